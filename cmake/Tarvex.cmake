@@ -1,0 +1,27 @@
+# Helpers shared by the project's folders.
+
+# tarvex_add_library(<name> SOURCES ... [DEPS ...])
+# One static library per src/ folder; every folder links the core defaults.
+function(tarvex_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# tarvex_add_test(<name> SOURCES ... [LIBS ...] [QML])
+# A QtTest executable registered with ctest. Tests run offscreen with the
+# Material style; each gets its own HOME so nothing touches the user's files.
+function(tarvex_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  qt_add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE Qt6::Test tarvex_test_fakes ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Material;HOME=${CMAKE_BINARY_DIR}/tests/home/${name};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/home/${name}/.config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/tests/home/${name}/.local/share;TARVEX_STANDIN_ENGINE_DIR=${CMAKE_BINARY_DIR}/standins/engine;no_proxy=*")
+endfunction()

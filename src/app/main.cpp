@@ -1,0 +1,28 @@
+// The process entry: prepares the process and shows the root.
+
+#include "app/Root.h"
+#include "platform/Paths.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(TarvexPlugin)
+
+int main(int argc, char* argv[])
+{
+    // 1. The UI runtime.
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("tarvex"));
+    QGuiApplication::setOrganizationName(QString());
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    // 5. The root and its window.
+    tarvex::Root root(tarvex::Paths::system());
+    QQmlApplicationEngine engine;
+    root.show(engine);
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    return app.exec();
+}

@@ -1,0 +1,208 @@
+#include "core/Json.h"
+
+namespace tarvex::json {
+
+namespace {
+
+const Json* member(const Json& obj, std::string_view key)
+{
+    requireObject(obj);
+    auto it = obj.find(key);
+    if (it == obj.end())
+        return nullptr;
+    return &*it;
+}
+
+const Json& required(const Json& obj, std::string_view key)
+{
+    const Json* v = member(obj, key);
+    if (!v)
+        throw JsonError(std::string(key), "missing");
+    return *v;
+}
+
+[[noreturn]] void wrongType(std::string_view key, const char* expected, const Json& v)
+{
+    throw JsonError(std::string(key), std::string("expected ") + expected + ", got " + typeName(v));
+}
+
+std::string asString(std::string_view key, const Json& v)
+{
+    if (!v.is_string())
+        wrongType(key, "string", v);
+    return v.get<std::string>();
+}
+
+std::int64_t asInt(std::string_view key, const Json& v)
+{
+    if (v.is_number_unsigned()) {
+        auto u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(INT64_MAX))
+            throw JsonError(std::string(key), "integer out of range");
+        return static_cast<std::int64_t>(u);
+    }
+    if (!v.is_number_integer())
+        wrongType(key, "integer", v);
+    return v.get<std::int64_t>();
+}
+
+double asNumber(std::string_view key, const Json& v)
+{
+    if (!v.is_number())
+        wrongType(key, "number", v);
+    return v.get<double>();
+}
+
+bool asBool(std::string_view key, const Json& v)
+{
+    if (!v.is_boolean())
+        wrongType(key, "boolean", v);
+    return v.get<bool>();
+}
+
+} // namespace
+
+Json parse(std::string_view text)
+{
+    try {
+        return Json::parse(text.begin(), text.end());
+    } catch (const nlohmann::json::parse_error& e) {
+        throw JsonError({}, std::string("not JSON: ") + e.what());
+    }
+}
+
+Json parse(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return parse(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+}
+
+Json parseObject(std::string_view text)
+{
+    Json v = parse(text);
+    requireObject(v);
+    return v;
+}
+
+Json parseObject(const QString& text)
+{
+    Json v = parse(text);
+    requireObject(v);
+    return v;
+}
+
+std::string write(const Json& value)
+{
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+QString writeQ(const Json& value) { return QString::fromStdString(write(value)); }
+
+bool isInteger(const Json& value) { return value.is_number_integer() || value.is_number_unsigned(); }
+
+const char* typeName(const Json& value)
+{
+    if (isInteger(value))
+        return "integer";
+    if (value.is_number_float())
+        return "decimal";
+    return value.type_name();
+}
+
+const Json& requireObject(const Json& value, std::string_view what)
+{
+    if (!value.is_object())
+        throw JsonError(std::string(what), std::string("expected object, got ") + typeName(value));
+    return value;
+}
+
+std::string getString(const Json& obj, std::string_view key) { return asString(key, required(obj, key)); }
+QString getQString(const Json& obj, std::string_view key) { return q(getString(obj, key)); }
+std::int64_t getInt(const Json& obj, std::string_view key) { return asInt(key, required(obj, key)); }
+double getNumber(const Json& obj, std::string_view key) { return asNumber(key, required(obj, key)); }
+bool getBool(const Json& obj, std::string_view key) { return asBool(key, required(obj, key)); }
+
+const Json& getObject(const Json& obj, std::string_view key)
+{
+    const Json& v = required(obj, key);
+    if (!v.is_object())
+        wrongType(key, "object", v);
+    return v;
+}
+
+const Json& getArray(const Json& obj, std::string_view key)
+{
+    const Json& v = required(obj, key);
+    if (!v.is_array())
+        wrongType(key, "array", v);
+    return v;
+}
+
+std::vector<std::string> getStringList(const Json& obj, std::string_view key)
+{
+    const Json& arr = getArray(obj, key);
+    std::vector<std::string> out;
+    out.reserve(arr.size());
+    for (size_t i = 0; i < arr.size(); ++i)
+        out.push_back(asString(std::string(key) + "[" + std::to_string(i) + "]", arr[i]));
+    return out;
+}
+
+std::optional<std::string> optString(const Json& obj, std::string_view key)
+{
+    const Json* v = member(obj, key);
+    if (!v || v->is_null())
+        return std::nullopt;
+    return asString(key, *v);
+}
+
+std::optional<QString> optQString(const Json& obj, std::string_view key)
+{
+    auto v = optString(obj, key);
+    if (!v)
+        return std::nullopt;
+    return q(*v);
+}
+
+std::optional<std::int64_t> optInt(const Json& obj, std::string_view key)
+{
+    const Json* v = member(obj, key);
+    if (!v || v->is_null())
+        return std::nullopt;
+    return asInt(key, *v);
+}
+
+std::optional<double> optNumber(const Json& obj, std::string_view key)
+{
+    const Json* v = member(obj, key);
+    if (!v || v->is_null())
+        return std::nullopt;
+    return asNumber(key, *v);
+}
+
+std::optional<bool> optBool(const Json& obj, std::string_view key)
+{
+    const Json* v = member(obj, key);
+    if (!v || v->is_null())
+        return std::nullopt;
+    return asBool(key, *v);
+}
+
+Json fromStringList(const QStringList& list)
+{
+    Json arr = Json::array();
+    for (const QString& s : list)
+        arr.push_back(s.toStdString());
+    return arr;
+}
+
+QStringList toQStringList(const std::vector<std::string>& list)
+{
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(list.size()));
+    for (const auto& s : list)
+        out.push_back(q(s));
+    return out;
+}
+
+} // namespace tarvex::json

@@ -1,0 +1,77 @@
+#pragma once
+// Strict JSON readers and an order-keeping writer over nlohmann::ordered_json.
+//
+// Readers throw JsonError naming the key that failed. Integers are told apart
+// from decimals: 12 is an integer, 12.0 is not.
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvex {
+
+using Json = nlohmann::ordered_json;
+
+class JsonError : public std::runtime_error {
+public:
+    JsonError(std::string key, const std::string& what)
+        : std::runtime_error(key.empty() ? what : "\"" + key + "\": " + what), key_(std::move(key)) {}
+    // The key that failed; empty when the document itself is at fault.
+    const std::string& key() const noexcept { return key_; }
+
+private:
+    std::string key_;
+};
+
+namespace json {
+
+// Parses text into JSON; throws JsonError on malformed input.
+Json parse(std::string_view text);
+Json parse(const QString& text);
+inline Json parse(const char* text) { return parse(std::string_view(text)); }
+// Parses text that must be a JSON object.
+Json parseObject(std::string_view text);
+Json parseObject(const QString& text);
+inline Json parseObject(const char* text) { return parseObject(std::string_view(text)); }
+// Compact text of a value, keys in insertion order, UTF-8 unescaped.
+std::string write(const Json& value);
+QString writeQ(const Json& value);
+
+bool isInteger(const Json& value);
+const char* typeName(const Json& value);
+
+// Required members of an object; wrong type or absence throws.
+std::string getString(const Json& obj, std::string_view key);
+QString getQString(const Json& obj, std::string_view key);
+std::int64_t getInt(const Json& obj, std::string_view key);
+double getNumber(const Json& obj, std::string_view key);
+bool getBool(const Json& obj, std::string_view key);
+const Json& getObject(const Json& obj, std::string_view key);
+const Json& getArray(const Json& obj, std::string_view key);
+std::vector<std::string> getStringList(const Json& obj, std::string_view key);
+
+// Optional members: absent or null gives nullopt, a wrong type throws.
+std::optional<std::string> optString(const Json& obj, std::string_view key);
+std::optional<QString> optQString(const Json& obj, std::string_view key);
+std::optional<std::int64_t> optInt(const Json& obj, std::string_view key);
+std::optional<double> optNumber(const Json& obj, std::string_view key);
+std::optional<bool> optBool(const Json& obj, std::string_view key);
+
+// The object itself must be a JSON object, else throws naming `what`.
+const Json& requireObject(const Json& value, std::string_view what = {});
+
+inline QString q(const std::string& s) { return QString::fromStdString(s); }
+inline std::string s(const QString& q) { return q.toStdString(); }
+Json fromStringList(const QStringList& list);
+QStringList toQStringList(const std::vector<std::string>& list);
+
+} // namespace json
+} // namespace tarvex

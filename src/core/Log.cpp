@@ -1,0 +1,2 @@
+#include "core/Log.h"
+Q_LOGGING_CATEGORY(lcCore, "tarvex.core")

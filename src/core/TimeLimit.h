@@ -1,0 +1,93 @@
+#pragma once
+// Awaiting with a time limit. The awaited work is not cancelled when the
+// limit passes; callers that must undo late work keep the future and check it.
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QCoroTimer>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPromise>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace tarvex {
+
+namespace detail {
+// Resolves to true when `future` finished first, false when `limit` passed first.
+template<typename T>
+QFuture<bool> raceLimit(QFuture<T> future, std::chrono::milliseconds limit)
+{
+    struct Race {
+        QPromise<bool> promise;
+        bool settled = false;
+        QFutureWatcher<T> watcher;
+        QTimer timer;
+        void settle(bool ok)
+        {
+            if (settled)
+                return;
+            settled = true;
+            timer.stop();
+            promise.addResult(ok);
+            promise.finish();
+        }
+    };
+    auto race = std::make_shared<Race>();
+    race->promise.start();
+    QFuture<bool> result = race->promise.future();
+    race->timer.setSingleShot(true);
+    // The lambdas hold the race alive until one of them settles it.
+    QObject::connect(&race->watcher, &QFutureWatcherBase::finished, &race->watcher, [race] {
+        race->settle(true);
+        race->watcher.disconnect();
+        race->timer.disconnect();
+    });
+    QObject::connect(&race->timer, &QTimer::timeout, &race->timer, [race] {
+        race->settle(false);
+        race->watcher.disconnect();
+        race->timer.disconnect();
+    });
+    race->timer.start(limit);
+    race->watcher.setFuture(future);
+    return result;
+}
+} // namespace detail
+
+// Awaits `future` for at most `limit`; nullopt when the limit passed first.
+template<typename T>
+QCoro::Task<std::optional<T>> awaitWithin(QFuture<T> future, std::chrono::milliseconds limit)
+{
+    const bool finished = co_await detail::raceLimit(future, limit);
+    if (!finished)
+        co_return std::nullopt;
+    co_return future.result();
+}
+
+// Void flavour: true when finished within the limit.
+inline QCoro::Task<bool> awaitWithin(QFuture<void> future, std::chrono::milliseconds limit)
+{
+    const bool finished = co_await detail::raceLimit(future, limit);
+    co_return finished;
+}
+
+// Awaits a task for at most `limit`. The task keeps running when the limit
+// passes; its result is then dropped.
+template<typename T>
+QCoro::Task<std::optional<T>> awaitWithin(QCoro::Task<T> task, std::chrono::milliseconds limit)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> future = promise->future();
+    [](QCoro::Task<T> t, std::shared_ptr<QPromise<T>> p) -> QCoro::Task<void> {
+        p->addResult(co_await std::move(t));
+        p->finish();
+    }(std::move(task), promise);
+    co_return co_await awaitWithin(future, limit);
+}
+
+} // namespace tarvex

@@ -1,0 +1,41 @@
+#pragma once
+// Runs one blocking call on a short-lived thread of its own.
+//
+// A hung call only ever holds its own thread: no pool is starved and the
+// process can still exit (the thread is detached). The result arrives as a
+// QFuture that QCoro can await on the calling thread.
+
+#include <QFuture>
+#include <QPromise>
+
+#include <exception>
+#include <memory>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+namespace tarvex {
+
+template<typename F>
+auto runOnWorker(F&& call) -> QFuture<std::invoke_result_t<std::decay_t<F>>>
+{
+    using R = std::invoke_result_t<std::decay_t<F>>;
+    auto promise = std::make_shared<QPromise<R>>();
+    promise->start();
+    QFuture<R> future = promise->future();
+    std::thread([promise, fn = std::forward<F>(call)]() mutable {
+        try {
+            if constexpr (std::is_void_v<R>) {
+                fn();
+            } else {
+                promise->addResult(fn());
+            }
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    }).detach();
+    return future;
+}
+
+} // namespace tarvex

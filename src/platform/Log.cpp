@@ -1,0 +1,2 @@
+#include "platform/Log.h"
+Q_LOGGING_CATEGORY(lcPlatform, "tarvex.platform")

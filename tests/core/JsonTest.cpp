@@ -1,0 +1,90 @@
+#include "core/Json.h"
+
+#include <QTest>
+
+using namespace tarvex;
+
+class JsonTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void integersAreToldFromDecimals()
+    {
+        const Json obj = json::parseObject(R"({"a":12,"b":12.0,"c":-3,"d":18446744073709551615})");
+        QCOMPARE(json::getInt(obj, "a"), 12);
+        QCOMPARE(json::getInt(obj, "c"), -3);
+        QCOMPARE(json::getNumber(obj, "b"), 12.0);
+        QCOMPARE(json::getNumber(obj, "a"), 12.0);
+        try {
+            json::getInt(obj, "b");
+            QFAIL("12.0 read as an integer");
+        } catch (const JsonError& e) {
+            QCOMPARE(QString::fromStdString(e.key()), QStringLiteral("b"));
+            QVERIFY(QString(e.what()).contains("decimal"));
+        }
+        QVERIFY_THROWS_EXCEPTION(JsonError, json::getInt(obj, "d"));
+    }
+
+    void readersNameTheFailingKey_data()
+    {
+        QTest::addColumn<QString>("doc");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("reader");
+        QTest::newRow("missing string") << R"({})" << "name" << "string";
+        QTest::newRow("number as string") << R"({"name":5})" << "name" << "string";
+        QTest::newRow("string as bool") << R"({"on":"true"})" << "on" << "bool";
+        QTest::newRow("null required") << R"({"n":null})" << "n" << "int";
+        QTest::newRow("list with a number") << R"({"l":["a",1]})" << "l[1]" << "list";
+        QTest::newRow("object as array") << R"({"l":{}})" << "l" << "list";
+        QTest::newRow("optional of wrong type") << R"({"o":[]})" << "o" << "optString";
+    }
+    void readersNameTheFailingKey()
+    {
+        QFETCH(QString, doc);
+        QFETCH(QString, key);
+        QFETCH(QString, reader);
+        const Json obj = json::parseObject(doc);
+        const std::string k = key.section('[', 0, 0).toStdString();
+        try {
+            if (reader == "string") json::getString(obj, k);
+            else if (reader == "bool") json::getBool(obj, k);
+            else if (reader == "int") json::getInt(obj, k);
+            else if (reader == "list") json::getStringList(obj, k);
+            else if (reader == "optString") json::optString(obj, k);
+            QFAIL("no error");
+        } catch (const JsonError& e) {
+            QCOMPARE(QString::fromStdString(e.key()), key);
+        }
+    }
+
+    void optionalReadersTakeAbsentAndNull()
+    {
+        const Json obj = json::parseObject(R"({"n":null,"s":"x","i":3,"b":false})");
+        QVERIFY(!json::optString(obj, "n"));
+        QVERIFY(!json::optString(obj, "absent"));
+        QCOMPARE(*json::optQString(obj, "s"), QStringLiteral("x"));
+        QCOMPARE(*json::optInt(obj, "i"), 3);
+        QCOMPARE(*json::optBool(obj, "b"), false);
+    }
+
+    void documentErrors()
+    {
+        QVERIFY_THROWS_EXCEPTION(JsonError, json::parse(std::string_view("{bad")));
+        QVERIFY_THROWS_EXCEPTION(JsonError, json::parseObject(std::string_view("[1,2]")));
+        QVERIFY_THROWS_EXCEPTION(JsonError, json::getString(Json::array(), "a"));
+    }
+
+    void writerKeepsOrderAndUnicode()
+    {
+        Json obj = Json::object();
+        obj["zeta"] = 1;
+        obj["alpha"] = "Привет 中文";
+        obj["mid"] = 2.5;
+        obj["whole"] = 12.0;
+        QCOMPARE(json::writeQ(obj), QStringLiteral(R"({"zeta":1,"alpha":"Привет 中文","mid":2.5,"whole":12.0})"));
+        // A round trip keeps the order.
+        QCOMPARE(json::write(json::parse(json::write(obj))), json::write(obj));
+    }
+};
+
+QTEST_GUILESS_MAIN(JsonTest)
+#include "JsonTest.moc"

@@ -1,0 +1,191 @@
+#include "fakes/MemorySecretStore.h"
+#include "platform/Paths.h"
+#include "platform/PreferenceStore.h"
+#include "platform/SecretStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarvex;
+
+namespace {
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+} // namespace
+
+class StoresTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void preferencesPersistTypedValues()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("support/preferences.json");
+        {
+            PreferenceStore prefs(path);
+            QVERIFY(prefs.setBool("kill_switch", true));
+            QVERIFY(prefs.setInt("active_config_index", 3));
+            QVERIFY(prefs.setString("locale", "fa"));
+            QVERIFY(prefs.setStringList("split_excluded_domains", {"a.com", "b.org"}));
+        }
+        PreferenceStore prefs(path);
+        QCOMPARE(prefs.getBool("kill_switch"), std::optional<bool>(true));
+        QCOMPARE(prefs.getInt("active_config_index"), std::optional<qint64>(3));
+        QCOMPARE(prefs.getString("locale"), std::optional<QString>("fa"));
+        QCOMPARE(*prefs.getStringList("split_excluded_domains"), QStringList({"a.com", "b.org"}));
+        // Asked for the wrong type, a value reads as absent.
+        QVERIFY(!prefs.getString("kill_switch"));
+        QVERIFY(!prefs.getInt("locale"));
+        QVERIFY(prefs.remove("locale"));
+        QVERIFY(!PreferenceStore(path).contains("locale"));
+        // The file is one JSON object with keys in the order they were first set.
+        QCOMPARE(readAll(path),
+                 QByteArray(R"({"kill_switch":true,"active_config_index":3,"split_excluded_domains":["a.com","b.org"]})"));
+    }
+
+    void preferenceWriteIsAtomic()
+    {
+        // A failed write (the folder turned read-only) leaves the old file whole.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.json");
+        PreferenceStore prefs(path);
+        QVERIFY(prefs.setString("theme_mode", "dark"));
+        const QByteArray before = readAll(path);
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const bool wrote = prefs.setString("theme_mode", "light");
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (wrote)
+            QSKIP("running with rights that ignore folder permissions");
+        QCOMPARE(readAll(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"preferences.json"});
+    }
+
+    void badPreferenceFileIsMovedAside_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("truncated") << QByteArray(R"({"kill_switch":tr)");
+        QTest::newRow("array") << QByteArray("[1,2,3]");
+        QTest::newRow("empty") << QByteArray("");
+    }
+    void badPreferenceFileIsMovedAside()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.json");
+        writeAll(path, content);
+        PreferenceStore prefs(path);
+        QVERIFY(!prefs.contains("kill_switch"));
+        const QStringList aside = QDir(dir.path()).entryList({"preferences.json.corrupt-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readAll(dir.filePath(aside.first())), content);
+        QVERIFY(prefs.setBool("kill_switch", false));
+        QCOMPARE(PreferenceStore(path).getBool("kill_switch"), std::optional<bool>(false));
+    }
+
+    void secretStoreRoundTrip()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("support/secrets.bin");
+        {
+            FileSecretStore store(file, makePlatformCipher(dir.filePath("config")));
+            QVERIFY(store.write("tarvex.account.access_token", "tok-Ω"));
+            QVERIFY(store.write("lock_pin_hash", "abc"));
+            QVERIFY(store.remove("lock_pin_hash"));
+            QVERIFY(store.remove("never-there"));
+        }
+        FileSecretStore store(file, makePlatformCipher(dir.filePath("config")));
+        QCOMPARE(store.read("tarvex.account.access_token"), std::optional<QString>("tok-Ω"));
+        QVERIFY(!store.read("lock_pin_hash"));
+        // Nothing readable on disk, and the key file is private.
+        QVERIFY(!readAll(file).contains("tok"));
+        const auto perms = QFile::permissions(dir.filePath("config/secret.key"));
+        QVERIFY(perms.testFlag(QFileDevice::ReadOwner));
+        QCOMPARE(perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+    }
+
+    void unreadableSecretFileIsDeleted_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("other key") << "key";
+        QTest::newRow("flipped byte") << "flip";
+        QTest::newRow("short") << "short";
+    }
+    void unreadableSecretFileIsDeleted()
+    {
+        QFETCH(QString, damage);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("secrets.bin");
+        {
+            FileSecretStore store(file, makePlatformCipher(dir.filePath("config")));
+            QVERIFY(store.write("k", "v"));
+        }
+        QString configDir = dir.filePath("config");
+        if (damage == "key") {
+            configDir = dir.filePath("other-config");
+        } else if (damage == "flip") {
+            QByteArray b = readAll(file);
+            b[b.size() - 1] = static_cast<char>(b[b.size() - 1] ^ 0x01);
+            writeAll(file, b);
+        } else {
+            writeAll(file, "xx");
+        }
+        FileSecretStore store(file, makePlatformCipher(configDir));
+        QVERIFY(!store.read("k"));
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(store.write("k2", "v2"));
+        QCOMPARE(FileSecretStore(file, makePlatformCipher(configDir)).read("k2"), std::optional<QString>("v2"));
+    }
+
+    void sealedNonJsonIsDeleted()
+    {
+        // Decrypts fine but is not a map of strings.
+        QTemporaryDir dir;
+        const QString file = dir.filePath("secrets.bin");
+        auto cipher = makePlatformCipher(dir.filePath("config"));
+        writeAll(file, *cipher->seal(R"({"a":1})"));
+        FileSecretStore store(file, std::move(cipher));
+        QVERIFY(!store.read("a"));
+        QVERIFY(!QFile::exists(file));
+    }
+
+    void memoryFakeFails()
+    {
+        test::MemorySecretStore store;
+        store.failWrites = true;
+        QVERIFY(!store.write("a", "b"));
+        store.failWrites = false;
+        store.failingKeys.insert("x");
+        QVERIFY(!store.remove("x"));
+        QVERIFY(store.write("a", "b"));
+    }
+
+    void localDataFolderIsNeverRelative()
+    {
+        Paths p = Paths::under("/tmp/root");
+        QCOMPARE(*engineLogPath(p), QStringLiteral("/tmp/root/local/tarvex/tarvex.log"));
+        p.localAppData.reset();
+        QVERIFY(!engineLogPath(p));
+        qputenv("XDG_DATA_HOME", "relative/dir");
+        const QByteArray home = qgetenv("HOME");
+        qunsetenv("HOME");
+        QVERIFY(!Paths::system().localAppData);
+        qputenv("XDG_DATA_HOME", "/abs/data");
+        QCOMPARE(*Paths::system().localAppData, QStringLiteral("/abs/data"));
+        qputenv("HOME", home);
+    }
+};
+
+QTEST_GUILESS_MAIN(StoresTest)
+#include "StoresTest.moc"
