@@ -1,5 +1,6 @@
 // The process entry: prepares the process and shows the root.
 
+#include "app/FirstFrameProbe.h"
 #include "app/Root.h"
 #include "platform/Paths.h"
 
@@ -24,5 +25,7 @@ int main(int argc, char* argv[])
     root.show(engine);
     if (engine.rootObjects().isEmpty())
         return 1;
+    if (qEnvironmentVariableIsSet("TARVEX_BENCH_FIRST_FRAME"))
+        tarvex::reportFirstFrame(engine);
     return app.exec();
 }
