@@ -1,0 +1,51 @@
+#include "ui/screens/connect/ConnectFormat.h"
+
+namespace tarvex::connect {
+
+namespace {
+QString twoDigits(qint64 n)
+{
+    QString s = QString::number(n);
+    return s.size() < 2 ? QStringLiteral("0") + s : s;
+}
+} // namespace
+
+QString formatUptime(std::optional<qint64> sinceMs, qint64 nowMs)
+{
+    if (!sinceMs)
+        return QStringLiteral("--:--:--");
+    const qint64 total = qMax<qint64>(0, (nowMs - *sinceMs) / 1000);
+    return twoDigits(total / 3600) + u':' + twoDigits(total / 60 % 60) + u':' + twoDigits(total % 60);
+}
+
+PingLook pingLook(std::optional<int> latencyMs)
+{
+    if (!latencyMs)
+        return PingLook::Pending;
+    if (*latencyMs <= 0)
+        return PingLook::Failed;
+    return *latencyMs >= 200 ? PingLook::Slow : PingLook::Good;
+}
+
+QString hostOf(const QString& serverKey)
+{
+    const qsizetype colon = serverKey.indexOf(u':');
+    return colon < 0 ? serverKey : serverKey.left(colon);
+}
+
+QString regionDetail(const QString& countryCode, const QString& cityName, const QString& sni)
+{
+    if (countryCode.isEmpty())
+        return sni;
+    if (cityName.isEmpty())
+        return countryCode.toUpper();
+    return countryCode.toUpper() + QStringLiteral(" · ") + cityName;
+}
+
+QString exitValue(const QString& countryCode, const QString& serverKey)
+{
+    const QString host = hostOf(serverKey);
+    return countryCode.isEmpty() ? host : countryCode + QStringLiteral(" · ") + host;
+}
+
+} // namespace tarvex::connect

@@ -1,0 +1,29 @@
+#pragma once
+// Formatting rules of the connect screen.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace tarvex::connect {
+
+// "--:--:--" without a start; else hours (uncapped), minutes and seconds,
+// each at least two digits.
+QString formatUptime(std::optional<qint64> sinceMs, qint64 nowMs);
+
+// How a latency reads on the trust card.
+enum class PingLook { Pending, Good, Slow, Failed };
+PingLook pingLook(std::optional<int> latencyMs);
+
+// The host of a server key: the text up to its first colon.
+QString hostOf(const QString& serverKey);
+
+// The region label of the location chip, without the leading "Auto · "
+// (the caller prefixes the message): "DE · Frankfurt", "DE", or the SNI.
+QString regionDetail(const QString& countryCode, const QString& cityName, const QString& sni);
+
+// The Exit row: the country code (as given) and " · " before the host when there is a code.
+QString exitValue(const QString& countryCode, const QString& serverKey);
+
+} // namespace tarvex::connect

@@ -1,0 +1,27 @@
+#pragma once
+// Validation and error texts of the sign-in screen, apart from the view.
+
+#include <QString>
+
+namespace tarvex::login {
+
+// Field errors; "invalid" and "required" are fixed English texts.
+// The weak-password error is a message key of the catalogue.
+enum class FieldError { None, Invalid, Required, PasswordTooWeak };
+
+// An absent value or one without "@" is invalid (the text is not trimmed first).
+FieldError validateEmail(const QString& text);
+// Sign-in: empty is required; anything else passes.
+FieldError validateSignInPassword(const QString& text);
+// Sign-up: empty is required; fewer than 8 characters is too weak.
+FieldError validateSignUpPassword(const QString& text);
+
+// The message key for an error code left by a sign-in flow; empty for an
+// unknown code, which is shown as the generic failure with the code.
+QString errorMessageKey(const QString& code);
+
+// The language code sent with sign-in requests: "ru", "en", "zh" or "fa",
+// else the empty text (Kazakh included).
+QString signInLanguageCode(const QString& localeName);
+
+} // namespace tarvex::login
