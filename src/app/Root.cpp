@@ -5,6 +5,7 @@
 #include "ui/AuthGate.h"
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QQmlApplicationEngine>
 
 namespace tarvex {
@@ -24,6 +25,7 @@ Root::~Root() = default;
 
 void Root::show(QQmlApplicationEngine& engine)
 {
+    QFontDatabase::addApplicationFont(QStringLiteral(":/tarvex/fonts/MaterialIcons-Regular.ttf"));
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tarvex/Main.qml")));
 }

@@ -27,6 +27,8 @@ ApplicationWindow {
         }
     }
 
+    NoticeHost { id: noticeHost }
+
     Component { id: spinnerPage; SpinnerPage {} }
     Component { id: loginPage; PlaceholderPage { objectName: "loginPlaceholder"; title: "Sign in" } }
     Component { id: pinLockPage; PlaceholderPage { objectName: "pinLockPlaceholder"; title: "Locked" } }

@@ -1,0 +1,22 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tarvex
+
+// A count badge; hidden below 1.
+Rectangle {
+    property int count: 0
+    visible: count >= 1
+    height: 16
+    width: Math.max(16, countLabel.implicitWidth + 8)
+    radius: 8
+    color: Material.color(Material.Red)
+    Label {
+        id: countLabel
+        anchors.centerIn: parent
+        text: String(parent.count)
+        color: "white"
+        font.pixelSize: 10
+        font.bold: true
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvex
+
+// A bottom navigation bar with one destination per entry.
+// model: [{ label, icon, badge }]
+ToolBar {
+    id: bar
+    objectName: "bottomNavBar"
+    property var model: []
+    property int currentIndex: 0
+    signal selected(int index)
+    position: ToolBar.Footer
+    implicitHeight: 64
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        Repeater {
+            model: bar.model
+            delegate: ToolButton {
+                id: dest
+                required property var modelData
+                required property int index
+                objectName: "navBar-" + index
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                checked: index === bar.currentIndex
+                Accessible.role: Accessible.PageTab
+                Accessible.name: modelData.label
+                Accessible.onPressAction: clicked()
+                onClicked: bar.selected(index)
+                contentItem: ColumnLayout {
+                    spacing: 2
+                    Item {
+                        Layout.alignment: Qt.AlignHCenter
+                        implicitWidth: 24; implicitHeight: 24
+                        Icon { anchors.centerIn: parent; name: dest.modelData.icon; color: dest.checked ? Material.accentColor : Material.foreground }
+                        Badge { anchors.right: parent.right; anchors.top: parent.top; anchors.margins: -6; count: dest.modelData.badge || 0 }
+                    }
+                    Label { Layout.alignment: Qt.AlignHCenter; text: dest.modelData.label; font.pixelSize: 12 }
+                }
+            }
+        }
+    }
+}

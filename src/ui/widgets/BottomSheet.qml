@@ -1,0 +1,19 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tarvex
+
+// A modal sheet that slides up from the bottom edge.
+Drawer {
+    edge: Qt.BottomEdge
+    width: parent ? parent.width : 0
+    height: Math.min(implicitHeight, parent ? parent.height * 0.9 : implicitHeight)
+    modal: true
+    interactive: true
+    padding: 20
+    background: Rectangle {
+        color: Material.dialogColor
+        radius: 16
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: parent.radius; color: parent.color }
+    }
+}
