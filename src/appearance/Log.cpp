@@ -1,0 +1,2 @@
+#include "appearance/Log.h"
+Q_LOGGING_CATEGORY(lcAppearance, "tarvex.appearance")

@@ -1,0 +1,102 @@
+#include "appearance/Theme.h"
+
+#include <cmath>
+
+namespace tarvex {
+
+namespace {
+
+QColor argb(QRgb v) { return QColor::fromRgba(v); }
+
+// `c` with its alpha at `opacity` (0 to 1), rounded to the nearest step.
+QColor withOpacity(QRgb c, double opacity)
+{
+    QColor out = QColor::fromRgba(c);
+    out.setAlpha(static_cast<int>(std::lround(opacity * 255.0)));
+    return out;
+}
+
+const QRgb kWhite = 0xFFFFFFFF;
+const QRgb kBlack = 0xFF000000;
+const QRgb kGreen = 0xFF00E676;
+
+// What both themes share, around their colour scheme (the colour roles
+// already set in `scheme`).
+Theme buildTheme(Theme scheme, bool dark, QColor windowBackground)
+{
+    Theme t = std::move(scheme);
+    t.dark = dark;
+    t.surfaceContainerHighest = t.surface;
+    t.windowBackground = windowBackground;
+    t.switchTrackSelected = withOpacity(t.primary.rgba(), 0.30);
+    t.selectedBackground = withOpacity(t.primary.rgba(), 0.12);
+    return t;
+}
+
+} // namespace
+
+Theme tarvexDarkTheme()
+{
+    Theme s;
+    s.primary = argb(kGreen);
+    s.onPrimary = argb(0xFF12121F);
+    s.secondary = argb(0xFFFFC107);
+    s.onSecondary = argb(0xFF12121F);
+    s.error = argb(0xFFFF5252);
+    s.onError = argb(kWhite);
+    s.surface = argb(0xFF1A1A2E);
+    s.onSurface = argb(0xFFE8E8EB);
+    s.primaryContainer = argb(0xFF0D2818);
+    s.onPrimaryContainer = argb(0xFF69F0AE);
+    s.secondaryContainer = withOpacity(0xFFFF8F00, 0.15);
+    s.onSecondaryContainer = argb(0xFFFFE082);
+    s.tertiary = argb(0xFF448AFF);
+    s.onTertiary = argb(kWhite);
+    s.onSurfaceVariant = argb(0xFF8E8E9E);
+    s.outline = argb(0xFF3A3A50);
+    s.outlineVariant = argb(0xFF2A2A3E);
+    s.shadow = argb(kBlack);
+    s.inverseSurface = argb(0xFFF5F5F7);
+    s.onInverseSurface = argb(0xFF1A1A2E);
+    s.surfaceTint = argb(kGreen);
+    Theme t = buildTheme(s, true, argb(0xFF12121F));
+    t.card = argb(0xFF222236);
+    t.fieldFill = argb(0xFF222236);
+    t.noticeBackground = argb(0xFF2A2A3E);
+    t.noticeText = argb(0xFFE8E8EB);
+    return t;
+}
+
+Theme tarvexLightTheme()
+{
+    Theme s;
+    s.primary = argb(kGreen);
+    s.onPrimary = argb(kWhite);
+    s.secondary = argb(0xFFFF8F00);
+    s.onSecondary = argb(kWhite);
+    s.error = argb(0xFFD32F2F);
+    s.onError = argb(kWhite);
+    s.surface = argb(kWhite);
+    s.onSurface = argb(0xFF1A1A2E);
+    s.primaryContainer = withOpacity(kGreen, 0.10);
+    s.onPrimaryContainer = argb(0xFF00C853);
+    s.secondaryContainer = withOpacity(0xFFFFC107, 0.12);
+    s.onSecondaryContainer = argb(0xFFFF8F00);
+    s.tertiary = argb(0xFF448AFF);
+    s.onTertiary = argb(kWhite);
+    s.onSurfaceVariant = argb(0xFF555568);
+    s.outline = argb(0xFF8E8E9E);
+    s.outlineVariant = argb(0xFFCCCCD0);
+    s.shadow = withOpacity(kBlack, 0.12);
+    s.inverseSurface = argb(0xFF1A1A2E);
+    s.onInverseSurface = argb(0xFFE8E8EB);
+    s.surfaceTint = argb(0xFF00C853);
+    Theme t = buildTheme(s, false, argb(0xFFF5F5F7));
+    t.card = argb(kWhite);
+    t.fieldFill = argb(0xFFF5F5F7);
+    t.noticeBackground = argb(0xFF1A1A2E);
+    t.noticeText = argb(kWhite);
+    return t;
+}
+
+} // namespace tarvex

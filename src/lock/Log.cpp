@@ -1,0 +1,2 @@
+#include "lock/Log.h"
+Q_LOGGING_CATEGORY(lcLock, "tarvex.lock")
