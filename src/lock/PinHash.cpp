@@ -38,7 +38,7 @@ bool constantTimeEquals(QByteArrayView a, QByteArrayView b)
         return false;
     volatile unsigned char diff = 0; // volatile: no early exit
     for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+        diff = static_cast<unsigned char>(diff | (a[i] ^ b[i]));
     return diff == 0;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/AppsThemeReader.h"
 
-#include <QCoroProcess>
+#include "core/TimeLimit.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -41,16 +42,31 @@ QCoro::Task<AppsThemeRead> RegQueryAppsThemeReader::read()
 {
     if (program_.isEmpty())
         co_return AppsThemeRead::failed(QStringLiteral("the registry tool was not found"));
+    // Settled when the program ends or could not start at all.
+    QPromise<void> ended;
+    ended.start();
+    const QFuture<void> endedFuture = ended.future();
+    const auto settle = [&ended, endedFuture] {
+        if (!endedFuture.isFinished())
+            ended.finish();
+    };
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardInputFile(QProcess::nullDevice());
-    if (!co_await qCoro(process).start(program_, arguments(), QIODevice::ReadOnly, timeLimit_))
-        co_return AppsThemeRead::failed(process.errorString());
-    if (!co_await qCoro(process).waitForFinished(timeLimit_)) {
+    QObject::connect(&process, &QProcess::finished, &process, settle);
+    QObject::connect(&process, &QProcess::errorOccurred, &process, [settle](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            settle();
+    });
+    process.start(program_, arguments(), QIODevice::ReadOnly);
+    if (!co_await awaitWithin(endedFuture, timeLimit_)) {
         process.kill();
         process.waitForFinished(1000);
-        co_return AppsThemeRead::failed(QStringLiteral("no answer within ") + QString::number(timeLimit_.count()) + QStringLiteral(" ms"));
+        co_return AppsThemeRead::failed(QStringLiteral("no answer within ") + QString::number(timeLimit_.count()) +
+                                        QStringLiteral(" ms"));
     }
+    if (process.error() == QProcess::FailedToStart)
+        co_return AppsThemeRead::failed(process.errorString());
     if (process.exitStatus() != QProcess::NormalExit)
         co_return AppsThemeRead::failed(process.errorString());
     if (process.exitCode() != 0)

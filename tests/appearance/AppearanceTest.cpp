@@ -172,6 +172,7 @@ private Q_SLOTS:
         ThemeRig rig;
         rig.start(1h);
         QJSEngine engine;
+        QJSEngine::setObjectOwnership(rig.theme.get(), QJSEngine::CppOwnership);
         engine.globalObject().setProperty("theme", engine.newQObject(rig.theme.get()));
         QCOMPARE(engine.evaluate("theme.darkTheme.cardRadius").toInt(), 14);
         QCOMPARE(engine.evaluate("theme.lightTheme.fontFamily").toString(), QStringLiteral("Inter"));
