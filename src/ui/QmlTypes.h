@@ -1,0 +1,77 @@
+#pragma once
+// The state objects of the lower folders as QML singletons of the Tarvex
+// module. The root hands each its instance (or a factory for the ones made
+// at first use) before QML loads.
+
+#include "appearance/LocaleProvider.h"
+#include "appearance/ThemeProvider.h"
+#include "lock/LockProvider.h"
+
+#include <QQmlEngine>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace tarvex {
+
+// Holds what a singleton resolves to: a ready instance or a factory run once.
+template<typename T>
+class SingletonSlot {
+public:
+    static void set(T* instance) { instance_() = instance; }
+    static void setFactory(std::function<T*()> factory) { factory_() = std::move(factory); }
+    static T* get()
+    {
+        if (!instance_() && factory_())
+            instance_() = factory_()();
+        return instance_();
+    }
+    static T* create(QQmlEngine*, QJSEngine*)
+    {
+        T* obj = get();
+        Q_ASSERT(obj);
+        QQmlEngine::setObjectOwnership(obj, QQmlEngine::CppOwnership);
+        return obj;
+    }
+
+private:
+    static T*& instance_()
+    {
+        static T* p = nullptr;
+        return p;
+    }
+    static std::function<T*()>& factory_()
+    {
+        static std::function<T*()> f;
+        return f;
+    }
+};
+
+struct LockProviderForeign {
+    Q_GADGET
+    QML_FOREIGN(tarvex::LockProvider)
+    QML_NAMED_ELEMENT(LockProvider)
+    QML_SINGLETON
+public:
+    static LockProvider* create(QQmlEngine* e, QJSEngine* j) { return SingletonSlot<LockProvider>::create(e, j); }
+};
+
+struct ThemeProviderForeign {
+    Q_GADGET
+    QML_FOREIGN(tarvex::ThemeProvider)
+    QML_NAMED_ELEMENT(ThemeProvider)
+    QML_SINGLETON
+public:
+    static ThemeProvider* create(QQmlEngine* e, QJSEngine* j) { return SingletonSlot<ThemeProvider>::create(e, j); }
+};
+
+struct LocaleProviderForeign {
+    Q_GADGET
+    QML_FOREIGN(tarvex::LocaleProvider)
+    QML_NAMED_ELEMENT(LocaleProvider)
+    QML_SINGLETON
+public:
+    static LocaleProvider* create(QQmlEngine* e, QJSEngine* j) { return SingletonSlot<LocaleProvider>::create(e, j); }
+};
+
+} // namespace tarvex
