@@ -5,7 +5,10 @@
 #include "l10n/AppLocalizationsDelegate.h"
 #include "l10n/Plural.h"
 
+#include <QFile>
 #include <QTest>
+
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <map>
@@ -44,6 +47,21 @@ class CatalogueTest : public QObject {
     using Render = std::function<QString(const AppLocalizations&)>;
 
 private Q_SLOTS:
+    void everyMessageIsDeclared()
+    {
+        QFile f(QStringLiteral(L10N_KEYS_PATH));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const auto keys = nlohmann::ordered_json::parse(f.readAll().toStdString());
+        int plain = 0, withParams = 0, counted = 0;
+        for (const auto& [key, decl] : keys.items()) {
+            decl.contains("params") ? ++withParams : ++plain;
+            counted += decl.contains("plural") ? 1 : 0;
+        }
+        QCOMPARE(plain, 527);
+        QCOMPARE(withParams, 32);
+        QCOMPARE(counted, 2);
+    }
+
     void countedMessagesPickTheirForm_data()
     {
         QTest::addColumn<QString>("language");
