@@ -1,11 +1,23 @@
 #include "app/Root.h"
 
+#include "appearance/LocaleProvider.h"
+#include "appearance/ThemeProvider.h"
+#include "core/Clock.h"
+#include "l10n/L10n.h"
+#include "lock/LockProvider.h"
+#include "platform/AppLifecycle.h"
+#include "platform/AppsThemeReader.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SecretStore.h"
+#include "platform/UserVerifier.h"
+#include "platform/WindowChannel.h"
 #include "ui/AuthGate.h"
+#include "ui/QmlTypes.h"
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 
 namespace tarvex {
@@ -15,13 +27,67 @@ Root::Root(Paths paths, QObject* parent)
       paths_(std::move(paths)),
       prefs_(std::make_unique<PreferenceStore>(QDir(paths_.applicationSupport).filePath(PreferenceStore::kFileName))),
       secrets_(std::make_unique<FileSecretStore>(QDir(paths_.applicationSupport).filePath(FileSecretStore::kFileName),
-                                                 makePlatformCipher(paths_.config)))
+                                                 makePlatformCipher(paths_.config))),
+      lifecycle_(std::make_unique<GuiAppLifecycle>()),
+      verifier_(makePlatformUserVerifier()),
+      appsTheme_(makePlatformAppsThemeReader()),
+      window_(makePlatformWindowChannel())
 {
-    gate_ = new AuthGate([] { return GateInputs{}; }, this);
+    // The objects that live as long as the process; their loads run without waiting.
+    lock_ = new LockProvider(*prefs_, *secrets_, *verifier_, *lifecycle_, SystemClock::instance(), this);
+    lock_->load();
+
+    l10n_ = new L10n(QLocale::system().uiLanguages(), this);
+    L10n::setInstance(l10n_);
+
+    gate_ = new AuthGate(
+        [this] {
+            GateInputs in;
+            in.lockLoaded = lock_->loaded();
+            in.hasPin = lock_->hasPin();
+            in.locked = lock_->locked();
+            return in;
+        },
+        this);
     AuthGate::setInstance(gate_);
+    connect(lock_, &LockProvider::changed, gate_, &AuthGate::refresh);
+
+    publish();
+    // The language follows the stored choice, else the host's languages.
+    applyLanguage();
 }
 
 Root::~Root() = default;
+
+ThemeProvider* Root::themeProvider()
+{
+    if (!theme_)
+        theme_ = new ThemeProvider(*prefs_, *appsTheme_, *window_, std::chrono::seconds(4), this);
+    return theme_;
+}
+
+LocaleProvider* Root::localeProvider()
+{
+    if (!locale_) {
+        locale_ = new LocaleProvider(*prefs_, this);
+        locale_->load();
+        connect(locale_, &LocaleProvider::changed, this, &Root::applyLanguage);
+    }
+    return locale_;
+}
+
+void Root::applyLanguage()
+{
+    l10n_->setChosenLanguage(localeProvider()->locale());
+    QGuiApplication::setLayoutDirection(l10n_->rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+void Root::publish()
+{
+    SingletonSlot<LockProvider>::set(lock_);
+    SingletonSlot<ThemeProvider>::setFactory([this] { return themeProvider(); });
+    SingletonSlot<LocaleProvider>::setFactory([this] { return localeProvider(); });
+}
 
 void Root::show(QQmlApplicationEngine& engine)
 {

@@ -12,9 +12,17 @@ class QQmlApplicationEngine;
 
 namespace tarvex {
 
+class AppLifecycle;
+class AppsThemeReader;
 class AuthGate;
+class L10n;
+class LocaleProvider;
+class LockProvider;
 class PreferenceStore;
 class SecretStore;
+class ThemeProvider;
+class UserVerifier;
+class WindowChannel;
 
 class Root final : public QObject {
     Q_OBJECT
@@ -26,14 +34,31 @@ public:
     AuthGate* gate() const { return gate_; }
     PreferenceStore& preferences() { return *prefs_; }
     SecretStore& secrets() { return *secrets_; }
+    LockProvider* lock() const { return lock_; }
+    L10n* l10n() const { return l10n_; }
 
     // Loads Main.qml into `engine`.
     void show(QQmlApplicationEngine& engine);
 
 private:
+    void publish();
+    ThemeProvider* themeProvider();
+    LocaleProvider* localeProvider();
+    void applyLanguage();
+
     Paths paths_;
+    // Platform layers first: the state objects below hold references to them.
     std::unique_ptr<PreferenceStore> prefs_;
     std::unique_ptr<SecretStore> secrets_;
+    std::unique_ptr<AppLifecycle> lifecycle_;
+    std::unique_ptr<UserVerifier> verifier_;
+    std::unique_ptr<AppsThemeReader> appsTheme_;
+    std::unique_ptr<WindowChannel> window_;
+
+    LockProvider* lock_ = nullptr;
+    ThemeProvider* theme_ = nullptr;   // made at first use
+    LocaleProvider* locale_ = nullptr; // made at first use
+    L10n* l10n_ = nullptr;
     AuthGate* gate_ = nullptr;
 };
 

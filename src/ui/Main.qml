@@ -13,6 +13,15 @@ ApplicationWindow {
     minimumHeight: 480
     visible: true
 
+    // Light, dark, or the system's; a dark or light apps theme overrides the system's own signal.
+    Material.theme: ThemeProvider.effectiveMode === ThemeProvider.Dark ? Material.Dark
+                  : ThemeProvider.effectiveMode === ThemeProvider.Light ? Material.Light
+                  : Material.System
+    Material.accent: "#00C853"
+    Material.primary: "#1A1A2E"
+    LayoutMirroring.enabled: L10n.rightToLeft
+    LayoutMirroring.childrenInherit: true
+
     Loader {
         id: gatePage
         objectName: "gatePage"

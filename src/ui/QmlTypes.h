@@ -5,6 +5,8 @@
 
 #include "appearance/LocaleProvider.h"
 #include "appearance/ThemeProvider.h"
+#include "l10n/L10n.h"
+#include "l10n/L10nMessages.h"
 #include "lock/LockProvider.h"
 
 #include <QQmlEngine>
@@ -72,6 +74,21 @@ struct LocaleProviderForeign {
     QML_SINGLETON
 public:
     static LocaleProvider* create(QQmlEngine* e, QJSEngine* j) { return SingletonSlot<LocaleProvider>::create(e, j); }
+};
+
+struct L10nForeign {
+    Q_GADGET
+    QML_FOREIGN(tarvex::L10n)
+    QML_NAMED_ELEMENT(L10n)
+    QML_SINGLETON
+public:
+    static L10n* create(QQmlEngine* e, QJSEngine* j) { return L10n::create(e, j); }
+};
+
+struct L10nMessagesForeign {
+    Q_GADGET
+    QML_FOREIGN(tarvex::L10nMessages)
+    QML_ANONYMOUS
 };
 
 } // namespace tarvex
