@@ -2,6 +2,7 @@
 
 #include "app/FirstFrameProbe.h"
 #include "app/Root.h"
+#include "engine/TarvexFFI.h"
 #include "platform/Paths.h"
 
 #include <QGuiApplication>
@@ -18,6 +19,9 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationName(QStringLiteral("tarvex"));
     QGuiApplication::setOrganizationName(QString());
     QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    // 3. The native engine: logs whether the library opened; never fails.
+    tarvex::TarvexFFI::init();
 
     // 5. The root and its window.
     tarvex::Root root(tarvex::Paths::system());
