@@ -2,15 +2,47 @@
 
 #include "app/FirstFrameProbe.h"
 #include "app/Root.h"
+#include "engine/TarvexBridge.h"
 #include "engine/TarvexFFI.h"
 #include "platform/Paths.h"
 
+#include <QCoroTask>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <memory>
+
 Q_IMPORT_QML_PLUGIN(TarvexPlugin)
+
+namespace {
+
+struct Process {
+    std::unique_ptr<tarvex::Root> root;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+};
+
+// Start-up in order; nothing else runs before the first frame.
+QCoro::Task<void> start(Process& process)
+{
+    // 3. The native engine: logs whether the library opened; never fails.
+    tarvex::TarvexFFI::init();
+    // 4. Repair network state left by an earlier run; failures are only logged.
+    co_await tarvex::TarvexBridge::recoverNetworking();
+    // 5. The root and its window.
+    process.root = std::make_unique<tarvex::Root>(tarvex::Paths::system());
+    process.engine = std::make_unique<QQmlApplicationEngine>();
+    process.root->show(*process.engine);
+    if (process.engine->rootObjects().isEmpty()) {
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    if (qEnvironmentVariableIsSet("TARVEX_BENCH_FIRST_FRAME"))
+        tarvex::reportFirstFrame(*process.engine);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -20,16 +52,11 @@ int main(int argc, char* argv[])
     QGuiApplication::setOrganizationName(QString());
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
-    // 3. The native engine: logs whether the library opened; never fails.
-    tarvex::TarvexFFI::init();
-
-    // 5. The root and its window.
-    tarvex::Root root(tarvex::Paths::system());
-    QQmlApplicationEngine engine;
-    root.show(engine);
-    if (engine.rootObjects().isEmpty())
-        return 1;
-    if (qEnvironmentVariableIsSet("TARVEX_BENCH_FIRST_FRAME"))
-        tarvex::reportFirstFrame(engine);
-    return app.exec();
+    Process process;
+    auto startup = start(process);
+    const int code = app.exec();
+    // The window host ends the process; nothing is stopped first.
+    process.engine.reset();
+    process.root.reset();
+    return code;
 }
