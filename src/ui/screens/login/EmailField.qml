@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvex
+
+// The e-mail field of the sign-in forms, with its error under it.
+ColumnLayout {
+    id: field
+    property alias text: input.text
+    property string errorText
+    signal accepted()
+    spacing: 2
+    function forceActiveFocus() { input.forceActiveFocus() }
+
+    Label { text: "Email"; font.pixelSize: 12; opacity: 0.8; Accessible.ignored: true }
+    TextField {
+        id: input
+        objectName: field.objectName + "-input"
+        Layout.fillWidth: true
+        inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+        Accessible.name: "Email"
+        Accessible.description: field.errorText
+        onAccepted: field.accepted()
+    }
+    Label {
+        visible: field.errorText.length > 0
+        text: field.errorText
+        color: Material.color(Material.Red)
+        font.pixelSize: 12
+    }
+}

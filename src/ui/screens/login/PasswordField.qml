@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvex
+
+// A password field, hidden unless shown, with its error under it.
+ColumnLayout {
+    id: field
+    property alias text: input.text
+    property string errorText
+    property bool shown: false
+    signal accepted()
+    spacing: 2
+
+    Label { text: "Password"; font.pixelSize: 12; opacity: 0.8; Accessible.ignored: true }
+    RowLayout {
+        Layout.fillWidth: true
+        TextField {
+            id: input
+            objectName: field.objectName + "-input"
+            Layout.fillWidth: true
+            echoMode: field.shown ? TextInput.Normal : TextInput.Password
+            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
+            Accessible.name: "Password"
+            Accessible.description: field.errorText
+            onAccepted: field.accepted()
+        }
+        AppIconButton {
+            objectName: field.objectName + "-toggle"
+            iconName: field.shown ? "visibility_off" : "visibility"
+            tip: field.shown ? L10n.tr.hidePassword : L10n.tr.showPassword
+            onClicked: field.shown = !field.shown
+        }
+    }
+    Label {
+        visible: field.errorText.length > 0
+        text: field.errorText
+        color: Material.color(Material.Red)
+        font.pixelSize: 12
+    }
+}

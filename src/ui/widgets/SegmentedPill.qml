@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvex
+
+// Segments side by side in equal widths, the selected one highlighted.
+Rectangle {
+    id: pill
+    property var labels: []
+    property int currentIndex: 0
+    signal selected(int index)
+    implicitHeight: 44
+    radius: height / 2
+    color: Qt.rgba(0.5, 0.5, 0.5, 0.15)
+
+    Rectangle {
+        width: (pill.width - 8) / Math.max(1, pill.labels.length)
+        height: pill.height - 8
+        y: 4
+        x: 4 + width * pill.currentIndex
+        radius: height / 2
+        color: Material.accentColor
+        Behavior on x { NumberAnimation { duration: 180 } }
+    }
+    RowLayout {
+        anchors.fill: parent
+        anchors.margins: 4
+        spacing: 0
+        Repeater {
+            model: pill.labels
+            delegate: AbstractButton {
+                required property string modelData
+                required property int index
+                objectName: pill.objectName + "-" + index
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Accessible.role: Accessible.PageTab
+                Accessible.name: modelData
+                Accessible.onPressAction: clicked()
+                onClicked: pill.selected(index)
+                contentItem: Label {
+                    text: parent.modelData
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    font.weight: Font.DemiBold
+                    color: parent.index === pill.currentIndex ? "white" : Material.foreground
+                }
+                background: null
+            }
+        }
+    }
+}
