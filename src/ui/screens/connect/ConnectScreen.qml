@@ -1,0 +1,231 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvex
+
+// The home tab: the power button, status, uptime and traffic, where the
+// traffic leaves, and the way to the locations.
+Page {
+    id: screen
+    objectName: "connectScreen"
+    signal openRoutes()
+    property bool wide: false
+
+    readonly property color green: "#00E676"
+    readonly property color amber: "#FFC107"
+    readonly property color errorColor: Material.color(Material.Red)
+    readonly property color mutedColor: Material.theme === Material.Dark ? "#B0B0C0" : "#5F6368"
+
+    function colorFor(kind) {
+        switch (kind) {
+        case "good": return green
+        case "warn": return amber
+        case "bad": return errorColor
+        case "muted": return mutedColor
+        default: return Material.foreground
+        }
+    }
+
+    ConnectViewModel {
+        id: vm
+        onOpenRoutesRequested: screen.openRoutes()
+    }
+
+    background: Rectangle { color: Material.backgroundColor }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 12
+
+        // Header
+        RowLayout {
+            Layout.fillWidth: true
+            LogoMark { visible: !screen.wide; implicitWidth: 34; implicitHeight: 34; Accessible.ignored: true }
+            Label {
+                visible: !screen.wide
+                text: L10n.tr.appTitle
+                font.pixelSize: 22
+                font.bold: true
+                elide: Text.ElideRight
+                Layout.leftMargin: 8
+            }
+            Item { Layout.fillWidth: true }
+            AppIconButton { objectName: "connect-scan-qr"; iconName: "qr_code_scanner"; tip: L10n.tr.scanQr; onClicked: vm.scanQr() }
+            AppIconButton { objectName: "connect-setup-wizard"; iconName: "auto_fix_high"; tip: L10n.tr.setupAssistantCardTitle; onClicked: vm.openSetupWizard() }
+        }
+
+        KillSwitchWarningBanner { Layout.fillWidth: true; Layout.maximumWidth: 720; Layout.alignment: Qt.AlignHCenter }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 16
+
+                // Trust card
+                Rectangle {
+                    objectName: "connect-trust-card"
+                    visible: vm.hasActive
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: Math.min(360, parent.width)
+                    implicitHeight: trust.implicitHeight + 24
+                    radius: 12
+                    color: Material.theme === Material.Dark ? "#1E1E2C" : "#FFFFFF"
+                    border.color: Qt.rgba(0.5, 0.5, 0.5, 0.35)
+                    GridLayout {
+                        id: trust
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        columns: 2
+                        rowSpacing: 6
+                        TrustLabel { text: L10n.tr.cnExit }
+                        TrustValue { objectName: "trust-exit"; text: vm.exitValue }
+                        TrustLabel { text: L10n.tr.cnCity; visible: vm.cityValue.length > 0 }
+                        TrustValue { text: vm.cityValue; visible: vm.cityValue.length > 0 }
+                        TrustLabel { text: L10n.tr.cnProtocol }
+                        TrustValue { objectName: "trust-protocol"; text: vm.protocolValue + " · " + L10n.tr.adaptive }
+                        TrustLabel { text: L10n.tr.cnPing }
+                        TrustValue {
+                            objectName: "trust-ping"
+                            text: vm.pingKind === "pending" ? "…" : vm.pingKind === "failed" ? "---" : vm.pingMs + " " + L10n.tr.unitMs
+                            color: screen.colorFor(vm.pingKind === "pending" ? "muted" : vm.pingKind === "failed" ? "bad" : vm.pingKind === "slow" ? "warn" : "good")
+                        }
+                        TrustLabel { text: L10n.tr.cnServerLogs }
+                        TrustValue {
+                            text: vm.logsKept ? L10n.tr.cnLogsOn : L10n.tr.cnLogsOff
+                            color: vm.logsKept ? screen.errorColor : screen.green
+                        }
+                    }
+                }
+
+                Item { Layout.fillHeight: true }
+
+                // Power button
+                AbstractButton {
+                    id: power
+                    objectName: "connect-power"
+                    Layout.alignment: Qt.AlignHCenter
+                    implicitWidth: 132
+                    implicitHeight: 132
+                    readonly property color stateColor: screen.colorFor(vm.stateColorKind)
+                    Accessible.role: Accessible.Button
+                    Accessible.name: L10n.tr.cnPowerLabel
+                    Accessible.onPressAction: clicked()
+                    onClicked: vm.power()
+                    background: Item {
+                        Rectangle {
+                            anchors.centerIn: parent
+                            visible: vm.connected
+                            width: 132 + 8 + 34; height: width; radius: width / 2
+                            color: "transparent"
+                            border.width: 17
+                            border.color: Qt.rgba(power.stateColor.r, power.stateColor.g, power.stateColor.b, 0.12)
+                        }
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: width / 2
+                            color: vm.connected ? Qt.rgba(power.stateColor.r, power.stateColor.g, power.stateColor.b, 0.30) : "transparent"
+                            border.width: 3
+                            border.color: power.stateColor
+                        }
+                    }
+                    contentItem: Item {
+                        BusyIndicator {
+                            anchors.centerIn: parent
+                            visible: vm.working
+                            running: vm.working
+                            width: 72; height: 72
+                            Material.accent: power.stateColor
+                        }
+                        Icon {
+                            anchors.centerIn: parent
+                            visible: !vm.working
+                            name: "power_settings_new"
+                            size: 52
+                            color: power.stateColor
+                        }
+                    }
+                }
+
+                Label {
+                    objectName: "connect-status"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: L10n.tr[vm.statusKey]
+                    color: power.stateColor
+                    font.bold: true
+                    font.pixelSize: 17
+                }
+
+                // Session statistics
+                ColumnLayout {
+                    Layout.alignment: Qt.AlignHCenter
+                    spacing: 4
+                    RowLayout {
+                        Layout.alignment: Qt.AlignHCenter
+                        Icon { name: "schedule"; size: 18; color: screen.mutedColor }
+                        Label {
+                            objectName: "connect-uptime"
+                            text: vm.uptime
+                            font.weight: Font.DemiBold
+                            font.family: "monospace"
+                            color: vm.connected ? Material.foreground : screen.mutedColor
+                        }
+                    }
+                    Label {
+                        objectName: "connect-traffic"
+                        Layout.alignment: Qt.AlignHCenter
+                        text: "↑ " + vm.upText + "     ↓ " + vm.downText
+                        font.pixelSize: 12
+                        color: screen.mutedColor
+                    }
+                }
+
+                Item { Layout.fillHeight: true }
+
+                // Invite chip
+                Chip {
+                    objectName: "connect-invite"
+                    visible: vm.signedIn
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: Math.min(340, parent.width)
+                    fill: Qt.rgba(0, 0.9, 0.46, 0.10)
+                    edge: Qt.rgba(0, 0.9, 0.46, 0.60)
+                    leadingIcon: "card_giftcard"
+                    trailingIcon: "qr_code"
+                    text: L10n.tr.referralTitle
+                    bold: true
+                    onClicked: vm.openReferrals()
+                }
+                // Location chip
+                Chip {
+                    objectName: "connect-location"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: Math.min(340, parent.width)
+                    fill: Material.theme === Material.Dark ? "#1E1E2C" : "#FFFFFF"
+                    edge: Qt.rgba(0, 0.9, 0.46, 0.60)
+                    leadingIcon: "public"
+                    text: vm.hasActive ? L10n.tr.rtAuto + " · " + vm.regionDetail : L10n.tr.cnChooseLocation
+                    trailingText: L10n.tr.cnChange
+                    onClicked: screen.openRoutes()
+                }
+            }
+        }
+    }
+
+    component TrustLabel: Label {
+        Layout.preferredWidth: 104
+        font.pixelSize: 12
+        color: screen.mutedColor
+    }
+    component TrustValue: Label {
+        Layout.fillWidth: true
+        font.pixelSize: 12
+        font.weight: Font.DemiBold
+        elide: Text.ElideRight
+        maximumLineCount: 1
+    }
+}

@@ -1,0 +1,117 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvex
+
+// The main window: four tabs in a rail (wide) or swipeable pages with a
+// bottom bar (narrow), and the status strip over every tab but the first.
+Page {
+    id: main
+    objectName: "mainScreen"
+    property int currentTab: 0
+    readonly property bool wide: Layouts.isWide(width, height)
+
+    MainViewModel { id: vm }
+
+    readonly property var tabs: [
+        { label: L10n.tr.tabServers, icon: "dns", badge: 0 },
+        { label: L10n.tr.tabRoutes, icon: "alt_route", badge: 0 },
+        { label: L10n.tr.tabAccount, icon: "person", badge: vm.unreadCount },
+        { label: L10n.tr.tabSettings, icon: "settings", badge: 0 }
+    ]
+
+    function selectTab(index) {
+        currentTab = index
+        if (!wide && swipe.currentIndex !== index)
+            swipe.currentIndex = index
+        else
+            vm.arrivedAt(index)
+    }
+
+    Component {
+        id: connectPage
+        ConnectScreen { wide: main.wide; onOpenRoutes: main.selectTab(1) }
+    }
+    Component { id: routesPage; PlaceholderPage { objectName: "routesPlaceholder"; title: L10n.tr.tabRoutes } }
+    Component { id: accountPage; PlaceholderPage { objectName: "accountPlaceholder"; title: L10n.tr.tabAccount } }
+    Component { id: settingsPage; PlaceholderPage { objectName: "settingsPlaceholder"; title: L10n.tr.tabSettings } }
+    readonly property var pages: [connectPage, routesPage, accountPage, settingsPage]
+
+    // Wide
+    RowLayout {
+        anchors.fill: parent
+        visible: main.wide
+        spacing: 0
+        NavRail {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 196
+            model: main.tabs
+            currentIndex: main.currentTab
+            onSelected: (index) => main.selectTab(index)
+            header: RowLayout {
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 10
+                LogoMark { implicitWidth: 28; implicitHeight: 28; Accessible.ignored: true }
+                Label { text: L10n.tr.appTitle; font.pixelSize: 16; font.bold: true }
+            }
+        }
+        Rectangle { Layout.fillHeight: true; width: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.3) }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Loader {
+                active: main.wide
+                width: Math.min(860, parent.width)
+                height: parent.height
+                anchors.horizontalCenter: parent.horizontalCenter
+                sourceComponent: main.pages[main.currentTab]
+            }
+            ConnectionStatusBar {
+                visible: main.wide && main.currentTab !== 0 && shown
+                anchors { left: parent.left; right: parent.right; top: parent.top }
+                onTapped: main.selectTab(0)
+            }
+        }
+    }
+
+    // Narrow
+    ColumnLayout {
+        anchors.fill: parent
+        visible: !main.wide
+        spacing: 0
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            SwipeView {
+                id: swipe
+                anchors.fill: parent
+                interactive: !main.wide
+                onCurrentIndexChanged: {
+                    main.currentTab = currentIndex
+                    vm.arrivedAt(currentIndex)
+                }
+                Repeater {
+                    model: 4
+                    delegate: Loader {
+                        required property int index
+                        // Each tab is built anew when it is shown.
+                        active: !main.wide && SwipeView.isCurrentItem
+                        sourceComponent: main.pages[index]
+                    }
+                }
+            }
+            ConnectionStatusBar {
+                visible: !main.wide && main.currentTab !== 0 && shown
+                anchors { left: parent.left; right: parent.right; top: parent.top }
+                onTapped: main.selectTab(0)
+            }
+        }
+        BottomNavBar {
+            Layout.fillWidth: true
+            model: main.tabs
+            currentIndex: main.currentTab
+            onSelected: (index) => main.selectTab(index)
+        }
+    }
+}
