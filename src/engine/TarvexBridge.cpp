@@ -41,11 +41,9 @@ QString _ffiInstallAutostart() { return TarvexFFI::installAutostart(); }
 QString _ffiUninstallAutostart() { return TarvexFFI::uninstallAutostart(); }
 QString _ffiRecoverNetworking() { return TarvexFFI::recoverNetworking(); }
 
-template<typename F>
-QCoro::Task<QString> onWorker(F call)
-{
-    co_return co_await runOnWorker(std::move(call));
-}
+// Inside the coroutines below, each worker future is a named local and
+// co_await never takes a temporary of a class type: GCC 12 destroys such
+// temporaries twice when the coroutine resumes.
 
 } // namespace
 
@@ -65,7 +63,8 @@ QCoro::Task<std::optional<QString>> TarvexBridge::startTunnel(TunnelConfig confi
         const QString json = config.toJson();
         qCInfo(lcEngine).noquote() << "[tarvex-ffi] startTunnel called with: " + config.server + " transport="
                 + config.transport;
-        const QString reply = co_await onWorker([json] { return _ffiStartTunnel(json); });
+        QFuture<QString> work = runOnWorker([json] { return _ffiStartTunnel(json); });
+        const QString reply = co_await work;
         qCInfo(lcEngine).noquote() << "[tarvex-ffi] startTunnel result: \"" + reply + "\"";
         co_return mapReply(reply);
     } catch (...) {
@@ -81,7 +80,9 @@ QCoro::Task<std::optional<QString>> TarvexBridge::startDesktopVPN(TunnelConfig c
     std::exception_ptr failure;
     try {
         const QString json = config.toJson();
-        co_return mapReply(co_await onWorker([json] { return _ffiStartDesktopVPN(json); }));
+        QFuture<QString> work = runOnWorker([json] { return _ffiStartDesktopVPN(json); });
+        const QString reply = co_await work;
+        co_return mapReply(reply);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -90,17 +91,23 @@ QCoro::Task<std::optional<QString>> TarvexBridge::startDesktopVPN(TunnelConfig c
 
 QCoro::Task<std::optional<QString>> TarvexBridge::stopTunnel()
 {
-    co_return mapReply(co_await onWorker([] { return _ffiStopTunnel(); }));
+    QFuture<QString> work = runOnWorker([] { return _ffiStopTunnel(); });
+    const QString reply = co_await work;
+    co_return mapReply(reply);
 }
 
 QCoro::Task<std::optional<QString>> TarvexBridge::setKillSwitch(bool enabled)
 {
-    co_return mapReply(co_await onWorker([enabled] { return _ffiSetKillSwitch(enabled); }));
+    QFuture<QString> work = runOnWorker([enabled] { return _ffiSetKillSwitch(enabled); });
+    const QString reply = co_await work;
+    co_return mapReply(reply);
 }
 
 QCoro::Task<std::optional<QString>> TarvexBridge::setDnsUpstream(QString upstream)
 {
-    co_return mapReply(co_await onWorker([upstream] { return _ffiSetDnsUpstream(upstream); }));
+    QFuture<QString> work = runOnWorker([upstream] { return _ffiSetDnsUpstream(upstream); });
+    const QString reply = co_await work;
+    co_return mapReply(reply);
 }
 
 QCoro::Task<ConnectionTestResult> TarvexBridge::testConnection(QString server, QString sni, QString fingerprint,
@@ -108,14 +115,15 @@ QCoro::Task<ConnectionTestResult> TarvexBridge::testConnection(QString server, Q
 {
     std::exception_ptr failure;
     try {
-        QString reply;
+        QFuture<QString> work;
         if (options.transport == QLatin1String("obfs") && !options.psk.isEmpty()) {
-            reply = co_await onWorker([server, sni, fingerprint, options] {
+            work = runOnWorker([server, sni, fingerprint, options] {
                 return _ffiTestConnectionFull(server, sni, fingerprint, options.transport, options.psk);
             });
         } else {
-            reply = co_await onWorker([server, sni, fingerprint] { return _ffiTestConnection(server, sni, fingerprint); });
+            work = runOnWorker([server, sni, fingerprint] { return _ffiTestConnection(server, sni, fingerprint); });
         }
+        const QString reply = co_await work;
         co_return ConnectionTestResult::fromReply(reply);
     } catch (...) {
         failure = std::current_exception();
@@ -125,19 +133,24 @@ QCoro::Task<ConnectionTestResult> TarvexBridge::testConnection(QString server, Q
 
 QCoro::Task<std::optional<QString>> TarvexBridge::installAutostart()
 {
-    co_return mapReply(co_await onWorker([] { return _ffiInstallAutostart(); }));
+    QFuture<QString> work = runOnWorker([] { return _ffiInstallAutostart(); });
+    const QString reply = co_await work;
+    co_return mapReply(reply);
 }
 
 QCoro::Task<std::optional<QString>> TarvexBridge::uninstallAutostart()
 {
-    co_return mapReply(co_await onWorker([] { return _ffiUninstallAutostart(); }));
+    QFuture<QString> work = runOnWorker([] { return _ffiUninstallAutostart(); });
+    const QString reply = co_await work;
+    co_return mapReply(reply);
 }
 
 QCoro::Task<void> TarvexBridge::recoverNetworking()
 {
     std::exception_ptr failure;
     try {
-        co_await onWorker([] { return _ffiRecoverNetworking(); });
+        QFuture<QString> work = runOnWorker([] { return _ffiRecoverNetworking(); });
+        co_await work;
         co_return;
     } catch (...) {
         failure = std::current_exception();
