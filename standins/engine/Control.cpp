@@ -167,11 +167,14 @@ std::int32_t Engine::callInt(const char* name, Json args, const std::function<st
 
 std::string Engine::logPath()
 {
-    {
-        std::lock_guard lock(mutex_);
-        if (logPathOverride_)
-            return *logPathOverride_;
-    }
+    std::lock_guard lock(logMutex_);
+    return logPathLocked();
+}
+
+std::string Engine::logPathLocked()
+{
+    if (logPathOverride_)
+        return *logPathOverride_;
 #ifdef _WIN32
     const char* base = std::getenv("LOCALAPPDATA");
     return std::string(base ? base : "") + "\\tarvex\\tarvex.log";
@@ -189,9 +192,6 @@ std::string Engine::logPath()
 
 void Engine::log(const std::string& line)
 {
-    const std::string path = logPath();
-    if (path.empty())
-        return;
     timespec ts{};
     ::clock_gettime(CLOCK_REALTIME, &ts);
     tm utc{};
@@ -201,6 +201,9 @@ void Engine::log(const std::string& line)
     char millis[24];
     std::snprintf(millis, sizeof millis, ".%03ldZ", ts.tv_nsec / 1000000);
     std::lock_guard lock(logMutex_);
+    const std::string path = logPathLocked();
+    if (path.empty())
+        return;
     makeDirs(path);
     std::ofstream out(path, std::ios::app | std::ios::binary);
     out << stamp << millis << " INFO " << line << '\n';
@@ -243,6 +246,7 @@ void Engine::reset()
     bundleRev_ = 1;
     testTimeoutMs_ = 5000;
     socks_ = SocksOptions{};
+    std::lock_guard logLock(logMutex_);
     logPathOverride_.reset();
 }
 
@@ -383,6 +387,7 @@ Json Engine::handleControl(const Json& command)
             } else if (key == "dial_timeout_ms") {
                 socks_.dialTimeoutMs = v.get<int>();
             } else if (key == "log_path") {
+                std::lock_guard logLock(logMutex_);
                 logPathOverride_ = v.is_null() ? std::nullopt : std::optional<std::string>(v.get<std::string>());
             } else if (key == "socks_greeting") {
                 socks_.greeting.clear();

@@ -98,6 +98,7 @@ private:
     Json stateJson();
     void reset();
     std::string logPath();
+    std::string logPathLocked(); // logMutex_ held
     SocksOptions socksOptions();
     static std::vector<PolicyCategory> defaultCategories();
 
@@ -128,7 +129,6 @@ private:
     int bundleRev_ = 1;
     int testTimeoutMs_ = 5000;
     SocksOptions socks_;
-    std::optional<std::string> logPathOverride_;
 
     // Scripts and the call log.
     std::mutex scriptMutex_;
@@ -146,7 +146,9 @@ private:
     std::uint64_t badFrees_ = 0;
     std::uint64_t nullFrees_ = 0;
 
+    // The log file; may be taken while mutex_ is held, never the other way round.
     std::mutex logMutex_;
+    std::optional<std::string> logPathOverride_;
 };
 
 } // namespace standin
