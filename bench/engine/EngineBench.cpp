@@ -1,0 +1,211 @@
+// Times TarvexBridge::getStats() against the stand-in engine (a direct call
+// the UI thread makes every second while connected; the median must stay
+// under 50 microseconds), and checks that a download from the stand-in's
+// speed-test endpoint through its SOCKS5 listener runs at no less than 0.8 of
+// a plain loopback TCP transfer.
+
+#include "engine/TarvexBridge.h"
+#include "engine/TarvexFFI.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace tarvex;
+
+namespace {
+
+constexpr std::size_t kChunk = 256 * 1024;
+constexpr double kStatsLimitUs = 50.0;
+constexpr double kMinRatio = 0.8;
+
+int connectLoopback(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sendAll(int fd, const void* p, std::size_t n)
+{
+    const char* c = static_cast<const char*>(p);
+    while (n) {
+        const ssize_t k = ::send(fd, c, n, MSG_NOSIGNAL);
+        if (k <= 0)
+            return false;
+        c += k;
+        n -= std::size_t(k);
+    }
+    return true;
+}
+
+bool recvExact(int fd, void* p, std::size_t n)
+{
+    char* c = static_cast<char*>(p);
+    while (n) {
+        const ssize_t k = ::recv(fd, c, n, 0);
+        if (k <= 0)
+            return false;
+        c += k;
+        n -= std::size_t(k);
+    }
+    return true;
+}
+
+std::int64_t readToEnd(int fd)
+{
+    std::vector<char> buf(kChunk);
+    std::int64_t total = 0;
+    for (;;) {
+        const ssize_t k = ::recv(fd, buf.data(), buf.size(), 0);
+        if (k <= 0)
+            return total;
+        total += k;
+    }
+}
+
+quint16 listenPort()
+{
+    return quint16(TarvexBridge::getListenAddr().section(':', -1).toUInt());
+}
+
+void BM_GetStats(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto stats = TarvexBridge::getStats();
+        benchmark::DoNotOptimize(stats);
+        if (!stats)
+            state.SkipWithError("no statistics: is the stand-in running?");
+    }
+}
+BENCHMARK(BM_GetStats)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// One second of data from the endpoint behind 198.18.0.1:1, through the listener.
+void BM_SocksDownload(benchmark::State& state)
+{
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        const int fd = connectLoopback(listenPort());
+        const unsigned char hello[3] = {5, 1, 0};
+        const unsigned char request[10] = {5, 1, 0, 1, 198, 18, 0, 1, 0, 1};
+        const unsigned char header[4] = {1, 1, 0, 0};
+        unsigned char reply[10];
+        if (fd < 0 || !sendAll(fd, hello, 3) || !recvExact(fd, reply, 2) || !sendAll(fd, request, 10)
+            || !recvExact(fd, reply, 10) || reply[1] != 0 || !sendAll(fd, header, 4)) {
+            state.SkipWithError("SOCKS5 handshake failed");
+            break;
+        }
+        bytes += readToEnd(fd);
+        ::close(fd);
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_SocksDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same shape without the engine: a sender thread writes 256 KiB chunks
+// for one second, the reader reads until the end.
+void BM_PlainLoopbackDownload(benchmark::State& state)
+{
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(server, 4);
+    socklen_t len = sizeof a;
+    ::getsockname(server, reinterpret_cast<sockaddr*>(&a), &len);
+    const quint16 port = ntohs(a.sin_port);
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        std::thread sender([server] {
+            const int c = ::accept(server, nullptr, nullptr);
+            std::unique_ptr<char[]> buf(new char[kChunk]());
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            while (std::chrono::steady_clock::now() < deadline)
+                if (::send(c, buf.get(), kChunk, MSG_NOSIGNAL) <= 0)
+                    break;
+            ::close(c);
+        });
+        const int fd = connectLoopback(port);
+        bytes += readToEnd(fd);
+        ::close(fd);
+        sender.join();
+    }
+    ::close(server);
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_PlainLoopbackDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Prints as usual and keeps what the verdict needs.
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            const std::string name = r.run_name.function_name;
+            if (name == "BM_GetStats" && r.aggregate_name == "median")
+                statsMedianUs = r.GetAdjustedRealTime();
+            if (r.counters.count("bytes_per_second"))
+                rates[name] = r.counters.at("bytes_per_second");
+        }
+    }
+    double statsMedianUs = -1;
+    std::map<std::string, double> rates;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    TarvexFFI::init();
+    const QString started = TarvexFFI::startTunnel(
+        QStringLiteral(R"({"server":"127.0.0.1:443","listen":"127.0.0.1:0","transport":"tls"})"));
+    if (!started.isEmpty()) {
+        std::fprintf(stderr, "stand-in engine did not start: %s\n", qPrintable(started));
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    TarvexFFI::stopTunnel();
+
+    bool ok = true;
+    if (reporter.statsMedianUs >= 0) {
+        const bool pass = reporter.statsMedianUs < kStatsLimitUs;
+        ok = ok && pass;
+        std::printf("getStats median: %.2f us (limit %.0f us): %s\n", reporter.statsMedianUs, kStatsLimitUs,
+                    pass ? "PASS" : "FAIL");
+    }
+    const auto socks = reporter.rates.find("BM_SocksDownload");
+    const auto plain = reporter.rates.find("BM_PlainLoopbackDownload");
+    if (socks != reporter.rates.end() && plain != reporter.rates.end() && plain->second > 0) {
+        const double ratio = socks->second / plain->second;
+        const bool pass = ratio >= kMinRatio;
+        ok = ok && pass;
+        std::printf("download through the listener: %.0f MB/s, plain loopback: %.0f MB/s, ratio %.2f (at least %.1f): %s\n",
+                    socks->second / 1e6, plain->second / 1e6, ratio, kMinRatio, pass ? "PASS" : "FAIL");
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,2 @@
+#include "engine/Log.h"
+Q_LOGGING_CATEGORY(lcEngine, "tarvex.engine")
