@@ -1,5 +1,6 @@
 #include "routing/PolicyProvider.h"
 
+#include "engine/TarvexBridge.h"
 #include "platform/PreferenceStore.h"
 #include "routing/Log.h"
 #include "routing/PolicyAccount.h"
@@ -67,6 +68,36 @@ void PolicyProvider::mirrorBypassToSplit()
 {
     if (splitTunnel_)
         splitTunnel_->syncExcludedDomains(bypassDomains());
+}
+
+// ---- engine status -------------------------------------------------------
+
+QCoro::Task<void> PolicyProvider::refresh()
+{
+    Q_EMIT changed();
+    QString text;
+    try {
+        text = TarvexBridge::getPolicyStatus();
+    } catch (const std::exception& e) {
+        qCInfo(lcRouting).noquote() << "policy status not read:" << e.what();
+        co_return;
+    }
+    status_ = PolicyStatus::fromText(text);
+    Q_EMIT changed();
+}
+
+QCoro::Task<std::optional<QString>> PolicyProvider::setCategoryEnabled(QString code, bool enabled)
+{
+    std::optional<QString> error;
+    try {
+        error = TarvexBridge::setPolicyCategoryEnabled(code, enabled);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (error)
+        co_return error;
+    co_await refresh();
+    co_return std::nullopt;
 }
 
 // ---- split-tunnel rules --------------------------------------------------
@@ -269,6 +300,15 @@ QCoro::Task<void> PolicyProvider::removePersonalRule(QString domain)
 }
 
 // ---- polling -------------------------------------------------------------
+
+void PolicyProvider::startPolling()
+{
+    delete pollTimer_;
+    pollTimer_ = new QTimer(this);
+    pollTimer_->setInterval(pollPeriod_);
+    connect(pollTimer_, &QTimer::timeout, this, [this] { refresh(); });
+    pollTimer_->start();
+}
 
 void PolicyProvider::dispose()
 {

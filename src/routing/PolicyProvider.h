@@ -43,6 +43,16 @@ public:
     // The domains of the rules whose action is "bypass", in the rules' order.
     QStringList bypassDomains() const;
 
+    // (Re)starts the periodic status refresh; no refresh runs at once.
+    void startPolling();
+    // Reads the engine's status. A reply that does not read gives the status
+    // with reason "parse_error"; a failing engine call leaves it as it was.
+    QCoro::Task<void> refresh();
+    // Switches one category in the engine, then refreshes. Gives nullopt on
+    // success, else the engine's text (or the failure's text when the engine
+    // cannot be called); the status then stays as it was.
+    QCoro::Task<std::optional<QString>> setCategoryEnabled(QString code, bool enabled);
+
     // Attaches the split-tunnel rules: their excluded domains become bypass
     // rules, then the bypass domains are mirrored back. The same object again
     // does nothing.

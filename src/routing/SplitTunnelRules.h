@@ -1,6 +1,8 @@
 #pragma once
 // Which traffic the engine leaves outside the tunnel.
 
+#include "engine/TunnelConfig.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +18,17 @@ struct SplitTunnelRules {
     QStringList excludedIPs;
     // Domains that bypass the tunnel, in order.
     QStringList excludedDomains;
+
+    // `config` with these rules laid over it, as every connect sends it: the
+    // mode, the excluded addresses and the excluded domains (not the apps).
+    TunnelConfig applyTo(const TunnelConfig& config) const
+    {
+        TunnelConfig::Changes c;
+        c.splitTunnelMode = mode;
+        c.splitTunnelCidrs = excludedIPs;
+        c.splitTunnelDomains = excludedDomains;
+        return config.copyWith(c);
+    }
 
     friend bool operator==(const SplitTunnelRules&, const SplitTunnelRules&) = default;
 };
