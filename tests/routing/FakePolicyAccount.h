@@ -3,6 +3,7 @@
 // a policy preference held in memory, failure switches and a gate that holds
 // the policy fetch until the test releases it.
 
+#include "engine/TarvexBridge.h"
 #include "routing/PolicyAccount.h"
 
 #include <QCoroSignal>
@@ -24,6 +25,8 @@ public:
     bool fetchFails = false;
     bool saveFails = false;
     bool holdFetch = false;
+    // Hands each saved overlay to the engine, as the account does.
+    bool pushToEngine = false;
     int fetchCount = 0;
     std::vector<Json> savedOverlays;
 
@@ -73,6 +76,8 @@ public:
         if (saveFails)
             throw std::runtime_error("server_error");
         (*pref)["overlay"] = overlay;
+        if (pushToEngine)
+            TarvexBridge::setUserPolicyOverlay(pref->value("disabled", false), json::writeQ(overlay));
         savedOverlays.push_back(std::move(overlay));
         co_return;
     }
