@@ -1,0 +1,2 @@
+#include "routing/Log.h"
+Q_LOGGING_CATEGORY(lcRouting, "tarvex.routing")

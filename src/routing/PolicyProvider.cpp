@@ -1,0 +1,319 @@
+#include "routing/PolicyProvider.h"
+
+#include "engine/TarvexBridge.h"
+#include "platform/PreferenceStore.h"
+#include "routing/Log.h"
+#include "routing/PolicyAccount.h"
+#include "routing/SplitTunnelProvider.h"
+
+#include <QSet>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace tarvex {
+
+namespace {
+
+QSet<QString> domainsOf(const QList<PersonalRule>& rules)
+{
+    QSet<QString> out;
+    for (const PersonalRule& r : rules)
+        out.insert(r.domain);
+    return out;
+}
+
+// The overlay list of the account's policy preference. No preference, or one
+// without an overlay, gives an empty list; anything that does not read throws.
+QList<PersonalRule> overlayOfPref(const std::optional<Json>& pref)
+{
+    if (!pref)
+        return {};
+    json::requireObject(*pref, "policy");
+    auto it = pref->find("overlay");
+    if (it == pref->end() || it->is_null())
+        return {};
+    return PersonalRule::fromOverlay(*it);
+}
+
+} // namespace
+
+PolicyProvider::PolicyProvider(PreferenceStore& prefs, std::chrono::milliseconds pollPeriod, QObject* parent)
+    : QObject(parent), prefs_(prefs), pollPeriod_(pollPeriod)
+{
+}
+
+PolicyProvider::~PolicyProvider() = default;
+
+QStringList PolicyProvider::bypassDomains() const
+{
+    QStringList out;
+    for (const PersonalRule& r : rules_) {
+        if (r.action == PersonalRule::kBypass)
+            out.push_back(r.domain);
+    }
+    return out;
+}
+
+bool PolicyProvider::serverBacked() const { return account_ && account_->hasService() && account_->hasSession(); }
+
+void PolicyProvider::setRules(QList<PersonalRule> rules)
+{
+    rules_ = std::move(rules);
+    Q_EMIT changed();
+    mirrorBypassToSplit();
+}
+
+void PolicyProvider::mirrorBypassToSplit()
+{
+    if (splitTunnel_)
+        splitTunnel_->syncExcludedDomains(bypassDomains());
+}
+
+// ---- engine status -------------------------------------------------------
+
+QCoro::Task<void> PolicyProvider::refresh()
+{
+    Q_EMIT changed();
+    QString text;
+    try {
+        text = TarvexBridge::getPolicyStatus();
+    } catch (const std::exception& e) {
+        qCInfo(lcRouting).noquote() << "policy status not read:" << e.what();
+        co_return;
+    }
+    status_ = PolicyStatus::fromText(text);
+    Q_EMIT changed();
+}
+
+QCoro::Task<std::optional<QString>> PolicyProvider::setCategoryEnabled(QString code, bool enabled)
+{
+    std::optional<QString> error;
+    try {
+        error = TarvexBridge::setPolicyCategoryEnabled(code, enabled);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (error)
+        co_return error;
+    co_await refresh();
+    co_return std::nullopt;
+}
+
+// ---- split-tunnel rules --------------------------------------------------
+
+void PolicyProvider::attachSplitTunnel(SplitTunnelProvider* splitTunnel)
+{
+    if (splitTunnel == splitTunnel_)
+        return;
+    splitTunnel_ = splitTunnel;
+    absorbLegacySplitDomains();
+    mirrorBypassToSplit();
+}
+
+void PolicyProvider::absorbLegacySplitDomains()
+{
+    if (!splitTunnel_)
+        return;
+    QSet<QString> collected = domainsOf(rules_);
+    bool appended = false;
+    for (const QString& d : splitTunnel_->rules().excludedDomains) {
+        if (d.trimmed().isEmpty() || collected.contains(d))
+            continue;
+        rules_.push_back(PersonalRule{d, PersonalRule::kBypass});
+        collected.insert(d);
+        appended = true;
+    }
+    if (!appended)
+        return;
+    Q_EMIT changed();
+    savePersonal(); // not awaited; a failure leaves the rules in memory
+}
+
+// ---- storage -------------------------------------------------------------
+
+QList<PersonalRule> PolicyProvider::readLocalRules() const
+{
+    QList<PersonalRule> out;
+    for (const QString& text : prefs_.getStringList(kLocalRulesKey).value_or(QStringList())) {
+        try {
+            out.push_back(PersonalRule::fromLocalJson(json::parseObject(text)));
+        } catch (const JsonError&) {
+            // An unreadable entry is skipped.
+        }
+    }
+    return out;
+}
+
+QCoro::Task<void> PolicyProvider::savePersonal()
+{
+    if (serverBacked()) {
+        co_await account_->savePolicyOverlay(PersonalRule::toOverlay(rules_));
+        co_return;
+    }
+    QStringList texts;
+    for (const PersonalRule& r : std::as_const(rules_))
+        texts.push_back(json::writeQ(r.toLocalJson()));
+    if (!prefs_.setStringList(kLocalRulesKey, texts)) {
+        qCWarning(lcRouting) << "personal rules could not be saved";
+        throw std::runtime_error("the personal rules could not be saved");
+    }
+}
+
+QCoro::Task<void> PolicyProvider::loadPersonal()
+{
+    QPointer<PolicyProvider> self(this);
+    const quint64 epoch = sessionEpoch_;
+    if (serverBacked()) {
+        std::optional<QList<PersonalRule>> fromAccount;
+        try {
+            const std::optional<Json> pref = co_await account_->fetchPolicyPref();
+            fromAccount = overlayOfPref(pref);
+        } catch (const std::exception& e) {
+            qCInfo(lcRouting).noquote() << "policy rules not loaded from the account:" << e.what();
+        } catch (...) {
+            qCInfo(lcRouting) << "policy rules not loaded from the account";
+        }
+        // A sign-in or sign-out meanwhile has set the rules of the new state.
+        if (!self || epoch != sessionEpoch_)
+            co_return;
+        if (fromAccount) {
+            setRules(std::move(*fromAccount));
+            co_return;
+        }
+    }
+    setRules(readLocalRules());
+}
+
+// ---- the account ---------------------------------------------------------
+
+void PolicyProvider::followAccount(PolicyAccount* account)
+{
+    attachAccount(account);
+    if (account)
+        account->subscribeChanged(this, [this, account] { attachAccount(account); });
+}
+
+void PolicyProvider::attachAccount(PolicyAccount* account)
+{
+    const bool wasSignedIn = accountSignedIn_;
+    account_ = account;
+    const bool signedIn = account && account->hasSession();
+    accountSignedIn_ = signedIn;
+
+    if (signedIn && !wasSignedIn) {
+        ++sessionEpoch_;
+        reconcileOnSignIn(); // not awaited
+    } else if (signedIn) {
+        syncFromConfigBlob();
+    } else if (wasSignedIn) {
+        ++sessionEpoch_;
+        dropAccountRules();
+    }
+}
+
+QCoro::Task<void> PolicyProvider::reconcileOnSignIn()
+{
+    QPointer<PolicyProvider> self(this);
+    const quint64 epoch = sessionEpoch_;
+    const QList<PersonalRule> local = readLocalRules();
+    co_await loadPersonal();
+    if (!self || epoch != sessionEpoch_ || !serverBacked() || local.isEmpty())
+        co_return;
+
+    QSet<QString> have = domainsOf(rules_);
+    bool appended = false;
+    for (const PersonalRule& r : local) {
+        if (have.contains(r.domain))
+            continue;
+        rules_.push_back(r);
+        have.insert(r.domain);
+        appended = true;
+    }
+    if (!appended)
+        co_return;
+    Q_EMIT changed();
+    mirrorBypassToSplit();
+    // The local copy goes only once the account holds the merged rules.
+    try {
+        co_await savePersonal();
+    } catch (...) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    prefs_.remove(kLocalRulesKey);
+}
+
+void PolicyProvider::syncFromConfigBlob()
+{
+    if (!serverBacked())
+        return;
+    const std::optional<Json> config = account_->cachedConfig();
+    if (!config || !config->is_object())
+        return;
+    auto it = config->find("policy_overlay");
+    if (it == config->end() || !it->is_array())
+        return;
+    QList<PersonalRule> next;
+    try {
+        next = PersonalRule::fromOverlay(*it);
+    } catch (const JsonError&) {
+        return;
+    }
+    if (next != rules_)
+        setRules(std::move(next));
+}
+
+void PolicyProvider::dropAccountRules()
+{
+    // What the account held stays with the account; what this device keeps
+    // for the signed-out user comes back, and the account's domains leave
+    // the split-tunnel rules.
+    setRules(readLocalRules());
+}
+
+// ---- personal rules ------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> PolicyProvider::addPersonalRule(QString domain)
+{
+    const QString d = domain.trimmed().toLower();
+    if (d.isEmpty())
+        co_return QStringLiteral("domain_required");
+    for (const PersonalRule& r : std::as_const(rules_)) {
+        if (r.domain == d)
+            co_return QStringLiteral("duplicate");
+    }
+    rules_.push_back(PersonalRule{d, PersonalRule::kBypass});
+    Q_EMIT changed();
+    mirrorBypassToSplit();
+    co_await savePersonal();
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> PolicyProvider::removePersonalRule(QString domain)
+{
+    rules_.removeIf([&domain](const PersonalRule& r) { return r.domain == domain; });
+    Q_EMIT changed();
+    mirrorBypassToSplit();
+    co_await savePersonal();
+}
+
+// ---- polling -------------------------------------------------------------
+
+void PolicyProvider::startPolling()
+{
+    delete pollTimer_;
+    pollTimer_ = new QTimer(this);
+    pollTimer_->setInterval(pollPeriod_);
+    connect(pollTimer_, &QTimer::timeout, this, [this] { refresh(); });
+    pollTimer_->start();
+}
+
+void PolicyProvider::dispose()
+{
+    delete pollTimer_;
+    pollTimer_ = nullptr;
+}
+
+} // namespace tarvex

@@ -1,0 +1,108 @@
+#pragma once
+// The routing policy: the engine's policy status (polled), and the user's
+// personal bypass rules, stored with the account while signed in and in a
+// local preference otherwise. The bypass domains are mirrored into the
+// split-tunnel rules so that every connect carries them.
+
+#include "routing/PersonalRule.h"
+#include "routing/PolicyStatus.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+class QTimer;
+
+namespace tarvex {
+
+class PolicyAccount;
+class PreferenceStore;
+class SplitTunnelProvider;
+
+class PolicyProvider final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool active READ active NOTIFY changed)
+    Q_PROPERTY(QStringList bypassDomains READ bypassDomains NOTIFY changed)
+
+public:
+    static constexpr const char* kLocalRulesKey = "policy_personal_rules_v1";
+
+    explicit PolicyProvider(PreferenceStore& prefs, std::chrono::milliseconds pollPeriod = std::chrono::seconds(10),
+                            QObject* parent = nullptr);
+    ~PolicyProvider() override;
+    Q_DISABLE_COPY_MOVE(PolicyProvider)
+
+    const PolicyStatus& status() const { return status_; }
+    bool active() const { return status_.active; }
+    const QList<PersonalRule>& personalRules() const { return rules_; }
+    // The domains of the rules whose action is "bypass", in the rules' order.
+    QStringList bypassDomains() const;
+
+    // (Re)starts the periodic status refresh; no refresh runs at once.
+    void startPolling();
+    // Reads the engine's status. A reply that does not read gives the status
+    // with reason "parse_error"; a failing engine call leaves it as it was.
+    QCoro::Task<void> refresh();
+    // Switches one category in the engine, then refreshes. Gives nullopt on
+    // success, else the engine's text (or the failure's text when the engine
+    // cannot be called); the status then stays as it was.
+    QCoro::Task<std::optional<QString>> setCategoryEnabled(QString code, bool enabled);
+
+    // Attaches the split-tunnel rules: their excluded domains become bypass
+    // rules, then the bypass domains are mirrored back. The same object again
+    // does nothing.
+    void attachSplitTunnel(SplitTunnelProvider* splitTunnel);
+    // Loads the personal rules from the account when server-backed, else
+    // (or when that fails) from the local preference.
+    QCoro::Task<void> loadPersonal();
+    // Called with the account at creation and whenever it notifies: reconciles
+    // at sign-in, follows the cached configuration while signed in, and at
+    // sign-out drops the account's rules for the local ones.
+    void attachAccount(PolicyAccount* account);
+    // attachAccount now and again each time the account notifies.
+    void followAccount(PolicyAccount* account);
+
+    // Adds a bypass rule for `domain` (trimmed, lower-cased). Gives
+    // "domain_required" or "duplicate" when nothing was added, nullopt when
+    // it was. Throws when the save fails; the rule then stays in memory.
+    QCoro::Task<std::optional<QString>> addPersonalRule(QString domain);
+    // Removes every rule whose domain is exactly `domain`. Throws when the
+    // save fails; the change then stays in memory.
+    QCoro::Task<void> removePersonalRule(QString domain);
+
+    // Stops polling.
+    void dispose();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    bool serverBacked() const;
+    QList<PersonalRule> readLocalRules() const;
+    QCoro::Task<void> savePersonal();
+    QCoro::Task<void> reconcileOnSignIn();
+    void syncFromConfigBlob();
+    void dropAccountRules();
+    void absorbLegacySplitDomains();
+    void mirrorBypassToSplit();
+    void setRules(QList<PersonalRule> rules);
+
+    PreferenceStore& prefs_;
+    std::chrono::milliseconds pollPeriod_;
+    PolicyStatus status_;
+    QList<PersonalRule> rules_;
+    QTimer* pollTimer_ = nullptr;
+    PolicyAccount* account_ = nullptr;
+    bool accountSignedIn_ = false;
+    // Moves on at every sign-in and sign-out, so a load from the account
+    // that was started before one of them cannot set the rules after it.
+    quint64 sessionEpoch_ = 0;
+    QPointer<SplitTunnelProvider> splitTunnel_;
+};
+
+} // namespace tarvex

@@ -1,0 +1,357 @@
+#include "FakePolicyAccount.h"
+
+#include "platform/PreferenceStore.h"
+#include "routing/PolicyProvider.h"
+#include "routing/SplitTunnelProvider.h"
+
+#include <QCoroTask>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace tarvex;
+using tarvex::test::FakePolicyAccount;
+
+namespace {
+
+const QString kLocal = PolicyProvider::kLocalRulesKey;
+
+// Rules as "domain" (bypass) or "domain=action" texts.
+QStringList textsOf(const QList<PersonalRule>& rules)
+{
+    QStringList out;
+    for (const PersonalRule& r : rules)
+        out << (r.action == "bypass" ? r.domain : r.domain + "=" + r.action);
+    return out;
+}
+
+QList<PersonalRule> rulesOf(const QStringList& texts)
+{
+    QList<PersonalRule> out;
+    for (const QString& t : texts) {
+        const QStringList p = t.split('=');
+        out.push_back(PersonalRule{p[0], p.value(1, "bypass")});
+    }
+    return out;
+}
+
+void storeLocal(PreferenceStore& prefs, const QStringList& texts)
+{
+    QStringList stored;
+    for (const PersonalRule& r : rulesOf(texts))
+        stored << json::writeQ(r.toLocalJson());
+    prefs.setStringList(kLocal, stored);
+}
+
+std::optional<QStringList> storedLocal(const PreferenceStore& prefs)
+{
+    auto stored = prefs.getStringList(kLocal);
+    if (!stored)
+        return std::nullopt;
+    QList<PersonalRule> rules;
+    for (const QString& t : *stored)
+        rules.push_back(PersonalRule::fromLocalJson(json::parseObject(t)));
+    return textsOf(rules);
+}
+
+// The objects as the root creates them: split-tunnel rules loaded at start,
+// then the policy on first demand, following the account.
+struct Fixture {
+    PreferenceStore prefs;
+    SplitTunnelProvider split{prefs};
+    FakePolicyAccount account;
+    std::unique_ptr<PolicyProvider> policy;
+
+    Fixture(const QStringList& local, const QStringList& accountRules, bool signedIn = false)
+    {
+        storeLocal(prefs, local);
+        account.setOverlay(accountRules);
+        account.session = signedIn;
+        split.loadRules();
+    }
+    PolicyProvider& create()
+    {
+        policy = std::make_unique<PolicyProvider>(prefs);
+        policy->attachSplitTunnel(&split);
+        policy->loadPersonal();
+        policy->followAccount(&account);
+        return *policy;
+    }
+    QStringList rules() const { return textsOf(policy->personalRules()); }
+    QStringList excluded() const { return split.rules().excludedDomains; }
+    std::optional<QStringList> lastSaved() const
+    {
+        if (account.savedOverlays.empty())
+            return std::nullopt;
+        return textsOf(PersonalRule::fromOverlay(account.savedOverlays.back()));
+    }
+};
+
+// Awaits `task`; true when it failed. (QCoro::waitFor never returns from a
+// task that throws.)
+template<typename T>
+bool failsOnAwait(QCoro::Task<T> task)
+{
+    return QCoro::waitFor([](QCoro::Task<T> t) -> QCoro::Task<bool> {
+        try {
+            co_await std::move(t);
+        } catch (const std::exception&) {
+            co_return true;
+        }
+        co_return false;
+    }(std::move(task)));
+}
+
+} // namespace
+
+class PolicyProviderTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void addPersonalRule_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("trimmed and lower-cased") << QStringList{"a.com"} << "  Example.COM " << ""
+                                                 << QStringList{"a.com", "example.com"};
+        QTest::newRow("duplicate") << QStringList{"example.com"} << " EXAMPLE.com" << "duplicate"
+                                   << QStringList{"example.com"};
+        QTest::newRow("duplicate of another action") << QStringList{"example.com=block"} << "example.com"
+                                                     << "duplicate" << QStringList{"example.com=block"};
+        QTest::newRow("spaces only") << QStringList{} << "   " << "domain_required" << QStringList{};
+        QTest::newRow("empty") << QStringList{"a.com"} << "" << "domain_required" << QStringList{"a.com"};
+    }
+    void addPersonalRule()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, input);
+        QFETCH(QString, result);
+        QFETCH(QStringList, after);
+        Fixture f(existing, {});
+        PolicyProvider& policy = f.create();
+        QCOMPARE(f.rules(), existing);
+
+        QSignalSpy spy(&policy, &PolicyProvider::changed);
+        std::optional<QStringList> storedAtNotify;
+        QStringList excludedAtNotify;
+        connect(&policy, &PolicyProvider::changed, this, [&] { storedAtNotify = storedLocal(f.prefs); });
+        connect(&f.split, &SplitTunnelProvider::changed, this, [&] { excludedAtNotify = f.excluded(); });
+
+        const auto code = QCoro::waitFor(policy.addPersonalRule(input));
+        QCOMPARE(code.value_or(QString()), result);
+        QCOMPARE(f.rules(), after);
+        QCOMPARE(storedLocal(f.prefs), std::optional(after));
+        QCOMPARE(f.excluded(), policy.bypassDomains());
+        QCOMPARE(spy.count(), result.isEmpty() ? 1 : 0);
+        if (result.isEmpty()) {
+            // Listeners hear of it before the rules are written; the domain
+            // is mirrored by then too.
+            QCOMPARE(storedAtNotify, std::optional(existing));
+            QCOMPARE(excludedAtNotify, after);
+        }
+    }
+
+    void removeTakesExactMatchesOnly()
+    {
+        Fixture f({"a.com", "a.com=block", "b.com"}, {});
+        PolicyProvider& policy = f.create();
+        QCOMPARE(policy.bypassDomains(), QStringList({"a.com", "b.com"}));
+        QCOMPARE(f.excluded(), QStringList({"a.com", "b.com"}));
+
+        QCoro::waitFor(policy.removePersonalRule("A.com"));
+        QCOMPARE(f.rules(), QStringList({"a.com", "a.com=block", "b.com"}));
+        QCoro::waitFor(policy.removePersonalRule(" b.com"));
+        QCOMPARE(f.rules(), QStringList({"a.com", "a.com=block", "b.com"}));
+
+        QCoro::waitFor(policy.removePersonalRule("a.com"));
+        QCOMPARE(f.rules(), QStringList({"b.com"}));
+        QCOMPARE(storedLocal(f.prefs), std::optional(QStringList{"b.com"}));
+        QCOMPARE(f.excluded(), QStringList({"b.com"}));
+    }
+
+    void otherActionsAreKeptButNotMirrored()
+    {
+        Fixture f({"ads.com=block", "a.com"}, {});
+        PolicyProvider& policy = f.create();
+        QCOMPARE(policy.bypassDomains(), QStringList({"a.com"}));
+        QCOMPARE(f.excluded(), QStringList({"a.com"}));
+        QCoro::waitFor(policy.addPersonalRule("c.com"));
+        QCOMPARE(storedLocal(f.prefs), std::optional(QStringList{"ads.com=block", "a.com", "c.com"}));
+    }
+
+    void unreadableLocalEntriesAreSkipped()
+    {
+        Fixture f({}, {});
+        f.prefs.setStringList(kLocal, {"not json", "[1]", R"({"domain":5})", R"({"domain":"a.com"})",
+                                       R"({"action":"block","domain":"b.com"})", R"({"action":"block"})"});
+        f.create();
+        QCOMPARE(f.rules(), QStringList({"a.com", "b.com=block", "=block"}));
+    }
+
+    void excludedDomainsBecomeRules()
+    {
+        Fixture f({"a.com"}, {});
+        f.split.syncExcludedDomains({"a.com", "legacy.com"});
+        f.policy = std::make_unique<PolicyProvider>(f.prefs);
+        QCoro::waitFor(f.policy->loadPersonal());
+        QSignalSpy spy(f.policy.get(), &PolicyProvider::changed);
+        f.policy->attachSplitTunnel(&f.split);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(f.rules(), QStringList({"a.com", "legacy.com"}));
+        QCOMPARE(storedLocal(f.prefs), std::optional(QStringList{"a.com", "legacy.com"}));
+        f.policy->attachSplitTunnel(&f.split);
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void signInMergesTheLocalRules_data()
+    {
+        QTest::addColumn<bool>("signedInAtStart");
+        QTest::newRow("signed in at start") << true;
+        QTest::newRow("signs in later") << false;
+    }
+    void signInMergesTheLocalRules()
+    {
+        QFETCH(bool, signedInAtStart);
+        Fixture f({"a.com", "b.com"}, {"b.com"}, signedInAtStart);
+        f.create();
+        if (!signedInAtStart) {
+            QCOMPARE(f.rules(), QStringList({"a.com", "b.com"}));
+            f.account.signIn();
+        }
+        QCOMPARE(f.rules(), QStringList({"b.com", "a.com"}));
+        QCOMPARE(f.lastSaved(), std::optional(QStringList{"b.com", "a.com"}));
+        QCOMPARE(f.account.savedOverlays.size(), size_t(1));
+        QVERIFY(!f.prefs.contains(kLocal));
+        QCOMPARE(f.excluded(), QStringList({"b.com", "a.com"}));
+    }
+
+    void signInWithNothingNewSavesNothing()
+    {
+        Fixture f({"b.com"}, {"b.com", "c.com=block"}, true);
+        f.create();
+        QCOMPARE(f.rules(), QStringList({"b.com", "c.com=block"}));
+        QVERIFY(f.account.savedOverlays.empty());
+        QCOMPARE(storedLocal(f.prefs), std::optional(QStringList{"b.com"}));
+    }
+
+    void failedMergeKeepsTheLocalCopy()
+    {
+        Fixture f({"a.com"}, {"b.com"});
+        f.account.saveFails = true;
+        f.create();
+        f.account.signIn();
+        QCOMPARE(f.rules(), QStringList({"b.com", "a.com"}));
+        QCOMPARE(storedLocal(f.prefs), std::optional(QStringList{"a.com"}));
+    }
+
+    void accountLoadFallsBackToLocal_data()
+    {
+        QTest::addColumn<QString>("pref");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("fetch fails") << "{}" << true;
+        QTest::newRow("overlay not a list") << R"({"overlay":{"value":"x.com"}})" << false;
+        QTest::newRow("item value not a text") << R"({"overlay":[{"value":1}]})" << false;
+        QTest::newRow("reply not an object") << "[]" << false;
+    }
+    void accountLoadFallsBackToLocal()
+    {
+        QFETCH(QString, pref);
+        QFETCH(bool, fails);
+        Fixture f({"a.com"}, {}, true);
+        f.account.pref = json::parse(pref);
+        f.account.fetchFails = fails;
+        f.create();
+        QCOMPARE(f.rules(), QStringList({"a.com"}));
+        QVERIFY(f.account.savedOverlays.empty());
+        QCOMPARE(storedLocal(f.prefs), std::optional(QStringList{"a.com"}));
+    }
+
+    void followsTheConfigurationWhileSignedIn()
+    {
+        Fixture f({}, {"a.com"}, true);
+        PolicyProvider& policy = f.create();
+        QSignalSpy spy(&policy, &PolicyProvider::changed);
+
+        f.account.config = json::parse(R"({"nodes":[]})");
+        Q_EMIT f.account.changed();
+        QCOMPARE(spy.count(), 0);
+
+        f.account.config = json::parse(R"({"policy_overlay":[{"value":"a.com"},{"value":"b.com","action":"block"}]})");
+        Q_EMIT f.account.changed();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(f.rules(), QStringList({"a.com", "b.com=block"}));
+        Q_EMIT f.account.changed();
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(f.account.savedOverlays.empty());
+        QCOMPARE(f.excluded(), QStringList({"a.com"}));
+    }
+
+    void signOutDropsTheAccountRules()
+    {
+        // The local copy stays at sign-in because the account already had a.com.
+        Fixture f({"a.com"}, {"a.com", "x.com", "y.com=block"}, true);
+        f.create();
+        QCOMPARE(f.rules(), QStringList({"a.com", "x.com", "y.com=block"}));
+        QCOMPARE(f.excluded(), QStringList({"a.com", "x.com"}));
+
+        f.account.signOut();
+        QCOMPARE(f.rules(), QStringList({"a.com"}));
+        QCOMPARE(f.excluded(), QStringList({"a.com"}));
+        QCOMPARE(f.prefs.getStringList(SplitTunnelProvider::kExcludedDomainsKey), QStringList({"a.com"}));
+        QCOMPARE(storedLocal(f.prefs), std::optional(QStringList{"a.com"}));
+
+        // The next account gets the local rules only.
+        f.account.setOverlay({"z.com"});
+        f.account.signIn();
+        QCOMPARE(f.rules(), QStringList({"z.com", "a.com"}));
+        QCOMPARE(f.lastSaved(), std::optional(QStringList{"z.com", "a.com"}));
+    }
+
+    void signOutAfterAMergeLeavesNoRules()
+    {
+        Fixture f({"l.com"}, {"x.com"}, true);
+        f.create();
+        QCOMPARE(f.rules(), QStringList({"x.com", "l.com"}));
+        f.account.signOut();
+        QCOMPARE(f.rules(), QStringList());
+        QCOMPARE(f.excluded(), QStringList());
+        // A later change goes to the local preference.
+        QCoro::waitFor(f.policy->addPersonalRule("n.com"));
+        QCOMPARE(storedLocal(f.prefs), std::optional(QStringList{"n.com"}));
+        QCOMPARE(f.account.savedOverlays.size(), size_t(1));
+    }
+
+    void lateAccountReplyAfterSignOutIsDropped()
+    {
+        Fixture f({"l.com"}, {"x.com"});
+        f.account.holdFetch = true;
+        f.create();
+        f.account.signIn();
+        QCOMPARE(f.account.fetchCount, 1);
+        f.account.signOut();
+        f.account.release();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.rules(), QStringList({"l.com"}));
+        QCOMPARE(f.excluded(), QStringList({"l.com"}));
+        QVERIFY(f.account.savedOverlays.empty());
+        QCOMPARE(storedLocal(f.prefs), std::optional(QStringList{"l.com"}));
+    }
+
+    void failedSaveReachesTheCaller()
+    {
+        Fixture f({}, {}, true);
+        PolicyProvider& policy = f.create();
+        f.account.saveFails = true;
+        QVERIFY(failsOnAwait(policy.addPersonalRule("a.com")));
+        QCOMPARE(f.rules(), QStringList({"a.com"}));
+        QCOMPARE(f.excluded(), QStringList({"a.com"}));
+        QCOMPARE(storedLocal(f.prefs), std::optional(QStringList{}));
+        QVERIFY(failsOnAwait(policy.removePersonalRule("a.com")));
+        QCOMPARE(f.excluded(), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(PolicyProviderTest)
+#include "PolicyProviderTest.moc"
