@@ -20,6 +20,8 @@ public:
     Waker()
     {
         timer_.setSingleShot(true);
+        // Time limits end no earlier than asked (a coarse timer may fire 5 % early).
+        timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             if (!waiter_)
                 return;
