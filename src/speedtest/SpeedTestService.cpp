@@ -1,5 +1,7 @@
 #include "speedtest/SpeedTestService.h"
 
+#include "engine/TarvexBridge.h"
+
 #include "speedtest/Log.h"
 #include "speedtest/SpeedTestFailure.h"
 #include "speedtest/SpeedTestPhases.h"
@@ -87,6 +89,8 @@ SpeedTestService::SpeedTestService(PreferenceStore& prefs, SpeedTestSettings set
     : prefs_(prefs), settings_(std::move(settings)), clock_(clock)
 {
 }
+
+QCoro::Task<QString> SpeedTestService::resolveSocksListen() const { co_return TarvexBridge::getListenAddr(); }
 
 SpeedTestProgressStream* SpeedTestService::run(QString socksListen, QString serverLabel, QString serverAddress,
                                                OnResult onResult) const

@@ -32,6 +32,10 @@ public:
     explicit SpeedTestService(PreferenceStore& prefs, SpeedTestSettings settings = {},
                               const Clock& clock = SystemClock::instance());
 
+    // The engine's local SOCKS5 listen address (host:port), empty when the
+    // engine has none.
+    QCoro::Task<QString> resolveSocksListen() const;
+
     // Starts a run and returns its progress stream at once. `socksListen` is
     // the engine's listen address (host:port), empty to connect straight to
     // the endpoint. `onResult` gets the run's result exactly once; a
