@@ -109,19 +109,16 @@ void ChunkReader::takeStream(StreamHandlers handlers)
 
 void ChunkReader::cancelStream() { handlers_ = {}; }
 
-void ChunkReader::deliver(QByteArray chunk)
+void ChunkReader::deliver(QByteArrayView chunk)
 {
     if (!streaming_) {
-        if (buffer_.isEmpty())
-            buffer_ = std::move(chunk);
-        else
-            buffer_.append(chunk);
+        buffer_.append(chunk);
         wake();
         return;
     }
     // Bytes buffered before the stream was taken go first.
     if (!buffer_.isEmpty()) {
-        QByteArray first = std::move(buffer_);
+        const QByteArray first = std::move(buffer_);
         buffer_.clear();
         if (handlers_.onChunk)
             handlers_.onChunk(first);
@@ -134,9 +131,10 @@ void ChunkReader::onReadyRead()
 {
     if (closed_)
         return;
-    QByteArray data = socket_->readAll();
+    // The socket's own buffer hands over its block without copying it.
+    const QByteArray data = socket_->readAll();
     if (!data.isEmpty())
-        deliver(std::move(data));
+        deliver(data);
 }
 
 void ChunkReader::onEnded()

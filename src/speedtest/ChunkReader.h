@@ -3,14 +3,15 @@
 //
 // Received bytes collect in a buffer that `readExact` takes from, until
 // `takeStream` turns the connection into a stream of chunks handed straight
-// to the caller's handlers (the download's fast path: no copy, no coroutine
-// step per chunk). A remote close, or a reset by the peer, is the end of
+// to the caller's handlers (the download's fast path: no copy and no
+// coroutine step per chunk). A remote close, or a reset by the peer, is the end of
 // the connection, not an error.
 
 #include "core/Clock.h"
 #include "speedtest/Waker.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 
 #include <chrono>
@@ -35,7 +36,8 @@ public:
         QByteArray bytes;
     };
     struct StreamHandlers {
-        std::function<void(const QByteArray&)> onChunk;
+        // The chunk is only valid during the call.
+        std::function<void(QByteArrayView)> onChunk;
         std::function<void()> onEnd;
         std::function<void(const QString&)> onError;
     };
@@ -87,7 +89,7 @@ private:
     void onReadyRead();
     void onEnded();
     void onError();
-    void deliver(QByteArray chunk);
+    void deliver(QByteArrayView chunk);
 
     const Clock& clock_;
     QTcpSocket* socket_;

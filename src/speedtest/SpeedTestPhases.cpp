@@ -154,7 +154,7 @@ QCoro::Task<Rates> runDownload(QString socksListen, OnProgress onProgress, Speed
         finished = true;
         waker.wake();
     };
-    reader->takeStream({[&](const QByteArray& chunk) {
+    reader->takeStream({[&](QByteArrayView chunk) {
                             if (finished)
                                 return;
                             total += chunk.size();
