@@ -28,6 +28,8 @@ private:
 
     void onRead()
     {
+        if (stalled_)
+            return;
         buffer_ += socket_->readAll();
         if (!headerDone_) {
             if (buffer_.size() < 4)
@@ -76,6 +78,10 @@ private:
             }
             break;
         case LoopbackEndpoint::Mode::upload:
+            if (b.upload == B::Upload::stall) {
+                stalled_ = true;
+                socket_->setReadBufferSize(1);
+            }
             timer_.start(b.uploadFor ? b.uploadFor->count() : headerMs);
             break;
         }
@@ -108,6 +114,7 @@ private:
     QTimer timer_;
     bool headerDone_ = false;
     bool sending_ = false;
+    bool stalled_ = false;
     qint64 received_ = 0;
 };
 

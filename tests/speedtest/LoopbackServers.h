@@ -27,7 +27,8 @@ public:
     struct Behaviour {
         enum class Latency { echo, closeAfterHeader, silent } latency = Latency::echo;
         enum class Download { send, silent } download = Download::send;
-        enum class Upload { count, noCount } upload = Upload::count;
+        // stall: stops reading after the header, so the client's sending backs up.
+        enum class Upload { count, noCount, stall } upload = Upload::count;
         // How long to send or read; the header's seconds when not set.
         std::optional<milliseconds> downloadFor;
         std::optional<milliseconds> uploadFor;

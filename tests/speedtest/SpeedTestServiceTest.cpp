@@ -284,6 +284,21 @@ private Q_SLOTS:
         QVERIFY2(ratio > 0.5 && ratio < 1.05, qPrintable(QString::number(ratio)));
     }
 
+    void uploadThatCannotDrainFailsTheRun()
+    {
+        // An endpoint that stops reading: the client's sending must not wait for ever.
+        endpoint->behaviour.upload = B::Upload::stall;
+        SpeedTestTimings t = fastTimings();
+        t.uploadDuration = 5000ms;
+        t.flushLimit = 300ms;
+        const Outcome out = runToEnd(SpeedTestService(*prefs, SpeedTestSettings{endpoint->endpoint(), t}), QString());
+        QCOMPARE(out.results.size(), 1);
+        QCOMPARE(out.sample().error.value_or(QString()),
+                 QStringLiteral("Timed out after 300 ms waiting for the connection to take the data"));
+        QCOMPARE(out.phaseStarts(), (QList<Phase>{Phase::latency, Phase::download, Phase::upload, Phase::error}));
+        QVERIFY(history().isEmpty());
+    }
+
     void socksRunSpeaksTheHandshake()
     {
         const Outcome out = runToEnd(socksService(), proxy->listenAddress());
