@@ -35,7 +35,7 @@ namespace {
 
 constexpr std::size_t kChunk = 256 * 1024;
 constexpr auto kLength = 2s;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr double kMinRatio = 0.8;
 
 // A listening loopback socket whose sender thread, for each connection,
