@@ -7,15 +7,21 @@ namespace tarvex {
 
 qint64 SystemClock::wallMs() const { return QDateTime::currentMSecsSinceEpoch(); }
 
-qint64 SystemClock::monotonicMs() const
+namespace {
+const QElapsedTimer& origin()
 {
-    static const QElapsedTimer origin = [] {
+    static const QElapsedTimer timer = [] {
         QElapsedTimer t;
         t.start();
         return t;
     }();
-    return origin.elapsed();
+    return timer;
 }
+} // namespace
+
+qint64 SystemClock::monotonicMs() const { return origin().elapsed(); }
+
+qint64 SystemClock::monotonicUs() const { return origin().nsecsElapsed() / 1000; }
 
 Clock& SystemClock::instance()
 {

@@ -1,0 +1,2 @@
+#include "speedtest/Log.h"
+Q_LOGGING_CATEGORY(lcSpeedTest, "tarvex.speedtest")

@@ -1,0 +1,44 @@
+#include "speedtest/SpeedTestHistory.h"
+
+#include "platform/PreferenceStore.h"
+#include "speedtest/Log.h"
+
+namespace tarvex {
+
+QList<SpeedTestResult> SpeedTestHistory::load() const
+{
+    const QString text = prefs_.getString(QString::fromLatin1(kPreferenceKey)).value_or(QString());
+    if (text.isEmpty())
+        return {};
+    try {
+        const Json list = json::parse(text);
+        if (!list.is_array())
+            throw JsonError({}, "expected an array");
+        QList<SpeedTestResult> out;
+        for (const Json& entry : list)
+            out.push_back(SpeedTestResult::fromJson(entry, clock_));
+        return out;
+    } catch (const std::exception& e) {
+        qCWarning(lcSpeedTest).noquote() << "speed-test history unreadable, treated as empty:" << e.what();
+        return {};
+    }
+}
+
+void SpeedTestHistory::clear() { prefs_.remove(QString::fromLatin1(kPreferenceKey)); }
+
+void SpeedTestHistory::add(const SpeedTestResult& result)
+{
+    if (result.sample.error)
+        return;
+    QList<SpeedTestResult> list = load();
+    list.prepend(result);
+    if (list.size() > kLimit)
+        list.resize(kLimit);
+    Json array = Json::array();
+    for (const SpeedTestResult& r : list)
+        array.push_back(r.toJson());
+    if (!prefs_.setString(QString::fromLatin1(kPreferenceKey), json::writeQ(array)))
+        qCWarning(lcSpeedTest) << "speed-test history could not be written";
+}
+
+} // namespace tarvex
