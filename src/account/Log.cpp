@@ -1,0 +1,2 @@
+#include "account/Log.h"
+Q_LOGGING_CATEGORY(lcAccount, "tarvex.account")

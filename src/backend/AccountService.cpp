@@ -1,0 +1,108 @@
+#include "backend/AccountService.h"
+
+#include "backend/BackendErrors.h"
+#include "backend/FailoverHttpClient.h"
+#include "backend/UserAgentClient.h"
+
+namespace tarvex {
+
+QByteArray BufferedReply::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+std::shared_ptr<AccountService> AccountService::create(const QString& baseUrl, const QStringList& fallbacks)
+{
+    return create(baseUrl, fallbacks, Options{});
+}
+
+std::shared_ptr<AccountService> AccountService::create(const QString& baseUrl, const QStringList& fallbacks,
+                                                       Options options)
+{
+    return std::shared_ptr<AccountService>(new AccountService(baseUrl, fallbacks, options));
+}
+
+AccountService::AccountService(QString baseUrl, const QStringList& fallbacks, Options options)
+    : baseUrl_(std::move(baseUrl)), options_(options),
+      userAgentClient_(std::make_shared<UserAgentClient>(options.headLimit))
+{
+    QStringList kept;
+    for (const QString& f : fallbacks)
+        if (!f.trimmed().isEmpty())
+            kept.append(f);
+    if (kept.isEmpty()) {
+        client_ = userAgentClient_;
+    } else {
+        failover_ = std::make_shared<FailoverHttpClient>(kept, userAgentClient_, baseUrl_);
+        client_ = failover_;
+    }
+}
+
+qint64 AccountService::nowMs() const
+{
+    return (options_.clock ? *options_.clock : SystemClock::instance()).wallMs();
+}
+
+HttpRequest AccountService::buildRequest(const Call& call) const
+{
+    HttpRequest r;
+    r.method = call.method;
+    // Plain concatenation: the path is appended to the base URL as it is.
+    r.url = QUrl(baseUrl_ + call.path, QUrl::TolerantMode);
+    if (call.contentType)
+        r.headers.append({"Content-Type", "application/json"});
+    if (call.accessToken)
+        r.headers.append({"Authorization", "Bearer " + call.accessToken->toUtf8()});
+    r.headers += call.extraHeaders;
+    if (call.body)
+        r.body = QByteArray::fromStdString(json::write(*call.body));
+    return r;
+}
+
+QCoro::Task<HttpResponse> AccountService::open(Call call)
+{
+    auto self = shared_from_this();
+    co_return co_await self->client_->send(self->buildRequest(call));
+}
+
+QCoro::Task<BufferedReply> AccountService::request(Call call)
+{
+    auto self = shared_from_this();
+    HttpResponse response = co_await self->client_->send(self->buildRequest(call));
+    BufferedReply reply;
+    reply.status = response.status();
+    reply.headers = response.headers();
+    reply.body = co_await response.readAll();
+    reply.text = response.decode(reply.body);
+    co_return reply;
+}
+
+void AccountService::ensureOk(const BufferedReply& reply)
+{
+    if (reply.status >= 200 && reply.status <= 299)
+        return;
+    throw ApiException(QStringLiteral("HTTP ") + QString::number(reply.status) + QStringLiteral(": ") + reply.text,
+                       reply.status);
+}
+
+Json AccountService::jsonObject(const BufferedReply& reply)
+{
+    const std::string utf8 = reply.text.toStdString();
+    Json value = Json::parse(utf8, nullptr, false);
+    // The parser's message quotes the body; it is kept out of the failure.
+    if (value.is_discarded())
+        throw FormatFailure("the reply body is not JSON (HTTP " + std::to_string(reply.status) + ")");
+    if (!value.is_object())
+        throw TypeFailure({}, std::string("reply: expected object, got ") + json::typeName(value));
+    return value;
+}
+
+QString AccountService::encodeQueryValue(const QString& value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+} // namespace tarvex

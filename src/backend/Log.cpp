@@ -1,0 +1,2 @@
+#include "backend/Log.h"
+Q_LOGGING_CATEGORY(lcBackend, "tarvex.backend")

@@ -1,0 +1,60 @@
+#pragma once
+// Helpers of the transport (not for use outside backend/): a latch that a
+// coroutine awaits until the first of several events fires, and the mapping
+// of network errors to transport failures.
+
+#include "backend/HttpTypes.h"
+
+#include <QCoroSignal>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+namespace tarvex::detail {
+
+class ReplyLatch final : public QObject {
+    Q_OBJECT
+public:
+    bool fired() const { return fired_; }
+    void fire()
+    {
+        if (fired_)
+            return;
+        fired_ = true;
+        Q_EMIT done();
+    }
+    // Resumes once fire() has been called (at once when it already was).
+    QCoro::Task<void> wait()
+    {
+        if (!fired_)
+            co_await qCoro(this, &ReplyLatch::done);
+    }
+
+Q_SIGNALS:
+    void done();
+
+private:
+    bool fired_ = false;
+};
+
+// A reply whose head has arrived, and the manager that must outlive it.
+struct ReplyState {
+    std::shared_ptr<QNetworkAccessManager> nam;
+    QPointer<QNetworkReply> reply;
+    QUrl url;
+    bool dropped = false;
+    ~ReplyState();
+    void drop();
+};
+
+// The failure kind of a reply's error; nullopt when the error only mirrors
+// an HTTP status (a reply with a status is a response, not a failure).
+std::optional<HttpFailure::Kind> transportFailureKind(QNetworkReply::NetworkError error);
+
+// A failure text for the reply's error with the request's query kept out.
+QString failureText(const QNetworkReply& reply, const QUrl& url);
+
+} // namespace tarvex::detail

@@ -1,0 +1,52 @@
+#pragma once
+// The HTTP client of the backend requests: adds the client's User-Agent and
+// limits the wait for the response head (15 s by default). The body is read
+// afterwards without a limit, so a long event stream is not cut.
+//
+// Redirects (at most 5) are followed here, never from https to http, and the
+// Authorization header is dropped when one leads to another origin. Plain
+// http goes only to loopback hosts.
+
+#include "backend/HttpTypes.h"
+
+#include <chrono>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace tarvex {
+
+class UserAgentClient final : public HttpClient {
+public:
+    static constexpr std::chrono::milliseconds kHeadLimit{15'000};
+    static constexpr int kMaxRedirects = 5;
+    // The failure message of the head limit.
+    static QString headLimitMessage();
+
+    explicit UserAgentClient(std::chrono::milliseconds headLimit = kHeadLimit);
+    ~UserAgentClient() override;
+    Q_DISABLE_COPY_MOVE(UserAgentClient)
+
+    // Each call keeps the manager alive until its response is gone, so the
+    // client may be dropped while requests are in flight.
+    QCoro::Task<HttpResponse> send(HttpRequest request) override;
+
+    std::chrono::milliseconds headLimit() const { return headLimit_; }
+
+private:
+    std::shared_ptr<QNetworkAccessManager> inner_;
+    std::chrono::milliseconds headLimit_;
+};
+
+namespace detail {
+// Whether a redirect from `from` to `to` may be followed, and whether the
+// Authorization header may go with it.
+struct RedirectCheck {
+    bool allowed = false;
+    bool keepAuthorization = false;
+    QString refusal;
+};
+RedirectCheck checkRedirect(const QUrl& from, const QUrl& to);
+} // namespace detail
+
+} // namespace tarvex
