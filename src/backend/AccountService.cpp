@@ -14,6 +14,27 @@ QByteArray BufferedReply::header(const QByteArray& name) const
     return {};
 }
 
+AccountService::Call AccountService::Call::make(QByteArray method, QString path, std::optional<QString> accessToken,
+                                                std::optional<Json> body)
+{
+    Call call;
+    call.method = std::move(method);
+    call.path = std::move(path);
+    call.accessToken = std::move(accessToken);
+    call.body = std::move(body);
+    return call;
+}
+
+AccountService::Call AccountService::Call::get(QString path, std::optional<QString> accessToken)
+{
+    return make("GET", std::move(path), std::move(accessToken));
+}
+
+AccountService::Call AccountService::Call::post(QString path, Json body, std::optional<QString> accessToken)
+{
+    return make("POST", std::move(path), std::move(accessToken), std::move(body));
+}
+
 std::shared_ptr<AccountService> AccountService::create(const QString& baseUrl, const QStringList& fallbacks)
 {
     return create(baseUrl, fallbacks, Options{});
@@ -53,9 +74,9 @@ HttpRequest AccountService::buildRequest(const Call& call) const
     // Plain concatenation: the path is appended to the base URL as it is.
     r.url = QUrl(baseUrl_ + call.path, QUrl::TolerantMode);
     if (call.contentType)
-        r.headers.append({"Content-Type", "application/json"});
+        r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     if (call.accessToken)
-        r.headers.append({"Authorization", "Bearer " + call.accessToken->toUtf8()});
+        r.headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + call.accessToken->toUtf8()));
     r.headers += call.extraHeaders;
     if (call.body)
         r.body = QByteArray::fromStdString(json::write(*call.body));

@@ -93,6 +93,11 @@ public:
         std::optional<Json> body;            // sent as JSON when set
         bool contentType = true;             // "Content-Type: application/json"
         HttpHeaders extraHeaders;
+
+        static Call get(QString path, std::optional<QString> accessToken = std::nullopt);
+        static Call post(QString path, Json body, std::optional<QString> accessToken = std::nullopt);
+        static Call make(QByteArray method, QString path, std::optional<QString> accessToken = std::nullopt,
+                         std::optional<Json> body = std::nullopt);
     };
     // The request of a call: base URL + path, the plain or authorised headers, the body.
     HttpRequest buildRequest(const Call& call) const;

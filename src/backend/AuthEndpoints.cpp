@@ -23,14 +23,14 @@ QCoro::Task<BufferedReply> AccountService::signInRequest(QString path, Json body
 {
     auto self = shared_from_this();
     device.appendTo(body);
-    co_return co_await self->request({"POST", path, std::nullopt, std::move(body)});
+    co_return co_await self->request(Call::post(path, std::move(body)));
 }
 
 QCoro::Task<Session> AccountService::refresh(QString refreshToken)
 {
     auto self = shared_from_this();
-    const BufferedReply reply = co_await self->request(
-        {"POST", QStringLiteral("/v1/auth/refresh"), std::nullopt, object({{"refresh_token", refreshToken}})});
+    Json body = object({{"refresh_token", refreshToken}});
+    const BufferedReply reply = co_await self->request(Call::post(QStringLiteral("/v1/auth/refresh"), std::move(body)));
     if (reply.status == 401)
         throw AuthException(QStringLiteral("refresh_rejected"), 401);
     ensureOk(reply);
@@ -41,10 +41,8 @@ QCoro::Task<Session> AccountService::login(DeviceIdentity device, QString email,
                                            QString deviceLabel)
 {
     auto self = shared_from_this();
-    const BufferedReply reply = co_await self->signInRequest(
-        QStringLiteral("/v1/auth/login"),
-        object({{"email", email}, {"password", password}, {"device_label", deviceLabel}, {"language", language}}),
-        device);
+    Json body = object({{"email", email}, {"password", password}, {"device_label", deviceLabel}, {"language", language}});
+    const BufferedReply reply = co_await self->signInRequest(QStringLiteral("/v1/auth/login"), std::move(body), device);
     if (reply.status == 401)
         throw AuthException(QStringLiteral("invalid_credentials"), 401);
     if (reply.status == 403)
@@ -57,11 +55,9 @@ QCoro::Task<Session> AccountService::registerAccount(DeviceIdentity device, QStr
                                                      QString password, QString deviceLabel)
 {
     auto self = shared_from_this();
-    const BufferedReply reply = co_await self->signInRequest(
-        QStringLiteral("/v1/auth/register"),
-        object({{"email", email}, {"password", password}, {"device_label", deviceLabel}, {"language", language},
-                {"referral_code", QString()}}),
-        device);
+    Json body = object({{"email", email}, {"password", password}, {"device_label", deviceLabel}, {"language", language},
+                        {"referral_code", QString()}});
+    const BufferedReply reply = co_await self->signInRequest(QStringLiteral("/v1/auth/register"), std::move(body), device);
     if (reply.status == 409)
         throw AuthException(QStringLiteral("email_taken"), 409);
     if (reply.status == 400)
@@ -78,10 +74,8 @@ QCoro::Task<Session> AccountService::oauthGoogle(DeviceIdentity device, QString 
                                                  QString deviceLabel)
 {
     auto self = shared_from_this();
-    const BufferedReply reply = co_await self->signInRequest(
-        QStringLiteral("/v1/auth/oauth/google"),
-        object({{"id_token", idToken}, {"device_label", deviceLabel}, {"language", language}, {"referral_code", QString()}}),
-        device);
+    Json body = object({{"id_token", idToken}, {"device_label", deviceLabel}, {"language", language}, {"referral_code", QString()}});
+    const BufferedReply reply = co_await self->signInRequest(QStringLiteral("/v1/auth/oauth/google"), std::move(body), device);
     if (reply.status == 401)
         throw AuthException(QStringLiteral("invalid_credentials"), 401);
     if (reply.status == 403)
@@ -96,10 +90,8 @@ QCoro::Task<PassphraseSignupResult> AccountService::passphraseSignup(DeviceIdent
                                                                      QString deviceLabel)
 {
     auto self = shared_from_this();
-    const BufferedReply reply = co_await self->signInRequest(
-        QStringLiteral("/v1/auth/passphrase/signup"),
-        object({{"passphrase", QString()}, {"device_label", deviceLabel}, {"language", language}, {"referral_code", QString()}}),
-        device);
+    Json body = object({{"passphrase", QString()}, {"device_label", deviceLabel}, {"language", language}, {"referral_code", QString()}});
+    const BufferedReply reply = co_await self->signInRequest(QStringLiteral("/v1/auth/passphrase/signup"), std::move(body), device);
     if (reply.status == 403)
         throw AuthException(QStringLiteral("device_limit_reached"), 403);
     ensureOk(reply);
@@ -110,11 +102,9 @@ QCoro::Task<Session> AccountService::passphraseLogin(QString accountNumber, Devi
                                                      QString passphrase, QString deviceLabel)
 {
     auto self = shared_from_this();
-    const BufferedReply reply = co_await self->signInRequest(
-        QStringLiteral("/v1/auth/passphrase/login"),
-        object({{"account_number", accountNumber}, {"passphrase", passphrase}, {"device_label", deviceLabel},
-                {"language", language}}),
-        device);
+    Json body = object({{"account_number", accountNumber}, {"passphrase", passphrase}, {"device_label", deviceLabel},
+                        {"language", language}});
+    const BufferedReply reply = co_await self->signInRequest(QStringLiteral("/v1/auth/passphrase/login"), std::move(body), device);
     if (reply.status == 401)
         throw AuthException(QStringLiteral("invalid_credentials"), 401);
     if (reply.status == 403)
@@ -127,8 +117,8 @@ QCoro::Task<void> AccountService::logout(QString refreshToken)
 {
     auto self = shared_from_this();
     try {
-        co_await self->request(
-            {"POST", QStringLiteral("/v1/auth/logout"), std::nullopt, object({{"refresh_token", refreshToken}})});
+        Json body = object({{"refresh_token", refreshToken}});
+        co_await self->request(Call::post(QStringLiteral("/v1/auth/logout"), std::move(body)));
     } catch (...) {
         // Signing out never fails; the local sign-out already happened.
     }
@@ -137,8 +127,8 @@ QCoro::Task<void> AccountService::logout(QString refreshToken)
 QCoro::Task<QrLoginStart> AccountService::qrStart()
 {
     auto self = shared_from_this();
-    const BufferedReply reply = co_await self->request(
-        {"POST", QStringLiteral("/v1/auth/qr/start"), std::nullopt, object({{"device_label", kDeviceLabel}})});
+    Json body = object({{"device_label", kDeviceLabel}});
+    const BufferedReply reply = co_await self->request(Call::post(QStringLiteral("/v1/auth/qr/start"), std::move(body)));
     if (reply.status == 429)
         throw ApiException(QStringLiteral("qr_start_rate_limited"), 429);
     if (reply.status == 404)
@@ -151,7 +141,7 @@ QCoro::Task<QrLoginPoll> AccountService::qrPoll(QString nonce)
 {
     auto self = shared_from_this();
     const BufferedReply reply = co_await self->request(
-        {"GET", QStringLiteral("/v1/auth/qr/poll?nonce=") + encodeQueryValue(nonce)});
+        Call::get(QStringLiteral("/v1/auth/qr/poll?nonce=") + encodeQueryValue(nonce)));
     switch (reply.status) {
     case 200:
         co_return QrLoginPoll::approved(Session::fromJson(jsonObject(reply), self->nowMs()));
@@ -172,8 +162,8 @@ QCoro::Task<QrLoginPoll> AccountService::qrPoll(QString nonce)
 QCoro::Task<void> AccountService::qrApprove(QString accessToken, QString deviceLabel, QString nonce)
 {
     auto self = shared_from_this();
-    const BufferedReply reply = co_await self->request({"POST", QStringLiteral("/v1/auth/qr/approve"), accessToken,
-                                                        object({{"nonce", nonce}, {"device_label", deviceLabel}})});
+    Json body = object({{"nonce", nonce}, {"device_label", deviceLabel}});
+    const BufferedReply reply = co_await self->request(Call::post(QStringLiteral("/v1/auth/qr/approve"), std::move(body), accessToken));
     if (reply.status == 409)
         throw ApiException(QStringLiteral("qr_nonce_used"), 409);
     if (reply.status == 410)
@@ -186,8 +176,8 @@ QCoro::Task<void> AccountService::qrApprove(QString accessToken, QString deviceL
 QCoro::Task<WebHandoff> AccountService::createWebHandoff(QString accessToken, QString returnPath)
 {
     auto self = shared_from_this();
-    const BufferedReply reply = co_await self->request(
-        {"POST", QStringLiteral("/v1/auth/web-handoff"), accessToken, object({{"return_to", returnPath}})});
+    Json body = object({{"return_to", returnPath}});
+    const BufferedReply reply = co_await self->request(Call::post(QStringLiteral("/v1/auth/web-handoff"), std::move(body), accessToken));
     ensureOk(reply);
     co_return WebHandoff::fromJson(jsonObject(reply));
 }
