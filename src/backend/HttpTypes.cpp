@@ -48,10 +48,17 @@ HttpFailure::HttpFailure(Kind kind, QString message, const QUrl& url)
 
 namespace detail {
 
-std::optional<HttpFailure::Kind> transportFailureKind(QNetworkReply::NetworkError error)
+std::optional<HttpFailure::Kind> transportFailureKind(const QNetworkReply& reply)
 {
     using E = QNetworkReply::NetworkError;
     using K = HttpFailure::Kind;
+    const E error = reply.error();
+    const int code = int(error);
+    const bool hasStatus = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    // 201-299 content errors, 401-499 server errors and the "invalid
+    // operation" of a 400 all mirror the status.
+    if (hasStatus && ((code >= 201 && code <= 299) || (code >= 401 && code <= 499) || error == E::ProtocolInvalidOperationError))
+        return std::nullopt;
     switch (error) {
     case E::NoError:
         return std::nullopt;
@@ -70,10 +77,8 @@ std::optional<HttpFailure::Kind> transportFailureKind(QNetworkReply::NetworkErro
     default:
         break;
     }
-    const int code = int(error);
-    // 201-299: content errors, 401-499: server errors; both mirror a status.
     if ((code >= 201 && code <= 299) || (code >= 401 && code <= 499))
-        return std::nullopt;
+        return K::Protocol;
     return K::Connection;
 }
 
@@ -188,7 +193,7 @@ QCoro::Task<std::optional<QByteArray>> HttpResponse::readSome()
         if (reply->bytesAvailable() > 0)
             co_return reply->readAll();
         if (reply->isFinished()) {
-            if (const auto kind = detail::transportFailureKind(reply->error()))
+            if (const auto kind = detail::transportFailureKind(*reply))
                 throw HttpFailure(*kind, detail::failureText(*reply, st->url), st->url);
             co_return std::nullopt;
         }

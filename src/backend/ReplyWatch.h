@@ -51,8 +51,9 @@ struct ReplyState {
 };
 
 // The failure kind of a reply's error; nullopt when the error only mirrors
-// an HTTP status (a reply with a status is a response, not a failure).
-std::optional<HttpFailure::Kind> transportFailureKind(QNetworkReply::NetworkError error);
+// the HTTP status of a reply that has one (a reply with a status is a
+// response, not a failure).
+std::optional<HttpFailure::Kind> transportFailureKind(const QNetworkReply& reply);
 
 // A failure text for the reply's error with the request's query kept out.
 QString failureText(const QNetworkReply& reply, const QUrl& url);

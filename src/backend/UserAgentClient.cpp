@@ -42,6 +42,8 @@ QCoro::Task<QNetworkReply*> sendHop(std::shared_ptr<QNetworkAccessManager> nam, 
     detail::ReplyLatch latch;
     QTimer limitTimer;
     limitTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early.
+    limitTimer.setTimerType(Qt::PreciseTimer);
     bool timedOut = false;
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &latch, &detail::ReplyLatch::fire);
     QObject::connect(reply, &QNetworkReply::finished, &latch, &detail::ReplyLatch::fire);
@@ -62,7 +64,7 @@ QCoro::Task<QNetworkReply*> sendHop(std::shared_ptr<QNetworkAccessManager> nam, 
         throw HttpFailure(HttpFailure::Kind::Client, UserAgentClient::headLimitMessage(), request.url);
     }
     if (!hasStatus) {
-        const auto kind = detail::transportFailureKind(reply->error()).value_or(HttpFailure::Kind::Client);
+        const auto kind = detail::transportFailureKind(*reply).value_or(HttpFailure::Kind::Client);
         const QString text = detail::failureText(*reply, request.url);
         reply->deleteLater();
         throw HttpFailure(kind, text, request.url);

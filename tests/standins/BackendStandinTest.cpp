@@ -290,7 +290,7 @@ private Q_SLOTS:
         QCOMPARE(call(nam, "POST", h.backend.apiBaseUrl() + "/v1/auth/refresh", body.toUtf8()).status, 401);
 
         QCOMPARE(call(nam, "GET", h.backend.apiBaseUrl() + "/v1/me", {}, {{"Authorization", bearer(tokens)}}).status, 200);
-        h.backend.advanceClock(61'000);
+        h.backend.advanceClock(61000);
         const Answer expired = call(nam, "GET", h.backend.apiBaseUrl() + "/v1/me", {}, {{"Authorization", bearer(tokens)}});
         QCOMPARE(expired.status, 401);
         QCOMPARE(expired.json()["error"].get<std::string>(), std::string("token_expired"));
