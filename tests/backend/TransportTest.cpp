@@ -116,6 +116,39 @@ private Q_SLOTS:
         QVERIFY(Json::parse(slow.value->body.toStdString())["countries"].is_array());
     }
 
+    // An open event stream stays open past the head limit and hands over
+    // each piece as it comes.
+    void idleStreamIsNotCut()
+    {
+        BackendHarness h;
+        auto client = std::make_shared<UserAgentClient>(300ms);
+        const auto tokens = h.backend.signIn(BackendHarness::kDemoEmail);
+        HttpRequest request = get(h.backend.apiBaseUrl() + "/v1/me/config/stream");
+        request.setHeader("Authorization", "Bearer " + tokens.accessToken.toUtf8());
+        auto opened = run(client->send(request));
+        QVERIFY2(opened.ok(), qPrintable(opened.describe()));
+        HttpResponse stream = std::move(*opened.value);
+        QCOMPARE(stream.status(), 200);
+        QTest::qWait(700);
+        QVERIFY(h.backend.pushConfigChange(BackendHarness::kDemoEmail));
+        QByteArray seen;
+        for (int i = 0; i < 5 && !seen.contains("event: config_changed"); ++i) {
+            auto piece = run(stream.readSome());
+            QVERIFY2(piece.ok() && *piece.value, qPrintable(piece.describe()));
+            seen += **piece.value;
+        }
+        QVERIFY(seen.contains("event: config_changed"));
+        h.backend.closeStreams();
+        QByteArray rest;
+        for (;;) {
+            auto piece = run(stream.readSome());
+            QVERIFY2(piece.ok(), qPrintable(piece.describe()));
+            if (!*piece.value)
+                break;
+            rest += **piece.value;
+        }
+    }
+
     void candidates_data()
     {
         QTest::addColumn<QStringList>("fallbacks");
