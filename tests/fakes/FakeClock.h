@@ -6,7 +6,7 @@ namespace tarvex::test {
 // A clock that moves only when told to.
 class FakeClock final : public Clock {
 public:
-    explicit FakeClock(qint64 wallStartMs = 1700000000000, qint64 monoStartMs = 1000)
+    explicit FakeClock(qint64 wallStartMs = 1'700'000'000'000, qint64 monoStartMs = 1'000)
         : wall_(wallStartMs), mono_(monoStartMs) {}
     qint64 wallMs() const override { return wall_; }
     qint64 monotonicMs() const override { return mono_; }

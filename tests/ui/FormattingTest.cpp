@@ -82,16 +82,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<qint64>("elapsedMs");
         QTest::addColumn<QString>("text");
-        QTest::newRow("1h 2m 3s") << qint64(3723000) << "01:02:03";
+        QTest::newRow("1h 2m 3s") << qint64(3723'000) << "01:02:03";
         QTest::newRow("zero") << qint64(0) << "00:00:00";
-        QTest::newRow("100 hours") << qint64(360000000) << "100:00:00";
-        QTest::newRow("partial second") << qint64(59999) << "00:00:59";
+        QTest::newRow("100 hours") << qint64(360'000'000) << "100:00:00";
+        QTest::newRow("partial second") << qint64(59'999) << "00:00:59";
     }
     void uptime()
     {
         QFETCH(qint64, elapsedMs);
         QFETCH(QString, text);
-        QCOMPARE(connect::formatUptime(1000000, 1000000 + elapsedMs), text);
+        QCOMPARE(connect::formatUptime(1'000'000, 1'000'000 + elapsedMs), text);
         QCOMPARE(connect::formatUptime(std::nullopt, 5), QStringLiteral("--:--:--"));
     }
 
