@@ -98,11 +98,13 @@ QCoro::Task<void> TunnelProvider::connect(std::optional<SplitRules> rules)
     QPointer<TunnelProvider> self(this);
     for (;;) {
         if (auto running = connectInFlight_) {
-            co_await running->future();
+            QFuture<void> done = running->future();
+            co_await done;
             co_return;
         }
         if (auto stopping = disconnectInFlight_) {
-            co_await stopping->future();
+            QFuture<void> done = stopping->future();
+            co_await done;
             if (!self)
                 co_return;
             // Another connect may have begun meanwhile: join it rather than race it.
@@ -114,7 +116,8 @@ QCoro::Task<void> TunnelProvider::connect(std::optional<SplitRules> rules)
     connectInFlight_ = flight;
     std::exception_ptr failure;
     try {
-        co_await doConnect(std::move(rules));
+        QCoro::Task<void> work = doConnect(std::move(rules));
+        co_await work;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -130,11 +133,13 @@ QCoro::Task<void> TunnelProvider::disconnect()
     QPointer<TunnelProvider> self(this);
     for (;;) {
         if (auto stopping = disconnectInFlight_) {
-            co_await stopping->future();
+            QFuture<void> done = stopping->future();
+            co_await done;
             co_return;
         }
         if (auto running = connectInFlight_) {
-            co_await running->future();
+            QFuture<void> done = running->future();
+            co_await done;
             if (!self)
                 co_return;
             continue;
@@ -145,7 +150,8 @@ QCoro::Task<void> TunnelProvider::disconnect()
     disconnectInFlight_ = flight;
     std::exception_ptr failure;
     try {
-        co_await doDisconnect();
+        QCoro::Task<void> work = doDisconnect();
+        co_await work;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -158,10 +164,9 @@ QCoro::Task<void> TunnelProvider::disconnect()
 
 QCoro::Task<void> TunnelProvider::toggle()
 {
-    if (state_ == TunnelState::Connected || state_ == TunnelState::Connecting)
-        co_await disconnect();
-    else
-        co_await connect();
+    const bool up = state_ == TunnelState::Connected || state_ == TunnelState::Connecting;
+    QCoro::Task<void> work = up ? disconnect() : connect();
+    co_await work;
 }
 
 void TunnelProvider::failNoServer()
@@ -190,7 +195,8 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitRules> rules)
     if (lock_ && lock_->requireBiometricOnConnect()) {
         bool verified = false;
         try {
-            verified = co_await lock_->authenticateForConnect(biometricConnectReason_);
+            QCoro::Task<bool> check = lock_->authenticateForConnect(biometricConnectReason_);
+            verified = co_await check;
         } catch (...) {
             verified = false;
         }
@@ -230,7 +236,8 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitRules> rules)
         toFuture(desktop ? TarvexBridge::startDesktopVPN(config) : TarvexBridge::startTunnel(config));
     std::optional<QString> reply;
     try {
-        std::optional<std::optional<QString>> within = co_await awaitWithin(start, timings_.startLimit);
+        QCoro::Task<std::optional<std::optional<QString>>> limited = awaitWithin(start, timings_.startLimit);
+        std::optional<std::optional<QString>> within = co_await limited;
         if (within) {
             reply = *within;
         } else {
@@ -250,7 +257,8 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitRules> rules)
         if (state_ == TunnelState::Disconnecting || state_ == TunnelState::Disconnected) {
             qCInfo(lcTunnel).noquote() << "[tunnel_provider] connect won — but disconnect raced ahead; honouring it";
             try {
-                co_await TarvexBridge::stopTunnel();
+                QCoro::Task<std::optional<QString>> stop = TarvexBridge::stopTunnel();
+                co_await stop;
             } catch (const std::exception& e) {
                 qCInfo(lcTunnel).noquote() << "[tunnel_provider] stop after the raced connect failed: "
                                                   + QString::fromUtf8(e.what());
@@ -264,7 +272,8 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitRules> rules)
         Q_EMIT changed();
         startConnectivityMonitor();
         try {
-            co_await TarvexBridge::setKillSwitch(killSwitch_);
+            QCoro::Task<std::optional<QString>> send = TarvexBridge::setKillSwitch(killSwitch_);
+            co_await send;
         } catch (const std::exception& e) {
             qCInfo(lcTunnel).noquote() << "[tunnel_provider] kill switch after connect failed: "
                                               + QString::fromUtf8(e.what());
@@ -310,7 +319,8 @@ QCoro::Task<void> TunnelProvider::stopLateStart(QFuture<std::optional<QString>> 
         co_return;
     qCInfo(lcTunnel).noquote() << "[tunnel_provider] a start that timed out came up late — stopping it";
     try {
-        co_await TarvexBridge::stopTunnel();
+        QCoro::Task<std::optional<QString>> stop = TarvexBridge::stopTunnel();
+        co_await stop;
     } catch (const std::exception& e) {
         qCInfo(lcTunnel).noquote() << "[tunnel_provider] stopping the late tunnel failed: " + QString::fromUtf8(e.what());
     }
@@ -353,7 +363,8 @@ QCoro::Task<void> TunnelProvider::doDisconnect()
     stopConnectivityMonitor();
     std::optional<QString> failure;
     try {
-        co_await TarvexBridge::stopTunnel();
+        QCoro::Task<std::optional<QString>> stop = TarvexBridge::stopTunnel();
+        co_await stop;
     } catch (...) {
         failure = errorText(std::current_exception());
     }

@@ -204,6 +204,15 @@ public:
     void requestDnsUpstream(const QString& text);
     void requestAutostart(bool on);
 
+    // What the screens read (credentials are left out).
+    QVariantMap statsMap() const;
+    QDateTime connectedSinceTime() const;
+    QString lastErrorText() const { return lastError_.value_or(QString()); }
+    QVariantList configsList() const;
+    int configCount() const { return static_cast<int>(configs_.size()); }
+    QString activeLabel() const;
+    QVariantMap latenciesMap() const;
+
     // The reply given for an engine start that ran past `limit`.
     static QString startTimeoutText(bool desktop, std::chrono::milliseconds limit);
 
@@ -236,15 +245,6 @@ private:
     void startConnectivityMonitor();
     void stopConnectivityMonitor();
     QCoro::Task<void> probe(quint64 monitor);
-
-    // QML views
-    QVariantMap statsMap() const;
-    QDateTime connectedSinceTime() const;
-    QString lastErrorText() const { return lastError_.value_or(QString()); }
-    QVariantList configsList() const;
-    int configCount() const { return static_cast<int>(configs_.size()); }
-    QString activeLabel() const;
-    QVariantMap latenciesMap() const;
 
     PreferenceStore& prefs_;
     SecretStore& secrets_;

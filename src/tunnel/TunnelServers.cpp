@@ -321,8 +321,10 @@ QCoro::Task<void> TunnelProvider::tryAutoConnect()
     if (!pendingAutoConnect_)
         co_return;
     pendingAutoConnect_ = false;
-    if (autoConnect_ && activeConfig() && state_ == TunnelState::Disconnected)
-        co_await connect();
+    if (autoConnect_ && activeConfig() && state_ == TunnelState::Disconnected) {
+        QCoro::Task<void> work = connect();
+        co_await work;
+    }
 }
 
 QCoro::Task<void> TunnelProvider::pingAllServers()
@@ -333,8 +335,10 @@ QCoro::Task<void> TunnelProvider::pingAllServers()
         const QString serverKey = c.server;
         int latency = -1;
         try {
-            std::optional<ConnectionTestResult> result = co_await awaitWithin(
-                TarvexBridge::testConnection(c.server, c.sni, c.fingerprint, {c.psk, c.transport}), timings_.pingLimit);
+            QCoro::Task<ConnectionTestResult> test =
+                TarvexBridge::testConnection(c.server, c.sni, c.fingerprint, ConnectionTestOptions{c.psk, c.transport});
+            QCoro::Task<std::optional<ConnectionTestResult>> limited = awaitWithin(std::move(test), timings_.pingLimit);
+            std::optional<ConnectionTestResult> result = co_await limited;
             if (!result)
                 result = ConnectionTestResult{-1, QStringLiteral("timeout")};
             latency = result->error && !result->error->isEmpty() ? -1 : result->latencyMs;
@@ -364,7 +368,8 @@ QCoro::Task<void> TunnelProvider::setKillSwitch(bool on)
     prefs_.setBool(key(kKillSwitchKey), on);
     if (state_ == TunnelState::Connected) {
         try {
-            co_await TarvexBridge::setKillSwitch(on);
+            QCoro::Task<std::optional<QString>> send = TarvexBridge::setKillSwitch(on);
+            co_await send;
         } catch (const std::exception& e) {
             qCInfo(lcTunnel).noquote() << "[tunnel_provider] kill switch change failed: " + QString::fromUtf8(e.what());
         }
@@ -378,7 +383,8 @@ QCoro::Task<void> TunnelProvider::setDnsUpstream(QString text)
     prefs_.setString(key(kDnsUpstreamKey), text);
     if (state_ == TunnelState::Connected) {
         try {
-            co_await TarvexBridge::setDnsUpstream(text);
+            QCoro::Task<std::optional<QString>> send = TarvexBridge::setDnsUpstream(text);
+            co_await send;
         } catch (const std::exception& e) {
             qCInfo(lcTunnel).noquote() << "[tunnel_provider] DNS upstream change failed: " + QString::fromUtf8(e.what());
         }
@@ -431,10 +437,9 @@ QCoro::Task<void> TunnelProvider::setAutostart(bool on)
     Q_EMIT changed();
     std::optional<QString> error;
     try {
-        if (on)
-            error = co_await TarvexBridge::installAutostart();
-        else
-            error = co_await TarvexBridge::uninstallAutostart();
+        QCoro::Task<std::optional<QString>> change =
+            on ? TarvexBridge::installAutostart() : TarvexBridge::uninstallAutostart();
+        error = co_await change;
     } catch (const std::exception& e) {
         // The engine could not be asked at all: the same as a refusal.
         error = QString::fromUtf8(e.what());

@@ -50,15 +50,19 @@ QCoro::Task<void> TunnelProvider::handleWake(QString reason)
         qCInfo(lcTunnel).noquote() << "[tunnel_provider] system " + reason + " — recovering tunnel";
         const bool wasUp = state_ == TunnelState::Connected || state_ == TunnelState::Connecting;
         if (wasUp) {
-            co_await disconnect();
+            QCoro::Task<void> down = disconnect();
+            co_await down;
             if (!self)
                 co_return;
         }
-        co_await TarvexBridge::recoverNetworking();
+        QCoro::Task<void> repair = TarvexBridge::recoverNetworking();
+        co_await repair;
         if (!self)
             co_return;
-        if (wasUp && activeConfig())
-            co_await connect();
+        if (wasUp && activeConfig()) {
+            QCoro::Task<void> up = connect();
+            co_await up;
+        }
     } catch (const std::exception& e) {
         qCInfo(lcTunnel).noquote() << "[tunnel_provider] wake recovery failed: " + QString::fromUtf8(e.what());
     }
@@ -93,7 +97,8 @@ QCoro::Task<void> TunnelProvider::probe(quint64 run)
     std::shared_ptr<NameResolver> resolver = resolver_;
     bool resolved = false;
     try {
-        resolved = co_await resolver->resolves(connectivityProbeHost());
+        QCoro::Task<bool> lookup = resolver->resolves(connectivityProbeHost());
+        resolved = co_await lookup;
     } catch (...) {
         // Any failure of the look-up means the network is not usable.
         resolved = false;
