@@ -143,7 +143,7 @@ private Q_SLOTS:
         const Json start = calls("TarvexStartTunnel")[0];
         QVERIFY(seqOf(repair) > doneOf(stop));
         QVERIFY(seqOf(start) > doneOf(repair));
-        QCOMPARE(start["args"][0]["server"], "127.0.0.1:443");
+        JCOMPARE(start["args"][0]["server"], "127.0.0.1:443");
         QCOMPARE(*tunnel().connectedSince(), before + 60'000);
     }
 

@@ -209,14 +209,14 @@ private Q_SLOTS:
             f->wait(tunnel().connect());
         QCOMPARE(tunnel().state(), TunnelState::Connected);
         const Json sent = calls("TarvexStartTunnel")[0]["args"][0];
-        QCOMPARE(sent["disable_ipv6"], false);
-        QCOMPARE(sent["system_kill_switch"], true);
-        QCOMPARE(sent["kill_switch"], true);
-        QCOMPARE(sent["dns_upstream"], "9.9.9.9:53");
-        QCOMPARE(sent["tls_fingerprint_override"], "firefox");
-        QCOMPARE(sent["split_tunnel_mode"], explicitRules ? "include" : "exclude");
-        QCOMPARE(sent["split_tunnel_cidrs"], Json::array({explicitRules ? "192.168.0.0/16" : "10.0.0.0/8"}));
-        QCOMPARE(sent["split_tunnel_domains"], Json::array({explicitRules ? "given.example" : "bank.example"}));
+        JCOMPARE(sent["disable_ipv6"], false);
+        JCOMPARE(sent["system_kill_switch"], true);
+        JCOMPARE(sent["kill_switch"], true);
+        JCOMPARE(sent["dns_upstream"], "9.9.9.9:53");
+        JCOMPARE(sent["tls_fingerprint_override"], "firefox");
+        JCOMPARE(sent["split_tunnel_mode"], explicitRules ? "include" : "exclude");
+        JCOMPARE(sent["split_tunnel_cidrs"], Json::array({explicitRules ? "192.168.0.0/16" : "10.0.0.0/8"}));
+        JCOMPARE(sent["split_tunnel_domains"], Json::array({explicitRules ? "given.example" : "bank.example"}));
         // The stored configuration keeps its own values.
         QCOMPARE(tunnel().configs()[0].dnsUpstream, "1.1.1.1:53");
         QCOMPARE(tunnel().configs()[0].splitTunnelDomains, QStringList());

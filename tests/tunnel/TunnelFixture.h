@@ -96,3 +96,6 @@ inline std::uint64_t doneOf(const Json& call)
 }
 
 } // namespace tarvex::test
+
+// Compares a JSON value with an expected one through their text forms.
+#define JCOMPARE(actual, expected) QCOMPARE(tarvex::json::writeQ(actual), tarvex::json::writeQ(tarvex::Json(expected)))

@@ -101,7 +101,7 @@ private Q_SLOTS:
         // The list, with the key, is in the secret store; the older key is gone.
         const Json stored = json::parse(storedList().value_or("null"));
         QCOMPARE(stored.size(), 1u);
-        QCOMPARE(stored[0]["psk"], "old-psk");
+        JCOMPARE(stored[0]["psk"], "old-psk");
         QVERIFY(!f->prefs.contains("saved_configs"));
         QVERIFY(!f->prefs.contains("psk"));
         QCOMPARE(f->prefs.getString("server").value_or(""), "127.0.0.1:8443");
@@ -427,8 +427,8 @@ private Q_SLOTS:
         QCOMPARE(tunnel().state(), TunnelState::Connected);
         f->wait(tunnel().setKillSwitch(true));
         f->wait(tunnel().setDnsUpstream("9.9.9.9:53"));
-        QCOMPARE(EngineStandin::state()["kill_switch"], true);
-        QCOMPARE(EngineStandin::state()["dns_upstream"], "9.9.9.9:53");
+        JCOMPARE(EngineStandin::state()["kill_switch"], true);
+        JCOMPARE(EngineStandin::state()["dns_upstream"], "9.9.9.9:53");
     }
 
     void killSwitchWhileConnectingArrivesWithTheStart()
@@ -441,7 +441,7 @@ private Q_SLOTS:
         f->wait(std::move(connecting));
         const Json sent = calls("TarvexSetKillSwitch");
         QCOMPARE(sent.size(), 1u);
-        QCOMPARE(sent[0]["args"][0], 1);
+        JCOMPARE(sent[0]["args"][0], 1);
     }
 
     void autostart_data()
@@ -469,7 +469,7 @@ private Q_SLOTS:
         if (refusal.isEmpty()) {
             QCOMPARE(tunnel().autostart(), on);
             QCOMPARE(f->prefs.getBool("autostart"), on);
-            QCOMPARE(EngineStandin::state()["autostart"], on);
+            JCOMPARE(EngineStandin::state()["autostart"], on);
         } else {
             QCOMPARE(tunnel().autostart(), before);
             QCOMPARE(tunnel().lastError().value_or(""), refusal);
