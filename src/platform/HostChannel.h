@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QString>
 
+class QDBusConnection;
+
 namespace tarvex {
 
 class HostChannel final : public QObject {
@@ -34,5 +36,11 @@ Q_SIGNALS:
 // Windows, the power broadcasts of suspend and automatic resume. Without a
 // system bus there are no sleep or wake events, which is logged once.
 void attachPlatformSources(HostChannel& channel);
+
+#ifndef Q_OS_WIN
+// The sleep and wake source of Linux over `bus` (the system bus in the
+// product): logind's PrepareForSleep signal.
+void attachLogindSource(HostChannel& channel, const QDBusConnection& bus);
+#endif
 
 } // namespace tarvex

@@ -31,7 +31,12 @@ private:
 
 void attachPowerSource(HostChannel& channel)
 {
-    QDBusConnection bus = QDBusConnection::systemBus();
+    attachLogindSource(channel, QDBusConnection::systemBus());
+}
+
+void attachLogindSource(HostChannel& channel, const QDBusConnection& systemBus)
+{
+    QDBusConnection bus = systemBus;
     if (!bus.isConnected()) {
         static bool logged = false;
         if (!logged) {

@@ -172,9 +172,9 @@ private Q_SLOTS:
 
     void lateStartDoesNotStopANewerTunnel()
     {
-        // The first start times out and comes back late with an error; a
-        // retry brings the tunnel up and must stay up.
-        EngineStandin::script("TarvexStartTunnel", {{"delay_ms", 600}, {"queue", {"late failure"}}});
+        // The first start times out and reports success late; a retry has
+        // brought the tunnel up meanwhile, and that one must stay up.
+        EngineStandin::script("TarvexStartTunnel", {{"delay_ms", 600}, {"queue", {""}}});
         f->wait(tunnel().connect());
         QCOMPARE(tunnel().state(), TunnelState::Error);
         EngineStandin::unscript("TarvexStartTunnel");
