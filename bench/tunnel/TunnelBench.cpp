@@ -118,9 +118,9 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.aggregate_name == "median" && !r.skipped)
+            if (r.aggregate_name == "median" && !r.error_occurred)
                 mediansMs[r.run_name.function_name] = r.GetAdjustedRealTime();
-            if (r.skipped)
+            if (r.error_occurred)
                 failed = true;
         }
     }
