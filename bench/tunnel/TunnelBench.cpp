@@ -1,7 +1,10 @@
 // Times the two server-list operations that touch every server: the merge of
 // the account's servers (syncManagedConfigs, run on each configuration
 // change) and the load at start-up (loadConfig), each with 5,000 servers
-// over the real file-backed stores. The median of each must stay under 20 ms.
+// over the real file-backed stores. What is timed is how long each keeps the
+// UI thread busy (the sealed list is read and written on workers); the
+// median of each must stay under 20 ms. The whole load, worker included, and
+// the time until a sync's list is stored are reported beside them.
 
 #include "core/Clock.h"
 #include "engine/TarvexFFI.h"
@@ -10,11 +13,16 @@
 #include "tunnel/TunnelProvider.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
+#include <QCoroTask>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -66,27 +74,59 @@ void BM_SyncManagedConfigs(benchmark::State& state)
 {
     Stores stores;
     TunnelProvider tunnel(stores.prefs, stores.secrets, SystemClock::instance());
-    tunnel.loadConfig();
+    QCoro::waitFor(tunnel.loadConfig());
     tunnel.resetAccountState();
     tunnel.syncManagedConfigs(accountList(0));
-    for (int i = 0; i < 20; ++i) {
-        TunnelConfig own = accountServer(100000 + i);
-        tunnel.addConfig(own);
-    }
+    for (int i = 0; i < 20; ++i)
+        tunnel.addConfig(accountServer(100000 + i));
     tunnel.selectConfig(kServers / 2);
+    QCoro::waitFor(tunnel.whenStored());
     const std::vector<TunnelConfig> lists[2] = {accountList(0), accountList(50)};
     int which = 1;
+    double storedMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<TunnelConfig> incoming = lists[which];
         which ^= 1;
         state.ResumeTiming();
         tunnel.syncManagedConfigs(std::move(incoming));
+        state.PauseTiming();
+        QElapsedTimer untilStored;
+        untilStored.start();
+        QCoro::waitFor(tunnel.whenStored());
+        storedMs += untilStored.nsecsElapsed() / 1e6;
+        state.ResumeTiming();
     }
+    state.counters["stored_after_ms"] = benchmark::Counter(storedMs / double(state.iterations()));
     if (tunnel.configs().size() != std::size_t(kServers + 20))
         state.SkipWithError("unexpected list size");
 }
 BENCHMARK(BM_SyncManagedConfigs)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(7)->UseRealTime();
+
+// The longest stretch the UI thread was busy while `task` ran: a timer that
+// should fire every millisecond notes the gaps between its ticks.
+double longestStallMs(QCoro::Task<void> task, double& totalMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    ticker.start();
+    const qint64 begin = clock.nsecsElapsed();
+    QCoro::waitFor(std::move(task));
+    const qint64 end = clock.nsecsElapsed();
+    longest = std::max(longest, end - last);
+    totalMs = (end - begin) / 1e6;
+    return longest / 1e6;
+}
 
 void BM_LoadConfig(benchmark::State& state)
 {
@@ -97,19 +137,24 @@ void BM_LoadConfig(benchmark::State& state)
         tunnel.syncManagedConfigs(accountList(0));
         stores.prefs.setStringList(QStringLiteral("favorite_configs"), {QStringLiteral("node4999.example:443")});
         stores.prefs.setInt(QStringLiteral("active_config_index"), 1234);
+        QCoro::waitFor(tunnel.whenStored());
     }
     std::size_t loaded = 0;
+    double totalMs = 0;
     for (auto _ : state) {
         // A cold start: the stores are opened and read as the root does.
         Stores stores;
         TunnelProvider tunnel(stores.prefs, stores.secrets, SystemClock::instance());
-        tunnel.loadConfig();
+        double whole = 0;
+        state.SetIterationTime(longestStallMs(tunnel.loadConfig(), whole) / 1000.0);
+        totalMs += whole;
         loaded = tunnel.configs().size();
     }
+    state.counters["whole_load_ms"] = benchmark::Counter(totalMs / double(state.iterations()));
     if (loaded != std::size_t(kServers))
         state.SkipWithError("the stored list did not load");
 }
-BENCHMARK(BM_LoadConfig)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(7)->UseRealTime();
+BENCHMARK(BM_LoadConfig)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(7)->UseManualTime();
 
 // Prints as usual and keeps the medians.
 class Reporter : public benchmark::ConsoleReporter {

@@ -11,6 +11,7 @@
 #include "platform/NameResolver.h"
 #include "tunnel/ConnectAuthenticator.h"
 #include "tunnel/Log.h"
+#include "tunnel/ServerListStore.h"
 
 #include <QCoroFuture>
 #include <QMetaEnum>
@@ -56,11 +57,11 @@ QString connectivityProbeHost()
     return QStringLiteral(TARVEX_CONNECTIVITY_PROBE_HOST);
 }
 
-TunnelProvider::TunnelProvider(PreferenceStore& prefs, SecretStore& secrets, Clock& clock,
+TunnelProvider::TunnelProvider(PreferenceStore& prefs, SecretStore& serverStore, Clock& clock,
                                std::shared_ptr<NameResolver> resolver, TunnelTimings timings, QObject* parent)
     : QObject(parent),
       prefs_(prefs),
-      secrets_(secrets),
+      servers_(std::make_unique<ServerListStore>(serverStore)),
       clock_(clock),
       resolver_(resolver ? std::move(resolver) : std::make_shared<SystemNameResolver>()),
       timings_(timings)

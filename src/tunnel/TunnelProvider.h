@@ -43,6 +43,7 @@ class ConnectAuthenticator;
 class NameResolver;
 class PreferenceStore;
 class SecretStore;
+class ServerListStore;
 class StatsStream;
 class SystemEventService;
 
@@ -109,8 +110,11 @@ public:
     static constexpr const char* kAutostartKey = "autostart";
     static constexpr const char* kAutoConnectKey = "auto_connect";
 
-    // `resolver` answers the connectivity probe; none means the system's.
-    TunnelProvider(PreferenceStore& prefs, SecretStore& secrets, Clock& clock,
+    // `serverStore` keeps the server list (it carries pre-shared keys): a
+    // secret store of its own that nothing else uses, because it is called
+    // from worker threads. `resolver` answers the connectivity probe; none
+    // means the system's.
+    TunnelProvider(PreferenceStore& prefs, SecretStore& serverStore, Clock& clock,
                    std::shared_ptr<NameResolver> resolver = nullptr, TunnelTimings timings = {},
                    QObject* parent = nullptr);
     ~TunnelProvider() override;
@@ -157,13 +161,18 @@ public:
     static QString configLabel(const TunnelConfig& config);
 
     // Reads the list and the settings, with the migrations of older data.
-    void loadConfig();
-    void selectConfig(int index);
-    void addConfig(TunnelConfig config);
+    // The stored list is read and parsed on a worker; changes of the list
+    // asked for meanwhile wait for the load. Each of these changes is done
+    // by the time its task is first suspended, unless a load is running.
+    QCoro::Task<void> loadConfig();
+    QCoro::Task<void> selectConfig(int index);
+    QCoro::Task<void> addConfig(TunnelConfig config);
     // Empties the server list (sign-out, forgotten PIN); the settings stay.
-    void resetAccountState();
+    QCoro::Task<void> resetAccountState();
     // Merges the account's servers into the list; servers added by the user stay.
-    void syncManagedConfigs(std::vector<TunnelConfig> incoming);
+    QCoro::Task<void> syncManagedConfigs(std::vector<TunnelConfig> incoming);
+    // Resolves once every change of the list asked for so far is stored.
+    QFuture<void> whenStored() const;
     // The automatic connect, at most once per run.
     QCoro::Task<void> tryAutoConnect();
     // Probes every server in turn and stores the latencies.
@@ -234,8 +243,8 @@ private:
     // server list
     void loadDesktopVpnPref();
     void refreshAutostart();
-    std::optional<QString> readSavedConfigs();
-    bool persist();
+    QCoro::Task<void> waitForLoad();
+    QFuture<bool> persist();
     void sortByFavorites();
     int indexOfKey(const QString& key) const;
 
@@ -247,7 +256,7 @@ private:
     QCoro::Task<void> probe(quint64 monitor);
 
     PreferenceStore& prefs_;
-    SecretStore& secrets_;
+    std::unique_ptr<ServerListStore> servers_;
     Clock& clock_;
     std::shared_ptr<NameResolver> resolver_;
     TunnelTimings timings_;
@@ -274,6 +283,8 @@ private:
     // server list and settings
     std::vector<TunnelConfig> configs_;
     int activeIndex_ = -1;
+    // Set while loadConfig waits for the stored list.
+    std::optional<QFuture<void>> loading_;
     QMap<int, int> latencies_;
     QSet<QString> favorites_;
     QSet<QString> managedKeys_;

@@ -10,8 +10,11 @@
 #include "core/TimeLimit.h"
 #include "engine/TarvexBridge.h"
 #include "platform/PreferenceStore.h"
-#include "platform/SecretStore.h"
 #include "tunnel/Log.h"
+#include "tunnel/ServerListStore.h"
+
+#include <QCoroFuture>
+#include <QPromise>
 
 #include <algorithm>
 
@@ -65,27 +68,36 @@ void TunnelProvider::refreshAutostart()
     }
 }
 
-std::optional<QString> TunnelProvider::readSavedConfigs()
+QCoro::Task<void> TunnelProvider::waitForLoad()
 {
-    const QString k = key(kSavedConfigsKey);
-    std::optional<QString> stored = secrets_.read(k);
-    // An older client kept the list in the preference store: move it once.
-    if (const std::optional<QString> older = prefs_.getString(k)) {
-        if (stored) {
-            prefs_.remove(k);
-        } else if (secrets_.write(k, *older)) {
-            prefs_.remove(k);
-            stored = older;
-        } else {
-            qCInfo(lcTunnel).noquote() << "[tunnel_provider] could not move the saved servers to the secret store";
-            stored = older;
-        }
+    if (loading_) {
+        QFuture<void> loaded = *loading_;
+        co_await loaded;
     }
-    return stored;
 }
 
-void TunnelProvider::loadConfig()
+QFuture<void> TunnelProvider::whenStored() const
 {
+    return servers_->idle();
+}
+
+QCoro::Task<void> TunnelProvider::loadConfig()
+{
+    QPointer<TunnelProvider> self(this);
+    QPromise<void> done;
+    done.start();
+    loading_ = done.future();
+    struct Finish {
+        QPointer<TunnelProvider> self;
+        QPromise<void>& done;
+        ~Finish()
+        {
+            if (self)
+                self->loading_.reset();
+            done.finish();
+        }
+    } finish{self, done};
+
     // 1-2: the settings.
     loadDesktopVpnPref();
     killSwitch_ = prefs_.getBool(key(kKillSwitchKey)).value_or(false);
@@ -97,32 +109,28 @@ void TunnelProvider::loadConfig()
     // 3: what the engine says about autostart.
     refreshAutostart();
 
-    // 4: the stored list. A damaged element is skipped so that the next write
-    // does not erase the servers that are still readable.
-    if (const std::optional<QString> text = readSavedConfigs()) {
-        Json list;
-        try {
-            list = json::parse(*text);
-        } catch (const JsonError&) {
-            qCInfo(lcTunnel).noquote() << "[tunnel_provider] saved servers unreadable: not JSON";
-            return;
-        }
-        if (!list.is_array()) {
-            qCInfo(lcTunnel).noquote() << "[tunnel_provider] saved servers unreadable: not a list";
-            return;
-        }
-        std::vector<TunnelConfig> loaded;
-        loaded.reserve(list.size());
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            try {
-                loaded.push_back(TunnelConfig::fromMap(list[i]));
-            } catch (const JsonError& e) {
-                qCInfo(lcTunnel).noquote() << "[tunnel_provider] saved server " + QString::number(i)
-                        + " skipped: bad value" + (e.key().empty() ? QString() : " at \"" + json::q(e.key()) + "\"");
-            }
-        }
-        configs_ = std::move(loaded);
+    // 4: the stored list, read and parsed on a worker. An older client kept
+    // it in the preference store: it moves to the secret store once.
+    const std::optional<QString> olderCopy = prefs_.getString(key(kSavedConfigsKey));
+    QFuture<ServerListStore::Loaded> reading = servers_->load(olderCopy);
+    co_await reading;
+    if (!self)
+        co_return;
+    ServerListStore::Loaded stored = reading.result();
+    if (stored.olderCopyMoved)
+        prefs_.remove(key(kSavedConfigsKey));
+    if (stored.unreadable) {
+        qCInfo(lcTunnel).noquote() << "[tunnel_provider] saved servers unreadable: " + *stored.unreadable;
+        co_return;
     }
+    // A damaged element is skipped, so that the next write keeps the
+    // servers that are still readable.
+    for (const auto& [position, badKey] : stored.skipped) {
+        qCInfo(lcTunnel).noquote() << "[tunnel_provider] saved server " + QString::number(position)
+                + " skipped: bad value" + (badKey.isEmpty() ? QString() : " at \"" + badKey + "\"");
+    }
+    if (stored.configs)
+        configs_ = std::move(*stored.configs);
 
     // 5: favourites and the account's keys.
     const QStringList favorites = prefs_.getStringList(key(kFavoritesKey)).value_or(QStringList());
@@ -135,8 +143,12 @@ void TunnelProvider::loadConfig()
         if (std::optional<TunnelConfig> migrated = TunnelConfig::fromLegacyProfile(prefs_)) {
             configs_.push_back(std::move(*migrated));
             activeIndex_ = 0;
+            QFuture<bool> written = persist();
             // Its pre-shared key now lives with the list in the secret store.
-            if (persist())
+            const bool kept = co_await written;
+            if (!self)
+                co_return;
+            if (kept)
                 prefs_.remove(QStringLiteral("psk"));
         }
     }
@@ -171,16 +183,11 @@ void TunnelProvider::loadConfig()
     pendingAutoConnect_ = autoConnect_;
 }
 
-bool TunnelProvider::persist()
+QFuture<bool> TunnelProvider::persist()
 {
-    Json list = Json::array();
-    for (const TunnelConfig& c : configs_)
-        list.push_back(c.toMap());
-    const bool stored = secrets_.write(key(kSavedConfigsKey), json::writeQ(list));
-    if (!stored)
-        qCInfo(lcTunnel).noquote() << "[tunnel_provider] could not store the server list";
     prefs_.setInt(key(kActiveIndexKey), activeIndex_);
-    return stored;
+    // The copy shares its texts with the list; the worker serialises it.
+    return servers_->save(configs_);
 }
 
 void TunnelProvider::sortByFavorites()
@@ -212,17 +219,27 @@ void TunnelProvider::sortByFavorites()
 
 // ---- changes of the list ----
 
-void TunnelProvider::selectConfig(int index)
+QCoro::Task<void> TunnelProvider::selectConfig(int index)
 {
+    QPointer<TunnelProvider> self(this);
+    QCoro::Task<void> loaded = waitForLoad();
+    co_await loaded;
+    if (!self)
+        co_return;
     if (index < 0 || index >= static_cast<int>(configs_.size()))
-        return;
+        co_return;
     activeIndex_ = index;
     prefs_.setInt(key(kActiveIndexKey), index);
     Q_EMIT changed();
 }
 
-void TunnelProvider::addConfig(TunnelConfig config)
+QCoro::Task<void> TunnelProvider::addConfig(TunnelConfig config)
 {
+    QPointer<TunnelProvider> self(this);
+    QCoro::Task<void> loaded = waitForLoad();
+    co_await loaded;
+    if (!self)
+        co_return;
     configs_.push_back(std::move(config));
     if (activeIndex_ < 0)
         activeIndex_ = 0;
@@ -230,14 +247,19 @@ void TunnelProvider::addConfig(TunnelConfig config)
     Q_EMIT changed();
 }
 
-void TunnelProvider::resetAccountState()
+QCoro::Task<void> TunnelProvider::resetAccountState()
 {
+    QPointer<TunnelProvider> self(this);
+    QCoro::Task<void> loaded = waitForLoad();
+    co_await loaded;
+    if (!self)
+        co_return;
     configs_.clear();
     favorites_.clear();
     managedKeys_.clear();
     latencies_.clear();
     activeIndex_ = -1;
-    secrets_.remove(key(kSavedConfigsKey));
+    servers_->clear();
     prefs_.remove(key(kSavedConfigsKey));
     prefs_.remove(key(kActiveIndexKey));
     prefs_.remove(key(kFavoritesKey));
@@ -245,8 +267,14 @@ void TunnelProvider::resetAccountState()
     Q_EMIT changed();
 }
 
-void TunnelProvider::syncManagedConfigs(std::vector<TunnelConfig> incoming)
+QCoro::Task<void> TunnelProvider::syncManagedConfigs(std::vector<TunnelConfig> incoming)
 {
+    QPointer<TunnelProvider> self(this);
+    QCoro::Task<void> loaded = waitForLoad();
+    co_await loaded;
+    if (!self)
+        co_return;
+
     // 1-2
     QStringList incomingKeys;
     QSet<QString> incomingSet;

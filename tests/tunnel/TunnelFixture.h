@@ -13,6 +13,7 @@
 #include "tunnel/ConnectAuthenticator.h"
 #include "tunnel/TunnelProvider.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QTest>
 
@@ -66,9 +67,11 @@ struct TunnelFixture {
     }
 
     void wait(QCoro::Task<void> task) { QCoro::waitFor(std::move(task)); }
+    // Until the list's writes have reached the store.
+    void stored() { QCoro::waitFor(tunnel->whenStored()); }
 
     PreferenceStore prefs; // in memory
-    MemorySecretStore secrets;
+    MemorySecretStore secrets; // the server list's own store
     FakeClock clock;
     std::shared_ptr<FakeNameResolver> resolver = std::make_shared<FakeNameResolver>();
     std::unique_ptr<TunnelProvider> tunnel;

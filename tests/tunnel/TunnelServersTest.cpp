@@ -48,8 +48,9 @@ class TunnelServersTest : public QObject {
 
     std::unique_ptr<TunnelFixture> f;
     TunnelProvider& tunnel() { return *f->tunnel; }
-    std::optional<QString> storedList() const
+    std::optional<QString> storedList()
     {
+        f->stored();
         auto it = f->secrets.values.find("saved_configs");
         if (it == f->secrets.values.end())
             return std::nullopt;
@@ -72,7 +73,7 @@ private Q_SLOTS:
 
     void freshStartLoadsDefaults()
     {
-        tunnel().loadConfig();
+        f->wait(tunnel().loadConfig());
         QVERIFY(tunnel().configs().empty());
         QCOMPARE(tunnel().activeIndex(), -1);
         QCOMPARE(tunnel().desktopVpnEnabled(), true);
@@ -87,7 +88,7 @@ private Q_SLOTS:
         f->prefs.setString("sni", "old.example");
         f->prefs.setString("psk", "old-psk");
         f->prefs.setString("user_id", "old-user");
-        tunnel().loadConfig();
+        f->wait(tunnel().loadConfig());
 
         QCOMPARE(tunnel().configs().size(), 1u);
         const TunnelConfig& c = tunnel().configs()[0];
@@ -118,7 +119,7 @@ private Q_SLOTS:
         QFETCH(bool, secretWriteFails);
         f->prefs.setString("saved_configs", listText(servers({"127.0.0.1:1", "127.0.0.1:2"})));
         f->secrets.failWrites = secretWriteFails;
-        tunnel().loadConfig();
+        f->wait(tunnel().loadConfig());
         QCOMPARE(keys(tunnel()), (QStringList{"127.0.0.1:1", "127.0.0.1:2"}));
         // Only a copy that reached the secret store lets the older one go.
         QCOMPARE(f->prefs.contains("saved_configs"), secretWriteFails);
@@ -137,7 +138,7 @@ private Q_SLOTS:
         f->secrets.values["saved_configs"] = json::writeQ(list);
         f->prefs.setInt("active_config_index", 1);
         f->prefs.setBool("auto_connect", true);
-        tunnel().loadConfig();
+        f->wait(tunnel().loadConfig());
         QCOMPARE(keys(tunnel()), (QStringList{"127.0.0.1:1", "127.0.0.1:3"}));
         QCOMPARE(tunnel().activeIndex(), 1);
         QCOMPARE(tunnel().autoConnect(), true);
@@ -151,7 +152,7 @@ private Q_SLOTS:
         f->secrets.values["saved_configs"] = "{not json";
         f->prefs.setBool("auto_connect", true);
         f->prefs.setBool("kill_switch", true);
-        tunnel().loadConfig();
+        f->wait(tunnel().loadConfig());
         QVERIFY(tunnel().configs().empty());
         QCOMPARE(tunnel().killSwitch(), true); // read before the list
         QCOMPARE(tunnel().autoConnect(), false);
@@ -180,7 +181,7 @@ private Q_SLOTS:
             f->secrets.values["saved_configs"] = listText(servers(ks));
         if (stored != -100)
             f->prefs.setInt("active_config_index", stored);
-        tunnel().loadConfig();
+        f->wait(tunnel().loadConfig());
         QCOMPARE(tunnel().activeIndex(), expected);
     }
 
@@ -207,7 +208,7 @@ private Q_SLOTS:
         f->prefs.setInt("active_config_index", 1);
         if (!storedSetting.isEmpty())
             f->prefs.setString("dns_upstream", storedSetting);
-        tunnel().loadConfig();
+        f->wait(tunnel().loadConfig());
         QCOMPARE(tunnel().dnsUpstream(), expected);
         QCOMPARE(f->prefs.getString("dns_upstream").has_value(), written);
         if (written)
@@ -219,16 +220,27 @@ private Q_SLOTS:
         f->secrets.values["saved_configs"] = listText(servers({"127.0.0.1:1", "127.0.0.1:2", "127.0.0.1:3"}));
         f->prefs.setStringList("favorite_configs", {"127.0.0.1:3"});
         f->prefs.setInt("active_config_index", 0);
-        tunnel().loadConfig();
+        f->wait(tunnel().loadConfig());
         QCOMPARE(keys(tunnel()), (QStringList{"127.0.0.1:3", "127.0.0.1:1", "127.0.0.1:2"}));
         QCOMPARE(tunnel().activeConfig()->server, "127.0.0.1:1");
+    }
+
+    void changesAskedDuringTheLoadWaitForIt()
+    {
+        f->secrets.values["saved_configs"] = listText(servers({"127.0.0.1:9"}));
+        auto loading = tunnel().loadConfig();
+        auto syncing = tunnel().syncManagedConfigs(servers({"127.0.0.1:1"}));
+        f->wait(std::move(syncing));
+        f->wait(std::move(loading));
+        QCOMPARE(keys(tunnel()), (QStringList{"127.0.0.1:9", "127.0.0.1:1"}));
+        QCOMPARE(json::parse(*storedList()).size(), 2u);
     }
 
     // ---- account sync ----
 
     void syncKeepsUserServersAndTheActiveServer()
     {
-        tunnel().loadConfig();
+        f->wait(tunnel().loadConfig());
         tunnel().syncManagedConfigs(servers({"127.0.0.1:1", "127.0.0.1:2"}));
         tunnel().addConfig(server("127.0.0.1:9", "from-link"));
         tunnel().selectConfig(1);
@@ -257,7 +269,7 @@ private Q_SLOTS:
 
     void accountTakesOverAServerAddedFromALink()
     {
-        tunnel().loadConfig();
+        f->wait(tunnel().loadConfig());
         tunnel().addConfig(server("127.0.0.1:5", "from-link"));
         QVERIFY(!tunnel().isManaged("127.0.0.1:5"));
         tunnel().syncManagedConfigs({server("127.0.0.1:5", "from-account")});
@@ -269,7 +281,7 @@ private Q_SLOTS:
     void latenciesFollowTheirServersThroughASync()
     {
         EngineStandin::script("TarvexTestConnection", {{"reply", R"({"latency_ms":40})"}});
-        tunnel().loadConfig();
+        f->wait(tunnel().loadConfig());
         tunnel().syncManagedConfigs(servers({"127.0.0.1:1", "127.0.0.1:2"}));
         QTRY_COMPARE(tunnel().latencies().size(), 2);
         EngineStandin::script("TarvexTestConnection", {{"hang", true}});
@@ -280,7 +292,7 @@ private Q_SLOTS:
 
     void resetEmptiesTheListButKeepsTheSettings()
     {
-        tunnel().loadConfig();
+        f->wait(tunnel().loadConfig());
         tunnel().setAutoConnect(true);
         tunnel().syncManagedConfigs(servers({"127.0.0.1:1"}));
         tunnel().resetAccountState();
@@ -300,7 +312,7 @@ private Q_SLOTS:
         f->prefs.setBool("auto_connect", true);
         f->prefs.setBool("desktop_vpn", false);
         f->secrets.values["saved_configs"] = listText({server("127.0.0.1:1")});
-        tunnel().loadConfig();
+        f->wait(tunnel().loadConfig());
         f->wait(tunnel().tryAutoConnect());
         QCOMPARE(tunnel().state(), TunnelState::Connected);
         f->wait(tunnel().disconnect());
@@ -313,7 +325,7 @@ private Q_SLOTS:
     {
         f->prefs.setBool("auto_connect", true);
         f->secrets.values["saved_configs"] = listText({server("127.0.0.1:1")});
-        tunnel().loadConfig();
+        f->wait(tunnel().loadConfig());
         EngineStandin::script("TarvexStartDesktopVPN", {{"reply", "refused"}});
         f->wait(tunnel().connect());
         QCOMPARE(tunnel().state(), TunnelState::Error);
@@ -461,7 +473,7 @@ private Q_SLOTS:
         if (!refusal.isEmpty())
             EngineStandin::script(on ? "TarvexInstallAutostart" : "TarvexUninstallAutostart",
                                   {{"reply", refusal.toStdString()}});
-        tunnel().loadConfig();
+        f->wait(tunnel().loadConfig());
         const bool before = tunnel().autostart();
         auto change = tunnel().setAutostart(on);
         QCOMPARE(tunnel().autostart(), on); // shown at once
