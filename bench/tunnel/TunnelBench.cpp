@@ -80,7 +80,7 @@ void BM_SyncManagedConfigs(benchmark::State& state)
     for (int i = 0; i < 20; ++i)
         tunnel.addConfig(accountServer(100000 + i));
     tunnel.selectConfig(kServers / 2);
-    QCoro::waitFor(tunnel.whenStored());
+    tunnel.whenStored().waitForFinished();
     const std::vector<TunnelConfig> lists[2] = {accountList(0), accountList(50)};
     int which = 1;
     double storedMs = 0;
@@ -93,7 +93,7 @@ void BM_SyncManagedConfigs(benchmark::State& state)
         state.PauseTiming();
         QElapsedTimer untilStored;
         untilStored.start();
-        QCoro::waitFor(tunnel.whenStored());
+        tunnel.whenStored().waitForFinished();
         storedMs += untilStored.nsecsElapsed() / 1e6;
         state.ResumeTiming();
     }
@@ -137,7 +137,7 @@ void BM_LoadConfig(benchmark::State& state)
         tunnel.syncManagedConfigs(accountList(0));
         stores.prefs.setStringList(QStringLiteral("favorite_configs"), {QStringLiteral("node4999.example:443")});
         stores.prefs.setInt(QStringLiteral("active_config_index"), 1234);
-        QCoro::waitFor(tunnel.whenStored());
+        tunnel.whenStored().waitForFinished();
     }
     std::size_t loaded = 0;
     double totalMs = 0;

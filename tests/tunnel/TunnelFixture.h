@@ -68,7 +68,7 @@ struct TunnelFixture {
 
     void wait(QCoro::Task<void> task) { QCoro::waitFor(std::move(task)); }
     // Until the list's writes have reached the store.
-    void stored() { QCoro::waitFor(tunnel->whenStored()); }
+    void stored() { tunnel->whenStored().waitForFinished(); }
 
     PreferenceStore prefs; // in memory
     MemorySecretStore secrets; // the server list's own store
