@@ -185,7 +185,9 @@ QCoro::Task<void> TunnelProvider::loadConfig()
 
 QFuture<bool> TunnelProvider::persist()
 {
-    prefs_.setInt(key(kActiveIndexKey), activeIndex_);
+    // Each preference write rewrites the whole file: skip the ones that change nothing.
+    if (prefs_.getInt(key(kActiveIndexKey)) != std::optional<qint64>(activeIndex_))
+        prefs_.setInt(key(kActiveIndexKey), activeIndex_);
     // The copy shares its texts with the list; the worker serialises it.
     return servers_->save(configs_);
 }
@@ -338,7 +340,8 @@ QCoro::Task<void> TunnelProvider::syncManagedConfigs(std::vector<TunnelConfig> i
 
     // 8-10
     sortByFavorites();
-    prefs_.setStringList(key(kManagedKeysKey), incomingKeys);
+    if (prefs_.getStringList(key(kManagedKeysKey)) != std::optional<QStringList>(incomingKeys))
+        prefs_.setStringList(key(kManagedKeysKey), incomingKeys);
     persist();
     Q_EMIT changed();
     pingAllServers();
