@@ -81,7 +81,10 @@ void BM_SyncManagedConfigs(benchmark::State& state)
         tunnel.addConfig(accountServer(100000 + i));
     tunnel.selectConfig(kServers / 2);
     tunnel.whenStored().waitForFinished();
-    const std::vector<TunnelConfig> lists[2] = {accountList(0), accountList(50)};
+    // Argument 0: the account sends the same servers again (a reissued
+    // configuration); 50: each sync replaces 50 servers by new ones.
+    const int shift = static_cast<int>(state.range(0));
+    const std::vector<TunnelConfig> lists[2] = {accountList(0), accountList(shift)};
     int which = 1;
     double storedMs = 0;
     for (auto _ : state) {
@@ -101,7 +104,13 @@ void BM_SyncManagedConfigs(benchmark::State& state)
     if (tunnel.configs().size() != std::size_t(kServers + 20))
         state.SkipWithError("unexpected list size");
 }
-BENCHMARK(BM_SyncManagedConfigs)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(7)->UseRealTime();
+BENCHMARK(BM_SyncManagedConfigs)
+    ->Arg(0)
+    ->Arg(50)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->Repetitions(7)
+    ->UseRealTime();
 
 // The longest stretch the UI thread was busy while `task` ran: a timer that
 // should fire every millisecond notes the gaps between its ticks.
@@ -164,7 +173,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             if (r.aggregate_name == "median" && !r.error_occurred)
-                mediansMs[r.run_name.function_name] = r.GetAdjustedRealTime();
+                mediansMs[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] = r.GetAdjustedRealTime();
             if (r.error_occurred)
                 failed = true;
         }
