@@ -8,8 +8,9 @@
 #include "core/Clock.h"
 #include "core/TimeLimit.h"
 #include "engine/TarvexBridge.h"
+#include "lock/LockProvider.h"
 #include "platform/NameResolver.h"
-#include "tunnel/ConnectAuthenticator.h"
+#include "routing/SplitTunnelProvider.h"
 #include "tunnel/Log.h"
 #include "tunnel/ServerListStore.h"
 
@@ -94,7 +95,17 @@ void TunnelProvider::setVpnNotificationTexts(const QVariantMap&)
     // The desktop client shows no system notification for the tunnel.
 }
 
-QCoro::Task<void> TunnelProvider::connect(std::optional<SplitRules> rules)
+void TunnelProvider::setLock(LockProvider* lock)
+{
+    lock_ = lock;
+}
+
+void TunnelProvider::setSplitTunnel(SplitTunnelProvider* splitTunnel)
+{
+    splitTunnel_ = splitTunnel;
+}
+
+QCoro::Task<void> TunnelProvider::connect(std::optional<SplitTunnelRules> splitRules)
 {
     QPointer<TunnelProvider> self(this);
     for (;;) {
@@ -117,7 +128,7 @@ QCoro::Task<void> TunnelProvider::connect(std::optional<SplitRules> rules)
     connectInFlight_ = flight;
     std::exception_ptr failure;
     try {
-        QCoro::Task<void> work = doConnect(std::move(rules));
+        QCoro::Task<void> work = doConnect(std::move(splitRules));
         co_await work;
     } catch (...) {
         failure = std::current_exception();
@@ -177,7 +188,7 @@ void TunnelProvider::failNoServer()
     Q_EMIT changed();
 }
 
-QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitRules> rules)
+QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rules)
 {
     QPointer<TunnelProvider> self(this);
     if (!activeConfig()) {
@@ -212,7 +223,7 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitRules> rules)
     }
 
     if (!rules && splitTunnel_)
-        rules = splitTunnel_();
+        rules = splitTunnel_->rules();
     const TunnelConfig* active = activeConfig();
     if (!active) {
         failNoServer();
@@ -224,12 +235,10 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitRules> rules)
     overlay.killSwitch = killSwitch_;
     overlay.systemKillSwitch = systemKillSwitch_;
     overlay.tlsFingerprintOverride = tlsFingerprintOverride_;
-    if (rules) {
-        overlay.splitTunnelMode = rules->mode;
-        overlay.splitTunnelCidrs = rules->excludedIPs;
-        overlay.splitTunnelDomains = rules->excludedDomains;
-    }
-    const TunnelConfig config = active->copyWith(overlay);
+    TunnelConfig config = active->copyWith(overlay);
+    // The rules' per-application entries are not sent.
+    if (rules)
+        config = rules->applyTo(config);
 
     const bool desktop = desktopVpnEnabled_;
     const quint64 attempt = ++startAttempts_;

@@ -14,6 +14,7 @@
 
 #include "engine/TunnelConfig.h"
 #include "engine/TunnelStats.h"
+#include "routing/SplitTunnelRules.h"
 #include "tunnel/SystemEvent.h"
 #include "tunnel/TunnelState.h"
 
@@ -39,24 +40,14 @@
 namespace tarvex {
 
 class Clock;
-class ConnectAuthenticator;
+class LockProvider;
 class NameResolver;
 class PreferenceStore;
 class SecretStore;
 class ServerListStore;
+class SplitTunnelProvider;
 class StatsStream;
 class SystemEventService;
-
-// The split-tunnel rules that a connect lays over the active configuration.
-// (The per-application entries of the rules are never sent on this platform.)
-struct SplitRules {
-    QString mode = QStringLiteral("exclude");
-    QStringList excludedIPs;
-    QStringList excludedDomains;
-};
-
-// The current rules of the split-tunnel object, read at each connect.
-using SplitRulesSource = std::function<SplitRules()>;
 
 // Called after a failed engine start with the error text, the active
 // server's address and its SNI (none when no server is active any more).
@@ -121,8 +112,10 @@ public:
     Q_DISABLE_COPY_MOVE(TunnelProvider)
 
     // ---- wiring (the root) ----
-    void setSplitTunnel(SplitRulesSource source) { splitTunnel_ = std::move(source); }
-    void setLock(ConnectAuthenticator* lock) { lock_ = lock; }
+    // Whose current rules every connect lays over the configuration.
+    void setSplitTunnel(SplitTunnelProvider* splitTunnel);
+    // Whose check of the user comes before each connect when it asks for one.
+    void setLock(LockProvider* lock);
     void setOnConnectError(ConnectErrorCallback callback) { onConnectError_ = std::move(callback); }
     // Subscribes to the process's system events (creating the service), or
     // to `events`; an earlier subscription is dropped.
@@ -143,7 +136,7 @@ public:
 
     // Ends when this connect, or the one it joined, has ended. Without
     // rules, those of the split-tunnel source are used.
-    QCoro::Task<void> connect(std::optional<SplitRules> rules = std::nullopt);
+    QCoro::Task<void> connect(std::optional<SplitTunnelRules> splitRules = std::nullopt);
     // Ends when the tunnel is down; waits for a connect in flight first.
     QCoro::Task<void> disconnect();
     QCoro::Task<void> toggle();
@@ -232,7 +225,7 @@ private:
     struct Flight;
 
     // state machine
-    QCoro::Task<void> doConnect(std::optional<SplitRules> rules);
+    QCoro::Task<void> doConnect(std::optional<SplitTunnelRules> rules);
     QCoro::Task<void> doDisconnect();
     QCoro::Task<void> stopLateStart(QFuture<std::optional<QString>> start, quint64 attempt);
     void failNoServer();
@@ -262,8 +255,8 @@ private:
     TunnelTimings timings_;
 
     // wiring
-    SplitRulesSource splitTunnel_;
-    ConnectAuthenticator* lock_ = nullptr;
+    QPointer<SplitTunnelProvider> splitTunnel_;
+    QPointer<LockProvider> lock_;
     ConnectErrorCallback onConnectError_;
     QMetaObject::Connection systemEventsSubscription_;
 

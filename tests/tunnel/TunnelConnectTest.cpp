@@ -2,6 +2,11 @@
 
 #include "TunnelFixture.h"
 
+#include "fakes/FakeAppLifecycle.h"
+#include "fakes/FakeUserVerifier.h"
+#include "lock/LockProvider.h"
+#include "routing/SplitTunnelProvider.h"
+
 #include <QSignalSpy>
 
 using namespace tarvex;
@@ -200,11 +205,14 @@ private Q_SLOTS:
         f->wait(tunnel().setKillSwitch(true));
         f->wait(tunnel().setDnsUpstream("9.9.9.9:53"));
         tunnel().setTlsFingerprintOverride("firefox");
-        tunnel().setSplitTunnel([] {
-            return SplitRules{"exclude", {"10.0.0.0/8"}, {"bank.example"}};
-        });
+        f->prefs.setStringList(SplitTunnelProvider::kExcludedIpsKey, {"10.0.0.0/8"});
+        f->prefs.setStringList(SplitTunnelProvider::kExcludedDomainsKey, {"bank.example"});
+        f->prefs.setStringList(SplitTunnelProvider::kAppsKey, {"browser.exe"});
+        SplitTunnelProvider split(f->prefs);
+        QVERIFY(split.loadRules());
+        tunnel().setSplitTunnel(&split);
         if (explicitRules)
-            f->wait(tunnel().connect(SplitRules{"include", {"192.168.0.0/16"}, {"given.example"}}));
+            f->wait(tunnel().connect(SplitTunnelRules{"include", {}, {"192.168.0.0/16"}, {"given.example"}}));
         else
             f->wait(tunnel().connect());
         QCOMPARE(tunnel().state(), TunnelState::Connected);
@@ -220,31 +228,41 @@ private Q_SLOTS:
         // The stored configuration keeps its own values.
         QCOMPARE(tunnel().configs()[0].dnsUpstream, "1.1.1.1:53");
         QCOMPARE(tunnel().configs()[0].splitTunnelDomains, QStringList());
+        QVERIFY(!sent.dump().contains("browser.exe"));
+        tunnel().setSplitTunnel(nullptr);
     }
 
     void userCheckBeforeConnect_data()
     {
         QTest::addColumn<bool>("required");
         QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("fails");
         QTest::addColumn<int>("starts");
-        QTest::newRow("refused") << true << false << 0;
-        QTest::newRow("verified") << true << true << 1;
-        QTest::newRow("not required") << false << false << 1;
+        QTest::newRow("refused") << true << false << false << 0;
+        QTest::newRow("verification fails") << true << true << true << 0;
+        QTest::newRow("verified") << true << true << false << 1;
+        QTest::newRow("not required") << false << false << false << 1;
     }
     void userCheckBeforeConnect()
     {
         QFETCH(bool, required);
         QFETCH(bool, answer);
+        QFETCH(bool, fails);
         QFETCH(int, starts);
-        FakeAuthenticator lock;
-        lock.required = required;
-        lock.answer = answer;
+        f->prefs.setBool(LockProvider::kRequireBiometricOnConnectKey, required);
+        MemorySecretStore lockSecrets;
+        FakeUserVerifier verifier;
+        verifier.verified = answer;
+        verifier.throwOnVerify = fails;
+        FakeAppLifecycle lifecycle;
+        LockProvider lock(f->prefs, lockSecrets, verifier, lifecycle, f->clock);
+        lock.load();
         tunnel().setLock(&lock);
         tunnel().setBiometricConnectReason("Bitte bestätigen");
         tunnel().setBiometricConnectReason(""); // ignored
         f->wait(tunnel().connect());
         QCOMPARE(count("TarvexStartTunnel"), starts);
-        QCOMPARE(lock.reasons, required ? QStringList{"Bitte bestätigen"} : QStringList());
+        QCOMPARE(verifier.reasons, required ? QStringList{"Bitte bestätigen"} : QStringList());
         if (starts == 0) {
             QCOMPARE(tunnel().state(), TunnelState::Error);
             QCOMPARE(tunnel().lastError().value_or(""), "biometric_required_canceled");

@@ -10,7 +10,6 @@
 
 #include "engine/TunnelConfig.h"
 #include "platform/PreferenceStore.h"
-#include "tunnel/ConnectAuthenticator.h"
 #include "tunnel/TunnelProvider.h"
 
 #include <QCoroFuture>
@@ -45,20 +44,6 @@ inline TunnelConfig localServer(const QString& server = QStringLiteral("127.0.0.
     c.psk = QStringLiteral("psk-secret");
     return c;
 }
-
-// The lock's check before a connect.
-class FakeAuthenticator final : public ConnectAuthenticator {
-public:
-    bool requireBiometricOnConnect() const override { return required; }
-    QCoro::Task<bool> authenticateForConnect(QString reason) override
-    {
-        reasons.push_back(reason);
-        co_return answer;
-    }
-    bool required = true;
-    bool answer = true;
-    QStringList reasons;
-};
 
 struct TunnelFixture {
     explicit TunnelFixture(TunnelTimings timings = fastTimings())
