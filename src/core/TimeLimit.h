@@ -75,19 +75,32 @@ inline QCoro::Task<bool> awaitWithin(QFuture<void> future, std::chrono::millisec
     co_return finished;
 }
 
-// Awaits a task for at most `limit`. The task keeps running when the limit
-// passes; its result is then dropped.
+// Runs `task` to its end on its own and hands its outcome over as a future,
+// so that it can be awaited with a limit and still be watched afterwards.
+// A failure of the task becomes the future's exception.
 template<typename T>
-QCoro::Task<std::optional<T>> awaitWithin(QCoro::Task<T> task, std::chrono::milliseconds limit)
+QFuture<T> toFuture(QCoro::Task<T> task)
 {
     auto promise = std::make_shared<QPromise<T>>();
     promise->start();
     QFuture<T> future = promise->future();
     [](QCoro::Task<T> t, std::shared_ptr<QPromise<T>> p) -> QCoro::Task<void> {
-        p->addResult(co_await std::move(t));
+        try {
+            p->addResult(co_await std::move(t));
+        } catch (...) {
+            p->setException(std::current_exception());
+        }
         p->finish();
     }(std::move(task), promise);
-    co_return co_await awaitWithin(future, limit);
+    return future;
+}
+
+// Awaits a task for at most `limit`. The task keeps running when the limit
+// passes; its result is then dropped.
+template<typename T>
+QCoro::Task<std::optional<T>> awaitWithin(QCoro::Task<T> task, std::chrono::milliseconds limit)
+{
+    co_return co_await awaitWithin(toFuture(std::move(task)), limit);
 }
 
 } // namespace tarvex

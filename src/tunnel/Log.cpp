@@ -1,0 +1,2 @@
+#include "tunnel/Log.h"
+Q_LOGGING_CATEGORY(lcTunnel, "tarvex.tunnel")

@@ -1,0 +1,64 @@
+#pragma once
+// The stored server list (`saved_configs`, JSON text of the configurations'
+// objects), kept in a secret store of its own because it carries the
+// servers' pre-shared keys. With thousands of servers the list runs to
+// megabytes, so reading, parsing, serialising and sealing happen on worker
+// threads, never on the UI thread.
+//
+// The store given here must be used by nothing else: its calls run on
+// worker threads, one at a time. Saves are applied in the order they were
+// asked for; a save that finds a newer one already applied is dropped.
+
+#include "engine/TunnelConfig.h"
+
+#include <QFuture>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarvex {
+
+class SecretStore;
+
+class ServerListStore final {
+public:
+    static constexpr const char* kKey = "saved_configs";
+
+    explicit ServerListStore(SecretStore& store);
+    // Waits for the operations still running.
+    ~ServerListStore();
+    Q_DISABLE_COPY_MOVE(ServerListStore)
+
+    struct Loaded {
+        // None when nothing is stored.
+        std::optional<std::vector<TunnelConfig>> configs;
+        // The stored text is not JSON or not a list.
+        std::optional<QString> unreadable;
+        // Elements that were skipped: their position and the key at fault.
+        std::vector<std::pair<int, QString>> skipped;
+        // The older copy given to load() may now be removed.
+        bool olderCopyMoved = false;
+    };
+
+    // Reads the list. An older copy (from the preference store) is moved
+    // into the store first when the store holds none.
+    QFuture<Loaded> load(std::optional<QString> olderCopy);
+    // Stores the list; true once written.
+    QFuture<bool> save(std::vector<TunnelConfig> configs);
+    // Removes the list; true once gone.
+    QFuture<bool> clear();
+    // Resolves when every operation asked for so far has ended.
+    QFuture<void> idle() const;
+
+    // The stored text of a list, and back (used by the workers).
+    static QString serialise(const std::vector<TunnelConfig>& configs);
+    static Loaded parse(const QString& text);
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+};
+
+} // namespace tarvex

@@ -1,0 +1,445 @@
+// The connection state machine: connect and disconnect through the engine
+// facade, kept in order by two in-flight marks; the check of the user before
+// a connect; the overlay of settings and split-tunnel rules; the time limit
+// of the engine's start; the statistics that follow a connection.
+
+#include "tunnel/TunnelProvider.h"
+
+#include "core/Clock.h"
+#include "core/TimeLimit.h"
+#include "engine/TarvexBridge.h"
+#include "lock/LockProvider.h"
+#include "platform/NameResolver.h"
+#include "routing/SplitTunnelProvider.h"
+#include "tunnel/Log.h"
+#include "tunnel/ServerListStore.h"
+
+#include <QCoroFuture>
+#include <QMetaEnum>
+#include <QPromise>
+
+#include <exception>
+
+namespace tarvex {
+
+// One operation in flight that later callers join: they wait for its end.
+struct TunnelProvider::Flight {
+    Flight() { promise.start(); }
+    QFuture<void> future() { return promise.future(); }
+    void finish() { promise.finish(); }
+    QPromise<void> promise;
+};
+
+namespace {
+
+QString errorText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace
+
+QString tunnelStateText(TunnelState state)
+{
+    QString name = QString::fromLatin1(QMetaEnum::fromType<TunnelState>().valueToKey(static_cast<int>(state)));
+    if (!name.isEmpty())
+        name[0] = name[0].toLower();
+    return QStringLiteral("TunnelState.") + name;
+}
+
+QString connectivityProbeHost()
+{
+    return QStringLiteral(TARVEX_CONNECTIVITY_PROBE_HOST);
+}
+
+TunnelProvider::TunnelProvider(PreferenceStore& prefs, SecretStore& serverStore, Clock& clock,
+                               std::shared_ptr<NameResolver> resolver, TunnelTimings timings, QObject* parent)
+    : QObject(parent),
+      prefs_(prefs),
+      servers_(std::make_unique<ServerListStore>(serverStore)),
+      clock_(clock),
+      resolver_(resolver ? std::move(resolver) : std::make_shared<SystemNameResolver>()),
+      timings_(timings)
+{
+}
+
+TunnelProvider::~TunnelProvider() = default;
+
+QString TunnelProvider::startTimeoutText(bool desktop, std::chrono::milliseconds limit)
+{
+    const qint64 ms = limit.count();
+    const QString amount = ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(double(ms) / 1000.0, 'g', 6);
+    return QStringLiteral("TIMEOUT: ") + (desktop ? QStringLiteral("startDesktopVPN") : QStringLiteral("startTunnel"))
+        + QStringLiteral(" did not return in ") + amount + QStringLiteral("s");
+}
+
+void TunnelProvider::setState(TunnelState state)
+{
+    state_ = state;
+}
+
+void TunnelProvider::setBiometricConnectReason(const QString& reason)
+{
+    if (!reason.isEmpty())
+        biometricConnectReason_ = reason;
+}
+
+void TunnelProvider::setVpnNotificationTexts(const QVariantMap&)
+{
+    // The desktop client shows no system notification for the tunnel.
+}
+
+void TunnelProvider::setLock(LockProvider* lock)
+{
+    lock_ = lock;
+}
+
+void TunnelProvider::setSplitTunnel(SplitTunnelProvider* splitTunnel)
+{
+    splitTunnel_ = splitTunnel;
+}
+
+QCoro::Task<void> TunnelProvider::connect(std::optional<SplitTunnelRules> splitRules)
+{
+    QPointer<TunnelProvider> self(this);
+    for (;;) {
+        if (auto running = connectInFlight_) {
+            QFuture<void> done = running->future();
+            co_await done;
+            co_return;
+        }
+        if (auto stopping = disconnectInFlight_) {
+            QFuture<void> done = stopping->future();
+            co_await done;
+            if (!self)
+                co_return;
+            // Another connect may have begun meanwhile: join it rather than race it.
+            continue;
+        }
+        break;
+    }
+    auto flight = std::make_shared<Flight>();
+    connectInFlight_ = flight;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> work = doConnect(std::move(splitRules));
+        co_await work;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && connectInFlight_ == flight)
+        connectInFlight_.reset();
+    flight->finish();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> TunnelProvider::disconnect()
+{
+    QPointer<TunnelProvider> self(this);
+    for (;;) {
+        if (auto stopping = disconnectInFlight_) {
+            QFuture<void> done = stopping->future();
+            co_await done;
+            co_return;
+        }
+        if (auto running = connectInFlight_) {
+            QFuture<void> done = running->future();
+            co_await done;
+            if (!self)
+                co_return;
+            continue;
+        }
+        break;
+    }
+    auto flight = std::make_shared<Flight>();
+    disconnectInFlight_ = flight;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> work = doDisconnect();
+        co_await work;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && disconnectInFlight_ == flight)
+        disconnectInFlight_.reset();
+    flight->finish();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> TunnelProvider::toggle()
+{
+    const bool up = state_ == TunnelState::Connected || state_ == TunnelState::Connecting;
+    QCoro::Task<void> work = up ? disconnect() : connect();
+    co_await work;
+}
+
+void TunnelProvider::failNoServer()
+{
+    lastError_ = QStringLiteral("No server selected");
+    setState(TunnelState::Error);
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rules)
+{
+    QPointer<TunnelProvider> self(this);
+    if (!activeConfig()) {
+        failNoServer();
+        co_return;
+    }
+    if (state_ == TunnelState::Connecting || state_ == TunnelState::Connected || state_ == TunnelState::Disconnecting) {
+        qCInfo(lcTunnel).noquote() << "[tunnel_provider] connect ignored — state is " + tunnelStateText(state_);
+        co_return;
+    }
+    setState(TunnelState::Connecting);
+    lastError_.reset();
+    connectedSince_.reset();
+    Q_EMIT changed();
+
+    if (lock_ && lock_->requireBiometricOnConnect()) {
+        bool verified = false;
+        try {
+            QCoro::Task<bool> check = lock_->authenticateForConnect(biometricConnectReason_);
+            verified = co_await check;
+        } catch (...) {
+            verified = false;
+        }
+        if (!self)
+            co_return;
+        if (!verified) {
+            setState(TunnelState::Error);
+            lastError_ = QStringLiteral("biometric_required_canceled");
+            Q_EMIT changed();
+            co_return;
+        }
+    }
+
+    if (!rules && splitTunnel_)
+        rules = splitTunnel_->rules();
+    const TunnelConfig* active = activeConfig();
+    if (!active) {
+        failNoServer();
+        co_return;
+    }
+    TunnelConfig::Changes overlay;
+    overlay.disableIPv6 = disableIPv6_;
+    overlay.dnsUpstream = dnsUpstream_;
+    overlay.killSwitch = killSwitch_;
+    overlay.systemKillSwitch = systemKillSwitch_;
+    overlay.tlsFingerprintOverride = tlsFingerprintOverride_;
+    TunnelConfig config = active->copyWith(overlay);
+    // The rules' per-application entries are not sent.
+    if (rules)
+        config = rules->applyTo(config);
+
+    const bool desktop = desktopVpnEnabled_;
+    const quint64 attempt = ++startAttempts_;
+    QFuture<std::optional<QString>> start =
+        toFuture(desktop ? TarvexBridge::startDesktopVPN(config) : TarvexBridge::startTunnel(config));
+    std::optional<QString> reply;
+    try {
+        QCoro::Task<std::optional<std::optional<QString>>> limited = awaitWithin(start, timings_.startLimit);
+        std::optional<std::optional<QString>> within = co_await limited;
+        if (within) {
+            reply = *within;
+        } else {
+            reply = startTimeoutText(desktop, timings_.startLimit);
+            // The engine's call goes on in its worker; a tunnel it brings up
+            // after all must not be left running.
+            stopLateStart(start, attempt);
+        }
+    } catch (...) {
+        reply = QStringLiteral("EXCEPTION: ") + errorText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+
+    if (!reply) {
+        qCInfo(lcTunnel).noquote() << "[tunnel_provider] connected OK, starting stats stream";
+        if (state_ == TunnelState::Disconnecting || state_ == TunnelState::Disconnected) {
+            qCInfo(lcTunnel).noquote() << "[tunnel_provider] connect won — but disconnect raced ahead; honouring it";
+            try {
+                QCoro::Task<std::optional<QString>> stop = TarvexBridge::stopTunnel();
+                co_await stop;
+            } catch (const std::exception& e) {
+                qCInfo(lcTunnel).noquote() << "[tunnel_provider] stop after the raced connect failed: "
+                                                  + QString::fromUtf8(e.what());
+            }
+            co_return;
+        }
+        setState(TunnelState::Connected);
+        if (!connectedSince_)
+            connectedSince_ = clock_.wallMs();
+        upAttempt_ = attempt;
+        Q_EMIT changed();
+        startConnectivityMonitor();
+        try {
+            QCoro::Task<std::optional<QString>> send = TarvexBridge::setKillSwitch(killSwitch_);
+            co_await send;
+        } catch (const std::exception& e) {
+            qCInfo(lcTunnel).noquote() << "[tunnel_provider] kill switch after connect failed: "
+                                              + QString::fromUtf8(e.what());
+        }
+        if (!self)
+            co_return;
+        stopStats();
+        statsSubscription_ = TarvexBridge::statsStream(timings_.statsPeriod);
+        QObject::connect(statsSubscription_.get(), &StatsStream::snapshot, this, &TunnelProvider::onSnapshot);
+        statsSubscription_->listen();
+        co_return;
+    }
+
+    qCInfo(lcTunnel).noquote() << "[tunnel_provider] ERROR: " + *reply;
+    setState(TunnelState::Error);
+    lastError_ = *reply;
+    Q_EMIT changed();
+    if (onConnectError_) {
+        std::optional<QString> server;
+        std::optional<QString> sni;
+        if (const TunnelConfig* now = activeConfig()) {
+            server = now->server;
+            sni = now->sni;
+        }
+        onConnectError_(*reply, server, sni);
+    }
+}
+
+QCoro::Task<void> TunnelProvider::stopLateStart(QFuture<std::optional<QString>> start, quint64 attempt)
+{
+    QPointer<TunnelProvider> self(this);
+    bool up = false;
+    try {
+        co_await start;
+        up = !start.result().has_value();
+    } catch (...) {
+        up = false;
+    }
+    if (!self || !up)
+        co_return;
+    // A later connect that brought the tunnel up owns it now.
+    if (upAttempt_ > attempt)
+        co_return;
+    qCInfo(lcTunnel).noquote() << "[tunnel_provider] a start that timed out came up late — stopping it";
+    try {
+        QCoro::Task<std::optional<QString>> stop = TarvexBridge::stopTunnel();
+        co_await stop;
+    } catch (const std::exception& e) {
+        qCInfo(lcTunnel).noquote() << "[tunnel_provider] stopping the late tunnel failed: " + QString::fromUtf8(e.what());
+    }
+}
+
+void TunnelProvider::onSnapshot(const TunnelStats& snapshot)
+{
+    stats_ = snapshot;
+    qCInfo(lcTunnel).noquote() << "[tunnel_provider] stats: connected=" + QString(snapshot.connected ? "true" : "false")
+            + " state=" + snapshot.connState + " up=" + QString::number(snapshot.bytesUp)
+            + " down=" + QString::number(snapshot.bytesDown);
+    if (snapshot.connected) {
+        if (snapshot.connState == QLatin1String("reconnecting")) {
+            setState(TunnelState::Connecting);
+        } else {
+            setState(TunnelState::Connected);
+            if (!connectedSince_)
+                connectedSince_ = clock_.wallMs();
+        }
+    }
+    Q_EMIT changed();
+}
+
+void TunnelProvider::stopStats()
+{
+    if (statsSubscription_) {
+        statsSubscription_->cancel();
+        statsSubscription_.reset();
+    }
+}
+
+QCoro::Task<void> TunnelProvider::doDisconnect()
+{
+    QPointer<TunnelProvider> self(this);
+    if (state_ == TunnelState::Disconnected)
+        co_return;
+    setState(TunnelState::Disconnecting);
+    Q_EMIT changed();
+    stopStats();
+    stopConnectivityMonitor();
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<std::optional<QString>> stop = TarvexBridge::stopTunnel();
+        co_await stop;
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    stats_.reset();
+    connectedSince_.reset();
+    if (failure) {
+        // The engine could not be asked to stop: say so instead of hanging
+        // in "disconnecting", and let the user try again.
+        qCInfo(lcTunnel).noquote() << "[tunnel_provider] stop failed: " + *failure;
+        setState(TunnelState::Error);
+        lastError_ = *failure;
+    } else {
+        setState(TunnelState::Disconnected);
+    }
+    Q_EMIT changed();
+}
+
+void TunnelProvider::dispose()
+{
+    stopStats();
+    if (systemEventsSubscription_)
+        QObject::disconnect(systemEventsSubscription_);
+    systemEventsSubscription_ = {};
+    stopConnectivityMonitor();
+}
+
+// ---- for QML ----
+
+void TunnelProvider::connectTunnel()
+{
+    connect();
+}
+
+void TunnelProvider::disconnectTunnel()
+{
+    disconnect();
+}
+
+void TunnelProvider::toggleTunnel()
+{
+    toggle();
+}
+
+QVariantMap TunnelProvider::statsMap() const
+{
+    if (!stats_)
+        return {};
+    return {
+        {QStringLiteral("bytesUp"), stats_->bytesUp},
+        {QStringLiteral("bytesDown"), stats_->bytesDown},
+        {QStringLiteral("connected"), stats_->connected},
+        {QStringLiteral("connState"), stats_->connState},
+        {QStringLiteral("transport"), stats_->transport},
+        {QStringLiteral("formattedUp"), stats_->formattedUp()},
+        {QStringLiteral("formattedDown"), stats_->formattedDown()},
+    };
+}
+
+QDateTime TunnelProvider::connectedSinceTime() const
+{
+    if (!connectedSince_)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(*connectedSince_);
+}
+
+} // namespace tarvex

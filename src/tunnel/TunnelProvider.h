@@ -1,0 +1,302 @@
+#pragma once
+// The tunnel controller: the connection state machine over the engine
+// facade, the server list with the application-wide tunnel settings, and the
+// handling of sleep, wake and network loss. One instance, created by the
+// root, lives as long as the process.
+//
+// Its code is split by concern: TunnelProvider.cpp (connect, disconnect,
+// statistics), TunnelServers.cpp (server list, settings, latency probes),
+// TunnelSystemEvents.cpp (system events, wake recovery, connectivity monitor).
+//
+// Everything runs on the UI thread; engine calls run on workers of their own.
+// Operations that wait return QCoro tasks; the *Tunnel/*Server invokables at
+// the end of the public part start them for QML without waiting.
+
+#include "engine/TunnelConfig.h"
+#include "engine/TunnelStats.h"
+#include "routing/SplitTunnelRules.h"
+#include "tunnel/SystemEvent.h"
+#include "tunnel/TunnelState.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarvex {
+
+class Clock;
+class LockProvider;
+class NameResolver;
+class PreferenceStore;
+class SecretStore;
+class ServerListStore;
+class SplitTunnelProvider;
+class StatsStream;
+class SystemEventService;
+
+// Called after a failed engine start with the error text, the active
+// server's address and its SNI (none when no server is active any more).
+using ConnectErrorCallback =
+    std::function<void(const QString& error, const std::optional<QString>& serverAddr, const std::optional<QString>& sni)>;
+
+// Time limits and periods; the defaults are the product's values.
+struct TunnelTimings {
+    std::chrono::milliseconds startLimit = std::chrono::seconds(20);
+    std::chrono::milliseconds statsPeriod = std::chrono::seconds(1);
+    std::chrono::milliseconds pingLimit = std::chrono::seconds(15);
+    std::chrono::milliseconds pingDelayAfterLoad = std::chrono::seconds(3);
+    std::chrono::milliseconds probePeriod = std::chrono::seconds(5);
+};
+
+// The host name whose resolution tells whether the network is usable (build setting).
+QString connectivityProbeHost();
+
+class TunnelProvider final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(tarvex::TunnelState state READ state NOTIFY changed)
+    Q_PROPERTY(QVariantMap stats READ statsMap NOTIFY changed)
+    Q_PROPERTY(QDateTime connectedSince READ connectedSinceTime NOTIFY changed)
+    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY changed)
+    Q_PROPERTY(QVariantList configs READ configsList NOTIFY changed)
+    Q_PROPERTY(int configCount READ configCount NOTIFY changed)
+    Q_PROPERTY(int activeIndex READ activeIndex NOTIFY changed)
+    Q_PROPERTY(QString activeLabel READ activeLabel NOTIFY changed)
+    Q_PROPERTY(QVariantMap latencies READ latenciesMap NOTIFY changed)
+    Q_PROPERTY(bool killSwitch READ killSwitch WRITE requestKillSwitch NOTIFY changed)
+    Q_PROPERTY(bool autoConnect READ autoConnect WRITE setAutoConnect NOTIFY changed)
+    Q_PROPERTY(bool disableIPv6 READ disableIPv6 WRITE setDisableIPv6 NOTIFY changed)
+    Q_PROPERTY(bool systemKillSwitch READ systemKillSwitch WRITE setSystemKillSwitch NOTIFY changed)
+    Q_PROPERTY(QString dnsUpstream READ dnsUpstream WRITE requestDnsUpstream NOTIFY changed)
+    Q_PROPERTY(QString tlsFingerprintOverride READ tlsFingerprintOverride WRITE setTlsFingerprintOverride NOTIFY changed)
+    Q_PROPERTY(bool autostart READ autostart WRITE requestAutostart NOTIFY changed)
+    Q_PROPERTY(bool desktopVpnEnabled READ desktopVpnEnabled WRITE setDesktopVpnEnabled NOTIFY changed)
+
+public:
+    // Preference and secret-store keys.
+    static constexpr const char* kSavedConfigsKey = "saved_configs";
+    static constexpr const char* kActiveIndexKey = "active_config_index";
+    static constexpr const char* kFavoritesKey = "favorite_configs";
+    static constexpr const char* kManagedKeysKey = "managed_config_keys";
+    static constexpr const char* kDesktopVpnKey = "desktop_vpn";
+    static constexpr const char* kKillSwitchKey = "kill_switch";
+    static constexpr const char* kFingerprintOverrideKey = "tls_fingerprint_override";
+    static constexpr const char* kDisableIPv6Key = "disable_ipv6";
+    static constexpr const char* kSystemKillSwitchKey = "system_kill_switch";
+    static constexpr const char* kDnsUpstreamKey = "dns_upstream";
+    static constexpr const char* kAutostartKey = "autostart";
+    static constexpr const char* kAutoConnectKey = "auto_connect";
+
+    // `serverStore` keeps the server list (it carries pre-shared keys): a
+    // secret store of its own that nothing else uses, because it is called
+    // from worker threads. `resolver` answers the connectivity probe; none
+    // means the system's.
+    TunnelProvider(PreferenceStore& prefs, SecretStore& serverStore, Clock& clock,
+                   std::shared_ptr<NameResolver> resolver = nullptr, TunnelTimings timings = {},
+                   QObject* parent = nullptr);
+    ~TunnelProvider() override;
+    Q_DISABLE_COPY_MOVE(TunnelProvider)
+
+    // ---- wiring (the root) ----
+    // Whose current rules every connect lays over the configuration.
+    void setSplitTunnel(SplitTunnelProvider* splitTunnel);
+    // Whose check of the user comes before each connect when it asks for one.
+    void setLock(LockProvider* lock);
+    void setOnConnectError(ConnectErrorCallback callback) { onConnectError_ = std::move(callback); }
+    // Subscribes to the process's system events (creating the service), or
+    // to `events`; an earlier subscription is dropped.
+    void bindSystemEvents();
+    void bindSystemEvents(SystemEventService& events);
+
+    // ---- connection state machine ----
+    TunnelState state() const { return state_; }
+    const std::optional<TunnelStats>& stats() const { return stats_; }
+    // Wall-clock milliseconds (UTC epoch) of the first connected report.
+    std::optional<qint64> connectedSince() const { return connectedSince_; }
+    const std::optional<QString>& lastError() const { return lastError_; }
+    const QString& biometricConnectReason() const { return biometricConnectReason_; }
+    // Kept in step with the interface language; an empty text is ignored.
+    Q_INVOKABLE void setBiometricConnectReason(const QString& reason);
+    // The texts of a system notification; the desktop client shows none.
+    Q_INVOKABLE void setVpnNotificationTexts(const QVariantMap& texts);
+
+    // Ends when this connect, or the one it joined, has ended. Without
+    // rules, those of the split-tunnel source are used.
+    QCoro::Task<void> connect(std::optional<SplitTunnelRules> splitRules = std::nullopt);
+    // Ends when the tunnel is down; waits for a connect in flight first.
+    QCoro::Task<void> disconnect();
+    QCoro::Task<void> toggle();
+    // Stops the statistics, the system-event subscription and the monitor.
+    void dispose();
+
+    // ---- server list and settings ----
+    const std::vector<TunnelConfig>& configs() const { return configs_; }
+    int activeIndex() const { return activeIndex_; }
+    // The active configuration, when the index names one.
+    const TunnelConfig* activeConfig() const;
+    const QMap<int, int>& latencies() const { return latencies_; }
+    bool isManaged(const QString& serverKey) const { return managedKeys_.contains(serverKey); }
+    // The server text up to its first colon.
+    static QString configLabel(const TunnelConfig& config);
+
+    // Reads the list and the settings, with the migrations of older data.
+    // The stored list is read and parsed on a worker; changes of the list
+    // asked for meanwhile wait for the load. Each of these changes is done
+    // by the time its task is first suspended, unless a load is running.
+    QCoro::Task<void> loadConfig();
+    QCoro::Task<void> selectConfig(int index);
+    QCoro::Task<void> addConfig(TunnelConfig config);
+    // Empties the server list (sign-out, forgotten PIN); the settings stay.
+    QCoro::Task<void> resetAccountState();
+    // Merges the account's servers into the list; servers added by the user stay.
+    QCoro::Task<void> syncManagedConfigs(std::vector<TunnelConfig> incoming);
+    // Resolves once every change of the list asked for so far is stored.
+    QFuture<void> whenStored() const;
+    // The automatic connect, at most once per run.
+    QCoro::Task<void> tryAutoConnect();
+    // Probes every server in turn and stores the latencies.
+    QCoro::Task<void> pingAllServers();
+
+    bool killSwitch() const { return killSwitch_; }
+    bool autoConnect() const { return autoConnect_; }
+    bool disableIPv6() const { return disableIPv6_; }
+    bool systemKillSwitch() const { return systemKillSwitch_; }
+    const QString& dnsUpstream() const { return dnsUpstream_; }
+    const QString& tlsFingerprintOverride() const { return tlsFingerprintOverride_; }
+    bool autostart() const { return autostart_; }
+    bool desktopVpnEnabled() const { return desktopVpnEnabled_; }
+
+    // The kill switch and the DNS upstream also reach a connected tunnel.
+    QCoro::Task<void> setKillSwitch(bool on);
+    QCoro::Task<void> setDnsUpstream(QString text);
+    QCoro::Task<void> setAutostart(bool on);
+    void setDisableIPv6(bool on);
+    void setSystemKillSwitch(bool on);
+    void setAutoConnect(bool on);
+    void setTlsFingerprintOverride(const QString& text);
+    void setDesktopVpnEnabled(bool on);
+
+    // ---- system events ----
+    bool networkLost() const { return networkLost_; }
+    bool monitorRunning() const { return monitorTimer_ != nullptr; }
+
+    // ---- for QML: start the operation without waiting ----
+    Q_INVOKABLE void connectTunnel();
+    Q_INVOKABLE void disconnectTunnel();
+    Q_INVOKABLE void toggleTunnel();
+    Q_INVOKABLE void selectServer(int index);
+    Q_INVOKABLE void pingServers();
+    Q_INVOKABLE QVariant latencyAt(int index) const;
+    Q_INVOKABLE QString labelAt(int index) const;
+    void requestKillSwitch(bool on);
+    void requestDnsUpstream(const QString& text);
+    void requestAutostart(bool on);
+
+    // What the screens read (credentials are left out).
+    QVariantMap statsMap() const;
+    QDateTime connectedSinceTime() const;
+    QString lastErrorText() const { return lastError_.value_or(QString()); }
+    QVariantList configsList() const;
+    int configCount() const { return static_cast<int>(configs_.size()); }
+    QString activeLabel() const;
+    QVariantMap latenciesMap() const;
+
+    // The reply given for an engine start that ran past `limit`.
+    static QString startTimeoutText(bool desktop, std::chrono::milliseconds limit);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    struct Flight;
+
+    // state machine
+    QCoro::Task<void> doConnect(std::optional<SplitTunnelRules> rules);
+    QCoro::Task<void> doDisconnect();
+    QCoro::Task<void> stopLateStart(QFuture<std::optional<QString>> start, quint64 attempt);
+    void failNoServer();
+    void onSnapshot(const TunnelStats& snapshot);
+    void stopStats();
+    void setState(TunnelState state);
+
+    // server list
+    void loadDesktopVpnPref();
+    void refreshAutostart();
+    QCoro::Task<void> waitForLoad();
+    QFuture<bool> persist();
+    void sortByFavorites();
+    int indexOfKey(const QString& key) const;
+
+    // system events
+    QCoro::Task<void> handleWake(QString reason);
+    void onSystemEvent(SystemEvent event);
+    void startConnectivityMonitor();
+    void stopConnectivityMonitor();
+    QCoro::Task<void> probe(quint64 monitor);
+
+    PreferenceStore& prefs_;
+    std::unique_ptr<ServerListStore> servers_;
+    Clock& clock_;
+    std::shared_ptr<NameResolver> resolver_;
+    TunnelTimings timings_;
+
+    // wiring
+    QPointer<SplitTunnelProvider> splitTunnel_;
+    QPointer<LockProvider> lock_;
+    ConnectErrorCallback onConnectError_;
+    QMetaObject::Connection systemEventsSubscription_;
+
+    // connection
+    TunnelState state_ = TunnelState::Disconnected;
+    std::optional<TunnelStats> stats_;
+    std::optional<qint64> connectedSince_;
+    std::optional<QString> lastError_;
+    QString biometricConnectReason_ = QStringLiteral("Authenticate to connect Tarvex VPN");
+    std::shared_ptr<Flight> connectInFlight_;
+    std::shared_ptr<Flight> disconnectInFlight_;
+    std::unique_ptr<StatsStream> statsSubscription_;
+    // Engine starts are numbered; the last one that brought the tunnel up.
+    quint64 startAttempts_ = 0;
+    quint64 upAttempt_ = 0;
+
+    // server list and settings
+    std::vector<TunnelConfig> configs_;
+    int activeIndex_ = -1;
+    // Set while loadConfig waits for the stored list.
+    std::optional<QFuture<void>> loading_;
+    QMap<int, int> latencies_;
+    QSet<QString> favorites_;
+    QSet<QString> managedKeys_;
+    bool pendingAutoConnect_ = false;
+    bool killSwitch_ = false;
+    bool autoConnect_ = false;
+    bool disableIPv6_ = true;
+    bool systemKillSwitch_ = false;
+    QString dnsUpstream_ = QStringLiteral("1.1.1.1:53");
+    QString tlsFingerprintOverride_;
+    bool autostart_ = false;
+    bool desktopVpnEnabled_ = false;
+
+    // system events
+    bool networkLost_ = false;
+    bool recoveringFromWake_ = false;
+    QTimer* monitorTimer_ = nullptr;
+    // Numbers the monitor runs; a probe of a stopped run is dropped.
+    quint64 monitorRun_ = 0;
+};
+
+} // namespace tarvex

@@ -1,0 +1,560 @@
+// The server list and the application-wide tunnel settings: loading with the
+// migrations of older data, the merge of the account's servers, the one
+// automatic connect of a run, the latency probes and the setters.
+//
+// The list carries the servers' pre-shared keys, so it lives in the secret
+// store under `saved_configs`; the settings live in the preference store.
+
+#include "tunnel/TunnelProvider.h"
+
+#include "core/TimeLimit.h"
+#include "engine/TarvexBridge.h"
+#include "platform/PreferenceStore.h"
+#include "tunnel/Log.h"
+#include "tunnel/ServerListStore.h"
+
+#include <QCoroFuture>
+#include <QPromise>
+
+#include <algorithm>
+
+namespace tarvex {
+
+namespace {
+
+QString key(const char* name)
+{
+    return QString::fromLatin1(name);
+}
+
+} // namespace
+
+const TunnelConfig* TunnelProvider::activeConfig() const
+{
+    if (activeIndex_ < 0 || activeIndex_ >= static_cast<int>(configs_.size()))
+        return nullptr;
+    return &configs_[static_cast<std::size_t>(activeIndex_)];
+}
+
+QString TunnelProvider::configLabel(const TunnelConfig& config)
+{
+    const qsizetype colon = config.server.indexOf(QLatin1Char(':'));
+    return colon < 0 ? config.server : config.server.left(colon);
+}
+
+int TunnelProvider::indexOfKey(const QString& serverKey) const
+{
+    for (std::size_t i = 0; i < configs_.size(); ++i) {
+        if (configs_[i].server == serverKey)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// ---- loading ----
+
+void TunnelProvider::loadDesktopVpnPref()
+{
+    desktopVpnEnabled_ = prefs_.getBool(key(kDesktopVpnKey)).value_or(true);
+}
+
+void TunnelProvider::refreshAutostart()
+{
+    try {
+        autostart_ = TarvexBridge::isAutostartInstalled();
+        Q_EMIT changed();
+    } catch (const std::exception& e) {
+        qCInfo(lcTunnel).noquote() << "[tunnel_provider] autostart query failed: " + QString::fromUtf8(e.what());
+    }
+}
+
+QCoro::Task<void> TunnelProvider::waitForLoad()
+{
+    if (loading_) {
+        QFuture<void> loaded = *loading_;
+        co_await loaded;
+    }
+}
+
+QFuture<void> TunnelProvider::whenStored() const
+{
+    return servers_->idle();
+}
+
+QCoro::Task<void> TunnelProvider::loadConfig()
+{
+    QPointer<TunnelProvider> self(this);
+    QPromise<void> done;
+    done.start();
+    loading_ = done.future();
+    struct Finish {
+        QPointer<TunnelProvider> self;
+        QPromise<void>& done;
+        ~Finish()
+        {
+            if (self)
+                self->loading_.reset();
+            done.finish();
+        }
+    } finish{self, done};
+
+    // 1-2: the settings.
+    loadDesktopVpnPref();
+    killSwitch_ = prefs_.getBool(key(kKillSwitchKey)).value_or(false);
+    tlsFingerprintOverride_ = prefs_.getString(key(kFingerprintOverrideKey)).value_or(QString());
+    disableIPv6_ = prefs_.getBool(key(kDisableIPv6Key)).value_or(true);
+    systemKillSwitch_ = prefs_.getBool(key(kSystemKillSwitchKey)).value_or(false);
+    dnsUpstream_ = prefs_.getString(key(kDnsUpstreamKey)).value_or(QStringLiteral("1.1.1.1:53"));
+    autostart_ = prefs_.getBool(key(kAutostartKey)).value_or(false);
+    // 3: what the engine says about autostart.
+    refreshAutostart();
+
+    // 4: the stored list, read and parsed on a worker. An older client kept
+    // it in the preference store: it moves to the secret store once.
+    const std::optional<QString> olderCopy = prefs_.getString(key(kSavedConfigsKey));
+    QFuture<ServerListStore::Loaded> reading = servers_->load(olderCopy);
+    co_await reading;
+    if (!self)
+        co_return;
+    ServerListStore::Loaded stored = reading.result();
+    if (stored.olderCopyMoved)
+        prefs_.remove(key(kSavedConfigsKey));
+    if (stored.unreadable) {
+        qCInfo(lcTunnel).noquote() << "[tunnel_provider] saved servers unreadable: " + *stored.unreadable;
+        co_return;
+    }
+    // A damaged element is skipped, so that the next write keeps the
+    // servers that are still readable.
+    for (const auto& [position, badKey] : stored.skipped) {
+        qCInfo(lcTunnel).noquote() << "[tunnel_provider] saved server " + QString::number(position)
+                + " skipped: bad value" + (badKey.isEmpty() ? QString() : " at \"" + badKey + "\"");
+    }
+    if (stored.configs)
+        configs_ = std::move(*stored.configs);
+
+    // 5: favourites and the account's keys.
+    const QStringList favorites = prefs_.getStringList(key(kFavoritesKey)).value_or(QStringList());
+    favorites_ = QSet<QString>(favorites.begin(), favorites.end());
+    const QStringList managed = prefs_.getStringList(key(kManagedKeysKey)).value_or(QStringList());
+    managedKeys_ = QSet<QString>(managed.begin(), managed.end());
+
+    // 6: the older single-server profile.
+    if (configs_.empty()) {
+        if (std::optional<TunnelConfig> migrated = TunnelConfig::fromLegacyProfile(prefs_)) {
+            configs_.push_back(std::move(*migrated));
+            activeIndex_ = 0;
+            QFuture<bool> written = persist();
+            // Its pre-shared key now lives with the list in the secret store.
+            const bool kept = co_await written;
+            if (!self)
+                co_return;
+            if (kept)
+                prefs_.remove(QStringLiteral("psk"));
+        }
+    }
+
+    // 7: the active server.
+    const int count = static_cast<int>(configs_.size());
+    const std::optional<qint64> storedIndex = prefs_.getInt(key(kActiveIndexKey));
+    if (!storedIndex || *storedIndex >= count)
+        activeIndex_ = count > 0 ? 0 : -1;
+    else
+        activeIndex_ = static_cast<int>(*storedIndex);
+
+    // 8
+    autoConnect_ = prefs_.getBool(key(kAutoConnectKey)).value_or(false);
+
+    // 9: an older client kept the DNS upstream per server.
+    if (!prefs_.contains(key(kDnsUpstreamKey)) && !configs_.empty()) {
+        const TunnelConfig* source = activeConfig();
+        if (!source)
+            source = &configs_.front();
+        const QString dns = source->dnsUpstream;
+        if (!dns.isEmpty() && dns != QLatin1String("1.1.1.1:53")) {
+            dnsUpstream_ = dns;
+            prefs_.setString(key(kDnsUpstreamKey), dns);
+        }
+    }
+
+    // 10-12
+    sortByFavorites();
+    Q_EMIT changed();
+    QTimer::singleShot(timings_.pingDelayAfterLoad, this, [this] { pingAllServers(); });
+    pendingAutoConnect_ = autoConnect_;
+}
+
+QFuture<bool> TunnelProvider::persist()
+{
+    // Each preference write rewrites the whole file: skip the ones that change nothing.
+    if (prefs_.getInt(key(kActiveIndexKey)) != std::optional<qint64>(activeIndex_))
+        prefs_.setInt(key(kActiveIndexKey), activeIndex_);
+    // The copy shares its texts with the list; the worker serialises it.
+    return servers_->save(configs_);
+}
+
+void TunnelProvider::sortByFavorites()
+{
+    if (configs_.empty() || favorites_.isEmpty())
+        return;
+    std::vector<int> order(configs_.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::stable_partition(order.begin(), order.end(), [this](int i) {
+        return favorites_.contains(configs_[static_cast<std::size_t>(i)].server);
+    });
+    std::vector<TunnelConfig> sorted;
+    sorted.reserve(configs_.size());
+    QMap<int, int> latencies;
+    int active = activeIndex_;
+    for (std::size_t pos = 0; pos < order.size(); ++pos) {
+        const int from = order[pos];
+        sorted.push_back(std::move(configs_[static_cast<std::size_t>(from)]));
+        if (from == activeIndex_)
+            active = static_cast<int>(pos);
+        if (auto it = latencies_.constFind(from); it != latencies_.constEnd())
+            latencies.insert(static_cast<int>(pos), it.value());
+    }
+    configs_ = std::move(sorted);
+    activeIndex_ = active;
+    latencies_ = std::move(latencies);
+}
+
+// ---- changes of the list ----
+
+QCoro::Task<void> TunnelProvider::selectConfig(int index)
+{
+    QPointer<TunnelProvider> self(this);
+    QCoro::Task<void> loaded = waitForLoad();
+    co_await loaded;
+    if (!self)
+        co_return;
+    if (index < 0 || index >= static_cast<int>(configs_.size()))
+        co_return;
+    activeIndex_ = index;
+    prefs_.setInt(key(kActiveIndexKey), index);
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> TunnelProvider::addConfig(TunnelConfig config)
+{
+    QPointer<TunnelProvider> self(this);
+    QCoro::Task<void> loaded = waitForLoad();
+    co_await loaded;
+    if (!self)
+        co_return;
+    configs_.push_back(std::move(config));
+    if (activeIndex_ < 0)
+        activeIndex_ = 0;
+    persist();
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> TunnelProvider::resetAccountState()
+{
+    QPointer<TunnelProvider> self(this);
+    QCoro::Task<void> loaded = waitForLoad();
+    co_await loaded;
+    if (!self)
+        co_return;
+    configs_.clear();
+    favorites_.clear();
+    managedKeys_.clear();
+    latencies_.clear();
+    activeIndex_ = -1;
+    servers_->clear();
+    prefs_.remove(key(kSavedConfigsKey));
+    prefs_.remove(key(kActiveIndexKey));
+    prefs_.remove(key(kFavoritesKey));
+    prefs_.remove(key(kManagedKeysKey));
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> TunnelProvider::syncManagedConfigs(std::vector<TunnelConfig> incoming)
+{
+    QPointer<TunnelProvider> self(this);
+    QCoro::Task<void> loaded = waitForLoad();
+    co_await loaded;
+    if (!self)
+        co_return;
+
+    // 1-2
+    QStringList incomingKeys;
+    QSet<QString> incomingSet;
+    incomingKeys.reserve(static_cast<qsizetype>(incoming.size()));
+    for (const TunnelConfig& c : incoming) {
+        if (!incomingSet.contains(c.server)) {
+            incomingSet.insert(c.server);
+            incomingKeys.push_back(c.server);
+        }
+    }
+    QHash<QString, int> latencyByKey;
+    for (auto it = latencies_.constBegin(); it != latencies_.constEnd(); ++it) {
+        if (it.key() >= 0 && it.key() < static_cast<int>(configs_.size())) {
+            const QString& k = configs_[static_cast<std::size_t>(it.key())].server;
+            if (!latencyByKey.contains(k))
+                latencyByKey.insert(k, it.value());
+        }
+    }
+    const TunnelConfig* active = activeConfig();
+    const std::optional<QString> activeKey = active ? std::optional<QString>(active->server) : std::nullopt;
+
+    // 3: the account's servers that it no longer sends go.
+    std::erase_if(configs_, [this, &incomingSet](const TunnelConfig& c) {
+        return managedKeys_.contains(c.server) && !incomingSet.contains(c.server);
+    });
+
+    // 4: replace in place by key, else append.
+    QHash<QString, int> firstByKey;
+    firstByKey.reserve(static_cast<qsizetype>(configs_.size() + incoming.size()));
+    for (std::size_t i = configs_.size(); i-- > 0;)
+        firstByKey.insert(configs_[i].server, static_cast<int>(i));
+    for (TunnelConfig& c : incoming) {
+        if (auto it = firstByKey.constFind(c.server); it != firstByKey.constEnd()) {
+            configs_[static_cast<std::size_t>(it.value())] = std::move(c);
+        } else {
+            const QString k = c.server;
+            configs_.push_back(std::move(c));
+            firstByKey.insert(k, static_cast<int>(configs_.size()) - 1);
+        }
+    }
+
+    // 5-6
+    managedKeys_ = std::move(incomingSet);
+    if (configs_.empty()) {
+        activeIndex_ = -1;
+    } else if (activeKey) {
+        activeIndex_ = firstByKey.value(*activeKey, 0);
+    } else if (activeIndex_ < 0) {
+        activeIndex_ = 0;
+    }
+
+    // 7: latencies follow their servers.
+    QMap<int, int> latencies;
+    if (!latencyByKey.isEmpty()) {
+        for (std::size_t i = 0; i < configs_.size(); ++i) {
+            if (auto it = latencyByKey.constFind(configs_[i].server); it != latencyByKey.constEnd())
+                latencies.insert(static_cast<int>(i), it.value());
+        }
+    }
+    latencies_ = std::move(latencies);
+
+    // 8-10
+    sortByFavorites();
+    if (prefs_.getStringList(key(kManagedKeysKey)) != std::optional<QStringList>(incomingKeys))
+        prefs_.setStringList(key(kManagedKeysKey), incomingKeys);
+    persist();
+    Q_EMIT changed();
+    pingAllServers();
+}
+
+QCoro::Task<void> TunnelProvider::tryAutoConnect()
+{
+    if (!pendingAutoConnect_)
+        co_return;
+    pendingAutoConnect_ = false;
+    if (autoConnect_ && activeConfig() && state_ == TunnelState::Disconnected) {
+        QCoro::Task<void> work = connect();
+        co_await work;
+    }
+}
+
+QCoro::Task<void> TunnelProvider::pingAllServers()
+{
+    QPointer<TunnelProvider> self(this);
+    for (std::size_t pos = 0; self && pos < configs_.size(); ++pos) {
+        const TunnelConfig& c = configs_[pos];
+        const QString serverKey = c.server;
+        int latency = -1;
+        try {
+            QCoro::Task<ConnectionTestResult> test =
+                TarvexBridge::testConnection(c.server, c.sni, c.fingerprint, ConnectionTestOptions{c.psk, c.transport});
+            QCoro::Task<std::optional<ConnectionTestResult>> limited = awaitWithin(std::move(test), timings_.pingLimit);
+            std::optional<ConnectionTestResult> result = co_await limited;
+            if (!result)
+                result = ConnectionTestResult{-1, QStringLiteral("timeout")};
+            latency = result->error && !result->error->isEmpty() ? -1 : result->latencyMs;
+        } catch (const std::exception& e) {
+            qCInfo(lcTunnel).noquote() << "[tunnel_provider] ping server " + QString::number(pos)
+                    + " failed: " + QString::fromUtf8(e.what());
+            latency = -1;
+        }
+        if (!self)
+            co_return;
+        // The list may have changed while the probe ran: the result belongs
+        // to the server it measured, wherever that is now.
+        const int now = indexOfKey(serverKey);
+        if (now < 0)
+            continue;
+        latencies_.insert(now, latency);
+        Q_EMIT changed();
+    }
+}
+
+// ---- settings ----
+
+QCoro::Task<void> TunnelProvider::setKillSwitch(bool on)
+{
+    killSwitch_ = on;
+    Q_EMIT changed();
+    prefs_.setBool(key(kKillSwitchKey), on);
+    if (state_ == TunnelState::Connected) {
+        try {
+            QCoro::Task<std::optional<QString>> send = TarvexBridge::setKillSwitch(on);
+            co_await send;
+        } catch (const std::exception& e) {
+            qCInfo(lcTunnel).noquote() << "[tunnel_provider] kill switch change failed: " + QString::fromUtf8(e.what());
+        }
+    }
+}
+
+QCoro::Task<void> TunnelProvider::setDnsUpstream(QString text)
+{
+    dnsUpstream_ = text;
+    Q_EMIT changed();
+    prefs_.setString(key(kDnsUpstreamKey), text);
+    if (state_ == TunnelState::Connected) {
+        try {
+            QCoro::Task<std::optional<QString>> send = TarvexBridge::setDnsUpstream(text);
+            co_await send;
+        } catch (const std::exception& e) {
+            qCInfo(lcTunnel).noquote() << "[tunnel_provider] DNS upstream change failed: " + QString::fromUtf8(e.what());
+        }
+    }
+}
+
+void TunnelProvider::setDisableIPv6(bool on)
+{
+    disableIPv6_ = on;
+    Q_EMIT changed();
+    prefs_.setBool(key(kDisableIPv6Key), on);
+}
+
+void TunnelProvider::setSystemKillSwitch(bool on)
+{
+    systemKillSwitch_ = on;
+    Q_EMIT changed();
+    prefs_.setBool(key(kSystemKillSwitchKey), on);
+}
+
+void TunnelProvider::setAutoConnect(bool on)
+{
+    autoConnect_ = on;
+    Q_EMIT changed();
+    prefs_.setBool(key(kAutoConnectKey), on);
+}
+
+void TunnelProvider::setTlsFingerprintOverride(const QString& text)
+{
+    tlsFingerprintOverride_ = text;
+    Q_EMIT changed();
+    if (text.isEmpty())
+        prefs_.remove(key(kFingerprintOverrideKey));
+    else
+        prefs_.setString(key(kFingerprintOverrideKey), text);
+}
+
+void TunnelProvider::setDesktopVpnEnabled(bool on)
+{
+    desktopVpnEnabled_ = on;
+    Q_EMIT changed();
+    prefs_.setBool(key(kDesktopVpnKey), on);
+}
+
+QCoro::Task<void> TunnelProvider::setAutostart(bool on)
+{
+    QPointer<TunnelProvider> self(this);
+    const bool old = autostart_;
+    autostart_ = on;
+    Q_EMIT changed();
+    std::optional<QString> error;
+    try {
+        QCoro::Task<std::optional<QString>> change =
+            on ? TarvexBridge::installAutostart() : TarvexBridge::uninstallAutostart();
+        error = co_await change;
+    } catch (const std::exception& e) {
+        // The engine could not be asked at all: the same as a refusal.
+        error = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    if (!error) {
+        prefs_.setBool(key(kAutostartKey), on);
+        co_return;
+    }
+    autostart_ = old;
+    lastError_ = *error;
+    Q_EMIT changed();
+}
+
+// ---- for QML ----
+
+void TunnelProvider::selectServer(int index)
+{
+    selectConfig(index);
+}
+
+void TunnelProvider::pingServers()
+{
+    pingAllServers();
+}
+
+void TunnelProvider::requestKillSwitch(bool on)
+{
+    setKillSwitch(on);
+}
+
+void TunnelProvider::requestDnsUpstream(const QString& text)
+{
+    setDnsUpstream(text);
+}
+
+void TunnelProvider::requestAutostart(bool on)
+{
+    setAutostart(on);
+}
+
+QVariant TunnelProvider::latencyAt(int index) const
+{
+    auto it = latencies_.constFind(index);
+    return it == latencies_.constEnd() ? QVariant() : QVariant(it.value());
+}
+
+QString TunnelProvider::labelAt(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(configs_.size()))
+        return {};
+    return configLabel(configs_[static_cast<std::size_t>(index)]);
+}
+
+QString TunnelProvider::activeLabel() const
+{
+    const TunnelConfig* active = activeConfig();
+    return active ? configLabel(*active) : QString();
+}
+
+QVariantList TunnelProvider::configsList() const
+{
+    // What the screens show; credentials stay out of the view tree.
+    QVariantList out;
+    out.reserve(static_cast<qsizetype>(configs_.size()));
+    for (const TunnelConfig& c : configs_) {
+        out.push_back(QVariantMap{
+            {QStringLiteral("server"), c.server},
+            {QStringLiteral("label"), configLabel(c)},
+            {QStringLiteral("sni"), c.sni},
+            {QStringLiteral("transport"), c.transport},
+            {QStringLiteral("managed"), managedKeys_.contains(c.server)},
+        });
+    }
+    return out;
+}
+
+QVariantMap TunnelProvider::latenciesMap() const
+{
+    QVariantMap out;
+    for (auto it = latencies_.constBegin(); it != latencies_.constEnd(); ++it)
+        out.insert(QString::number(it.key()), it.value());
+    return out;
+}
+
+} // namespace tarvex

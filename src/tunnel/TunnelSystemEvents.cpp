@@ -1,0 +1,124 @@
+// Sleep, wake and network loss: the subscription to the system events, the
+// recovery after a wake (tunnel down, network repair, tunnel up again) and
+// the connectivity monitor that probes name resolution while connected.
+
+#include "tunnel/TunnelProvider.h"
+
+#include "engine/TarvexBridge.h"
+#include "platform/NameResolver.h"
+#include "tunnel/Log.h"
+#include "tunnel/SystemEventService.h"
+
+namespace tarvex {
+
+void TunnelProvider::bindSystemEvents()
+{
+    bindSystemEvents(SystemEventService::instance());
+}
+
+void TunnelProvider::bindSystemEvents(SystemEventService& events)
+{
+    if (systemEventsSubscription_)
+        QObject::disconnect(systemEventsSubscription_);
+    systemEventsSubscription_ =
+        QObject::connect(&events, &SystemEventService::event, this, &TunnelProvider::onSystemEvent);
+}
+
+void TunnelProvider::onSystemEvent(SystemEvent event)
+{
+    switch (event) {
+    case SystemEvent::Wake:
+        handleWake(QStringLiteral("wake"));
+        break;
+    case SystemEvent::Foreground:
+        if (state_ == TunnelState::Connecting)
+            handleWake(QStringLiteral("foreground"));
+        break;
+    case SystemEvent::WillSleep:
+        stopConnectivityMonitor();
+        break;
+    }
+}
+
+QCoro::Task<void> TunnelProvider::handleWake(QString reason)
+{
+    if (recoveringFromWake_)
+        co_return;
+    QPointer<TunnelProvider> self(this);
+    recoveringFromWake_ = true;
+    try {
+        qCInfo(lcTunnel).noquote() << "[tunnel_provider] system " + reason + " — recovering tunnel";
+        const bool wasUp = state_ == TunnelState::Connected || state_ == TunnelState::Connecting;
+        if (wasUp) {
+            QCoro::Task<void> down = disconnect();
+            co_await down;
+            if (!self)
+                co_return;
+        }
+        QCoro::Task<void> repair = TarvexBridge::recoverNetworking();
+        co_await repair;
+        if (!self)
+            co_return;
+        if (wasUp && activeConfig()) {
+            QCoro::Task<void> up = connect();
+            co_await up;
+        }
+    } catch (const std::exception& e) {
+        qCInfo(lcTunnel).noquote() << "[tunnel_provider] wake recovery failed: " + QString::fromUtf8(e.what());
+    }
+    if (self)
+        recoveringFromWake_ = false;
+}
+
+void TunnelProvider::startConnectivityMonitor()
+{
+    stopConnectivityMonitor();
+    networkLost_ = false;
+    const quint64 run = ++monitorRun_;
+    monitorTimer_ = new QTimer(this);
+    monitorTimer_->setInterval(timings_.probePeriod);
+    QObject::connect(monitorTimer_, &QTimer::timeout, this, [this, run] { probe(run); });
+    monitorTimer_->start();
+}
+
+void TunnelProvider::stopConnectivityMonitor()
+{
+    if (!monitorTimer_)
+        return;
+    monitorTimer_->stop();
+    monitorTimer_->deleteLater();
+    monitorTimer_ = nullptr;
+}
+
+QCoro::Task<void> TunnelProvider::probe(quint64 run)
+{
+    QPointer<TunnelProvider> self(this);
+    // The resolver keeps itself alive for the whole look-up.
+    std::shared_ptr<NameResolver> resolver = resolver_;
+    bool resolved = false;
+    try {
+        QCoro::Task<bool> lookup = resolver->resolves(connectivityProbeHost());
+        resolved = co_await lookup;
+    } catch (...) {
+        // Any failure of the look-up means the network is not usable.
+        resolved = false;
+    }
+    // A probe that outlived its monitor (a disconnect, a sleep) says nothing
+    // about the tunnel that may be running now.
+    if (!self || run != monitorRun_ || !monitorTimer_)
+        co_return;
+    if (!resolved) {
+        networkLost_ = true;
+        co_return;
+    }
+    if (!networkLost_)
+        co_return;
+    networkLost_ = false;
+    if (!autoConnect_)
+        co_return;
+    qCInfo(lcTunnel).noquote() << "[tunnel_provider] Network recovered, reconnecting...";
+    if (state_ != TunnelState::Connected && state_ != TunnelState::Connecting)
+        connect();
+}
+
+} // namespace tarvex

@@ -1,0 +1,328 @@
+// The connection state machine against the stand-in engine.
+
+#include "TunnelFixture.h"
+
+#include "fakes/FakeAppLifecycle.h"
+#include "fakes/FakeUserVerifier.h"
+#include "lock/LockProvider.h"
+#include "routing/SplitTunnelProvider.h"
+
+#include <QSignalSpy>
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+namespace {
+
+struct ErrorReport {
+    QString error;
+    std::optional<QString> server;
+    std::optional<QString> sni;
+};
+
+} // namespace
+
+class TunnelConnectTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TunnelFixture> f;
+    std::vector<ErrorReport> reports;
+
+    TunnelProvider& tunnel() { return *f->tunnel; }
+
+private Q_SLOTS:
+    void init()
+    {
+        EngineStandin::reset();
+        f = std::make_unique<TunnelFixture>();
+        reports.clear();
+        tunnel().setOnConnectError([this](const QString& e, const std::optional<QString>& s, const std::optional<QString>& n) {
+            reports.push_back({e, s, n});
+        });
+        tunnel().addConfig(localServer());
+    }
+    void cleanup()
+    {
+        f.reset();
+        EngineStandin::reset();
+    }
+
+    void noServerSelected()
+    {
+        tunnel().resetAccountState();
+        f->wait(tunnel().connect());
+        QCOMPARE(tunnel().state(), TunnelState::Error);
+        QCOMPARE(tunnel().lastError().value_or(""), "No server selected");
+        QVERIFY(reports.empty());
+        QCOMPARE(count("TarvexStartDesktopVPN") + count("TarvexStartTunnel"), 0);
+    }
+
+    void connectsAndFollowsStatistics()
+    {
+        QSignalSpy changed(&tunnel(), &TunnelProvider::changed);
+        f->wait(tunnel().connect());
+        QCOMPARE(tunnel().state(), TunnelState::Connected);
+        QCOMPARE(tunnel().connectedSince().value_or(0), f->clock.wallMs());
+        QVERIFY(!tunnel().lastError());
+        QVERIFY(tunnel().monitorRunning());
+        // Nothing loaded: the system-wide mode starts off.
+        QCOMPARE(count("TarvexStartTunnel"), 1);
+        // A successful start sends the current kill switch after the start.
+        const Json ks = calls("TarvexSetKillSwitch");
+        QCOMPARE(ks.size(), 1u);
+        QVERIFY(seqOf(ks[0]) > doneOf(calls("TarvexStartTunnel")[0]));
+        QTRY_VERIFY(tunnel().stats().has_value());
+        QCOMPARE(tunnel().stats()->connState, "connected");
+        QVERIFY(changed.count() >= 3);
+    }
+
+    void twoConnectsGiveOneStart()
+    {
+        EngineStandin::script("TarvexStartTunnel", {{"delay_ms", 150}});
+        auto first = tunnel().connect();
+        auto second = tunnel().connect();
+        f->wait(std::move(second));
+        // The second call ends only when the first connect has ended.
+        QCOMPARE(tunnel().state(), TunnelState::Connected);
+        f->wait(std::move(first));
+        QCOMPARE(count("TarvexStartTunnel"), 1);
+    }
+
+    void disconnectDuringSlowStart()
+    {
+        EngineStandin::script("TarvexStartTunnel", {{"delay_ms", 150}});
+        auto connecting = tunnel().connect();
+        QCOMPARE(tunnel().state(), TunnelState::Connecting);
+        f->wait(tunnel().disconnect());
+        f->wait(std::move(connecting));
+        QCOMPARE(tunnel().state(), TunnelState::Disconnected);
+        QVERIFY(!tunnel().stats());
+        QVERIFY(!tunnel().connectedSince());
+        QVERIFY(!tunnel().monitorRunning());
+        const Json stops = calls("TarvexStopTunnel");
+        QCOMPARE(stops.size(), 1u);
+        QVERIFY(seqOf(stops[0]) > doneOf(calls("TarvexStartTunnel")[0]));
+        QCOMPARE(EngineStandin::state()["running"].get<bool>(), false);
+    }
+
+    void connectWhileDisconnectingStartsAfterTheStop()
+    {
+        f->wait(tunnel().connect());
+        EngineStandin::script("TarvexStopTunnel", {{"delay_ms", 150}});
+        auto stopping = tunnel().disconnect();
+        QCOMPARE(tunnel().state(), TunnelState::Disconnecting);
+        f->wait(tunnel().connect());
+        f->wait(std::move(stopping));
+        QCOMPARE(tunnel().state(), TunnelState::Connected);
+        const Json starts = calls("TarvexStartTunnel");
+        QCOMPARE(starts.size(), 2u);
+        QVERIFY(seqOf(starts[1]) > doneOf(calls("TarvexStopTunnel")[0]));
+    }
+
+    void failedStarts_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("engine error") << false << "reply" << "listen refused";
+        QTest::newRow("hang, proxy") << false << "hang" << "TIMEOUT: startTunnel did not return in 0.4s";
+        QTest::newRow("hang, desktop VPN") << true << "hang" << "TIMEOUT: startDesktopVPN did not return in 0.4s";
+        QTest::newRow("engine answers NULL") << true << "null" << "";
+    }
+    void failedStarts()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(QString, script);
+        QFETCH(QString, expected);
+        const char* start = desktop ? "TarvexStartDesktopVPN" : "TarvexStartTunnel";
+        tunnel().setDesktopVpnEnabled(desktop);
+        if (script == "reply")
+            EngineStandin::script(start, {{"reply", "listen refused"}});
+        else if (script == "hang")
+            EngineStandin::script(start, {{"hang", true}});
+        else
+            EngineStandin::script(start, {{"reply", {{"null", true}}}});
+
+        f->wait(tunnel().connect());
+        QCOMPARE(tunnel().state(), TunnelState::Error);
+        QVERIFY(!tunnel().lastError().value_or("").isEmpty());
+        QVERIFY2(tunnel().lastError().value_or("").startsWith(expected), qPrintable(tunnel().lastError().value_or("")));
+        QCOMPARE(reports.size(), 1u);
+        QCOMPARE(reports[0].error, *tunnel().lastError());
+        QCOMPARE(reports[0].server.value_or(""), "127.0.0.1:443");
+        QCOMPARE(reports[0].sni.value_or(""), "sni.443");
+        QVERIFY(!tunnel().monitorRunning());
+        QCOMPARE(count("TarvexSetKillSwitch"), 0);
+    }
+
+    void timeoutTextOfTheProduct()
+    {
+        QCOMPARE(TunnelProvider::startTimeoutText(true, std::chrono::seconds(20)),
+                 "TIMEOUT: startDesktopVPN did not return in 20s");
+        QCOMPARE(TunnelProvider::startTimeoutText(false, std::chrono::seconds(20)),
+                 "TIMEOUT: startTunnel did not return in 20s");
+    }
+
+    void startThatReturnsAfterTheLimitIsStopped()
+    {
+        EngineStandin::script("TarvexStartTunnel", {{"hang", true}});
+        f->wait(tunnel().connect());
+        QCOMPARE(tunnel().state(), TunnelState::Error);
+        // The engine's call finishes late and brings a tunnel up after all.
+        EngineStandin::unscript("TarvexStartTunnel");
+        QTRY_COMPARE(count("TarvexStopTunnel"), 1);
+        QTRY_COMPARE(EngineStandin::state()["running"].get<bool>(), false);
+        QCOMPARE(tunnel().state(), TunnelState::Error);
+    }
+
+    void lateStartDoesNotStopANewerTunnel()
+    {
+        // The first start times out and reports success late; a retry has
+        // brought the tunnel up meanwhile, and that one must stay up.
+        EngineStandin::script("TarvexStartTunnel", {{"delay_ms", 600}, {"queue", {""}}});
+        f->wait(tunnel().connect());
+        QCOMPARE(tunnel().state(), TunnelState::Error);
+        EngineStandin::unscript("TarvexStartTunnel");
+        f->wait(tunnel().connect());
+        QCOMPARE(tunnel().state(), TunnelState::Connected);
+        QTRY_VERIFY(!calls("TarvexStartTunnel")[0]["done"].is_null());
+        QTest::qWait(50);
+        QCOMPARE(count("TarvexStopTunnel"), 0);
+        QCOMPARE(EngineStandin::state()["running"].get<bool>(), true);
+    }
+
+    void settingsAndRulesOverlaidAtConnect_data()
+    {
+        QTest::addColumn<bool>("explicitRules");
+        QTest::newRow("rules of the split-tunnel source") << false;
+        QTest::newRow("rules given to connect") << true;
+    }
+    void settingsAndRulesOverlaidAtConnect()
+    {
+        QFETCH(bool, explicitRules);
+        tunnel().setDisableIPv6(false);
+        tunnel().setSystemKillSwitch(true);
+        f->wait(tunnel().setKillSwitch(true));
+        f->wait(tunnel().setDnsUpstream("9.9.9.9:53"));
+        tunnel().setTlsFingerprintOverride("firefox");
+        f->prefs.setStringList(SplitTunnelProvider::kExcludedIpsKey, {"10.0.0.0/8"});
+        f->prefs.setStringList(SplitTunnelProvider::kExcludedDomainsKey, {"bank.example"});
+        f->prefs.setStringList(SplitTunnelProvider::kAppsKey, {"browser.exe"});
+        SplitTunnelProvider split(f->prefs);
+        QVERIFY(split.loadRules());
+        tunnel().setSplitTunnel(&split);
+        if (explicitRules)
+            f->wait(tunnel().connect(SplitTunnelRules{"include", {}, {"192.168.0.0/16"}, {"given.example"}}));
+        else
+            f->wait(tunnel().connect());
+        QCOMPARE(tunnel().state(), TunnelState::Connected);
+        const Json sent = calls("TarvexStartTunnel")[0]["args"][0];
+        JCOMPARE(sent["disable_ipv6"], false);
+        JCOMPARE(sent["system_kill_switch"], true);
+        JCOMPARE(sent["kill_switch"], true);
+        JCOMPARE(sent["dns_upstream"], "9.9.9.9:53");
+        JCOMPARE(sent["tls_fingerprint_override"], "firefox");
+        JCOMPARE(sent["split_tunnel_mode"], explicitRules ? "include" : "exclude");
+        JCOMPARE(sent["split_tunnel_cidrs"], Json::array({explicitRules ? "192.168.0.0/16" : "10.0.0.0/8"}));
+        JCOMPARE(sent["split_tunnel_domains"], Json::array({explicitRules ? "given.example" : "bank.example"}));
+        // The stored configuration keeps its own values.
+        QCOMPARE(tunnel().configs()[0].dnsUpstream, "1.1.1.1:53");
+        QCOMPARE(tunnel().configs()[0].splitTunnelDomains, QStringList());
+        QVERIFY(!sent.dump().contains("browser.exe"));
+        tunnel().setSplitTunnel(nullptr);
+    }
+
+    void userCheckBeforeConnect_data()
+    {
+        QTest::addColumn<bool>("required");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<int>("starts");
+        QTest::newRow("refused") << true << false << false << 0;
+        QTest::newRow("verification fails") << true << true << true << 0;
+        QTest::newRow("verified") << true << true << false << 1;
+        QTest::newRow("not required") << false << false << false << 1;
+    }
+    void userCheckBeforeConnect()
+    {
+        QFETCH(bool, required);
+        QFETCH(bool, answer);
+        QFETCH(bool, fails);
+        QFETCH(int, starts);
+        f->prefs.setBool(LockProvider::kRequireBiometricOnConnectKey, required);
+        MemorySecretStore lockSecrets;
+        FakeUserVerifier verifier;
+        verifier.verified = answer;
+        verifier.throwOnVerify = fails;
+        FakeAppLifecycle lifecycle;
+        LockProvider lock(f->prefs, lockSecrets, verifier, lifecycle, f->clock);
+        lock.load();
+        tunnel().setLock(&lock);
+        tunnel().setBiometricConnectReason("Bitte bestätigen");
+        tunnel().setBiometricConnectReason(""); // ignored
+        f->wait(tunnel().connect());
+        QCOMPARE(count("TarvexStartTunnel"), starts);
+        QCOMPARE(verifier.reasons, required ? QStringList{"Bitte bestätigen"} : QStringList());
+        if (starts == 0) {
+            QCOMPARE(tunnel().state(), TunnelState::Error);
+            QCOMPARE(tunnel().lastError().value_or(""), "biometric_required_canceled");
+            QVERIFY(reports.empty());
+        } else {
+            QCOMPARE(tunnel().state(), TunnelState::Connected);
+        }
+        tunnel().setLock(nullptr);
+    }
+
+    void reconnectingKeepsTheUptime()
+    {
+        f->wait(tunnel().connect());
+        const qint64 since = *tunnel().connectedSince();
+        f->clock.advance(5000);
+
+        EngineStandin::set({{"conn_state", "reconnecting"}});
+        QTRY_COMPARE(tunnel().state(), TunnelState::Connecting);
+        f->wait(tunnel().toggle()); // a toggle while reconnecting disconnects
+        QCOMPARE(tunnel().state(), TunnelState::Disconnected);
+
+        f->wait(tunnel().connect());
+        const qint64 second = *tunnel().connectedSince();
+        EngineStandin::set({{"conn_state", "reconnecting"}});
+        QTRY_COMPARE(tunnel().state(), TunnelState::Connecting);
+        f->clock.advance(5000);
+        EngineStandin::set({{"conn_state", nullptr}});
+        QTRY_COMPARE(tunnel().state(), TunnelState::Connected);
+        QCOMPARE(*tunnel().connectedSince(), second);
+        QVERIFY(second > since);
+
+        // A snapshot that says "not connected" changes the statistics only.
+        EngineStandin::set({{"connected", false}});
+        QTRY_VERIFY(tunnel().stats() && !tunnel().stats()->connected);
+        QCOMPARE(tunnel().state(), TunnelState::Connected);
+    }
+
+    void failedStopEndsInError()
+    {
+        f->wait(tunnel().connect());
+        EngineStandin::script("TarvexStopTunnel", {{"reply", {{"null", true}}}});
+        f->wait(tunnel().disconnect());
+        QCOMPARE(tunnel().state(), TunnelState::Error);
+        QVERIFY(!tunnel().lastError().value_or("").isEmpty());
+        QVERIFY(!tunnel().stats());
+        // The next connect is not ignored.
+        EngineStandin::unscript("TarvexStopTunnel");
+        f->wait(tunnel().disconnect());
+        QCOMPARE(tunnel().state(), TunnelState::Disconnected);
+        f->wait(tunnel().connect());
+        QCOMPARE(tunnel().state(), TunnelState::Connected);
+    }
+
+    void stateTextForm()
+    {
+        QCOMPARE(tunnelStateText(TunnelState::Disconnected), "TunnelState.disconnected");
+        QCOMPARE(tunnelStateText(TunnelState::Disconnecting), "TunnelState.disconnecting");
+        QCOMPARE(tunnelStateText(TunnelState::Error), "TunnelState.error");
+    }
+};
+
+QTEST_GUILESS_MAIN(TunnelConnectTest)
+#include "TunnelConnectTest.moc"

@@ -1,0 +1,505 @@
+// The server list and the tunnel settings: loading and its migrations, the
+// account sync, the automatic connect, latency probes and the setters.
+
+#include "TunnelFixture.h"
+
+#include <QTcpServer>
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+namespace {
+
+QString listText(const std::vector<TunnelConfig>& configs)
+{
+    Json list = Json::array();
+    for (const TunnelConfig& c : configs)
+        list.push_back(c.toMap());
+    return json::writeQ(list);
+}
+
+QStringList keys(const TunnelProvider& tunnel)
+{
+    QStringList out;
+    for (const TunnelConfig& c : tunnel.configs())
+        out.push_back(c.server);
+    return out;
+}
+
+TunnelConfig server(const QString& key, const QString& psk = QStringLiteral("k"))
+{
+    TunnelConfig c = localServer(key);
+    c.psk = psk;
+    return c;
+}
+
+std::vector<TunnelConfig> servers(const QStringList& keys)
+{
+    std::vector<TunnelConfig> out;
+    for (const QString& k : keys)
+        out.push_back(server(k));
+    return out;
+}
+
+} // namespace
+
+class TunnelServersTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TunnelFixture> f;
+    TunnelProvider& tunnel() { return *f->tunnel; }
+    std::optional<QString> storedList()
+    {
+        f->stored();
+        auto it = f->secrets.values.find("saved_configs");
+        if (it == f->secrets.values.end())
+            return std::nullopt;
+        return it->second;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        EngineStandin::reset();
+        f = std::make_unique<TunnelFixture>();
+    }
+    void cleanup()
+    {
+        f.reset();
+        EngineStandin::reset();
+    }
+
+    // ---- loading ----
+
+    void freshStartLoadsDefaults()
+    {
+        f->wait(tunnel().loadConfig());
+        QVERIFY(tunnel().configs().empty());
+        QCOMPARE(tunnel().activeIndex(), -1);
+        QCOMPARE(tunnel().desktopVpnEnabled(), true);
+        QCOMPARE(tunnel().disableIPv6(), true);
+        QCOMPARE(tunnel().killSwitch(), false);
+        QCOMPARE(tunnel().dnsUpstream(), "1.1.1.1:53");
+    }
+
+    void olderSingleServerProfileIsMigrated()
+    {
+        f->prefs.setString("server", "127.0.0.1:8443");
+        f->prefs.setString("sni", "old.example");
+        f->prefs.setString("psk", "old-psk");
+        f->prefs.setString("user_id", "old-user");
+        f->wait(tunnel().loadConfig());
+
+        QCOMPARE(tunnel().configs().size(), 1u);
+        const TunnelConfig& c = tunnel().configs()[0];
+        QCOMPARE(c.server, "127.0.0.1:8443");
+        QCOMPARE(c.sni, "old.example");
+        QCOMPARE(c.psk, "old-psk");
+        QCOMPARE(c.listen, "127.0.0.1:1080");
+        QCOMPARE(c.rotationThresholdKb, 64);
+        QCOMPARE(tunnel().activeIndex(), 0);
+        QCOMPARE(f->prefs.getInt("active_config_index").value_or(-9), 0);
+        // The list, with the key, is in the secret store; the older key is gone.
+        const Json stored = json::parse(storedList().value_or("null"));
+        QCOMPARE(stored.size(), 1u);
+        JCOMPARE(stored[0]["psk"], "old-psk");
+        QVERIFY(!f->prefs.contains("saved_configs"));
+        QVERIFY(!f->prefs.contains("psk"));
+        QCOMPARE(f->prefs.getString("server").value_or(""), "127.0.0.1:8443");
+    }
+
+    void listInThePreferenceStoreMovesToTheSecretStore_data()
+    {
+        QTest::addColumn<bool>("secretWriteFails");
+        QTest::newRow("moved") << false;
+        QTest::newRow("secret store refuses") << true;
+    }
+    void listInThePreferenceStoreMovesToTheSecretStore()
+    {
+        QFETCH(bool, secretWriteFails);
+        f->prefs.setString("saved_configs", listText(servers({"127.0.0.1:1", "127.0.0.1:2"})));
+        f->secrets.failWrites = secretWriteFails;
+        f->wait(tunnel().loadConfig());
+        QCOMPARE(keys(tunnel()), (QStringList{"127.0.0.1:1", "127.0.0.1:2"}));
+        // Only a copy that reached the secret store lets the older one go.
+        QCOMPARE(f->prefs.contains("saved_configs"), secretWriteFails);
+        QCOMPARE(storedList().has_value(), !secretWriteFails);
+    }
+
+    void damagedElementIsSkipped()
+    {
+        Json list = Json::array();
+        list.push_back(server("127.0.0.1:1").toMap());
+        Json bad = server("127.0.0.1:2").toMap();
+        bad["rotation_threshold_kb"] = 12.0;
+        list.push_back(bad);
+        list.push_back(42);
+        list.push_back(server("127.0.0.1:3").toMap());
+        f->secrets.values["saved_configs"] = json::writeQ(list);
+        f->prefs.setInt("active_config_index", 1);
+        f->prefs.setBool("auto_connect", true);
+        f->wait(tunnel().loadConfig());
+        QCOMPARE(keys(tunnel()), (QStringList{"127.0.0.1:1", "127.0.0.1:3"}));
+        QCOMPARE(tunnel().activeIndex(), 1);
+        QCOMPARE(tunnel().autoConnect(), true);
+        // The next write keeps both readable servers.
+        tunnel().addConfig(server("127.0.0.1:4"));
+        QCOMPARE(json::parse(*storedList()).size(), 3u);
+    }
+
+    void unreadableListStopsTheLoad()
+    {
+        f->secrets.values["saved_configs"] = "{not json";
+        f->prefs.setBool("auto_connect", true);
+        f->prefs.setBool("kill_switch", true);
+        f->wait(tunnel().loadConfig());
+        QVERIFY(tunnel().configs().empty());
+        QCOMPARE(tunnel().killSwitch(), true); // read before the list
+        QCOMPARE(tunnel().autoConnect(), false);
+    }
+
+    void activeIndexOnLoad_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("stored"); // -100: absent
+        QTest::addColumn<int>("expected");
+        QTest::newRow("absent") << 2 << -100 << 0;
+        QTest::newRow("absent, no servers") << 0 << -100 << -1;
+        QTest::newRow("in range") << 2 << 1 << 1;
+        QTest::newRow("past the end") << 2 << 5 << 0;
+        QTest::newRow("equal to the count") << 2 << 2 << 0;
+    }
+    void activeIndexOnLoad()
+    {
+        QFETCH(int, count);
+        QFETCH(int, stored);
+        QFETCH(int, expected);
+        QStringList ks;
+        for (int i = 0; i < count; ++i)
+            ks << QStringLiteral("127.0.0.1:%1").arg(i + 1);
+        if (count > 0)
+            f->secrets.values["saved_configs"] = listText(servers(ks));
+        if (stored != -100)
+            f->prefs.setInt("active_config_index", stored);
+        f->wait(tunnel().loadConfig());
+        QCOMPARE(tunnel().activeIndex(), expected);
+    }
+
+    void dnsMigration_data()
+    {
+        QTest::addColumn<QString>("storedSetting"); // empty: absent
+        QTest::addColumn<QString>("configDns");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("taken from the server") << "" << "9.9.9.9:53" << "9.9.9.9:53" << true;
+        QTest::newRow("default is not written") << "" << "1.1.1.1:53" << "1.1.1.1:53" << false;
+        QTest::newRow("stored setting wins") << "8.8.8.8:53" << "9.9.9.9:53" << "8.8.8.8:53" << true;
+    }
+    void dnsMigration()
+    {
+        QFETCH(QString, storedSetting);
+        QFETCH(QString, configDns);
+        QFETCH(QString, expected);
+        QFETCH(bool, written);
+        TunnelConfig first = server("127.0.0.1:1");
+        TunnelConfig active = server("127.0.0.1:2");
+        active.dnsUpstream = configDns;
+        f->secrets.values["saved_configs"] = listText({first, active});
+        f->prefs.setInt("active_config_index", 1);
+        if (!storedSetting.isEmpty())
+            f->prefs.setString("dns_upstream", storedSetting);
+        f->wait(tunnel().loadConfig());
+        QCOMPARE(tunnel().dnsUpstream(), expected);
+        QCOMPARE(f->prefs.getString("dns_upstream").has_value(), written);
+        if (written)
+            QCOMPARE(*f->prefs.getString("dns_upstream"), expected);
+    }
+
+    void favouritesComeFirst()
+    {
+        f->secrets.values["saved_configs"] = listText(servers({"127.0.0.1:1", "127.0.0.1:2", "127.0.0.1:3"}));
+        f->prefs.setStringList("favorite_configs", {"127.0.0.1:3"});
+        f->prefs.setInt("active_config_index", 0);
+        f->wait(tunnel().loadConfig());
+        QCOMPARE(keys(tunnel()), (QStringList{"127.0.0.1:3", "127.0.0.1:1", "127.0.0.1:2"}));
+        QCOMPARE(tunnel().activeConfig()->server, "127.0.0.1:1");
+    }
+
+    void changesAskedDuringTheLoadWaitForIt()
+    {
+        f->secrets.values["saved_configs"] = listText(servers({"127.0.0.1:9"}));
+        auto loading = tunnel().loadConfig();
+        auto syncing = tunnel().syncManagedConfigs(servers({"127.0.0.1:1"}));
+        f->wait(std::move(syncing));
+        f->wait(std::move(loading));
+        QCOMPARE(keys(tunnel()), (QStringList{"127.0.0.1:9", "127.0.0.1:1"}));
+        QCOMPARE(json::parse(*storedList()).size(), 2u);
+    }
+
+    // ---- account sync ----
+
+    void syncKeepsUserServersAndTheActiveServer()
+    {
+        f->wait(tunnel().loadConfig());
+        tunnel().syncManagedConfigs(servers({"127.0.0.1:1", "127.0.0.1:2"}));
+        tunnel().addConfig(server("127.0.0.1:9", "from-link"));
+        tunnel().selectConfig(1);
+        QCOMPARE(keys(tunnel()), (QStringList{"127.0.0.1:1", "127.0.0.1:2", "127.0.0.1:9"}));
+
+        // The account drops :1 and sends :3; :2 stays active where it moved.
+        tunnel().syncManagedConfigs(servers({"127.0.0.1:3", "127.0.0.1:2"}));
+        QCOMPARE(keys(tunnel()), (QStringList{"127.0.0.1:2", "127.0.0.1:9", "127.0.0.1:3"}));
+        QCOMPARE(tunnel().activeConfig()->server, "127.0.0.1:2");
+        QVERIFY(tunnel().isManaged("127.0.0.1:3"));
+        QVERIFY(!tunnel().isManaged("127.0.0.1:9"));
+        QCOMPARE(f->prefs.getStringList("managed_config_keys").value_or(QStringList()),
+                 (QStringList{"127.0.0.1:3", "127.0.0.1:2"}));
+        QCOMPARE(json::parse(*storedList()).size(), 3u);
+
+        // The active server is dropped: the first one becomes active.
+        tunnel().selectConfig(0);
+        tunnel().syncManagedConfigs(servers({"127.0.0.1:3"}));
+        QCOMPARE(keys(tunnel()), (QStringList{"127.0.0.1:9", "127.0.0.1:3"}));
+        QCOMPARE(tunnel().activeIndex(), 0);
+
+        // Everything from the account goes; the user's server survives.
+        tunnel().syncManagedConfigs({});
+        QCOMPARE(keys(tunnel()), (QStringList{"127.0.0.1:9"}));
+    }
+
+    void accountTakesOverAServerAddedFromALink()
+    {
+        f->wait(tunnel().loadConfig());
+        tunnel().addConfig(server("127.0.0.1:5", "from-link"));
+        QVERIFY(!tunnel().isManaged("127.0.0.1:5"));
+        tunnel().syncManagedConfigs({server("127.0.0.1:5", "from-account")});
+        QCOMPARE(tunnel().configs().size(), 1u);
+        QCOMPARE(tunnel().configs()[0].psk, "from-account");
+        QVERIFY(tunnel().isManaged("127.0.0.1:5"));
+    }
+
+    void latenciesFollowTheirServersThroughASync()
+    {
+        EngineStandin::script("TarvexTestConnection", {{"reply", R"({"latency_ms":40})"}});
+        f->wait(tunnel().loadConfig());
+        tunnel().syncManagedConfigs(servers({"127.0.0.1:1", "127.0.0.1:2"}));
+        QTRY_COMPARE(tunnel().latencies().size(), 2);
+        EngineStandin::script("TarvexTestConnection", {{"hang", true}});
+        tunnel().syncManagedConfigs(servers({"127.0.0.1:2"}));
+        QCOMPARE(tunnel().latencies(), (QMap<int, int>{{0, 40}}));
+        EngineStandin::release();
+    }
+
+    void resetEmptiesTheListButKeepsTheSettings()
+    {
+        f->wait(tunnel().loadConfig());
+        tunnel().setAutoConnect(true);
+        tunnel().syncManagedConfigs(servers({"127.0.0.1:1"}));
+        tunnel().resetAccountState();
+        QVERIFY(tunnel().configs().empty());
+        QCOMPARE(tunnel().activeIndex(), -1);
+        QVERIFY(!tunnel().isManaged("127.0.0.1:1"));
+        QVERIFY(!storedList());
+        QVERIFY(!f->prefs.contains("managed_config_keys"));
+        QVERIFY(!f->prefs.contains("active_config_index"));
+        QCOMPARE(f->prefs.getBool("auto_connect").value_or(false), true);
+    }
+
+    // ---- automatic connect ----
+
+    void autoConnectOncePerRun()
+    {
+        f->prefs.setBool("auto_connect", true);
+        f->prefs.setBool("desktop_vpn", false);
+        f->secrets.values["saved_configs"] = listText({server("127.0.0.1:1")});
+        f->wait(tunnel().loadConfig());
+        f->wait(tunnel().tryAutoConnect());
+        QCOMPARE(tunnel().state(), TunnelState::Connected);
+        f->wait(tunnel().disconnect());
+        f->wait(tunnel().tryAutoConnect());
+        QCOMPARE(tunnel().state(), TunnelState::Disconnected);
+        QCOMPARE(count("TarvexStartTunnel"), 1);
+    }
+
+    void autoConnectOnlyFromDisconnected()
+    {
+        f->prefs.setBool("auto_connect", true);
+        f->secrets.values["saved_configs"] = listText({server("127.0.0.1:1")});
+        f->wait(tunnel().loadConfig());
+        EngineStandin::script("TarvexStartDesktopVPN", {{"reply", "refused"}});
+        f->wait(tunnel().connect());
+        QCOMPARE(tunnel().state(), TunnelState::Error);
+        f->wait(tunnel().tryAutoConnect());
+        f->wait(tunnel().tryAutoConnect());
+        QCOMPARE(count("TarvexStartDesktopVPN"), 1);
+    }
+
+    // ---- latency probes ----
+
+    void probeResults_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("latency") << R"({"latency_ms":85})" << 85;
+        QTest::newRow("latency with an empty error") << R"({"latency_ms":85,"error":""})" << 85;
+        QTest::newRow("error") << R"({"latency_ms":85,"error":"timeout"})" << -1;
+        QTest::newRow("no reply") << "" << -1;
+        QTest::newRow("malformed") << R"({"latency_ms":"fast"})" << -1;
+    }
+    void probeResults()
+    {
+        QFETCH(QString, reply);
+        QFETCH(int, expected);
+        EngineStandin::script("TarvexTestConnection", {{"reply", reply.toStdString()}});
+        tunnel().addConfig(server("127.0.0.1:1"));
+        f->wait(tunnel().pingAllServers());
+        QCOMPARE(tunnel().latencies(), (QMap<int, int>{{0, expected}}));
+    }
+
+    void probesReachRealServers()
+    {
+        QTcpServer listening;
+        QVERIFY(listening.listen(QHostAddress::LocalHost));
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 closedPort = closed.serverPort();
+        closed.close();
+        TunnelConfig obfs = server(QStringLiteral("127.0.0.1:%1").arg(listening.serverPort()), "obfs-key");
+        obfs.transport = "obfs";
+        tunnel().addConfig(obfs);
+        tunnel().addConfig(server(QStringLiteral("127.0.0.1:%1").arg(closedPort)));
+        f->wait(tunnel().pingAllServers());
+        QVERIFY(tunnel().latencies().value(0) >= 1);
+        QCOMPARE(tunnel().latencies().value(1), -1);
+        // One after another; the obfs server with a key takes the full test.
+        QCOMPARE(count("TarvexTestConnectionFull"), 1);
+        QCOMPARE(count("TarvexTestConnection"), 1);
+    }
+
+    void slowProbeTimesOut()
+    {
+        f = std::make_unique<TunnelFixture>([] {
+            TunnelTimings t = fastTimings();
+            t.pingLimit = 100ms;
+            return t;
+        }());
+        EngineStandin::script("TarvexTestConnection", {{"hang", true}});
+        tunnel().addConfig(server("127.0.0.1:1"));
+        f->wait(tunnel().pingAllServers());
+        QCOMPARE(tunnel().latencies(), (QMap<int, int>{{0, -1}}));
+        EngineStandin::release();
+    }
+
+    void probeResultGoesToTheServerItMeasured()
+    {
+        tunnel().addConfig(server("127.0.0.1:1"));
+        tunnel().addConfig(server("127.0.0.1:2"));
+        EngineStandin::script("TarvexTestConnection",
+                              {{"delay_ms", 150}, {"queue", {R"({"latency_ms":111})"}}, {"reply", R"({"latency_ms":333})"}});
+        auto run = tunnel().pingAllServers();
+        QTRY_COMPARE(count("TarvexTestConnection"), 1);
+        // While :1 is measured, the list is rebuilt in the other order.
+        tunnel().resetAccountState();
+        tunnel().addConfig(server("127.0.0.1:2"));
+        tunnel().addConfig(server("127.0.0.1:1"));
+        QTRY_VERIFY(tunnel().latencies().contains(1));
+        QCOMPARE(tunnel().latencies().value(1), 111);
+        QVERIFY(!tunnel().latencies().contains(0));
+        f->wait(std::move(run));
+    }
+
+    // ---- setters ----
+
+    void settersWriteTheirPreferences()
+    {
+        tunnel().setDisableIPv6(false);
+        tunnel().setSystemKillSwitch(true);
+        tunnel().setAutoConnect(true);
+        tunnel().setDesktopVpnEnabled(false);
+        tunnel().setTlsFingerprintOverride("safari");
+        f->wait(tunnel().setKillSwitch(true));
+        f->wait(tunnel().setDnsUpstream("9.9.9.9:53"));
+        QCOMPARE(f->prefs.getBool("disable_ipv6"), false);
+        QCOMPARE(f->prefs.getBool("system_kill_switch"), true);
+        QCOMPARE(f->prefs.getBool("auto_connect"), true);
+        QCOMPARE(f->prefs.getBool("desktop_vpn"), false);
+        QCOMPARE(f->prefs.getBool("kill_switch"), true);
+        QCOMPARE(f->prefs.getString("dns_upstream").value_or(""), "9.9.9.9:53");
+        QCOMPARE(f->prefs.getString("tls_fingerprint_override").value_or(""), "safari");
+        tunnel().setTlsFingerprintOverride("");
+        QVERIFY(!f->prefs.contains("tls_fingerprint_override"));
+        // Not connected: the engine is not told.
+        QCOMPARE(count("TarvexSetKillSwitch") + count("TarvexSetDNSUpstream"), 0);
+    }
+
+    void killSwitchAndDnsReachAConnectedTunnel()
+    {
+        tunnel().addConfig(server("127.0.0.1:1"));
+        f->wait(tunnel().connect());
+        QCOMPARE(tunnel().state(), TunnelState::Connected);
+        f->wait(tunnel().setKillSwitch(true));
+        f->wait(tunnel().setDnsUpstream("9.9.9.9:53"));
+        JCOMPARE(EngineStandin::state()["kill_switch"], true);
+        JCOMPARE(EngineStandin::state()["dns_upstream"], "9.9.9.9:53");
+    }
+
+    void killSwitchWhileConnectingArrivesWithTheStart()
+    {
+        tunnel().addConfig(server("127.0.0.1:1"));
+        EngineStandin::script("TarvexStartTunnel", {{"delay_ms", 150}});
+        auto connecting = tunnel().connect();
+        f->wait(tunnel().setKillSwitch(true));
+        QCOMPARE(count("TarvexSetKillSwitch"), 0);
+        f->wait(std::move(connecting));
+        const Json sent = calls("TarvexSetKillSwitch");
+        QCOMPARE(sent.size(), 1u);
+        JCOMPARE(sent[0]["args"][0], 1);
+    }
+
+    void autostart_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("install") << true << "";
+        QTest::newRow("uninstall") << false << "";
+        QTest::newRow("install refused") << true << "access denied";
+    }
+    void autostart()
+    {
+        QFETCH(bool, on);
+        QFETCH(QString, refusal);
+        if (!on)
+            f->prefs.setBool("autostart", true);
+        if (!refusal.isEmpty())
+            EngineStandin::script(on ? "TarvexInstallAutostart" : "TarvexUninstallAutostart",
+                                  {{"reply", refusal.toStdString()}});
+        f->wait(tunnel().loadConfig());
+        const bool before = tunnel().autostart();
+        auto change = tunnel().setAutostart(on);
+        QCOMPARE(tunnel().autostart(), on); // shown at once
+        f->wait(std::move(change));
+        if (refusal.isEmpty()) {
+            QCOMPARE(tunnel().autostart(), on);
+            QCOMPARE(f->prefs.getBool("autostart"), on);
+            JCOMPARE(EngineStandin::state()["autostart"], on);
+        } else {
+            QCOMPARE(tunnel().autostart(), before);
+            QCOMPARE(tunnel().lastError().value_or(""), refusal);
+            QVERIFY(!f->prefs.contains("autostart"));
+        }
+    }
+
+    void labels()
+    {
+        tunnel().addConfig(server("127.0.0.1:1"));
+        QCOMPARE(TunnelProvider::configLabel(server("vpn.example:443")), "vpn.example");
+        QCOMPARE(tunnel().activeLabel(), "127.0.0.1");
+        // Credentials stay out of what the screens read.
+        const QVariantMap shown = tunnel().configsList().value(0).toMap();
+        QCOMPARE(shown.value("server").toString(), "127.0.0.1:1");
+        QVERIFY(!shown.contains("psk"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TunnelServersTest)
+#include "TunnelServersTest.moc"
