@@ -5,6 +5,7 @@
 #include "backend/AccountService.h"
 
 #include "backend/BackendErrors.h"
+#include "backend/WireReaders.h"
 
 namespace tarvex {
 
@@ -105,16 +106,12 @@ QCoro::Task<void> AccountService::detachEmail(QString accessToken)
 QCoro::Task<QString> AccountService::attachPassphrase(QString accessToken)
 {
     auto self = shared_from_this();
-    const BufferedReply reply = co_await self->request(
-        Call::post(QStringLiteral("/v1/me/auth/passphrase"), Json{{"passphrase", ""}}, accessToken));
+    Json body = Json::object();
+    body["passphrase"] = std::string();
+    const BufferedReply reply =
+        co_await self->request(Call::post(QStringLiteral("/v1/me/auth/passphrase"), std::move(body), accessToken));
     ensureOk(reply);
-    const Json json = jsonObject(reply);
-    const auto it = json.find("passphrase");
-    if (it == json.end() || it->is_null())
-        co_return QString();
-    if (!it->is_string())
-        throw TypeFailure("passphrase", std::string("\"passphrase\": expected text, got ") + json::typeName(*it));
-    co_return QString::fromStdString(it->get<std::string>());
+    co_return wire::optText(jsonObject(reply), "passphrase").value_or(QString());
 }
 
 QCoro::Task<void> AccountService::detachPassphrase(QString accessToken)
