@@ -15,6 +15,7 @@
 // the account endpoints under /v1/me and the configuration endpoints go in
 // files of their own beside it, built on request() and the helpers below.
 
+#include "backend/AccountRecords.h"
 #include "backend/AuthRecords.h"
 #include "backend/DeviceIdentity.h"
 #include "backend/HttpTypes.h"
@@ -84,6 +85,38 @@ public:
     QCoro::Task<QrLoginPoll> qrPoll(QString nonce);
     QCoro::Task<void> qrApprove(QString accessToken, QString deviceLabel, QString nonce);
     QCoro::Task<WebHandoff> createWebHandoff(QString accessToken, QString returnPath);
+
+    // ---- The signed-in account and the catalogue (AccountEndpoints.cpp) ----
+    // Ids placed in a path are percent-encoded as one segment.
+    QCoro::Task<MeResponse> getMe(QString accessToken);
+    // The chosen subscription (SubscriptionInfo::choose), or none.
+    QCoro::Task<std::optional<SubscriptionInfo>> getSubscription(QString accessToken);
+    QCoro::Task<QList<PaymentRecord>> listPayments(QString accessToken);
+    QCoro::Task<QList<TunnelDevice>> listDevices(QString accessToken);
+    QCoro::Task<void> deleteDevice(QString accessToken, QString id);
+    QCoro::Task<QList<DeviceSession>> listSessions(QString accessToken);
+    QCoro::Task<void> revokeSession(QString accessToken, QString id);
+    // 409: ApiException "email_taken".
+    QCoro::Task<void> attachEmail(QString accessToken, QString email, QString password);
+    // 409: ApiException "last_auth_method".
+    QCoro::Task<void> detachEmail(QString accessToken);
+    // The new passphrase (empty when the reply has none).
+    QCoro::Task<QString> attachPassphrase(QString accessToken);
+    // 409: ApiException "last_auth_method".
+    QCoro::Task<void> detachPassphrase(QString accessToken);
+    QCoro::Task<ReferralsInfo> getReferrals(QString accessToken);
+    QCoro::Task<UsageReport> getUsage(QString accessToken, QString period);
+    QCoro::Task<QList<UsageByNode>> getUsageByNode(QString accessToken, QString period);
+    // 400 "promo_invalid", 404 "promo_not_found", 409 "promo_already_used",
+    // 410 "promo_unavailable", each an ApiException with that status.
+    QCoro::Task<PromoRedemption> redeemPromo(QString accessToken, QString code);
+    // The reply's object as it came.
+    QCoro::Task<Json> getPolicy(QString accessToken);
+    QCoro::Task<void> updatePolicy(QString accessToken, bool disabled, Json overlay, QString overrideProfile);
+    // Public: no Authorization and no Content-Type header.
+    QCoro::Task<QList<LocationCountry>> getLocations();
+    // A text as one path segment ("/" and every other reserved character encoded).
+    static QString encodePathSegment(const QString& value);
 
     // ---- Request helpers for the endpoint files ----
     struct Call {

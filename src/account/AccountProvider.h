@@ -1,0 +1,337 @@
+#pragma once
+// The signed-in account: the REST client for the server URL in use, the
+// session and its token rules, the profile and subscription, the account
+// configuration cache, the server catalogue and the chosen location.
+//
+// The gate shows the sign-in screen while there is no session, so every
+// sign-in ends by setting the session and notifying, and every sign-out by
+// clearing it and notifying. Screens call the operations and map the short
+// error codes they leave (loginError) or throw to messages.
+//
+// The implementation is split by concern:
+//   AccountProvider.cpp            construction, loading, sign-in and sign-out, token rejections
+//   AccountProviderSession.cpp     authorised calls and the token refresh
+//   AccountProviderOperations.cpp  the account operations of the screens and the policy preference
+//   AccountProviderLocations.cpp   the server catalogue and the location choice
+//   AccountProviderConfig.cpp      the account configuration cache and its event stream
+//
+// UI thread only. Every coroutine checks that the object still exists after
+// each wait, so a provider may be destroyed while requests are in flight.
+
+#include "account/SessionStorage.h"
+#include "backend/AccountRecords.h"
+#include "backend/AccountService.h"
+#include "backend/BackendErrors.h"
+#include "core/Clock.h"
+#include "core/Json.h"
+#include "routing/LocationSelection.h"
+#include "routing/PolicyAccount.h"
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+
+namespace tarvex {
+
+class DeviceIdService;
+class PreferenceStore;
+class SecretStore;
+
+// A failure about the provider's own state, e.g. "server_url_missing" when
+// there is no backend client.
+class AccountStateFailure : public std::logic_error {
+public:
+    explicit AccountStateFailure(const QString& code) : std::logic_error(code.toStdString()), code_(code) {}
+    const QString& code() const noexcept { return code_; }
+
+private:
+    QString code_;
+};
+
+// Where a server of the catalogue sits.
+struct LocationPath {
+    LocationCountry country;
+    LocationCity city;
+    LocationServer server;
+};
+
+class AccountProvider final : public QObject, public PolicyAccount {
+    Q_OBJECT
+    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(bool signedIn READ hasSession NOTIFY changed)
+    // The code of the last failed sign-in; empty when there is none.
+    Q_PROPERTY(QString loginError READ loginErrorText NOTIFY changed)
+    Q_PROPERTY(QString serverUrl READ serverUrlText NOTIFY changed)
+    Q_PROPERTY(QString webOrigin READ webOrigin NOTIFY changed)
+
+public:
+    static constexpr const char* kServerUrlKey = "tarvex.account.server_url";
+    static constexpr const char* kMeCacheKey = "tarvex.account.me_cache";
+    static constexpr const char* kLocationSelectionKey = "tarvex.account.location_selection";
+    static constexpr const char* kConfigCacheKey = "tarvex.account.config_cache";
+    static constexpr const char* kConfigEtagKey = "tarvex.account.config_etag";
+
+    // What the provider reaches; each must outlive it.
+    struct Environment {
+        PreferenceStore& prefs;
+        SecretStore& secrets;
+        QString appSupportDir;  // holds the older session.json
+        DeviceIdService& deviceIds;
+        Clock& clock = SystemClock::instance();
+    };
+
+    struct Options {
+        // The built-in base URL; the server URL is always reset to it.
+        QString builtInBaseUrl;
+        // Refresh the access token when it expires within this time.
+        std::chrono::milliseconds earlyRefresh{60'000};
+        // A token rejection signs out only when one was absorbed this long before.
+        std::chrono::milliseconds rejectionConfirm{90'000};
+        // How long the backend sign-out is given.
+        std::chrono::milliseconds logoutLimit{4'000};
+        // The transport's limit on the wait for a response head.
+        std::chrono::milliseconds headLimit{15'000};
+        // The event stream's first reconnect delay and its ceiling.
+        std::chrono::milliseconds streamBackoffStart{1'000};
+        std::chrono::milliseconds streamBackoffMax{30'000};
+        Options();
+    };
+
+    // `fallbacks`: the fallback base URLs, handed to every AccountService.
+    AccountProvider(QStringList fallbacks, Environment env, Options options = Options(), QObject* parent = nullptr);
+    ~AccountProvider() override;
+    Q_DISABLE_COPY_MOVE(AccountProvider)
+
+    // ---- state ----
+    bool loaded() const { return loaded_; }
+    bool busy() const { return busy_; }
+    bool hasSession() const override { return session_.has_value(); }
+    bool hasService() const override { return service_ != nullptr; }
+    const std::optional<QString>& loginError() const { return loginError_; }
+    QString loginErrorText() const { return loginError_.value_or(QString()); }
+    const std::optional<QString>& serverUrl() const { return serverUrl_; }
+    QString serverUrlText() const { return serverUrl_.value_or(QString()); }
+    // The server URL (or the built-in base URL) without a final "/api".
+    QString webOrigin() const;
+    const QStringList& fallbackFronts() const { return fallbackFronts_; }
+    // The REST client of the server URL in use; null without one. The QR
+    // sign-in screen calls qrStart and qrPoll on it directly.
+    std::shared_ptr<AccountService> service() const { return service_; }
+    const std::optional<Session>& session() const { return session_; }
+    const std::optional<MeResponse>& me() const { return me_; }
+    const std::optional<SubscriptionInfo>& subscription() const { return subscription_; }
+    const LocationSelection& locationSelection() const { return locationSelection_; }
+    const std::optional<QList<LocationCountry>>& locations() const { return locations_; }
+    // The account configuration cache.
+    const std::optional<Json>& config() const { return config_; }
+    const std::optional<QString>& configEtag() const { return configEtag_; }
+    bool configLoaded() const { return configLoaded_; }
+
+    // ---- session and state ----
+    // Reads the stored state and starts the profile and catalogue reloads.
+    void load();
+    // Resets the server URL to the built-in base URL; when it changes, the
+    // session is dropped locally.
+    Q_INVOKABLE void setServerUrl();
+    Q_INVOKABLE void clearLoginError();
+    // Signs out here at once; the backend is told without waiting.
+    Q_INVOKABLE void logout();
+    QCoro::Task<void> refreshMe();
+    QCoro::Task<void> refreshSubscription();
+
+    // ---- sign-in flows: failures end in loginError and a false (none) result ----
+    QCoro::Task<bool> login(QString email, QString language, QString password);
+    QCoro::Task<bool> registerAccount(QString email, QString language, QString password);
+    QCoro::Task<bool> oauthGoogleLogin(QString idToken, QString language);
+    QCoro::Task<std::optional<PassphraseSignupResult>> passphraseSignup(QString language);
+    QCoro::Task<bool> passphraseLogin(QString accountNumber, QString language, QString passphrase);
+    // A session approved on another device (QR sign-in).
+    QCoro::Task<bool> adoptSession(Session session);
+
+    // Runs `call` with a valid access token of the current session: refreshed
+    // first when it expires within a minute (one refresh shared by concurrent
+    // callers), refreshed and run once more after a 401 reply. Without a
+    // session or a service: AuthException "not_logged_in" (401).
+    template<typename T>
+    QCoro::Task<T> withAccessToken(std::function<QCoro::Task<T>(QString accessToken)> call);
+
+    // ---- account operations (see each for what it answers without a session and on failure) ----
+    // None without a session and after any failure.
+    QCoro::Task<std::optional<SubscriptionInfo>> getSubscription();
+    // Empty without a session; failures propagate.
+    QCoro::Task<QList<TunnelDevice>> listDevices();
+    // False without a session and on failure.
+    QCoro::Task<bool> deleteDevice(QString id);
+    // Empty without a session and on failure.
+    QCoro::Task<QList<DeviceSession>> listSessions();
+    QCoro::Task<bool> revokeSession(QString id);
+    // Without a service: AccountStateFailure "server_url_missing"; without a
+    // session: AuthException "not_logged_in". Failures propagate; success
+    // reloads the profile.
+    QCoro::Task<void> attachEmail(QString email, QString password);
+    QCoro::Task<void> detachEmail();
+    QCoro::Task<QString> attachPassphrase();
+    QCoro::Task<void> detachPassphrase();
+    // None without a session and on failure.
+    QCoro::Task<std::optional<ReferralsInfo>> getReferrals();
+    // The empty report without a session and on failure.
+    QCoro::Task<UsageReport> getUsage(QString period);
+    QCoro::Task<QList<UsageByNode>> getUsageByNode(QString period);
+    QCoro::Task<QList<PaymentRecord>> listPayments();
+    // Without a service or session: ApiException "not_authenticated" (401); failures propagate.
+    QCoro::Task<WebHandoff> createWebHandoff(QString returnPath);
+    QCoro::Task<PromoRedemption> redeemPromo(QString code);
+    // False without a session and on failure.
+    QCoro::Task<bool> approveQrLogin(QString deviceLabel, QString nonce);
+
+    // ---- routing policy (PolicyAccount) ----
+    QCoro::Task<std::optional<Json>> fetchPolicyPref() override;
+    QCoro::Task<void> savePolicyOverlay(Json overlay) override;
+    std::optional<Json> cachedConfig() const override { return config_; }
+    QMetaObject::Connection subscribeChanged(QObject* receiver, std::function<void()> onChange) override;
+
+    // ---- catalogue and location ----
+    // The cached catalogue unless forced; concurrent loads share one request.
+    // Empty without a service; failures propagate.
+    QCoro::Task<QList<LocationCountry>> ensureLocations(bool force = false);
+    // The first server of the cached catalogue with that host.
+    std::optional<LocationPath> lookupLocationPathByHost(const QString& host) const;
+    void setLocationSelection(LocationSelection selection);
+
+    // ---- configuration (AccountProviderConfig.cpp) ----
+    // Never fails.
+    QCoro::Task<void> refreshConfig();
+    void startConfigStream();
+    void stopConfigStream();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    using Guard = QPointer<AccountProvider>;
+    using SignInCall = std::function<QCoro::Task<Session>(std::shared_ptr<AccountService>, DeviceIdentity)>;
+
+    void notify() { Q_EMIT changed(); }
+    static void startDetached(QCoro::Task<void> task);
+
+    // Sign-in and sign-out (AccountProvider.cpp).
+    QCoro::Task<bool> signInFlow(const char* logName, SignInCall call);
+    QCoro::Task<void> installSession(Session session);
+    void clearSessionLocal();
+    QString classifyTransportError(std::exception_ptr failure, const char* logName) const;
+    bool authRejectionIsGenuine() const;
+    bool authRejectionShouldLogout();
+    void writeProfileCache(const MeResponse& me);
+    void requireSignedIn() const;
+
+    // Tokens (AccountProviderSession.cpp).
+    QCoro::Task<QString> accessTokenForCall();
+    QCoro::Task<Session> refreshSession();
+    QCoro::Task<Session> refreshWithRecovery(std::shared_ptr<AccountService> service, QString refreshToken);
+    QCoro::Task<void> runRefresh(std::shared_ptr<AccountService> service, QString refreshToken, quint64 id,
+                                 quint64 generation, std::shared_ptr<QPromise<Session>> promise);
+    static void noteSuccess(const Guard& self);
+
+    // Catalogue (AccountProviderLocations.cpp).
+    QCoro::Task<void> runLocationsLoad(std::shared_ptr<AccountService> service,
+                                       quint64 id, std::shared_ptr<QPromise<QList<LocationCountry>>> promise);
+    void loadLocationSelection();
+
+    // Configuration cache (AccountProviderConfig.cpp).
+    void loadConfigCache();
+    void resetConfigCache();
+    void dropConfigLocal();
+    void dropConfigEtag();
+
+    PreferenceStore& prefs_;
+    DeviceIdService& deviceIds_;
+    Clock& clock_;
+    Options options_;
+    SessionStorage storage_;
+
+    std::shared_ptr<AccountService> service_;
+    std::optional<Session> session_;
+    std::optional<MeResponse> me_;
+    std::optional<SubscriptionInfo> subscription_;
+    std::optional<QString> serverUrl_;
+    QStringList fallbackFronts_;
+    LocationSelection locationSelection_;
+    bool loaded_ = false;
+    bool busy_ = false;
+    std::optional<QString> loginError_;
+
+    std::optional<QList<LocationCountry>> locations_;
+    struct LocationsLoad {
+        quint64 id = 0;
+        QFuture<QList<LocationCountry>> outcome;
+    };
+    std::optional<LocationsLoad> locationsLoad_;
+    quint64 locationsSerial_ = 0;
+
+    struct RefreshInFlight {
+        quint64 id = 0;
+        QFuture<Session> outcome;
+    };
+    std::optional<RefreshInFlight> refreshInFlight_;
+    quint64 refreshSerial_ = 0;
+    // Moves on whenever the session is replaced or dropped, so work begun for
+    // one session never lands on another (or on none).
+    quint64 sessionGeneration_ = 0;
+    // Monotonic milliseconds of the first absorbed token rejection.
+    std::optional<qint64> firstRejectionAt_;
+
+    std::optional<Json> config_;
+    std::optional<QString> configEtag_;
+    bool configLoaded_ = false;
+
+    // Event stream state (AccountProviderConfig.cpp).
+    bool streamWanted_ = false;
+    bool streamOpening_ = false;
+    qint64 streamBackoffMs_ = 1'000;
+};
+
+template<typename T>
+QCoro::Task<T> AccountProvider::withAccessToken(std::function<QCoro::Task<T>(QString accessToken)> call)
+{
+    Guard self(this);
+    const QString token = co_await accessTokenForCall();
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await call(token);
+            noteSuccess(self);
+            co_return;
+        } else {
+            T result = co_await call(token);
+            noteSuccess(self);
+            co_return result;
+        }
+    } catch (const ApiException& e) {
+        if (e.status() != 401)
+            throw;
+    }
+    // The token was refused: refresh once and try again with the new one.
+    if (!self)
+        throw AuthException(QStringLiteral("not_logged_in"), 401);
+    const Session fresh = co_await self->refreshSession();
+    if constexpr (std::is_void_v<T>) {
+        co_await call(fresh.accessToken);
+        noteSuccess(self);
+    } else {
+        T result = co_await call(fresh.accessToken);
+        noteSuccess(self);
+        co_return result;
+    }
+}
+
+} // namespace tarvex
