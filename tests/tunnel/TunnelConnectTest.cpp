@@ -228,7 +228,7 @@ private Q_SLOTS:
         // The stored configuration keeps its own values.
         QCOMPARE(tunnel().configs()[0].dnsUpstream, "1.1.1.1:53");
         QCOMPARE(tunnel().configs()[0].splitTunnelDomains, QStringList());
-        QVERIFY(!sent.dump().contains("browser.exe"));
+        QVERIFY(sent.dump().find("browser.exe") == std::string::npos);
         tunnel().setSplitTunnel(nullptr);
     }
 
