@@ -1,0 +1,129 @@
+#include "account/AccountConfigBinder.h"
+
+#include "account/AccountProvider.h"
+#include "account/ConfigNodes.h"
+#include "account/Log.h"
+#include "tunnel/TunnelProvider.h"
+
+#include <QCoroTask>
+#include <QPointer>
+
+namespace tarvex {
+
+AccountConfigBinder::AccountConfigBinder(AccountProvider& account, TunnelProvider& tunnel, AppLifecycle& lifecycle,
+                                         Timings timings, QObject* parent)
+    : QObject(parent), account_(account), tunnel_(tunnel), lifecycle_(lifecycle)
+{
+    lastServerList_ = serverListSignature();
+    connect(&account_, &AccountProvider::changed, this, &AccountConfigBinder::applyIfReady);
+    connect(&tunnel_, &TunnelProvider::changed, this, &AccountConfigBinder::onTunnelChanged);
+    connect(&lifecycle_, &AppLifecycle::stateChanged, this, &AccountConfigBinder::onLifecycle);
+    connect(&refreshTimer_, &QTimer::timeout, this, &AccountConfigBinder::startRefresh);
+    refreshTimer_.start(timings.refreshPeriod);
+    QTimer::singleShot(0, this, &AccountConfigBinder::afterFirstFrame);
+}
+
+AccountConfigBinder::~AccountConfigBinder()
+{
+    refreshTimer_.stop();
+    account_.stopConfigStream();
+}
+
+void AccountConfigBinder::afterFirstFrame()
+{
+    if (started_)
+        return;
+    started_ = true;
+    applyIfReady();
+    startRefresh();
+    account_.startConfigStream();
+}
+
+QString AccountConfigBinder::serverListSignature() const
+{
+    QString signature;
+    for (const TunnelConfig& c : tunnel_.configs()) {
+        signature += c.server;
+        signature += tunnel_.isManaged(c.server) ? QLatin1Char('\x01') : QLatin1Char('\x02');
+    }
+    return signature;
+}
+
+void AccountConfigBinder::onTunnelChanged()
+{
+    // Statistics and state changes leave the list alone: nothing to look at.
+    QString signature = serverListSignature();
+    if (signature == lastServerList_)
+        return;
+    lastServerList_ = std::move(signature);
+    applyIfReady();
+}
+
+void AccountConfigBinder::applyIfReady()
+{
+    if (applying_)
+        return;
+    const std::optional<Json>& config = account_.config();
+    if (!config) {
+        startRefresh();
+        return;
+    }
+    std::vector<TunnelConfig> converted;
+    try {
+        converted = toTunnelConfigs(*config);
+    } catch (const std::exception& e) {
+        qCWarning(lcAccount).noquote() << "[account] config binder: unusable configuration:" << e.what();
+        return;
+    }
+    const QString key = configChangeKey(*config);
+    if (!configsNeedApply(converted, key, lastKey_, tunnel_.configs(),
+                          [this](const QString& server) { return tunnel_.isManaged(server); }))
+        return;
+
+    applying_ = true;
+    try {
+        tunnel_.syncManagedConfigs(std::move(converted));
+    } catch (const std::exception& e) {
+        qCWarning(lcAccount).noquote() << "[account] config binder: sync failed:" << e.what();
+        applying_ = false;
+        return;
+    }
+    lastKey_ = key;
+    lastServerList_ = serverListSignature();
+    tunnel_.tryAutoConnect();
+    applying_ = false;
+    Q_EMIT applied();
+}
+
+void AccountConfigBinder::startRefresh()
+{
+    if (refreshInFlight_)
+        return;
+    refreshInFlight_ = true;
+    [](QPointer<AccountConfigBinder> self, AccountProvider& account) -> QCoro::Task<void> {
+        QCoro::Task<void> refreshing = account.refreshConfig();
+        co_await refreshing;
+        if (self)
+            self->refreshInFlight_ = false;
+    }(QPointer<AccountConfigBinder>(this), account_);
+}
+
+void AccountConfigBinder::onLifecycle(AppLifecycle::State state)
+{
+    switch (state) {
+    case AppLifecycle::State::Resumed:
+        startRefresh();
+        account_.refreshMe();
+        account_.refreshSubscription();
+        account_.startConfigStream();
+        break;
+    case AppLifecycle::State::Paused:
+        account_.stopConfigStream();
+        break;
+    case AppLifecycle::State::Inactive:
+    case AppLifecycle::State::Hidden:
+        break;
+    }
+}
+
+} // namespace tarvex

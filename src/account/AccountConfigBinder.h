@@ -1,0 +1,78 @@
+#pragma once
+// Keeps the tunnel controller's server list in step with the account while
+// the main window is shown: the gate makes one with the main window and
+// destroys it with it (sign-out, app lock).
+//
+// It refreshes the account configuration once the window is up, every 300
+// seconds, and when the app returns to the foreground (the event stream,
+// which it opens, refreshes on each change); the stream is closed while the
+// app is paused. Each time the cached configuration or the server list
+// changes, it converts the configuration's nodes into tunnel configurations,
+// hands them to syncManagedConfigs when needed and then tries the automatic
+// connect.
+//
+// The binder starts at most one refresh at a time, and it looks at the tunnel
+// controller's notifications only when the server list changed (statistics
+// notify every second). UI thread only.
+
+#include "platform/AppLifecycle.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
+
+namespace tarvex {
+
+class AccountProvider;
+class TunnelProvider;
+
+class AccountConfigBinder final : public QObject {
+    Q_OBJECT
+public:
+    struct Timings {
+        std::chrono::milliseconds refreshPeriod = std::chrono::seconds(300);
+    };
+
+    // The references must outlive the binder. Listening starts at once; the
+    // first application, refresh and stream open follow on the next turn of
+    // the event loop, once the window is up.
+    AccountConfigBinder(AccountProvider& account, TunnelProvider& tunnel, AppLifecycle& lifecycle,
+                        Timings timings, QObject* parent = nullptr);
+    AccountConfigBinder(AccountProvider& account, TunnelProvider& tunnel, AppLifecycle& lifecycle,
+                        QObject* parent = nullptr)
+        : AccountConfigBinder(account, tunnel, lifecycle, Timings{}, parent) {}
+    // Stops the stream and the timer.
+    ~AccountConfigBinder() override;
+    Q_DISABLE_COPY_MOVE(AccountConfigBinder)
+
+    // The change key of the configuration applied last; none before the first.
+    const std::optional<QString>& lastKey() const { return lastKey_; }
+    bool refreshInFlight() const { return refreshInFlight_; }
+
+Q_SIGNALS:
+    // A configuration's servers were handed to the server list.
+    void applied();
+
+private:
+    void afterFirstFrame();
+    void applyIfReady();
+    void startRefresh();
+    void onTunnelChanged();
+    void onLifecycle(AppLifecycle::State state);
+    QString serverListSignature() const;
+
+    AccountProvider& account_;
+    TunnelProvider& tunnel_;
+    AppLifecycle& lifecycle_;
+    QTimer refreshTimer_;
+    std::optional<QString> lastKey_;
+    QString lastServerList_;
+    bool applying_ = false;
+    bool refreshInFlight_ = false;
+    bool started_ = false;
+};
+
+} // namespace tarvex
