@@ -113,7 +113,7 @@ QCoro::Task<void> readStream(std::shared_ptr<ConfigEventStream::State> st)
     if (st->cancelled)
         co_return;
     st->response.reset();
-    DoneHandler done = std::move(st->onDone);
+    ConfigEventStream::DoneHandler done = std::move(st->onDone);
     st->onEvent = nullptr;
     st->onDone = nullptr;
     if (done)

@@ -55,8 +55,9 @@ public:
     void listen(EventHandler onEvent, DoneHandler onDone);
     void cancel();
 
+    struct State;  // shared with the reading coroutine
+
 private:
-    struct State;
     std::shared_ptr<State> state_;
 };
 

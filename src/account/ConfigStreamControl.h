@@ -4,6 +4,7 @@
 // stream reconnects after a growing delay (1, 2, 4, 8, 16, then 30 seconds),
 // which only an event resets. UI thread only.
 
+#include <QCoroTask>
 #include <QObject>
 #include <QTimer>
 
