@@ -1,0 +1,217 @@
+// The account configuration cache against the stand-in backend: entity tags
+// and 304, the location query, the secret store, the policy overlay handed
+// to the engine, and refreshes that a newer one or a sign-out superseded.
+
+#include "account/AccountFixture.h"
+#include "fakes/EngineStandin.h"
+
+#include "account/AccountConfigCache.h"
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+namespace {
+
+const QString kCacheKey = QString::fromLatin1(AccountConfigCache::kCacheKey);
+const QString kEtagKey = QString::fromLatin1(AccountConfigCache::kEtagKey);
+
+QStringList nodeIds(const std::optional<Json>& config)
+{
+    QStringList ids;
+    if (config)
+        for (const Json& n : (*config)["nodes"])
+            ids.push_back(json::q(n["id"].get<std::string>()));
+    return ids;
+}
+
+QString text(const std::optional<Json>& config)
+{
+    return config ? json::writeQ(*config) : QStringLiteral("none");
+}
+
+} // namespace
+
+class AccountConfigCacheTest final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        EngineStandin::reset();
+        f = std::make_unique<AccountFixture>();
+        QVERIFY(f->harness.ready());
+        QVERIFY(f->signIn());
+        QVERIFY(f->account->config());
+        QVERIFY(f->account->configEtag());
+        QVERIFY(f->account->configLoaded());
+        f->harness.backend.clearRequests();
+    }
+    void cleanup() { f.reset(); }
+
+    void unchangedTagIsAnswered304()
+    {
+        const QString before = text(f->account->config());
+        const QString tag = *f->account->configEtag();
+        f->refresh();
+        const auto requests = f->configRequests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].header("If-None-Match"), tag.toUtf8());
+        QCOMPARE(requests[0].status, 304);
+        QCOMPARE(text(f->account->config()), before);
+        QCOMPARE(f->account->configEtag(), std::optional(tag));
+        QVERIFY(f->account->configLoaded());
+    }
+
+    void replyWithoutTagKeepsTheStoredOne()
+    {
+        const QString tag = *f->account->configEtag();
+        f->harness.backend.setFault(QStringLiteral("/v1/me/config"), standin::Fault::noEtag().once());
+        QVERIFY(f->pushChange());
+        f->refresh();
+        QCOMPARE(f->configRequests().value(0).status, 200);
+        QCOMPARE(f->account->configEtag(), std::nullopt);
+        QCOMPARE(f->prefs.getString(kEtagKey), std::optional(tag));
+        QCOMPARE((*f->account->config())["version"].get<int>(), 2);
+    }
+
+    void locationChoiceGoesIntoTheQuery()
+    {
+        LocationSelection only;
+        only.country = QStringLiteral("DE");
+        f->account->setLocationSelection(only);
+        QTRY_COMPARE(f->configRequests().size(), 1);
+        QTRY_COMPARE(f->configRequests()[0].status, 200);
+        const auto request = f->configRequests()[0];
+        QCOMPARE(request.query, QByteArray("country=DE"));
+        QVERIFY(request.header("If-None-Match").isEmpty());
+        QTRY_COMPARE(nodeIds(f->account->config()), QStringList({"de-fra-1", "de-fra-2"}));
+
+        f->account->setLocationSelection(LocationSelection{});
+        QTRY_COMPARE(f->configRequests().size(), 2);
+        QCOMPARE(f->configRequests()[1].query, QByteArray());
+        QVERIFY(f->configRequests()[1].header("If-None-Match").isEmpty());
+    }
+
+    void overlayReachesTheEngine()
+    {
+        const Json overlay = json::parse(R"([{"type":"domain_suffix","value":"a.example","action":"bypass"},
+                                              {"type":"domain","value":"b.example","action":"proxy"},
+                                              {"type":"cidr","value":"10.0.0.0/8","action":"bypass"}])");
+        EngineStandin::calls("TarvexSetUserPolicyOverlay", true);
+        QVERIFY(f->pushChange(Json{{"policy_disabled", true}, {"policy_overlay", overlay}}));
+        f->refresh();
+        const Json calls = EngineStandin::calls("TarvexSetUserPolicyOverlay");
+        QCOMPARE(calls.size(), std::size_t(1));
+        const Json policy = EngineStandin::state()["policy"];
+        QCOMPARE(json::writeQ(policy["overlay_disabled"]), QStringLiteral("true"));
+        QCOMPARE(json::writeQ(policy["overlay"]), json::writeQ(overlay));
+    }
+
+    void cacheLivesInTheSecretStore()
+    {
+        const QString stored = f->secrets.values[kCacheKey];
+        QCOMPARE(stored, text(f->account->config()));
+        QVERIFY(stored.contains(QLatin1String("demo-psk-not-secret-0001")));
+        QVERIFY(!f->prefs.contains(kCacheKey));
+        QCOMPARE(f->prefs.getString(kEtagKey), f->account->configEtag());
+
+        // A restart reads it back; the tag goes with it.
+        const std::optional<QString> tag = f->account->configEtag();
+        f->restart();
+        QCOMPARE(text(f->account->config()), stored);
+        QCOMPARE(f->account->configEtag(), tag);
+    }
+
+    void olderCopyMovesOnce()
+    {
+        const QString stored = f->secrets.values[kCacheKey];
+        f->secrets.values.erase(kCacheKey);
+        f->prefs.setString(kCacheKey, stored);
+        f->restart();
+        QCOMPARE(text(f->account->config()), stored);
+        QCOMPARE(f->secrets.values[kCacheKey], stored);
+        QVERIFY(!f->prefs.contains(kCacheKey));
+
+        // The secret store refuses: the older copy stays for the next start.
+        f->secrets.values.erase(kCacheKey);
+        f->prefs.setString(kCacheKey, stored);
+        f->secrets.failWrites = true;
+        f->restart();
+        QCOMPARE(text(f->account->config()), stored);
+        QVERIFY(f->prefs.contains(kCacheKey));
+    }
+
+    void tagWithoutCacheIsNotSent()
+    {
+        // The secret store lost the configuration; its tag alone would earn a 304.
+        f->secrets.values.erase(kCacheKey);
+        f->restart();
+        QCOMPARE(f->account->config(), std::nullopt);
+        QCOMPARE(f->account->configEtag(), std::nullopt);
+        f->refresh();
+        QVERIFY(f->configRequests().value(0).header("If-None-Match").isEmpty());
+        QVERIFY(f->account->config());
+    }
+
+    void signOutDuringARefreshLeavesNoCache()
+    {
+        f->harness.backend.setFault(QStringLiteral("/v1/me/config"), standin::Fault::delay(300).once());
+        QVERIFY(f->pushChange());
+        auto late = f->account->refreshConfig();
+        QTRY_COMPARE(f->configRequests().size(), 1);
+        f->account->logout();
+        QCOMPARE(f->account->config(), std::nullopt);
+        const auto out = run(std::move(late));
+        QVERIFY(out.ok());
+        QTRY_COMPARE(f->configRequests()[0].status, 200);
+        QCOMPARE(f->account->config(), std::nullopt);
+        QCOMPARE(f->account->configEtag(), std::nullopt);
+        QVERIFY(!f->account->configLoaded());
+        QVERIFY(!f->secrets.values.count(kCacheKey));
+        QVERIFY(!f->prefs.contains(kEtagKey));
+    }
+
+    void olderLocationsReplyIsDropped()
+    {
+        // The automatic choice is slow to answer; the newer choice answers first.
+        f->harness.backend.setFault(QStringLiteral("/v1/me/config"), standin::Fault::delay(400).once());
+        QVERIFY(f->pushChange());
+        auto slow = f->account->refreshConfig();
+        QTRY_COMPARE(f->configRequests().size(), 1);
+        LocationSelection nl;
+        nl.country = QStringLiteral("NL");
+        f->account->setLocationSelection(nl);
+        QTRY_COMPARE(nodeIds(f->account->config()), QStringList({"nl-ams-1"}));
+        QVERIFY(run(std::move(slow)).ok());
+        QCOMPARE(f->configRequests()[0].status, 200);
+        QCOMPARE(nodeIds(f->account->config()), QStringList({"nl-ams-1"}));
+        QVERIFY(f->secrets.values[kCacheKey].contains(QLatin1String("nl-ams-1")));
+        QVERIFY(!f->secrets.values[kCacheKey].contains(QLatin1String("de-fra-1")));
+    }
+
+    void failuresEndQuietly_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("server error") << 500;
+        QTest::newRow("not JSON") << 0;
+    }
+    void failuresEndQuietly()
+    {
+        QFETCH(int, status);
+        const QString before = text(f->account->config());
+        f->harness.backend.setFault(QStringLiteral("/v1/me/config"),
+                                    status ? standin::Fault::reply(status, R"({"error":"boom"})")
+                                           : standin::Fault::nonJson());
+        f->restart();
+        QVERIFY(!f->account->configLoaded());
+        f->refresh();
+        QVERIFY(f->account->configLoaded());
+        QCOMPARE(text(f->account->config()), before);
+        QVERIFY(f->account->hasSession());
+    }
+
+private:
+    std::unique_ptr<AccountFixture> f;
+};
+
+QTEST_GUILESS_MAIN(AccountConfigCacheTest)
+#include "AccountConfigCacheTest.moc"

@@ -1,0 +1,143 @@
+// The configuration event stream against the stand-in backend: each event
+// refreshes once, refused opens wait longer each time until an event, and a
+// stop cancels a pending reconnect.
+
+#include "account/AccountFixture.h"
+#include "fakes/EngineStandin.h"
+
+#include "account/ConfigStreamControl.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+namespace {
+
+const QString kStream = QStringLiteral("/v1/me/config/stream");
+
+QList<qint64> delays(const QSignalSpy& spy)
+{
+    QList<qint64> out;
+    for (const QList<QVariant>& args : spy)
+        out.push_back(args.at(0).toLongLong());
+    return out;
+}
+
+} // namespace
+
+class AccountConfigStreamTest final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        EngineStandin::reset();
+        f = std::make_unique<AccountFixture>();
+        QVERIFY(f->harness.ready());
+        QVERIFY(f->signIn());
+        f->harness.backend.clearRequests();
+    }
+    void cleanup() { f.reset(); }
+
+    void eventLineRefreshesOnce()
+    {
+        f->account->startConfigStream();
+        QTRY_COMPARE(f->harness.backend.openStreams(), 1);
+        const auto open = f->harness.backend.requestsTo(kStream);
+        QCOMPARE(open.size(), 1);
+        QCOMPARE(open[0].header("Accept"), QByteArray("text/event-stream"));
+        QCOMPARE(open[0].header("Cache-Control"), QByteArray("no-cache"));
+        QCOMPARE(open[0].header("Authorization"), "Bearer " + f->account->session()->accessToken.toUtf8());
+
+        // The stand-in sends "event:", "data:" and an empty line per change.
+        QVERIFY(f->pushChange());
+        QTRY_COMPARE(f->configRequests().size(), 1);
+        QTRY_COMPARE((*f->account->config())["version"].get<int>(), 2);
+        QTest::qWait(150);
+        QCOMPARE(f->configRequests().size(), 1);
+        QCOMPARE(f->streamOpens(), 1);
+
+        // A second start while open does nothing.
+        f->account->startConfigStream();
+        QTest::qWait(50);
+        QCOMPARE(f->streamOpens(), 1);
+    }
+
+    void refusedOpensWaitLongerUntilAnEvent_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("500") << 500;
+        QTest::newRow("401") << 401;
+    }
+    void refusedOpensWaitLongerUntilAnEvent()
+    {
+        QFETCH(int, status);
+        QSignalSpy scheduled(&f->account->configStream(), &ConfigStreamControl::reconnectScheduled);
+        f->harness.backend.setFault(kStream, standin::Fault::reply(status, R"({"error":"no"})").count(5));
+        QElapsedTimer clock;
+        clock.start();
+        f->account->startConfigStream();
+        // Five refusals, then the sixth open gets through.
+        QTRY_COMPARE_WITH_TIMEOUT(f->harness.backend.openStreams(), 1, 5000);
+        QCOMPARE(delays(scheduled), QList<qint64>({20, 40, 80, 160, 320}));
+        QVERIFY(clock.elapsed() >= 20 + 40 + 80 + 160 + 320);
+        QCOMPARE(f->streamOpens(), 6);
+
+        // An event resets the delay; the stream then ends and is opened again after the first delay.
+        QVERIFY(f->pushChange());
+        QTRY_COMPARE(f->configRequests().size(), 1);
+        f->harness.backend.closeStreams();
+        QTRY_COMPARE(scheduled.size(), 6);
+        QCOMPARE(delays(scheduled).last(), 20);
+        QTRY_COMPARE(f->harness.backend.openStreams(), 1);
+    }
+
+    void delaysStopGrowingAtTheCeiling()
+    {
+        QSignalSpy scheduled(&f->account->configStream(), &ConfigStreamControl::reconnectScheduled);
+        // A stream that opens and ends without an event does not reset the delay.
+        f->harness.backend.setFault(kStream, standin::Fault::reply(503).count(6));
+        f->account->startConfigStream();
+        QTRY_COMPARE_WITH_TIMEOUT(f->harness.backend.openStreams(), 1, 5000);
+        f->harness.backend.closeStreams();
+        QTRY_COMPARE(scheduled.size(), 7);
+        QCOMPARE(delays(scheduled), QList<qint64>({20, 40, 80, 160, 320, 600, 600}));
+    }
+
+    void stopCancelsAPendingReconnect()
+    {
+        AccountProvider::Options slow = fastAccountOptions({});
+        slow.streamBackoffStart = 200ms;
+        f = std::make_unique<AccountFixture>(slow);
+        QVERIFY(f->signIn());
+        f->harness.backend.clearRequests();
+        QSignalSpy scheduled(&f->account->configStream(), &ConfigStreamControl::reconnectScheduled);
+        f->harness.backend.setFault(kStream, standin::Fault::reply(500));
+        f->account->startConfigStream();
+        QTRY_COMPARE(scheduled.size(), 1);
+        QVERIFY(f->account->configStream().reconnectPending());
+        f->account->stopConfigStream();
+        QVERIFY(!f->account->configStream().reconnectPending());
+        QTest::qWait(500);
+        QCOMPARE(f->streamOpens(), 1);
+        QCOMPARE(scheduled.size(), 1);
+    }
+
+    void signOutClosesTheStream()
+    {
+        f->account->startConfigStream();
+        QTRY_COMPARE(f->harness.backend.openStreams(), 1);
+        f->account->logout();
+        QTRY_COMPARE(f->harness.backend.openStreams(), 0);
+        QTest::qWait(100);
+        QCOMPARE(f->streamOpens(), 1);
+        QVERIFY(!f->account->configStream().wanted());
+    }
+
+private:
+    std::unique_ptr<AccountFixture> f;
+};
+
+QTEST_GUILESS_MAIN(AccountConfigStreamTest)
+#include "AccountConfigStreamTest.moc"
