@@ -104,15 +104,9 @@ QCoro::Task<void> AccountConfigCache::refresh()
     }
     if (!self || superseded(epoch, sequence))
         co_return;
-    if (rejected) {
-        QCoro::Task<bool> asking = host_.authRejectionShouldLogout();
-        const bool signOut = co_await asking;
-        if (!self || epoch != epoch_)
-            co_return;
-        if (signOut) {
-            host_.signOutAfterRejection();
-            co_return;
-        }
+    if (rejected && host_.rejectionShouldSignOut()) {
+        host_.signOutAfterRejection();
+        co_return;
     }
     markLoaded();
 }

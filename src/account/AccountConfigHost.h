@@ -36,7 +36,7 @@ public:
     withConfigAccess(std::function<QCoro::Task<ClientConfigBlob>(QString accessToken)> call) = 0;
     virtual LocationSelection currentLocationSelection() const = 0;
     // The token-rejection rule of background reloads: true means sign out.
-    virtual QCoro::Task<bool> authRejectionShouldLogout() = 0;
+    virtual bool rejectionShouldSignOut() = 0;
     // The local sign-out, then a notification.
     virtual void signOutAfterRejection() = 0;
     // Notifies the account's listeners.

@@ -1,5 +1,7 @@
 #include "account/AccountProvider.h"
 
+#include "account/AccountConfigCache.h"
+#include "account/ConfigStreamControl.h"
 #include "account/DeviceIdService.h"
 #include "account/Log.h"
 #include "account/ProfileCache.h"
@@ -41,9 +43,9 @@ AccountProvider::AccountProvider(QStringList fallbacks, Environment env, Options
       clock_(env.clock),
       options_(std::move(options)),
       storage_(env.prefs, env.secrets, env.appSupportDir, env.clock),
-      fallbackFronts_(std::move(fallbacks)),
-      streamBackoffMs_(options_.streamBackoffStart.count())
+      fallbackFronts_(std::move(fallbacks))
 {
+    makeConfigParts(env.secrets);
 }
 
 AccountProvider::~AccountProvider() = default;
@@ -161,12 +163,13 @@ QCoro::Task<bool> AccountProvider::passphraseLogin(QString accountNumber, QStrin
 QCoro::Task<std::optional<PassphraseSignupResult>> AccountProvider::passphraseSignup(QString language)
 {
     auto result = std::make_shared<std::optional<PassphraseSignupResult>>();
-    const bool ok = co_await signInFlow(
-        "passphrase_signup",
-        [language, result](std::shared_ptr<AccountService> svc, DeviceIdentity device) -> QCoro::Task<Session> {
-            *result = co_await svc->passphraseSignup(device, language);
-            co_return (*result)->session;
-        });
+    SignInCall call = [language, result](std::shared_ptr<AccountService> svc,
+                                         DeviceIdentity device) -> QCoro::Task<Session> {
+        *result = co_await svc->passphraseSignup(device, language);
+        co_return Session((*result)->session);  // a copy: the result keeps its session
+    };
+    QCoro::Task<bool> flow = signInFlow("passphrase_signup", std::move(call));
+    const bool ok = co_await flow;
     if (!ok)
         co_return std::nullopt;
     co_return *result;
@@ -345,7 +348,9 @@ QCoro::Task<void> AccountProvider::refreshMe()
     std::shared_ptr<AccountService> svc = service_;
     bool rejected = false;
     try {
-        MeResponse me = co_await withAccessToken<MeResponse>([svc](QString token) { return svc->getMe(token); });
+        std::function<QCoro::Task<MeResponse>(QString)> getting = [svc](QString token) { return svc->getMe(token); };
+        QCoro::Task<MeResponse> reading = withAccessToken<MeResponse>(std::move(getting));
+        MeResponse me = co_await reading;
         if (!self || self->sessionGeneration_ != generation)
             co_return;
         me_ = std::move(me);

@@ -18,6 +18,7 @@
 // UI thread only. Every coroutine checks that the object still exists after
 // each wait, so a provider may be destroyed while requests are in flight.
 
+#include "account/AccountConfigHost.h"
 #include "account/SessionStorage.h"
 #include "backend/AccountRecords.h"
 #include "backend/AccountService.h"
@@ -43,6 +44,8 @@
 
 namespace tarvex {
 
+class AccountConfigCache;
+class ConfigStreamControl;
 class DeviceIdService;
 class PreferenceStore;
 class SecretStore;
@@ -65,7 +68,7 @@ struct LocationPath {
     LocationServer server;
 };
 
-class AccountProvider final : public QObject, public PolicyAccount {
+class AccountProvider final : public QObject, public PolicyAccount, private AccountConfigHost {
     Q_OBJECT
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -134,9 +137,11 @@ public:
     const LocationSelection& locationSelection() const { return locationSelection_; }
     const std::optional<QList<LocationCountry>>& locations() const { return locations_; }
     // The account configuration cache.
-    const std::optional<Json>& config() const { return config_; }
-    const std::optional<QString>& configEtag() const { return configEtag_; }
-    bool configLoaded() const { return configLoaded_; }
+    const std::optional<Json>& config() const;
+    const std::optional<QString>& configEtag() const;
+    bool configLoaded() const;
+    // The event stream's control (its state and reconnect notifications).
+    const ConfigStreamControl& configStream() const { return *configStream_; }
 
     // ---- session and state ----
     // Reads the stored state and starts the profile and catalogue reloads.
@@ -198,7 +203,7 @@ public:
     // ---- routing policy (PolicyAccount) ----
     QCoro::Task<std::optional<Json>> fetchPolicyPref() override;
     QCoro::Task<void> savePolicyOverlay(Json overlay) override;
-    std::optional<Json> cachedConfig() const override { return config_; }
+    std::optional<Json> cachedConfig() const override { return config(); }
     QMetaObject::Connection subscribeChanged(QObject* receiver, std::function<void()> onChange) override;
 
     // ---- catalogue and location ----
@@ -249,10 +254,22 @@ private:
     void loadLocationSelection();
 
     // Configuration cache (AccountProviderConfig.cpp).
+    void makeConfigParts(SecretStore& secrets);
     void loadConfigCache();
     void resetConfigCache();
     void dropConfigLocal();
     void dropConfigEtag();
+    // What the cache and the stream need of this object (AccountConfigHost).
+    std::shared_ptr<AccountService> configService() const override { return service_; }
+    std::optional<QString> currentAccessToken() const override;
+    bool sessionExpiresWithin(std::chrono::milliseconds margin) const override;
+    QCoro::Task<void> refreshSessionTokens() override;
+    QCoro::Task<ClientConfigBlob>
+    withConfigAccess(std::function<QCoro::Task<ClientConfigBlob>(QString accessToken)> call) override;
+    LocationSelection currentLocationSelection() const override { return locationSelection_; }
+    bool rejectionShouldSignOut() override { return authRejectionShouldLogout(); }
+    void signOutAfterRejection() override;
+    void notifyConfigChanged() override { notify(); }
 
     PreferenceStore& prefs_;
     DeviceIdService& deviceIds_;
@@ -291,28 +308,28 @@ private:
     // Monotonic milliseconds of the first absorbed token rejection.
     std::optional<qint64> firstRejectionAt_;
 
-    std::optional<Json> config_;
-    std::optional<QString> configEtag_;
-    bool configLoaded_ = false;
-
-    // Event stream state (AccountProviderConfig.cpp).
-    bool streamWanted_ = false;
-    bool streamOpening_ = false;
-    qint64 streamBackoffMs_ = 1'000;
+    // The configuration cache and its event stream (AccountProviderConfig.cpp);
+    // last, so they go before the state they use.
+    std::unique_ptr<AccountConfigCache> configCache_;
+    std::unique_ptr<ConfigStreamControl> configStream_;
 };
 
 template<typename T>
 QCoro::Task<T> AccountProvider::withAccessToken(std::function<QCoro::Task<T>(QString accessToken)> call)
 {
+    // Tasks are kept in named locals: GCC 12 destroys class temporaries of a
+    // co_await expression (the token argument among them) twice.
     Guard self(this);
-    const QString token = co_await accessTokenForCall();
+    QCoro::Task<QString> gettingToken = accessTokenForCall();
+    const QString token = co_await gettingToken;
     try {
+        QCoro::Task<T> first = call(token);
         if constexpr (std::is_void_v<T>) {
-            co_await call(token);
+            co_await first;
             noteSuccess(self);
             co_return;
         } else {
-            T result = co_await call(token);
+            T result = co_await first;
             noteSuccess(self);
             co_return result;
         }
@@ -323,12 +340,14 @@ QCoro::Task<T> AccountProvider::withAccessToken(std::function<QCoro::Task<T>(QSt
     // The token was refused: refresh once and try again with the new one.
     if (!self)
         throw AuthException(QStringLiteral("not_logged_in"), 401);
-    const Session fresh = co_await self->refreshSession();
+    QCoro::Task<Session> refreshing = self->refreshSession();
+    const Session fresh = co_await refreshing;
+    QCoro::Task<T> second = call(fresh.accessToken);
     if constexpr (std::is_void_v<T>) {
-        co_await call(fresh.accessToken);
+        co_await second;
         noteSuccess(self);
     } else {
-        T result = co_await call(fresh.accessToken);
+        T result = co_await second;
         noteSuccess(self);
         co_return result;
     }

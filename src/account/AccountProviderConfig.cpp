@@ -2,63 +2,103 @@
 
 #include "account/AccountProvider.h"
 
-#include "platform/PreferenceStore.h"
+#include "account/AccountConfigCache.h"
+#include "account/ConfigStreamControl.h"
 
 namespace tarvex {
 
+void AccountProvider::makeConfigParts(SecretStore& secrets)
+{
+    configCache_ = std::make_unique<AccountConfigCache>(static_cast<AccountConfigHost&>(*this), prefs_, secrets);
+    ConfigStreamTimings timings;
+    timings.firstDelay = options_.streamBackoffStart;
+    timings.maxDelay = options_.streamBackoffMax;
+    timings.refreshMargin = options_.earlyRefresh;
+    // Every event refreshes the configuration; the event's name does not matter.
+    configStream_ = std::make_unique<ConfigStreamControl>(
+        static_cast<AccountConfigHost&>(*this), [this] { startDetached(refreshConfig()); }, timings);
+}
+
+const std::optional<Json>& AccountProvider::config() const
+{
+    return configCache_->config();
+}
+
+const std::optional<QString>& AccountProvider::configEtag() const
+{
+    return configCache_->etag();
+}
+
+bool AccountProvider::configLoaded() const
+{
+    return configCache_->loaded();
+}
+
 void AccountProvider::loadConfigCache()
 {
-    configEtag_ = prefs_.getString(QString::fromLatin1(kConfigEtagKey));
-    config_.reset();
-    const auto text = prefs_.getString(QString::fromLatin1(kConfigCacheKey));
-    if (!text)
-        return;
-    Json cached = Json::parse(text->toStdString(), nullptr, false);
-    if (cached.is_object())
-        config_ = std::move(cached);
-    else
-        configEtag_.reset();
+    configCache_->load();
 }
 
 void AccountProvider::resetConfigCache()
 {
-    config_.reset();
-    configEtag_.reset();
-    prefs_.remove(QString::fromLatin1(kConfigCacheKey));
-    prefs_.remove(QString::fromLatin1(kConfigEtagKey));
+    configCache_->reset();
 }
 
 void AccountProvider::dropConfigLocal()
 {
-    resetConfigCache();
-    configLoaded_ = false;
+    configCache_->clear();
 }
 
 void AccountProvider::dropConfigEtag()
 {
-    configEtag_.reset();
-    prefs_.remove(QString::fromLatin1(kConfigEtagKey));
+    configCache_->dropTag();
 }
 
 QCoro::Task<void> AccountProvider::refreshConfig()
 {
-    // Until the configuration request is wired, a refresh only ends the
-    // wait for the first configuration.
-    if (!configLoaded_) {
-        configLoaded_ = true;
-        notify();
-    }
-    co_return;
+    QCoro::Task<void> refreshing = configCache_->refresh();
+    co_await refreshing;
 }
 
 void AccountProvider::startConfigStream()
 {
-    streamWanted_ = true;
+    configStream_->start();
 }
 
 void AccountProvider::stopConfigStream()
 {
-    streamWanted_ = false;
+    configStream_->stop();
+}
+
+std::optional<QString> AccountProvider::currentAccessToken() const
+{
+    if (!session_)
+        return std::nullopt;
+    return session_->accessToken;
+}
+
+bool AccountProvider::sessionExpiresWithin(std::chrono::milliseconds margin) const
+{
+    return session_ && session_->expiresAt.toMSecsSinceEpoch() < clock_.wallMs() + margin.count();
+}
+
+QCoro::Task<void> AccountProvider::refreshSessionTokens()
+{
+    QCoro::Task<Session> refreshing = refreshSession();
+    co_await refreshing;
+}
+
+QCoro::Task<ClientConfigBlob>
+AccountProvider::withConfigAccess(std::function<QCoro::Task<ClientConfigBlob>(QString accessToken)> call)
+{
+    QCoro::Task<ClientConfigBlob> running = withAccessToken<ClientConfigBlob>(std::move(call));
+    co_return co_await running;
+}
+
+void AccountProvider::signOutAfterRejection()
+{
+    clearSessionLocal();
+    notify();
 }
 
 } // namespace tarvex

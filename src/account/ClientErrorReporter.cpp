@@ -1,5 +1,6 @@
 #include "account/ClientErrorReporter.h"
 
+#include "account/AccountProvider.h"
 #include "account/Log.h"
 #include "backend/UserAgent.h"
 #include "backend/UserAgentClient.h"
@@ -10,6 +11,22 @@ namespace tarvex {
 std::shared_ptr<ClientErrorReporter> ClientErrorReporter::create(TargetSource target, std::chrono::milliseconds limit)
 {
     return std::shared_ptr<ClientErrorReporter>(new ClientErrorReporter(std::move(target), limit));
+}
+
+std::shared_ptr<ClientErrorReporter> ClientErrorReporter::forAccount(const AccountProvider& account,
+                                                                     std::chrono::milliseconds limit)
+{
+    // The account state object lives as long as the process.
+    const AccountProvider* source = &account;
+    return create(
+        [source]() -> std::optional<Target> {
+            const std::optional<QString>& url = source->serverUrl();
+            const std::optional<Session>& session = source->session();
+            if (!url || url->isEmpty() || !session)
+                return std::nullopt;
+            return Target{*url, session->accessToken};
+        },
+        limit);
 }
 
 ClientErrorReporter::ClientErrorReporter(TargetSource target, std::chrono::milliseconds limit)

@@ -74,7 +74,7 @@ QCoro::Task<DeviceIdentity> DeviceIdService::get()
 {
     const std::shared_ptr<State> st = state_;
     if (st->cached)
-        co_return *st->cached;
+        co_return DeviceIdentity(*st->cached);  // a copy: co_return would move from the cache
     if (!st->loading) {
         auto promise = std::make_shared<QPromise<DeviceIdentity>>();
         promise->start();

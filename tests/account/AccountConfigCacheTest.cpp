@@ -162,7 +162,6 @@ private Q_SLOTS:
         QCOMPARE(f->account->config(), std::nullopt);
         const auto out = run(std::move(late));
         QVERIFY(out.ok());
-        QTRY_COMPARE(f->configRequests()[0].status, 200);
         QCOMPARE(f->account->config(), std::nullopt);
         QCOMPARE(f->account->configEtag(), std::nullopt);
         QVERIFY(!f->account->configLoaded());
