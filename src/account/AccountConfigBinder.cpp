@@ -81,18 +81,31 @@ void AccountConfigBinder::applyIfReady()
         return;
 
     applying_ = true;
+    apply(std::move(converted), key);
+}
+
+QCoro::Task<void> AccountConfigBinder::apply(std::vector<TunnelConfig> converted, QString key)
+{
+    QPointer<AccountConfigBinder> self(this);
+    TunnelProvider& tunnel = tunnel_;
     try {
-        tunnel_.syncManagedConfigs(std::move(converted));
+        QCoro::Task<void> syncing = tunnel.syncManagedConfigs(std::move(converted));
+        co_await syncing;
     } catch (const std::exception& e) {
         qCWarning(lcAccount).noquote() << "[account] config binder: sync failed:" << e.what();
-        applying_ = false;
-        return;
+        if (self)
+            self->applying_ = false;
+        co_return;
     }
+    if (!self)
+        co_return;
     lastKey_ = key;
     lastServerList_ = serverListSignature();
-    tunnel_.tryAutoConnect();
+    tunnel.tryAutoConnect();
     applying_ = false;
     Q_EMIT applied();
+    // What changed while the sync ran was not looked at.
+    applyIfReady();
 }
 
 void AccountConfigBinder::startRefresh()

@@ -15,7 +15,10 @@
 // controller's notifications only when the server list changed (statistics
 // notify every second). UI thread only.
 
+#include "engine/TunnelConfig.h"
 #include "platform/AppLifecycle.h"
+
+#include <QCoroTask>
 
 #include <QObject>
 #include <QString>
@@ -23,6 +26,7 @@
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 namespace tarvex {
 
@@ -59,6 +63,7 @@ Q_SIGNALS:
 private:
     void afterFirstFrame();
     void applyIfReady();
+    QCoro::Task<void> apply(std::vector<TunnelConfig> converted, QString key);
     void startRefresh();
     void onTunnelChanged();
     void onLifecycle(AppLifecycle::State state);

@@ -52,7 +52,7 @@ private Q_SLOTS:
         QVERIFY(a->harness.ready());
         QVERIFY(a->signIn());
         t = std::make_unique<TunnelFixture>();
-        t->tunnel->loadConfig();
+        run(t->tunnel->loadConfig());
         lifecycle = std::make_unique<FakeAppLifecycle>();
         a->harness.backend.clearRequests();
     }
@@ -121,11 +121,12 @@ private Q_SLOTS:
         makeBinder();
         QTRY_COMPARE(tunnel().configs().size(), std::size_t(6));
         // The stored list loses one server, as if the user had deleted it.
+        t->stored();
         Json list = json::parse(t->secrets.values["saved_configs"]);
         const QString gone = json::q(list[2]["server"].get<std::string>());
         list.erase(list.begin() + 2);
         t->secrets.values["saved_configs"] = json::writeQ(list);
-        t->tunnel->loadConfig();
+        run(t->tunnel->loadConfig());
         QTRY_COMPARE(tunnel().configs().size(), std::size_t(6));
         QVERIFY(keys(tunnel()).contains(gone));
     }
@@ -135,7 +136,7 @@ private Q_SLOTS:
         makeBinder();
         QTRY_COMPARE(tunnel().configs().size(), std::size_t(6));
         TunnelConfig own = localServer(QStringLiteral("127.0.0.1:9999"));
-        tunnel().addConfig(own);
+        run(tunnel().addConfig(own));
         QSignalSpy applied(binder.get(), &AccountConfigBinder::applied);
         QVERIFY(a->pushChange(Json{{"nodes", Json::array()}}));
         a->refresh();
@@ -150,7 +151,7 @@ private Q_SLOTS:
     void autoConnectStartsTheEngineOnce()
     {
         tunnel().setAutoConnect(true);
-        t->tunnel->loadConfig();  // the automatic connect is owed from the load
+        run(t->tunnel->loadConfig());  // the automatic connect is owed from the load
         makeBinder();
         QTRY_COMPARE(engineStarts(), 1);
         QVERIFY(a->pushChange());
@@ -204,7 +205,7 @@ private Q_SLOTS:
         makeBinder(quick);
         // A change of the server list, the timer and a return to the foreground all ask.
         TunnelConfig own = localServer();
-        tunnel().addConfig(own);
+        run(tunnel().addConfig(own));
         QTest::qWait(100);
         lifecycle->moveTo(AppLifecycle::State::Paused);
         lifecycle->moveTo(AppLifecycle::State::Resumed);
@@ -219,7 +220,7 @@ private Q_SLOTS:
         a->harness.backend.setFault(QStringLiteral("/v1/me/config"), standin::Fault::reply(500));
         a->restartWithoutConfig();
         TunnelConfig own = localServer();
-        tunnel().addConfig(own);
+        run(tunnel().addConfig(own));
         run(tunnel().connect());
         QCOMPARE(tunnel().state(), TunnelState::Connected);
         makeBinder();

@@ -41,10 +41,10 @@ private Q_SLOTS:
     void connectErrorReachesTheBackend()
     {
         TunnelFixture t;
-        t.tunnel->loadConfig();
+        run(t.tunnel->loadConfig());
         TunnelConfig server = localServer(QStringLiteral("127.0.0.1:18501"));
         server.sni = QStringLiteral("fra1.nodes.tarvex.test");
-        t.tunnel->addConfig(server);
+        run(t.tunnel->addConfig(server));
         std::shared_ptr<ClientErrorReporter> reporter = ClientErrorReporter::forAccount(*a->account);
         t.tunnel->setOnConnectError(reporter->callback());
         reporter.reset();  // the callback keeps it
