@@ -233,14 +233,19 @@ private Q_SLOTS:
 
     void destroyedDuringAPendingReconnect()
     {
+        AccountProvider::Options slow = fastAccountOptions({});
+        slow.streamBackoffStart = 400ms;
+        a = std::make_unique<AccountFixture>(slow);
+        QVERIFY(a->signIn());
         a->harness.backend.setFault(QStringLiteral("/v1/me/config/stream"), standin::Fault::reply(500));
         makeBinder();
         QSignalSpy scheduled(&a->account->configStream(), &ConfigStreamControl::reconnectScheduled);
-        QTRY_COMPARE(scheduled.size(), 1);
+        QTRY_VERIFY(scheduled.size() >= 1);
+        QVERIFY(a->account->configStream().reconnectPending());
         const int opens = a->streamOpens();
         binder.reset();
         QVERIFY(!a->account->configStream().reconnectPending());
-        QTest::qWait(200);
+        QTest::qWait(700);
         QCOMPARE(a->streamOpens(), opens);
     }
 

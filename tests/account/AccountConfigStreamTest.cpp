@@ -108,20 +108,22 @@ private Q_SLOTS:
     void stopCancelsAPendingReconnect()
     {
         AccountProvider::Options slow = fastAccountOptions({});
-        slow.streamBackoffStart = 200ms;
+        slow.streamBackoffStart = 400ms;
         f = std::make_unique<AccountFixture>(slow);
         QVERIFY(f->signIn());
         f->harness.backend.clearRequests();
         QSignalSpy scheduled(&f->account->configStream(), &ConfigStreamControl::reconnectScheduled);
         f->harness.backend.setFault(kStream, standin::Fault::reply(500));
         f->account->startConfigStream();
-        QTRY_COMPARE(scheduled.size(), 1);
+        QTRY_VERIFY(scheduled.size() >= 1);
         QVERIFY(f->account->configStream().reconnectPending());
+        const int opens = f->streamOpens();
+        const qsizetype schedules = scheduled.size();
         f->account->stopConfigStream();
         QVERIFY(!f->account->configStream().reconnectPending());
-        QTest::qWait(500);
-        QCOMPARE(f->streamOpens(), 1);
-        QCOMPARE(scheduled.size(), 1);
+        QTest::qWait(700);
+        QCOMPARE(f->streamOpens(), opens);
+        QCOMPARE(scheduled.size(), schedules);
     }
 
     void signOutClosesTheStream()

@@ -111,7 +111,8 @@ private Q_SLOTS:
         clock.start();
         const auto out = run(reporter->report(QStringLiteral("boom")));
         QVERIFY(out.ok());
-        QVERIFY(clock.elapsed() >= 300);
+        // The limit's timer is coarse: it may fire a few per cent early.
+        QVERIFY2(clock.elapsed() >= 270, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(clock.elapsed() < 3000);
     }
 
