@@ -1,12 +1,10 @@
 #include "BackendState.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <map>
 #include <stdexcept>
 
 namespace tarvex::standin {
