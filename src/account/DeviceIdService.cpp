@@ -74,7 +74,9 @@ QCoro::Task<DeviceIdentity> DeviceIdService::get()
 {
     const std::shared_ptr<State> st = state_;
     if (st->cached)
-        co_return *st->cached;
+        // A copy: QCoro moves from an lvalue that is co_returned, which
+        // would empty the cached identity.
+        co_return DeviceIdentity(*st->cached);
     if (!st->loading) {
         auto promise = std::make_shared<QPromise<DeviceIdentity>>();
         promise->start();
