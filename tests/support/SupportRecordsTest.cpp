@@ -225,13 +225,13 @@ private Q_SLOTS:
         QCOMPARE(a.style, QStringLiteral("info"));
         QVERIFY(a.dismissible);
         QVERIFY(!a.hasCta());
-        const auto b = Announcement::fromJson(j(R"({"id":"a2","style":"warning","title":"T","body":"B",
-            "cta_url":"https://example.org/x","cta_label":"Go","dismissible":false,"locale":"ru"})"));
+        const auto b = Announcement::fromJson(j(R"({"id":"a2","style":"warning","title":"T","body":"B",)"
+                                                "\"cta_url\":\"https://example.org/x\",\"cta_label\":\"Go\",\"dismissible\":false,\"locale\":\"ru\"}"));
         QCOMPARE(b.style, QStringLiteral("warning"));
         QVERIFY(!b.dismissible);
         QVERIFY(b.hasCta());
         QCOMPARE(b.ctaLink(), QUrl(QStringLiteral("https://example.org/x")));
-        const auto c = Announcement::fromJson(j(R"({"id":"a3","cta_url":"javascript:alert(1)","cta_label":"Go"})"));
+        const auto c = Announcement::fromJson(j(R"x({"id":"a3","cta_url":"javascript:alert(1)","cta_label":"Go"})x"));
         QVERIFY(c.hasCta());
         QVERIFY(c.ctaLink().isEmpty());
 
@@ -282,7 +282,7 @@ private Q_SLOTS:
 
     void updateInfo()
     {
-        const auto u = UpdateInfo::fromJson(j(R"({"platform":"windows","version":"1.4.2","url":"https://x/y","display_name":"T"})"));
+        const auto u = UpdateInfo::fromJson(j("{\"platform\":\"windows\",\"version\":\"1.4.2\",\"url\":\"https://x/y\",\"display_name\":\"T\"}"));
         QCOMPARE(u.version, QStringLiteral("1.4.2"));
         QCOMPARE(u.url, QStringLiteral("https://x/y"));
         QCOMPARE(UpdateInfo::fromJson(j(R"({"version":null})")).version, QString());
@@ -329,7 +329,7 @@ private Q_SLOTS:
     void checkDue_data()
     {
         constexpr qint64 six = 6 * 3600 * 1000;
-        constexpr qint64 now = 1'700'000'000'000;
+        constexpr qint64 now = 1700000000000LL;
         QTest::addColumn<std::optional<qint64>>("last");
         QTest::addColumn<bool>("due");
         QTest::newRow("never checked") << std::optional<qint64>() << true;
@@ -345,7 +345,7 @@ private Q_SLOTS:
     {
         QFETCH(std::optional<qint64>, last);
         QFETCH(bool, due);
-        QCOMPARE(isUpdateCheckDue(last, 1'700'000'000'000, 6 * 3600 * 1000), due);
+        QCOMPARE(isUpdateCheckDue(last, 1700000000000LL, 6 * 3600 * 1000), due);
     }
 
     void logLines_data()
@@ -385,7 +385,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tail");
         QTest::newRow("cut line dropped") << QByteArray("first line\nsecond\nthird\n") << qint64(12) << "third";
         QTest::newRow("line at the window kept") << QByteArray("first line\nsecond\nthird\n") << qint64(13) << "second\nthird";
-        QTest::newRow("window between CR and LF") << QByteArray("aaaa\r\nbb\r\ncc\r\n") << qint64(9) << "cc";
+        QTest::newRow("window between CR and LF") << QByteArray("aaaa\r\nbb\r\ncc\r\n") << qint64(9) << "bb\ncc";
+        QTest::newRow("window inside a CR LF line") << QByteArray("aaaa\r\nbb\r\ncc\r\n") << qint64(7) << "cc";
         QTest::newRow("window after CR LF") << QByteArray("aaaa\r\nbb\r\ncc\r\n") << qint64(8) << "bb\ncc";
         QTest::newRow("window after a lone CR") << QByteArray("aaaa\rbb\rcc") << qint64(5) << "bb\ncc";
         QTest::newRow("window inside one long line") << QByteArray("x\n") + QByteArray(100, 'y') << qint64(50) << "";
