@@ -32,7 +32,7 @@ class AnnouncementProvider final : public QObject {
 
 public:
     struct Options {
-        std::chrono::milliseconds pollPeriod{60'000};
+        std::chrono::milliseconds pollPeriod = std::chrono::seconds(60);
         std::chrono::milliseconds requestLimit = AnnouncementService::kRequestLimit;
     };
 

@@ -24,7 +24,7 @@ class HttpClient;
 
 class AnnouncementService final {
 public:
-    static constexpr std::chrono::milliseconds kRequestLimit{15'000};
+    static constexpr std::chrono::milliseconds kRequestLimit{15000};
 
     explicit AnnouncementService(AccountProvider* account, std::chrono::milliseconds requestLimit = kRequestLimit);
     Q_DISABLE_COPY_MOVE(AnnouncementService)

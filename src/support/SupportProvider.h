@@ -27,7 +27,7 @@ class SupportProvider final : public QObject {
 
 public:
     struct Options {
-        std::chrono::milliseconds pollPeriod{60'000};
+        std::chrono::milliseconds pollPeriod = std::chrono::seconds(60);
         SupportService::Options service;
     };
 

@@ -89,6 +89,8 @@ SupportService::SupportService(AccountProvider* account, std::optional<QString> 
 {
 }
 
+AccountProvider* SupportService::account() const { return account_.data(); }
+
 bool SupportService::signedIn() const { return accountlink::signedIn(account_.data()); }
 
 QString SupportService::encodeId(const QString& id)

@@ -28,8 +28,8 @@ struct BufferedReply;
 class SupportService final {
 public:
     struct Options {
-        std::chrono::milliseconds requestLimit{15'000};
-        std::chrono::milliseconds headLimit{15'000};
+        std::chrono::milliseconds requestLimit{15000};
+        std::chrono::milliseconds headLimit{15000};
         int logTailLines = 500;
         qint64 logWindowBytes = 2 * 1024 * 1024;
     };
@@ -39,7 +39,7 @@ public:
     SupportService(AccountProvider* account, std::optional<QString> engineLog, Options options);
     Q_DISABLE_COPY_MOVE(SupportService)
 
-    AccountProvider* account() const { return account_; }
+    AccountProvider* account() const;
     // A server URL and a session.
     bool signedIn() const;
 

@@ -18,7 +18,7 @@ class HttpClient;
 
 class UpdateService final {
 public:
-    static constexpr std::chrono::milliseconds kHeadLimit{15'000};
+    static constexpr std::chrono::milliseconds kHeadLimit{15000};
 
     explicit UpdateService(QString baseUrl, std::chrono::milliseconds headLimit = kHeadLimit);
     Q_DISABLE_COPY_MOVE(UpdateService)

@@ -333,7 +333,7 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<qint64>>("last");
         QTest::addColumn<bool>("due");
         QTest::newRow("never checked") << std::optional<qint64>() << true;
-        QTest::newRow("5 h 59 min ago") << std::optional<qint64>(now - six + 60'000) << false;
+        QTest::newRow("5 h 59 min ago") << std::optional<qint64>(now - six + 60000) << false;
         QTest::newRow("1 ms short") << std::optional<qint64>(now - six + 1) << false;
         QTest::newRow("exactly 6 h") << std::optional<qint64>(now - six) << true;
         QTest::newRow("a day ago") << std::optional<qint64>(now - 4 * six) << true;

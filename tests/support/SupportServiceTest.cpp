@@ -255,7 +255,7 @@ private Q_SLOTS:
 
         QVERIFY(rig.submit(true, false).ok);
         const Json anonymous = rig.lastTicketBody();
-        QCOMPARE(anonymous["anonymous"], Json(true));
+        QVERIFY(anonymous["anonymous"] == Json(true));
         QCOMPARE(std::vector<std::string>({anonymous.begin().key(), std::next(anonymous.begin(), 3).key()}),
                  std::vector<std::string>({"subject", "anonymous"}));
     }

@@ -90,10 +90,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<qint64>("age");  // how long ago the stored check was; negative: in the future
         QTest::addColumn<bool>("sends");
-        QTest::newRow("5 h 59 min") << 6 * kHour - 60'000 << false;
+        QTest::newRow("5 h 59 min") << 6 * kHour - 60000 << false;
         QTest::newRow("exactly 6 h") << 6 * kHour << true;
         QTest::newRow("a day") << 24 * kHour << true;
-        QTest::newRow("10 min in the future") << -10 * 60'000LL << true;
+        QTest::newRow("10 min in the future") << -10 * 60000LL << true;
         QTest::newRow("a year in the future") << -365 * 24 * kHour << true;
     }
     void sixHourRule()
@@ -165,12 +165,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<int>("state");
         QTest::addColumn<bool>("completed");
-        QTest::newRow("newer") << 200 << QByteArray(R"({"platform":"windows","version":"0.3.1","url":"https://t/d"})")
+        QTest::newRow("newer") << 200 << QByteArray("{\"platform\":\"windows\",\"version\":\"0.3.1\",\"url\":\"https://t/d\"}")
                                << int(CheckState::Available) << true;
         QTest::newRow("404") << 404 << QByteArray(R"({"error":"no_update"})") << int(CheckState::UpToDate) << true;
         QTest::newRow("500") << 500 << QByteArray() << int(CheckState::UpToDate) << true;
-        QTest::newRow("empty version") << 200 << QByteArray(R"({"version":"","url":"https://t/d"})") << int(CheckState::UpToDate) << true;
-        QTest::newRow("no version") << 200 << QByteArray(R"({"url":"https://t/d"})") << int(CheckState::UpToDate) << true;
+        QTest::newRow("empty version") << 200 << QByteArray("{\"version\":\"\",\"url\":\"https://t/d\"}") << int(CheckState::UpToDate) << true;
+        QTest::newRow("no version") << 200 << QByteArray("{\"url\":\"https://t/d\"}") << int(CheckState::UpToDate) << true;
         QTest::newRow("not an object") << 200 << QByteArray(R"(["0.3.1"])") << int(CheckState::UpToDate) << true;
         QTest::newRow("same version") << 200 << QByteArray(R"({"version":"0.1.19"})") << int(CheckState::UpToDate) << true;
         QTest::newRow("older version") << 200 << QByteArray(R"({"version":"0.1.9"})") << int(CheckState::UpToDate) << true;
