@@ -97,7 +97,8 @@ QCoro::Task<void> AnnouncementProvider::refreshList()
     const quint64 generation = generation_;
     const auto service = service_;
     try {
-        QList<Announcement> list = co_await service->fetch(languageCode_);
+        auto pending = service->fetch(languageCode_);
+        QList<Announcement> list = co_await std::move(pending);
         if (!self || self->generation_ != generation)
             co_return;
         self->items_ = std::move(list);
@@ -117,7 +118,8 @@ QCoro::Task<void> AnnouncementProvider::dismissAnnouncement(QString id)
         co_return;
     const auto service = service_;
     try {
-        co_await service->dismiss(id);
+        auto pending = service->dismiss(id);
+        co_await std::move(pending);
     } catch (const std::exception& e) {
         qCDebug(lcSupport) << "announcements: dismissal not sent:" << e.what();
     }

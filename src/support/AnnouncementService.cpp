@@ -26,7 +26,8 @@ QCoro::Task<BufferedReply> once(std::shared_ptr<HttpClient> client, QUrl url, QB
     request.url = std::move(url);
     request.setHeader("User-Agent", kStackUserAgent);
     request.setHeader("Authorization", "Bearer " + token.toUtf8());
-    BufferedReply reply = co_await sendWithin(std::move(client), std::move(request), limit);
+    auto pending = sendWithin(std::move(client), std::move(request), limit);
+    BufferedReply reply = co_await std::move(pending);
     if (reply.status == 401)
         throw ApiException(QStringLiteral("unauthorized"), 401);
     if (reply.status < 200 || reply.status > 299)
@@ -42,7 +43,8 @@ QCoro::Task<BufferedReply> authorised(QPointer<AccountProvider> account, std::sh
     std::function<QCoro::Task<BufferedReply>(QString)> call = [client, url, method, limit](QString token) {
         return once(client, url, method, std::move(token), limit);
     };
-    co_return co_await accountlink::withAccessToken<BufferedReply>(a, std::move(call));
+    auto pending = accountlink::withAccessToken<BufferedReply>(a, std::move(call));
+    co_return co_await std::move(pending);
 }
 
 } // namespace
@@ -61,7 +63,8 @@ QCoro::Task<QList<Announcement>> AnnouncementService::fetch(QString languageCode
     QString path = QStringLiteral("/v1/me/announcements");
     if (!languageCode.isEmpty())
         path += QStringLiteral("?lang=") + AccountService::encodeQueryValue(languageCode);
-    const BufferedReply reply = co_await authorised(account_, client_, "GET", path, requestLimit_);
+    auto pending = authorised(account_, client_, "GET", path, requestLimit_);
+    const BufferedReply reply = co_await std::move(pending);
     co_return announcementsFromJson(AccountService::jsonObject(reply));
 }
 
@@ -70,7 +73,8 @@ QCoro::Task<bool> AnnouncementService::dismiss(QString id)
     if (!signedIn())
         co_return false;
     const QString path = QStringLiteral("/v1/me/announcements/") + encodePathSegment(id) + QStringLiteral("/dismiss");
-    co_await authorised(account_, client_, "POST", path, requestLimit_);
+    auto pending = authorised(account_, client_, "POST", path, requestLimit_);
+    co_await std::move(pending);
     co_return true;
 }
 

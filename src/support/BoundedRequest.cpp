@@ -36,13 +36,15 @@ struct Exchange {
 QCoro::Task<void> runExchange(std::shared_ptr<HttpClient> client, HttpRequest request, std::shared_ptr<Exchange> x)
 {
     try {
-        HttpResponse response = co_await client->send(std::move(request));
+        auto sending = client->send(std::move(request));
+        HttpResponse response = co_await std::move(sending);
         if (!x->abandoned) {
             x->response.emplace(std::move(response));
             BufferedReply reply;
             reply.status = x->response->status();
             reply.headers = x->response->headers();
-            reply.body = co_await x->response->readAll();
+            auto reading = x->response->readAll();
+            reply.body = co_await std::move(reading);
             reply.text = x->response->decode(reply.body);
             x->reply = std::move(reply);
         }

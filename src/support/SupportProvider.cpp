@@ -84,7 +84,8 @@ QCoro::Task<void> SupportProvider::refreshCount()
     const quint64 generation = generation_;
     const auto service = service_;
     try {
-        const int count = co_await service->getUnreadCount();
+        auto pending = service->getUnreadCount();
+        const int count = co_await std::move(pending);
         if (self && self->generation_ == generation)
             self->setCount(count);
     } catch (const std::exception& e) {

@@ -35,7 +35,8 @@ QCoro::Task<BufferedReply> authorisedOnce(std::shared_ptr<HttpClient> client, QU
         request.setHeader("Content-Type", "application/json");
         request.body = QByteArray::fromStdString(json::write(*body));
     }
-    BufferedReply reply = co_await sendWithin(std::move(client), std::move(request), limit);
+    auto pending = sendWithin(std::move(client), std::move(request), limit);
+    BufferedReply reply = co_await std::move(pending);
     if (reply.status == 401)
         throw ApiException(QStringLiteral("unauthorized"), 401);
     if (reply.status < 200 || reply.status > 299)
@@ -53,7 +54,8 @@ QCoro::Task<BufferedReply> sendAs(Target target, QByteArray method, QString path
         [client = target.client, url, method, body, limit = target.limit](QString token) {
             return authorisedOnce(client, url, method, body, std::move(token), limit);
         };
-    co_return co_await accountlink::withAccessToken<BufferedReply>(account, std::move(call));
+    auto pending = accountlink::withAccessToken<BufferedReply>(account, std::move(call));
+    co_return co_await std::move(pending);
 }
 
 Json replyObject(const BufferedReply& reply)
@@ -107,19 +109,22 @@ QCoro::Task<int> SupportService::getUnreadCount()
 {
     if (!signedIn())
         co_return 0;
-    const BufferedReply reply = co_await send("GET", QStringLiteral("/v1/support/unread-count"), std::nullopt);
+    auto pending = send("GET", QStringLiteral("/v1/support/unread-count"), std::nullopt);
+    const BufferedReply reply = co_await std::move(pending);
     co_return supportUnreadCountFromJson(replyObject(reply));
 }
 
 QCoro::Task<QList<SupportTicketSummary>> SupportService::listMyTickets()
 {
-    const BufferedReply reply = co_await send("GET", QStringLiteral("/v1/support/tickets?status=all"), std::nullopt);
+    auto pending = send("GET", QStringLiteral("/v1/support/tickets?status=all"), std::nullopt);
+    const BufferedReply reply = co_await std::move(pending);
     co_return supportTicketsFromJson(replyObject(reply));
 }
 
 QCoro::Task<SupportTicketThread> SupportService::getTicket(QString id)
 {
-    const BufferedReply reply = co_await send("GET", QStringLiteral("/v1/support/tickets/") + encodeId(id), std::nullopt);
+    auto pending = send("GET", QStringLiteral("/v1/support/tickets/") + encodeId(id), std::nullopt);
+    const BufferedReply reply = co_await std::move(pending);
     co_return SupportTicketThread::fromJson(replyObject(reply));
 }
 
@@ -127,8 +132,9 @@ QCoro::Task<void> SupportService::postMessage(QString id, QString body)
 {
     Json payload = Json::object();
     payload["body"] = body.toStdString();
-    co_await send("POST", QStringLiteral("/v1/support/tickets/") + encodeId(id) + QStringLiteral("/messages"),
-                  std::move(payload));
+    auto pending = send("POST", QStringLiteral("/v1/support/tickets/") + encodeId(id) + QStringLiteral("/messages"),
+                        std::move(payload));
+    co_await std::move(pending);
 }
 
 QCoro::Task<std::optional<QString>> SupportService::readDesktopLogTail()
@@ -136,7 +142,8 @@ QCoro::Task<std::optional<QString>> SupportService::readDesktopLogTail()
     const auto path = engineLog_;
     const int lines = options_.logTailLines;
     const qint64 window = options_.logWindowBytes;
-    co_return co_await runOnWorker([path, lines, window] { return readTailNow(path, lines, window); });
+    QFuture<std::optional<QString>> tail = runOnWorker([path, lines, window] { return readTailNow(path, lines, window); });
+    co_return co_await tail;
 }
 
 QCoro::Task<SupportSubmitResult> SupportService::submitTicket(bool anonymous, bool attachLogs, SupportContext context,
@@ -155,14 +162,17 @@ QCoro::Task<SupportSubmitResult> SupportService::submitTicket(bool anonymous, bo
         body["context"] = map;
 
     std::optional<QString> logs;
-    if (attachLogs)
-        logs = co_await readDesktopLogTail();  // `this` is not used after this point
+    if (attachLogs) {
+        auto reading = readDesktopLogTail();
+        logs = co_await std::move(reading);  // `this` is not used after this point
+    }
     if (logs && !logs->isEmpty())
         body["logs"] = logs->toStdString();
 
     SupportSubmitResult result;
     try {
-        const BufferedReply reply = co_await sendAs(target, "POST", QStringLiteral("/v1/support/tickets"), std::move(body));
+        auto pending = sendAs(target, "POST", QStringLiteral("/v1/support/tickets"), std::move(body));
+        const BufferedReply reply = co_await std::move(pending);
         result.ok = true;
         try {
             result.number = supportTicketNumberFromJson(json::parse(reply.text));

@@ -85,7 +85,8 @@ QCoro::Task<void> UpdateProvider::check()
     const auto service = service_;
     std::optional<UpdateInfo> reply;
     try {
-        reply = co_await service->fetchLatest(QString::fromLatin1(kPlatform));
+        auto pending = service->fetchLatest(QString::fromLatin1(kPlatform));
+        reply = co_await std::move(pending);
     } catch (...) {
         if (self)
             self->checking_ = false;
@@ -115,7 +116,8 @@ QCoro::Task<void> UpdateProvider::maybeCheck()
     if (!isUpdateCheckDue(lastCheckMs_, clock_.wallMs(), options_.checkInterval.count()))
         co_return;
     try {
-        co_await check();
+        auto pending = check();
+        co_await std::move(pending);
     } catch (const std::exception& e) {
         qCInfo(lcSupport) << "updates: automatic check failed:" << e.what();
     }
@@ -131,7 +133,8 @@ QCoro::Task<void> UpdateProvider::checkNowAsync()
     QPointer<UpdateProvider> self(this);
     bool failed = false;
     try {
-        co_await check();
+        auto pending = check();
+        co_await std::move(pending);
     } catch (const std::exception& e) {
         qCInfo(lcSupport) << "updates: check failed:" << e.what();
         failed = true;

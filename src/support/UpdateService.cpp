@@ -22,11 +22,13 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::fetchLatest(QString platfo
     request.url = QUrl(baseUrl_ + QStringLiteral("/v1/public/updates/") + encodePathSegment(platform), QUrl::TolerantMode);
     request.setHeader("Accept", "application/json");
 
-    HttpResponse response = co_await client->send(std::move(request));
+    auto sending = client->send(std::move(request));
+    HttpResponse response = co_await std::move(sending);
     const int status = response.status();
     if (status != 200)
         co_return std::nullopt;
-    const QByteArray body = co_await response.readAll();
+    auto reading = response.readAll();
+    const QByteArray body = co_await std::move(reading);
     const Json value = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
     if (value.is_discarded())
         throw FormatFailure("the update reply is not JSON");

@@ -368,7 +368,9 @@ private Q_SLOTS:
         QSignalSpy changed(&provider, &SupportProvider::changed);
         provider.attachAccount(rig.account.get());
         QVERIFY(provider.polling());
-        QTRY_COMPARE(provider.unreadCount(), 1);  // the demo account's unread operator reply
+        const int unread = rig.backend().state().unreadCount(rig.demo());
+        QVERIFY(unread > 0);
+        QTRY_COMPARE(provider.unreadCount(), unread);
         QCOMPARE(changed.size(), 1);
         QTRY_VERIFY(rig.backend().hits(kUnread) >= 3);
         // Re-attaching while signed in starts nothing new.
@@ -392,7 +394,7 @@ private Q_SLOTS:
         // The next sign-in reads the count at once.
         QVERIFY(rig.signIn());
         provider.attachAccount(rig.account.get());
-        QTRY_COMPARE(provider.unreadCount(), 1);
+        QTRY_COMPARE(provider.unreadCount(), unread);
     }
 
     void returnToForegroundRefreshes()
