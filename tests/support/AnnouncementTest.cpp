@@ -10,6 +10,8 @@
 #include "backend/BackendErrors.h"
 #include "backend/HttpTypes.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -263,6 +265,20 @@ private Q_SLOTS:
         QVERIFY(top.canConvert<Announcement>());
         QCOMPARE(top.value<Announcement>().id, QStringLiteral("a1"));
         QCOMPARE(rig.provider->property("items").toList().size(), 2);
+
+        // What the banner binds to.
+        QQmlEngine engine;
+        QQmlComponent c(&engine);
+        c.setData("import QtQml\nQtObject { property var a\n"
+                  "property string title: a ? a.title : \"\"\nproperty bool cta: a ? a.hasCta : false\n"
+                  "property bool close: a ? a.dismissible : false }",
+                  QUrl());
+        std::unique_ptr<QObject> view(c.create());
+        QVERIFY2(view, qPrintable(c.errorString()));
+        view->setProperty("a", top);
+        QCOMPARE(view->property("title").toString(), QStringLiteral("First"));
+        QCOMPARE(view->property("close").toBool(), true);
+        QCOMPARE(view->property("cta").toBool(), false);
     }
 };
 
