@@ -3,8 +3,6 @@
 #include "support/AccountLink.h"
 #include "support/Log.h"
 
-#include <QTimer>
-
 namespace tarvex {
 
 AnnouncementProvider::AnnouncementProvider(AppLifecycle& lifecycle, QObject* parent)
@@ -13,7 +11,7 @@ AnnouncementProvider::AnnouncementProvider(AppLifecycle& lifecycle, QObject* par
 }
 
 AnnouncementProvider::AnnouncementProvider(AppLifecycle& lifecycle, Options options, QObject* parent)
-    : QObject(parent), lifecycle_(lifecycle), options_(options)
+    : QObject(parent), options_(options), poll_(lifecycle, options.pollPeriod, [this] { refresh(); })
 {
 }
 
@@ -46,45 +44,19 @@ void AnnouncementProvider::attachAccount(AccountProvider* account)
     service_ = std::make_shared<AnnouncementService>(account, options_.requestLimit);
     const bool signedIn = accountlink::hasSession(account);
     if (signedIn && !polling()) {
-        startPolling();
+        poll_.start();
         refresh();
     } else if (!signedIn && polling()) {
-        stopPolling();
+        poll_.stop();
         items_.clear();
         Q_EMIT changed();
     }
 }
 
-void AnnouncementProvider::startPolling()
-{
-    if (!lifecycleConnection_)
-        lifecycleConnection_ = connect(&lifecycle_, &AppLifecycle::stateChanged, this, &AnnouncementProvider::onLifecycle);
-    delete pollTimer_;
-    pollTimer_ = new QTimer(this);
-    connect(pollTimer_, &QTimer::timeout, this, &AnnouncementProvider::refresh);
-    pollTimer_->start(options_.pollPeriod);
-}
-
-void AnnouncementProvider::stopPolling()
-{
-    ++generation_;
-    delete pollTimer_;
-    pollTimer_ = nullptr;
-    if (lifecycleConnection_)
-        disconnect(lifecycleConnection_);
-    lifecycleConnection_ = {};
-}
-
 void AnnouncementProvider::dispose()
 {
-    if (polling() || lifecycleConnection_)
-        stopPolling();
-}
-
-void AnnouncementProvider::onLifecycle(AppLifecycle::State state)
-{
-    if (state == AppLifecycle::State::Resumed)
-        refresh();
+    if (polling())
+        poll_.stop();
 }
 
 void AnnouncementProvider::refresh() { refreshList(); }
@@ -94,12 +66,12 @@ QCoro::Task<void> AnnouncementProvider::refreshList()
     if (!service_ || !accountlink::hasSession(account_.data()))
         co_return;
     QPointer<AnnouncementProvider> self(this);
-    const quint64 generation = generation_;
+    const quint64 generation = poll_.generation();
     const auto service = service_;
     try {
         auto pending = service->fetch(languageCode_);
         QList<Announcement> list = co_await std::move(pending);
-        if (!self || self->generation_ != generation)
+        if (!self || self->poll_.generation() != generation)
             co_return;
         self->items_ = std::move(list);
         Q_EMIT self->changed();

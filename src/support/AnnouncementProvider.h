@@ -7,7 +7,7 @@
 #include "support/Announcement.h"
 #include "support/AnnouncementService.h"
 
-#include "platform/AppLifecycle.h"
+#include "support/SessionPoll.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -17,8 +17,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-
-class QTimer;
 
 namespace tarvex {
 
@@ -44,7 +42,7 @@ public:
     const QList<Announcement>& items() const { return items_; }
     std::optional<Announcement> top() const;
     const QString& languageCode() const { return languageCode_; }
-    bool polling() const { return pollTimer_ != nullptr; }
+    bool polling() const { return poll_.running(); }
 
     // Keeps `account` and makes a new service for it; starts polling at a
     // sign-in (reading the list at once), stops it and empties the list at a
@@ -73,19 +71,14 @@ Q_SIGNALS:
 private:
     QVariant topVariant() const;
     QVariantList itemsVariant() const;
-    void startPolling();
-    void stopPolling();
-    void onLifecycle(AppLifecycle::State state);
 
-    AppLifecycle& lifecycle_;
     Options options_;
     QPointer<AccountProvider> account_;
     std::shared_ptr<AnnouncementService> service_;
     QList<Announcement> items_;
     QString languageCode_ = QStringLiteral("en");
-    QTimer* pollTimer_ = nullptr;
-    QMetaObject::Connection lifecycleConnection_;
-    quint64 generation_ = 0;  // see SupportProvider
+    // A list read before the last stop of polling is dropped.
+    SessionPoll poll_;
 };
 
 } // namespace tarvex

@@ -1,10 +1,9 @@
 #include "support/AnnouncementService.h"
 
 #include "support/AccountLink.h"
-#include "support/BoundedRequest.h"
+#include "support/SupportHttp.h"
 
 #include "backend/AccountService.h"
-#include "backend/BackendErrors.h"
 #include "backend/UserAgentClient.h"
 
 #include <QUrl>
@@ -18,32 +17,17 @@ constexpr std::chrono::milliseconds kNoHeadLimit = std::chrono::hours(24);
 // What the HTTP stack sends when the caller names no User-Agent.
 constexpr const char* kStackUserAgent = "Mozilla/5.0";
 
-QCoro::Task<BufferedReply> once(std::shared_ptr<HttpClient> client, QUrl url, QByteArray method, QString token,
-                                std::chrono::milliseconds limit)
-{
-    HttpRequest request;
-    request.method = std::move(method);
-    request.url = std::move(url);
-    request.setHeader("User-Agent", kStackUserAgent);
-    request.setHeader("Authorization", "Bearer " + token.toUtf8());
-    auto pending = sendWithin(std::move(client), std::move(request), limit);
-    BufferedReply reply = co_await std::move(pending);
-    if (reply.status == 401)
-        throw ApiException(QStringLiteral("unauthorized"), 401);
-    if (reply.status < 200 || reply.status > 299)
-        throw ApiException(QStringLiteral("http_") + QString::number(reply.status), reply.status);
-    co_return reply;
-}
-
 QCoro::Task<BufferedReply> authorised(QPointer<AccountProvider> account, std::shared_ptr<HttpClient> client,
                                       QByteArray method, QString path, std::chrono::milliseconds limit)
 {
-    AccountProvider* a = account.data();
-    const QUrl url(accountlink::serverUrl(a) + path, QUrl::TolerantMode);
-    std::function<QCoro::Task<BufferedReply>(QString)> call = [client, url, method, limit](QString token) {
-        return once(client, url, method, std::move(token), limit);
-    };
-    auto pending = accountlink::withAccessToken<BufferedReply>(a, std::move(call));
+    AuthorisedRequest request;
+    request.account = std::move(account);
+    request.client = std::move(client);
+    request.method = std::move(method);
+    request.path = std::move(path);
+    request.headers.append(qMakePair(QByteArray("User-Agent"), QByteArray(kStackUserAgent)));
+    request.limit = limit;
+    auto pending = sendAuthorised(std::move(request));
     co_return co_await std::move(pending);
 }
 

@@ -3,8 +3,6 @@
 #include "support/AccountLink.h"
 #include "support/Log.h"
 
-#include <QTimer>
-
 namespace tarvex {
 
 SupportProvider::SupportProvider(AppLifecycle& lifecycle, std::optional<QString> engineLog, QObject* parent)
@@ -14,7 +12,8 @@ SupportProvider::SupportProvider(AppLifecycle& lifecycle, std::optional<QString>
 
 SupportProvider::SupportProvider(AppLifecycle& lifecycle, std::optional<QString> engineLog, Options options,
                                  QObject* parent)
-    : QObject(parent), lifecycle_(lifecycle), engineLog_(std::move(engineLog)), options_(options)
+    : QObject(parent), engineLog_(std::move(engineLog)), options_(options),
+      poll_(lifecycle, options.pollPeriod, [this] { refresh(); })
 {
 }
 
@@ -26,44 +25,18 @@ void SupportProvider::attachAccount(AccountProvider* account)
     service_ = std::make_shared<SupportService>(account, engineLog_, options_.service);
     const bool signedIn = accountlink::hasSession(account);
     if (signedIn && !polling()) {
-        startPolling();
+        poll_.start();
         refresh();
     } else if (!signedIn && polling()) {
-        stopPolling();
+        poll_.stop();
         setCount(0);
     }
 }
 
-void SupportProvider::startPolling()
-{
-    if (!lifecycleConnection_)
-        lifecycleConnection_ = connect(&lifecycle_, &AppLifecycle::stateChanged, this, &SupportProvider::onLifecycle);
-    delete pollTimer_;
-    pollTimer_ = new QTimer(this);
-    connect(pollTimer_, &QTimer::timeout, this, &SupportProvider::refresh);
-    pollTimer_->start(options_.pollPeriod);
-}
-
-void SupportProvider::stopPolling()
-{
-    ++generation_;
-    delete pollTimer_;
-    pollTimer_ = nullptr;
-    if (lifecycleConnection_)
-        disconnect(lifecycleConnection_);
-    lifecycleConnection_ = {};
-}
-
 void SupportProvider::dispose()
 {
-    if (polling() || lifecycleConnection_)
-        stopPolling();
-}
-
-void SupportProvider::onLifecycle(AppLifecycle::State state)
-{
-    if (state == AppLifecycle::State::Resumed)
-        refresh();
+    if (polling())
+        poll_.stop();
 }
 
 void SupportProvider::setCount(int count)
@@ -81,12 +54,12 @@ QCoro::Task<void> SupportProvider::refreshCount()
     if (!service_ || !accountlink::hasSession(account_.data()))
         co_return;
     QPointer<SupportProvider> self(this);
-    const quint64 generation = generation_;
+    const quint64 generation = poll_.generation();
     const auto service = service_;
     try {
         auto pending = service->getUnreadCount();
         const int count = co_await std::move(pending);
-        if (self && self->generation_ == generation)
+        if (self && self->poll_.generation() == generation)
             self->setCount(count);
     } catch (const std::exception& e) {
         qCDebug(lcSupport) << "support: unread count not refreshed:" << e.what();

@@ -5,7 +5,7 @@
 
 #include "support/SupportService.h"
 
-#include "platform/AppLifecycle.h"
+#include "support/SessionPoll.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -14,8 +14,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-
-class QTimer;
 
 namespace tarvex {
 
@@ -38,7 +36,7 @@ public:
     Q_DISABLE_COPY_MOVE(SupportProvider)
 
     int unreadCount() const { return unreadCount_; }
-    bool polling() const { return pollTimer_ != nullptr; }
+    bool polling() const { return poll_.running(); }
 
     // The service of the attached account, for the support screens; none
     // before the first attachment.
@@ -62,22 +60,15 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void startPolling();
-    void stopPolling();
     void setCount(int count);
-    void onLifecycle(AppLifecycle::State state);
 
-    AppLifecycle& lifecycle_;
     std::optional<QString> engineLog_;
     Options options_;
     QPointer<AccountProvider> account_;
     std::shared_ptr<SupportService> service_;
     int unreadCount_ = 0;
-    QTimer* pollTimer_ = nullptr;
-    QMetaObject::Connection lifecycleConnection_;
-    // Counts the stops of polling; a refresh started before the last stop
-    // does not set its count.
-    quint64 generation_ = 0;
+    // A count read before the last stop of polling is dropped.
+    SessionPoll poll_;
 };
 
 } // namespace tarvex

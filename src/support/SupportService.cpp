@@ -1,11 +1,10 @@
 #include "support/SupportService.h"
 
 #include "support/AccountLink.h"
-#include "support/BoundedRequest.h"
+#include "support/SupportHttp.h"
 #include "support/Log.h"
 #include "support/LogTail.h"
 
-#include "backend/BackendErrors.h"
 #include "backend/UserAgentClient.h"
 #include "core/Worker.h"
 
@@ -24,37 +23,19 @@ struct Target {
     std::chrono::milliseconds limit;
 };
 
-QCoro::Task<BufferedReply> authorisedOnce(std::shared_ptr<HttpClient> client, QUrl url, QByteArray method,
-                                          std::optional<Json> body, QString token, std::chrono::milliseconds limit)
-{
-    HttpRequest request;
-    request.method = std::move(method);
-    request.url = std::move(url);
-    request.setHeader("Authorization", "Bearer " + token.toUtf8());
-    if (body) {
-        request.setHeader("Content-Type", "application/json");
-        request.body = QByteArray::fromStdString(json::write(*body));
-    }
-    auto pending = sendWithin(std::move(client), std::move(request), limit);
-    BufferedReply reply = co_await std::move(pending);
-    if (reply.status == 401)
-        throw ApiException(QStringLiteral("unauthorized"), 401);
-    if (reply.status < 200 || reply.status > 299)
-        throw SupportHttpError(reply.status);
-    co_return reply;
-}
-
 QCoro::Task<BufferedReply> sendAs(Target target, QByteArray method, QString path, std::optional<Json> body)
 {
-    AccountProvider* account = target.account.data();
-    if (!accountlink::signedIn(account))
+    if (!accountlink::signedIn(target.account.data()))
         throw SupportNotLoggedIn();
-    const QUrl url(accountlink::serverUrl(account) + path, QUrl::TolerantMode);
-    std::function<QCoro::Task<BufferedReply>(QString)> call =
-        [client = target.client, url, method, body, limit = target.limit](QString token) {
-            return authorisedOnce(client, url, method, body, std::move(token), limit);
-        };
-    auto pending = accountlink::withAccessToken<BufferedReply>(account, std::move(call));
+    AuthorisedRequest request;
+    request.account = target.account;
+    request.client = std::move(target.client);
+    request.method = std::move(method);
+    request.path = std::move(path);
+    request.body = std::move(body);
+    request.limit = target.limit;
+    request.refuse = [](int status) { throw SupportHttpError(status); };
+    auto pending = sendAuthorised(std::move(request));
     co_return co_await std::move(pending);
 }
 

@@ -1,6 +1,6 @@
 #include "support/UpdateService.h"
 
-#include "support/BoundedRequest.h"
+#include "support/SupportHttp.h"
 
 #include "backend/AccountService.h"
 #include "backend/BackendErrors.h"

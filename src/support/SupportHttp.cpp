@@ -1,4 +1,8 @@
-#include "support/BoundedRequest.h"
+#include "support/SupportHttp.h"
+
+#include "support/AccountLink.h"
+
+#include "backend/BackendErrors.h"
 
 #include <QCoroFuture>
 #include <QFuture>
@@ -93,6 +97,47 @@ QCoro::Task<BufferedReply> sendWithin(std::shared_ptr<HttpClient> client, HttpRe
     if (x->response)
         x->response->abort();
     throw HttpFailure(HttpFailure::Kind::Timeout, requestLimitMessage(limit), redactedUrl(url));
+}
+
+namespace {
+
+QCoro::Task<BufferedReply> sendOnce(AuthorisedRequest spec, QUrl url, QString token)
+{
+    HttpRequest request;
+    request.method = spec.method;
+    request.url = std::move(url);
+    for (const auto& [name, value] : spec.headers)
+        request.setHeader(name, value);
+    request.setHeader("Authorization", "Bearer " + token.toUtf8());
+    if (spec.body) {
+        request.setHeader("Content-Type", "application/json");
+        request.body = QByteArray::fromStdString(json::write(*spec.body));
+    }
+    auto pending = sendWithin(spec.client, std::move(request), spec.limit);
+    BufferedReply reply = co_await std::move(pending);
+    if (reply.status == 401)
+        throw ApiException(QStringLiteral("unauthorized"), 401);
+    if (reply.status < 200 || reply.status > 299) {
+        if (spec.refuse)
+            spec.refuse(reply.status);
+        throw ApiException(QStringLiteral("http_") + QString::number(reply.status), reply.status);
+    }
+    co_return reply;
+}
+
+} // namespace
+
+QCoro::Task<BufferedReply> sendAuthorised(AuthorisedRequest spec)
+{
+    AccountProvider* account = spec.account.data();
+    if (!account)
+        throw AuthException(QStringLiteral("not_logged_in"), 401);
+    const QUrl url(accountlink::serverUrl(account) + spec.path, QUrl::TolerantMode);
+    std::function<QCoro::Task<BufferedReply>(QString)> call = [spec, url](QString token) {
+        return sendOnce(spec, url, std::move(token));
+    };
+    auto pending = accountlink::withAccessToken<BufferedReply>(account, std::move(call));
+    co_return co_await std::move(pending);
 }
 
 } // namespace tarvex
