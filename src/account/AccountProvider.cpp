@@ -161,15 +161,16 @@ QCoro::Task<bool> AccountProvider::passphraseLogin(QString accountNumber, QStrin
 QCoro::Task<std::optional<PassphraseSignupResult>> AccountProvider::passphraseSignup(QString language)
 {
     auto result = std::make_shared<std::optional<PassphraseSignupResult>>();
-    const bool ok = co_await signInFlow(
+    auto flow = signInFlow(
         "passphrase_signup",
         [language, result](std::shared_ptr<AccountService> svc, DeviceIdentity device) -> QCoro::Task<Session> {
             *result = co_await svc->passphraseSignup(device, language);
-            co_return (*result)->session;
+            co_return Session((*result)->session);  // a copy: the result keeps its session
         });
+    const bool ok = co_await std::move(flow);
     if (!ok)
         co_return std::nullopt;
-    co_return *result;
+    co_return std::move(*result);
 }
 
 QCoro::Task<bool> AccountProvider::signInFlow(const char* logName, SignInCall call)
@@ -249,12 +250,12 @@ void AccountProvider::logout()
     startDetached([](std::shared_ptr<AccountService> svc, QString token,
                      std::chrono::milliseconds limit) -> QCoro::Task<void> {
         // Nothing waits for the answer; the limit only bounds how long this is kept.
-        co_await awaitWithin(
-            [](std::shared_ptr<AccountService> svc, QString token) -> QCoro::Task<bool> {
-                co_await svc->logout(token);
-                co_return true;
-            }(svc, token),
-            limit);
+        auto call = [](std::shared_ptr<AccountService> svc, QString token) -> QCoro::Task<bool> {
+            co_await svc->logout(token);
+            co_return true;
+        }(svc, token);
+        auto bounded = awaitWithin(std::move(call), limit);
+        co_await std::move(bounded);
     }(std::move(svc), *refreshToken, limit));
 }
 
@@ -345,7 +346,8 @@ QCoro::Task<void> AccountProvider::refreshMe()
     std::shared_ptr<AccountService> svc = service_;
     bool rejected = false;
     try {
-        MeResponse me = co_await withAccessToken<MeResponse>([svc](QString token) { return svc->getMe(token); });
+        auto pending = withAccessToken<MeResponse>([svc](QString token) { return svc->getMe(token); });
+        MeResponse me = co_await std::move(pending);
         if (!self || self->sessionGeneration_ != generation)
             co_return;
         me_ = std::move(me);

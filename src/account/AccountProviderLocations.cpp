@@ -11,7 +11,7 @@ namespace tarvex {
 QCoro::Task<QList<LocationCountry>> AccountProvider::ensureLocations(bool force)
 {
     if (!force && locations_)
-        co_return *locations_;
+        co_return QList<LocationCountry>(*locations_);  // a copy, not the cache itself
     if (!service_)
         co_return {};
     if (!locationsLoad_) {

@@ -1,5 +1,9 @@
 // The account operations of the screens and the policy preference. Each runs
 // its AccountService call through withAccessToken.
+//
+// GCC 12 destroys a capturing lambda twice when it is a temporary inside a
+// co_await expression, so each task is made in a statement of its own and
+// then awaited.
 
 #include "account/AccountProvider.h"
 
@@ -25,8 +29,9 @@ QCoro::Task<std::optional<SubscriptionInfo>> AccountProvider::getSubscription()
         co_return std::nullopt;
     Service svc = service_;
     try {
-        co_return co_await withAccessToken<std::optional<SubscriptionInfo>>(
+        auto pending = withAccessToken<std::optional<SubscriptionInfo>>(
             [svc](QString token) { return svc->getSubscription(token); });
+        co_return co_await std::move(pending);
     } catch (...) {
         co_return std::nullopt;
     }
@@ -37,7 +42,8 @@ QCoro::Task<QList<TunnelDevice>> AccountProvider::listDevices()
     if (!service_ || !session_)
         co_return {};
     Service svc = service_;
-    co_return co_await withAccessToken<QList<TunnelDevice>>([svc](QString token) { return svc->listDevices(token); });
+    auto pending = withAccessToken<QList<TunnelDevice>>([svc](QString token) { return svc->listDevices(token); });
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<bool> AccountProvider::deleteDevice(QString id)
@@ -46,7 +52,8 @@ QCoro::Task<bool> AccountProvider::deleteDevice(QString id)
         co_return false;
     Service svc = service_;
     try {
-        co_await withAccessToken<void>([svc, id](QString token) { return svc->deleteDevice(token, id); });
+        auto pending = withAccessToken<void>([svc, id](QString token) { return svc->deleteDevice(token, id); });
+        co_await std::move(pending);
         co_return true;
     } catch (...) {
         co_return false;
@@ -59,8 +66,9 @@ QCoro::Task<QList<DeviceSession>> AccountProvider::listSessions()
         co_return {};
     Service svc = service_;
     try {
-        co_return co_await withAccessToken<QList<DeviceSession>>(
+        auto pending = withAccessToken<QList<DeviceSession>>(
             [svc](QString token) { return svc->listSessions(token); });
+        co_return co_await std::move(pending);
     } catch (...) {
         co_return {};
     }
@@ -72,7 +80,8 @@ QCoro::Task<bool> AccountProvider::revokeSession(QString id)
         co_return false;
     Service svc = service_;
     try {
-        co_await withAccessToken<void>([svc, id](QString token) { return svc->revokeSession(token, id); });
+        auto pending = withAccessToken<void>([svc, id](QString token) { return svc->revokeSession(token, id); });
+        co_await std::move(pending);
         co_return true;
     } catch (...) {
         co_return false;
@@ -84,8 +93,9 @@ QCoro::Task<void> AccountProvider::attachEmail(QString email, QString password)
     requireSignedIn();
     Guard self(this);
     Service svc = service_;
-    co_await withAccessToken<void>(
+    auto pending = withAccessToken<void>(
         [svc, email, password](QString token) { return svc->attachEmail(token, email, password); });
+    co_await std::move(pending);
     if (self)
         co_await self->refreshMe();
 }
@@ -95,7 +105,8 @@ QCoro::Task<void> AccountProvider::detachEmail()
     requireSignedIn();
     Guard self(this);
     Service svc = service_;
-    co_await withAccessToken<void>([svc](QString token) { return svc->detachEmail(token); });
+    auto pending = withAccessToken<void>([svc](QString token) { return svc->detachEmail(token); });
+    co_await std::move(pending);
     if (self)
         co_await self->refreshMe();
 }
@@ -105,8 +116,8 @@ QCoro::Task<QString> AccountProvider::attachPassphrase()
     requireSignedIn();
     Guard self(this);
     Service svc = service_;
-    const QString passphrase =
-        co_await withAccessToken<QString>([svc](QString token) { return svc->attachPassphrase(token); });
+    auto pending = withAccessToken<QString>([svc](QString token) { return svc->attachPassphrase(token); });
+    const QString passphrase = co_await std::move(pending);
     if (self)
         co_await self->refreshMe();
     co_return passphrase;
@@ -117,7 +128,8 @@ QCoro::Task<void> AccountProvider::detachPassphrase()
     requireSignedIn();
     Guard self(this);
     Service svc = service_;
-    co_await withAccessToken<void>([svc](QString token) { return svc->detachPassphrase(token); });
+    auto pending = withAccessToken<void>([svc](QString token) { return svc->detachPassphrase(token); });
+    co_await std::move(pending);
     if (self)
         co_await self->refreshMe();
 }
@@ -128,7 +140,8 @@ QCoro::Task<std::optional<ReferralsInfo>> AccountProvider::getReferrals()
         co_return std::nullopt;
     Service svc = service_;
     try {
-        co_return co_await withAccessToken<ReferralsInfo>([svc](QString token) { return svc->getReferrals(token); });
+        auto pending = withAccessToken<ReferralsInfo>([svc](QString token) { return svc->getReferrals(token); });
+        co_return co_await std::move(pending);
     } catch (...) {
         co_return std::nullopt;
     }
@@ -140,8 +153,9 @@ QCoro::Task<UsageReport> AccountProvider::getUsage(QString period)
         co_return UsageReport::empty(period);
     Service svc = service_;
     try {
-        co_return co_await withAccessToken<UsageReport>(
+        auto pending = withAccessToken<UsageReport>(
             [svc, period](QString token) { return svc->getUsage(token, period); });
+        co_return co_await std::move(pending);
     } catch (...) {
         co_return UsageReport::empty(period);
     }
@@ -153,8 +167,9 @@ QCoro::Task<QList<UsageByNode>> AccountProvider::getUsageByNode(QString period)
         co_return {};
     Service svc = service_;
     try {
-        co_return co_await withAccessToken<QList<UsageByNode>>(
+        auto pending = withAccessToken<QList<UsageByNode>>(
             [svc, period](QString token) { return svc->getUsageByNode(token, period); });
+        co_return co_await std::move(pending);
     } catch (...) {
         co_return {};
     }
@@ -166,8 +181,9 @@ QCoro::Task<QList<PaymentRecord>> AccountProvider::listPayments()
         co_return {};
     Service svc = service_;
     try {
-        co_return co_await withAccessToken<QList<PaymentRecord>>(
+        auto pending = withAccessToken<QList<PaymentRecord>>(
             [svc](QString token) { return svc->listPayments(token); });
+        co_return co_await std::move(pending);
     } catch (...) {
         co_return {};
     }
@@ -178,8 +194,9 @@ QCoro::Task<WebHandoff> AccountProvider::createWebHandoff(QString returnPath)
     if (!service_ || !session_)
         throw notAuthenticated();
     Service svc = service_;
-    co_return co_await withAccessToken<WebHandoff>(
+    auto pending = withAccessToken<WebHandoff>(
         [svc, returnPath](QString token) { return svc->createWebHandoff(token, returnPath); });
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<PromoRedemption> AccountProvider::redeemPromo(QString code)
@@ -187,8 +204,9 @@ QCoro::Task<PromoRedemption> AccountProvider::redeemPromo(QString code)
     if (!service_ || !session_)
         throw notAuthenticated();
     Service svc = service_;
-    co_return co_await withAccessToken<PromoRedemption>(
+    auto pending = withAccessToken<PromoRedemption>(
         [svc, code](QString token) { return svc->redeemPromo(token, code); });
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<bool> AccountProvider::approveQrLogin(QString deviceLabel, QString nonce)
@@ -197,8 +215,9 @@ QCoro::Task<bool> AccountProvider::approveQrLogin(QString deviceLabel, QString n
         co_return false;
     Service svc = service_;
     try {
-        co_await withAccessToken<void>(
+        auto pending = withAccessToken<void>(
             [svc, deviceLabel, nonce](QString token) { return svc->qrApprove(token, deviceLabel, nonce); });
+        co_await std::move(pending);
         co_return true;
     } catch (...) {
         co_return false;
@@ -210,23 +229,26 @@ QCoro::Task<std::optional<Json>> AccountProvider::fetchPolicyPref()
     if (!service_ || !session_)
         co_return std::nullopt;
     Service svc = service_;
-    co_return co_await withAccessToken<Json>([svc](QString token) { return svc->getPolicy(token); });
+    auto pending = withAccessToken<Json>([svc](QString token) { return svc->getPolicy(token); });
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<void> AccountProvider::savePolicyOverlay(Json overlay)
 {
     requireSignedIn();
     Service svc = service_;
-    const Json policy = co_await withAccessToken<Json>([svc](QString token) { return svc->getPolicy(token); });
+    auto reading = withAccessToken<Json>([svc](QString token) { return svc->getPolicy(token); });
+    const Json policy = co_await std::move(reading);
     const auto profile = policy.find("override_profile");
     const auto disabledIt = policy.find("disabled");
     const QString overrideProfile = profile != policy.end() && profile->is_string()
         ? QString::fromStdString(profile->get<std::string>())
         : QString();
     const bool disabled = disabledIt != policy.end() && disabledIt->is_boolean() && disabledIt->get<bool>();
-    co_await withAccessToken<void>([svc, disabled, overlay, overrideProfile](QString token) {
+    auto writing = withAccessToken<void>([svc, disabled, overlay, overrideProfile](QString token) {
         return svc->updatePolicy(token, disabled, overlay, overrideProfile);
     });
+    co_await std::move(writing);
     // The engine answers nothing worth examining here.
     TarvexBridge::setUserPolicyOverlay(disabled, json::writeQ(overlay));
 }

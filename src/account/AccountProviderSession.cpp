@@ -40,7 +40,8 @@ QCoro::Task<QString> AccountProvider::accessTokenForCall()
         if (!self || !self->session_)
             throw notLoggedIn();
     }
-    co_return self->session_->accessToken;
+    // A copy: QCoro moves from an lvalue that is co_returned.
+    co_return QString(self->session_->accessToken);
 }
 
 QCoro::Task<Session> AccountProvider::refreshSession()
