@@ -161,16 +161,16 @@ QCoro::Task<bool> AccountProvider::passphraseLogin(QString accountNumber, QStrin
 QCoro::Task<std::optional<PassphraseSignupResult>> AccountProvider::passphraseSignup(QString language)
 {
     auto result = std::make_shared<std::optional<PassphraseSignupResult>>();
-    auto flow = signInFlow(
-        "passphrase_signup",
-        [language, result](std::shared_ptr<AccountService> svc, DeviceIdentity device) -> QCoro::Task<Session> {
-            *result = co_await svc->passphraseSignup(device, language);
-            co_return Session((*result)->session);  // a copy: the result keeps its session
-        });
-    const bool ok = co_await std::move(flow);
+    SignInCall call = [language, result](std::shared_ptr<AccountService> svc,
+                                         DeviceIdentity device) -> QCoro::Task<Session> {
+        *result = co_await svc->passphraseSignup(device, language);
+        co_return Session((*result)->session);  // a copy: the result keeps its session
+    };
+    QCoro::Task<bool> flow = signInFlow("passphrase_signup", std::move(call));
+    const bool ok = co_await flow;
     if (!ok)
         co_return std::nullopt;
-    co_return std::move(*result);
+    co_return *result;
 }
 
 QCoro::Task<bool> AccountProvider::signInFlow(const char* logName, SignInCall call)
@@ -346,8 +346,9 @@ QCoro::Task<void> AccountProvider::refreshMe()
     std::shared_ptr<AccountService> svc = service_;
     bool rejected = false;
     try {
-        auto pending = withAccessToken<MeResponse>([svc](QString token) { return svc->getMe(token); });
-        MeResponse me = co_await std::move(pending);
+        std::function<QCoro::Task<MeResponse>(QString)> getting = [svc](QString token) { return svc->getMe(token); };
+        QCoro::Task<MeResponse> reading = withAccessToken<MeResponse>(std::move(getting));
+        MeResponse me = co_await reading;
         if (!self || self->sessionGeneration_ != generation)
             co_return;
         me_ = std::move(me);

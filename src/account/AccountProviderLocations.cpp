@@ -11,7 +11,7 @@ namespace tarvex {
 QCoro::Task<QList<LocationCountry>> AccountProvider::ensureLocations(bool force)
 {
     if (!force && locations_)
-        co_return QList<LocationCountry>(*locations_);  // a copy, not the cache itself
+        co_return QList<LocationCountry>(*locations_);  // a copy: co_return would move from the cache
     if (!service_)
         co_return {};
     if (!locationsLoad_) {

@@ -1,9 +1,8 @@
 // The account operations of the screens and the policy preference. Each runs
 // its AccountService call through withAccessToken.
 //
-// GCC 12 destroys a capturing lambda twice when it is a temporary inside a
-// co_await expression, so each task is made in a statement of its own and
-// then awaited.
+// The calls are built in named locals before they are awaited: GCC 12
+// destroys a lambda temporary of a co_await expression twice.
 
 #include "account/AccountProvider.h"
 
@@ -29,9 +28,9 @@ QCoro::Task<std::optional<SubscriptionInfo>> AccountProvider::getSubscription()
         co_return std::nullopt;
     Service svc = service_;
     try {
-        auto pending = withAccessToken<std::optional<SubscriptionInfo>>(
-            [svc](QString token) { return svc->getSubscription(token); });
-        co_return co_await std::move(pending);
+        std::function<QCoro::Task<std::optional<SubscriptionInfo>>(QString)> accessCall1 = [svc](QString token) { return svc->getSubscription(token); };
+        QCoro::Task<std::optional<SubscriptionInfo>> accessTask1 = withAccessToken<std::optional<SubscriptionInfo>>(std::move(accessCall1));
+        co_return co_await accessTask1;
     } catch (...) {
         co_return std::nullopt;
     }
@@ -42,8 +41,9 @@ QCoro::Task<QList<TunnelDevice>> AccountProvider::listDevices()
     if (!service_ || !session_)
         co_return {};
     Service svc = service_;
-    auto pending = withAccessToken<QList<TunnelDevice>>([svc](QString token) { return svc->listDevices(token); });
-    co_return co_await std::move(pending);
+    std::function<QCoro::Task<QList<TunnelDevice>>(QString)> accessCall2 = [svc](QString token) { return svc->listDevices(token); };
+    QCoro::Task<QList<TunnelDevice>> accessTask2 = withAccessToken<QList<TunnelDevice>>(std::move(accessCall2));
+    co_return co_await accessTask2;
 }
 
 QCoro::Task<bool> AccountProvider::deleteDevice(QString id)
@@ -52,8 +52,9 @@ QCoro::Task<bool> AccountProvider::deleteDevice(QString id)
         co_return false;
     Service svc = service_;
     try {
-        auto pending = withAccessToken<void>([svc, id](QString token) { return svc->deleteDevice(token, id); });
-        co_await std::move(pending);
+        std::function<QCoro::Task<void>(QString)> accessCall3 = [svc, id](QString token) { return svc->deleteDevice(token, id); };
+        QCoro::Task<void> accessTask3 = withAccessToken<void>(std::move(accessCall3));
+        co_await accessTask3;
         co_return true;
     } catch (...) {
         co_return false;
@@ -66,9 +67,9 @@ QCoro::Task<QList<DeviceSession>> AccountProvider::listSessions()
         co_return {};
     Service svc = service_;
     try {
-        auto pending = withAccessToken<QList<DeviceSession>>(
-            [svc](QString token) { return svc->listSessions(token); });
-        co_return co_await std::move(pending);
+        std::function<QCoro::Task<QList<DeviceSession>>(QString)> accessCall4 = [svc](QString token) { return svc->listSessions(token); };
+        QCoro::Task<QList<DeviceSession>> accessTask4 = withAccessToken<QList<DeviceSession>>(std::move(accessCall4));
+        co_return co_await accessTask4;
     } catch (...) {
         co_return {};
     }
@@ -80,8 +81,9 @@ QCoro::Task<bool> AccountProvider::revokeSession(QString id)
         co_return false;
     Service svc = service_;
     try {
-        auto pending = withAccessToken<void>([svc, id](QString token) { return svc->revokeSession(token, id); });
-        co_await std::move(pending);
+        std::function<QCoro::Task<void>(QString)> accessCall5 = [svc, id](QString token) { return svc->revokeSession(token, id); };
+        QCoro::Task<void> accessTask5 = withAccessToken<void>(std::move(accessCall5));
+        co_await accessTask5;
         co_return true;
     } catch (...) {
         co_return false;
@@ -93,9 +95,9 @@ QCoro::Task<void> AccountProvider::attachEmail(QString email, QString password)
     requireSignedIn();
     Guard self(this);
     Service svc = service_;
-    auto pending = withAccessToken<void>(
-        [svc, email, password](QString token) { return svc->attachEmail(token, email, password); });
-    co_await std::move(pending);
+    std::function<QCoro::Task<void>(QString)> accessCall6 = [svc, email, password](QString token) { return svc->attachEmail(token, email, password); };
+    QCoro::Task<void> accessTask6 = withAccessToken<void>(std::move(accessCall6));
+    co_await accessTask6;
     if (self)
         co_await self->refreshMe();
 }
@@ -105,8 +107,9 @@ QCoro::Task<void> AccountProvider::detachEmail()
     requireSignedIn();
     Guard self(this);
     Service svc = service_;
-    auto pending = withAccessToken<void>([svc](QString token) { return svc->detachEmail(token); });
-    co_await std::move(pending);
+    std::function<QCoro::Task<void>(QString)> accessCall7 = [svc](QString token) { return svc->detachEmail(token); };
+    QCoro::Task<void> accessTask7 = withAccessToken<void>(std::move(accessCall7));
+    co_await accessTask7;
     if (self)
         co_await self->refreshMe();
 }
@@ -116,8 +119,9 @@ QCoro::Task<QString> AccountProvider::attachPassphrase()
     requireSignedIn();
     Guard self(this);
     Service svc = service_;
-    auto pending = withAccessToken<QString>([svc](QString token) { return svc->attachPassphrase(token); });
-    const QString passphrase = co_await std::move(pending);
+    std::function<QCoro::Task<QString>(QString)> accessCall8 = [svc](QString token) { return svc->attachPassphrase(token); };
+    QCoro::Task<QString> accessTask8 = withAccessToken<QString>(std::move(accessCall8));
+    const QString passphrase = co_await accessTask8;
     if (self)
         co_await self->refreshMe();
     co_return passphrase;
@@ -128,8 +132,9 @@ QCoro::Task<void> AccountProvider::detachPassphrase()
     requireSignedIn();
     Guard self(this);
     Service svc = service_;
-    auto pending = withAccessToken<void>([svc](QString token) { return svc->detachPassphrase(token); });
-    co_await std::move(pending);
+    std::function<QCoro::Task<void>(QString)> accessCall9 = [svc](QString token) { return svc->detachPassphrase(token); };
+    QCoro::Task<void> accessTask9 = withAccessToken<void>(std::move(accessCall9));
+    co_await accessTask9;
     if (self)
         co_await self->refreshMe();
 }
@@ -140,8 +145,9 @@ QCoro::Task<std::optional<ReferralsInfo>> AccountProvider::getReferrals()
         co_return std::nullopt;
     Service svc = service_;
     try {
-        auto pending = withAccessToken<ReferralsInfo>([svc](QString token) { return svc->getReferrals(token); });
-        co_return co_await std::move(pending);
+        std::function<QCoro::Task<ReferralsInfo>(QString)> accessCall10 = [svc](QString token) { return svc->getReferrals(token); };
+        QCoro::Task<ReferralsInfo> accessTask10 = withAccessToken<ReferralsInfo>(std::move(accessCall10));
+        co_return co_await accessTask10;
     } catch (...) {
         co_return std::nullopt;
     }
@@ -153,9 +159,9 @@ QCoro::Task<UsageReport> AccountProvider::getUsage(QString period)
         co_return UsageReport::empty(period);
     Service svc = service_;
     try {
-        auto pending = withAccessToken<UsageReport>(
-            [svc, period](QString token) { return svc->getUsage(token, period); });
-        co_return co_await std::move(pending);
+        std::function<QCoro::Task<UsageReport>(QString)> accessCall11 = [svc, period](QString token) { return svc->getUsage(token, period); };
+        QCoro::Task<UsageReport> accessTask11 = withAccessToken<UsageReport>(std::move(accessCall11));
+        co_return co_await accessTask11;
     } catch (...) {
         co_return UsageReport::empty(period);
     }
@@ -167,9 +173,9 @@ QCoro::Task<QList<UsageByNode>> AccountProvider::getUsageByNode(QString period)
         co_return {};
     Service svc = service_;
     try {
-        auto pending = withAccessToken<QList<UsageByNode>>(
-            [svc, period](QString token) { return svc->getUsageByNode(token, period); });
-        co_return co_await std::move(pending);
+        std::function<QCoro::Task<QList<UsageByNode>>(QString)> accessCall12 = [svc, period](QString token) { return svc->getUsageByNode(token, period); };
+        QCoro::Task<QList<UsageByNode>> accessTask12 = withAccessToken<QList<UsageByNode>>(std::move(accessCall12));
+        co_return co_await accessTask12;
     } catch (...) {
         co_return {};
     }
@@ -181,9 +187,9 @@ QCoro::Task<QList<PaymentRecord>> AccountProvider::listPayments()
         co_return {};
     Service svc = service_;
     try {
-        auto pending = withAccessToken<QList<PaymentRecord>>(
-            [svc](QString token) { return svc->listPayments(token); });
-        co_return co_await std::move(pending);
+        std::function<QCoro::Task<QList<PaymentRecord>>(QString)> accessCall13 = [svc](QString token) { return svc->listPayments(token); };
+        QCoro::Task<QList<PaymentRecord>> accessTask13 = withAccessToken<QList<PaymentRecord>>(std::move(accessCall13));
+        co_return co_await accessTask13;
     } catch (...) {
         co_return {};
     }
@@ -194,9 +200,9 @@ QCoro::Task<WebHandoff> AccountProvider::createWebHandoff(QString returnPath)
     if (!service_ || !session_)
         throw notAuthenticated();
     Service svc = service_;
-    auto pending = withAccessToken<WebHandoff>(
-        [svc, returnPath](QString token) { return svc->createWebHandoff(token, returnPath); });
-    co_return co_await std::move(pending);
+    std::function<QCoro::Task<WebHandoff>(QString)> accessCall14 = [svc, returnPath](QString token) { return svc->createWebHandoff(token, returnPath); };
+    QCoro::Task<WebHandoff> accessTask14 = withAccessToken<WebHandoff>(std::move(accessCall14));
+    co_return co_await accessTask14;
 }
 
 QCoro::Task<PromoRedemption> AccountProvider::redeemPromo(QString code)
@@ -204,9 +210,9 @@ QCoro::Task<PromoRedemption> AccountProvider::redeemPromo(QString code)
     if (!service_ || !session_)
         throw notAuthenticated();
     Service svc = service_;
-    auto pending = withAccessToken<PromoRedemption>(
-        [svc, code](QString token) { return svc->redeemPromo(token, code); });
-    co_return co_await std::move(pending);
+    std::function<QCoro::Task<PromoRedemption>(QString)> accessCall15 = [svc, code](QString token) { return svc->redeemPromo(token, code); };
+    QCoro::Task<PromoRedemption> accessTask15 = withAccessToken<PromoRedemption>(std::move(accessCall15));
+    co_return co_await accessTask15;
 }
 
 QCoro::Task<bool> AccountProvider::approveQrLogin(QString deviceLabel, QString nonce)
@@ -215,9 +221,9 @@ QCoro::Task<bool> AccountProvider::approveQrLogin(QString deviceLabel, QString n
         co_return false;
     Service svc = service_;
     try {
-        auto pending = withAccessToken<void>(
-            [svc, deviceLabel, nonce](QString token) { return svc->qrApprove(token, deviceLabel, nonce); });
-        co_await std::move(pending);
+        std::function<QCoro::Task<void>(QString)> accessCall16 = [svc, deviceLabel, nonce](QString token) { return svc->qrApprove(token, deviceLabel, nonce); };
+        QCoro::Task<void> accessTask16 = withAccessToken<void>(std::move(accessCall16));
+        co_await accessTask16;
         co_return true;
     } catch (...) {
         co_return false;
@@ -229,26 +235,29 @@ QCoro::Task<std::optional<Json>> AccountProvider::fetchPolicyPref()
     if (!service_ || !session_)
         co_return std::nullopt;
     Service svc = service_;
-    auto pending = withAccessToken<Json>([svc](QString token) { return svc->getPolicy(token); });
-    co_return co_await std::move(pending);
+    std::function<QCoro::Task<Json>(QString)> accessCall17 = [svc](QString token) { return svc->getPolicy(token); };
+    QCoro::Task<Json> accessTask17 = withAccessToken<Json>(std::move(accessCall17));
+    co_return co_await accessTask17;
 }
 
 QCoro::Task<void> AccountProvider::savePolicyOverlay(Json overlay)
 {
     requireSignedIn();
     Service svc = service_;
-    auto reading = withAccessToken<Json>([svc](QString token) { return svc->getPolicy(token); });
-    const Json policy = co_await std::move(reading);
+    std::function<QCoro::Task<Json>(QString)> accessCall18 = [svc](QString token) { return svc->getPolicy(token); };
+    QCoro::Task<Json> accessTask18 = withAccessToken<Json>(std::move(accessCall18));
+    const Json policy = co_await accessTask18;
     const auto profile = policy.find("override_profile");
     const auto disabledIt = policy.find("disabled");
     const QString overrideProfile = profile != policy.end() && profile->is_string()
         ? QString::fromStdString(profile->get<std::string>())
         : QString();
     const bool disabled = disabledIt != policy.end() && disabledIt->is_boolean() && disabledIt->get<bool>();
-    auto writing = withAccessToken<void>([svc, disabled, overlay, overrideProfile](QString token) {
+    std::function<QCoro::Task<void>(QString)> accessCall19 = [svc, disabled, overlay, overrideProfile](QString token) {
         return svc->updatePolicy(token, disabled, overlay, overrideProfile);
-    });
-    co_await std::move(writing);
+    };
+    QCoro::Task<void> accessTask19 = withAccessToken<void>(std::move(accessCall19));
+    co_await accessTask19;
     // The engine answers nothing worth examining here.
     TarvexBridge::setUserPolicyOverlay(disabled, json::writeQ(overlay));
 }

@@ -40,8 +40,10 @@ QCoro::Task<QString> AccountProvider::accessTokenForCall()
         if (!self || !self->session_)
             throw notLoggedIn();
     }
-    // A copy: QCoro moves from an lvalue that is co_returned.
-    co_return QString(self->session_->accessToken);
+    // A copy: GCC 12 moves from a member named in co_return, which would
+    // empty the session's token.
+    QString token = self->session_->accessToken;
+    co_return token;
 }
 
 QCoro::Task<Session> AccountProvider::refreshSession()

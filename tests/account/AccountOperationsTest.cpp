@@ -2,7 +2,7 @@
 // choice, and the policy preference, against the stand-in backend and the
 // stand-in engine.
 
-#include "AccountFixture.h"
+#include "SignInFixture.h"
 
 #include "backend/BackendErrors.h"
 #include "routing/PolicyProvider.h"
@@ -17,7 +17,7 @@ class AccountOperationsTest : public QObject {
 private slots:
     void withoutSession()
     {
-        AccountFixture f;
+        SignInFixture f;
         AccountProvider& a = f.start();
         QVERIFY(run(a.listDevices()).value->isEmpty());
         QVERIFY(run(a.listSessions()).value->isEmpty());
@@ -39,7 +39,7 @@ private slots:
 
     void withoutService()
     {
-        AccountFixture f;
+        SignInFixture f;
         f.options.builtInBaseUrl.clear();
         AccountProvider& a = f.start();
         QCOMPARE(run(a.detachEmail()).failure<AccountStateFailure>()->code(), QString("server_url_missing"));
@@ -51,7 +51,7 @@ private slots:
 
     void failuresAsTheScreensNeedThem()
     {
-        AccountFixture f;
+        SignInFixture f;
         AccountProvider& a = f.start();
         QVERIFY(f.login());
         f.backend().stop();
@@ -72,7 +72,7 @@ private slots:
 
     void accountChangesReloadTheProfile()
     {
-        AccountFixture f;
+        SignInFixture f;
         AccountProvider& a = f.start();
         QVERIFY(f.login("trial@tarvex.test", "tarvex-trial-2026"));
         QVERIFY(!a.me()->hasPassphrase);
@@ -89,7 +89,7 @@ private slots:
 
     void devicesAndSessions()
     {
-        AccountFixture f;
+        SignInFixture f;
         AccountProvider& a = f.start();
         QVERIFY(f.login());
         const auto devices = *run(a.listDevices()).value;
@@ -105,7 +105,7 @@ private slots:
 
     void promoCodes()
     {
-        AccountFixture f;
+        SignInFixture f;
         AccountProvider& a = f.start();
         QVERIFY(f.login());
         f.backend().setFault("/v1/me/promo/redeem", Fault::reply(410));
@@ -116,7 +116,7 @@ private slots:
 
     void catalogue()
     {
-        AccountFixture f;
+        SignInFixture f;
         AccountProvider& a = f.start();
         QCOMPARE(f.backend().hits("/v1/locations"), 0);  // loaded by start() and counted before
         QVERIFY(a.locations());
@@ -153,7 +153,7 @@ private slots:
 
     void locationSelection()
     {
-        AccountFixture f;
+        SignInFixture f;
         AccountProvider& a = f.start();
         f.prefs.setString(AccountProvider::kConfigEtagKey, "\"v1\"");
         LocationSelection pick;
@@ -174,7 +174,7 @@ private slots:
 
     void savePolicyOverlay()
     {
-        AccountFixture f;
+        SignInFixture f;
         AccountProvider& a = f.start();
         QVERIFY(f.login());
         f.backendAccount(BackendHarness::kDemoEmail).policy =
@@ -197,7 +197,7 @@ private slots:
 
     void policyProviderFollowsTheAccount()
     {
-        AccountFixture f;
+        SignInFixture f;
         AccountProvider& a = f.start();
         PolicyProvider policy(f.prefs);
         policy.followAccount(&a);

@@ -2,7 +2,7 @@
 // their error codes, the profile cache, sign-out, token rejections and the
 // server URL.
 
-#include "AccountFixture.h"
+#include "SignInFixture.h"
 
 #include "backend/BackendErrors.h"
 #include "engine/LogCapture.h"
@@ -36,7 +36,7 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, password);
         QFETCH(QString, error);
-        AccountFixture f;
+        SignInFixture f;
         AccountProvider& a = f.start();
         if (fault == "down")
             f.backend().stop();
@@ -77,7 +77,7 @@ private slots:
 
     void flowWithoutService()
     {
-        AccountFixture f;
+        SignInFixture f;
         f.options.builtInBaseUrl.clear();
         AccountProvider& a = f.start();
         QVERIFY(!a.service());
@@ -97,7 +97,7 @@ private slots:
 
     void passphraseFlows()
     {
-        AccountFixture f;
+        SignInFixture f;
         AccountProvider& a = f.start();
         const auto signup = run(a.passphraseSignup("ru"));
         QVERIFY2(signup.ok() && *signup.value, qPrintable(signup.describe()));
@@ -115,7 +115,7 @@ private slots:
 
     void adoptSession()
     {
-        AccountFixture f;
+        SignInFixture f;
         AccountProvider& a = f.start();
         const IssuedTokens tokens = f.backend().signIn(BackendHarness::kDemoEmail, "Windows (via QR)");
         Session session{tokens.accessToken, tokens.refreshToken,
@@ -131,7 +131,7 @@ private slots:
 
     void profileCacheSurvivesAnOfflineStart()
     {
-        AccountFixture f;
+        SignInFixture f;
         f.start();
         QVERIFY(f.login());
         const auto text = f.prefs.getString(AccountProvider::kMeCacheKey);
@@ -157,7 +157,7 @@ private slots:
 
     void trialEndIsCachedAsLocalTime()
     {
-        AccountFixture f;
+        SignInFixture f;
         f.start();
         QVERIFY(f.login("trial@tarvex.test", "tarvex-trial-2026"));
         const Json cache = json::parse(*f.prefs.getString(AccountProvider::kMeCacheKey));
@@ -170,7 +170,7 @@ private slots:
 
     void logoutIsImmediateAgainstASilentBackend()
     {
-        AccountFixture f;
+        SignInFixture f;
         f.start();
         QVERIFY(f.login());
         f.backend().setFault("/v1/auth/logout", Fault::silent());
@@ -189,7 +189,7 @@ private slots:
 
     void signOutLeavesNothingForTheNextAccount()
     {
-        AccountFixture f;
+        SignInFixture f;
         f.start();
         QVERIFY(f.login());
         QTRY_VERIFY(f.account->subscription().has_value());
@@ -215,7 +215,7 @@ private slots:
 
     void signOutRemovesEveryCopyEvenWhenOneDeleteFails()
     {
-        AccountFixture f;
+        SignInFixture f;
         f.start();
         QVERIFY(f.login());
         f.secrets.failingKeys = {SessionStorage::kAccessTokenKey};
@@ -238,7 +238,7 @@ private slots:
     void tokenRejections()
     {
         QFETCH(bool, successAt70);
-        AccountFixture f;
+        SignInFixture f;
         f.start();
         QVERIFY(f.login());
         LogCapture log;
@@ -272,7 +272,7 @@ private slots:
 
     void rejectionWhileReconnectingCountsForNothing()
     {
-        AccountFixture f;
+        SignInFixture f;
         f.start();
         QVERIFY(f.login());
         f.backend().setFault("/v1/auth/refresh", Fault::reply(401));
@@ -293,7 +293,7 @@ private slots:
 
     void otherFailuresKeepTheProfile()
     {
-        AccountFixture f;
+        SignInFixture f;
         f.start();
         QVERIFY(f.login());
         f.backend().setFault("/v1/me", Fault::reply(500));
@@ -304,7 +304,7 @@ private slots:
 
     void serverUrl()
     {
-        AccountFixture f;
+        SignInFixture f;
         // A server URL stored by an earlier build is replaced by the built-in one.
         f.prefs.setString(AccountProvider::kServerUrlKey, "http://127.0.0.1:9/api");
         AccountProvider& a = f.start();
@@ -329,7 +329,7 @@ private slots:
     {
         QFETCH(QString, url);
         QFETCH(QString, origin);
-        AccountFixture f;
+        SignInFixture f;
         f.options.builtInBaseUrl = url;
         f.backend().stop();
         // Nothing is asked of the unreachable address here.

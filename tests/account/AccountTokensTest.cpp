@@ -3,7 +3,7 @@
 // with another stored refresh token, and refreshes that end after the
 // session they were for is gone.
 
-#include "AccountFixture.h"
+#include "SignInFixture.h"
 
 #include "backend/BackendErrors.h"
 
@@ -31,7 +31,7 @@ class AccountTokensTest : public QObject {
 private slots:
     void concurrentCallsShareOneRefresh()
     {
-        AccountFixture f;
+        SignInFixture f;
         f.start();
         QVERIFY(f.login());
         const QString oldToken = f.account->session()->accessToken;
@@ -68,7 +68,7 @@ private slots:
     {
         QFETCH(int, secondsLeft);
         QFETCH(int, refreshes);
-        AccountFixture f;
+        SignInFixture f;
         f.start();
         QVERIFY(f.login());
         f.expireIn(secondsLeft);
@@ -87,7 +87,7 @@ private slots:
     {
         QFETCH(int, rejections);
         QFETCH(bool, succeeds);
-        AccountFixture f;
+        SignInFixture f;
         f.start();
         QVERIFY(f.login());
         f.backend().setFault("/v1/me", Fault::reply(401, R"({"error":"unauthorized"})").count(rejections));
@@ -105,7 +105,7 @@ private slots:
 
     void failedEarlyRefreshGoesOnWithTheOldToken()
     {
-        AccountFixture f;
+        SignInFixture f;
         f.start();
         QVERIFY(f.login());
         const QString oldToken = f.account->session()->accessToken;
@@ -122,7 +122,7 @@ private slots:
 
     void rejectedRefreshRecoversWithTheStoredToken()
     {
-        AccountFixture f;
+        SignInFixture f;
         f.start();
         QVERIFY(f.login());
         // Another run refreshed this session and stored the newer pair; the
@@ -146,7 +146,7 @@ private slots:
 
     void rejectedTwiceReachesTheCaller()
     {
-        AccountFixture f;
+        SignInFixture f;
         f.start();
         QVERIFY(f.login());
         f.backend().setFault("/v1/auth/refresh", Fault::reply(401));
@@ -159,7 +159,7 @@ private slots:
 
     void withoutSession()
     {
-        AccountFixture f;
+        SignInFixture f;
         f.start();
         const auto out = run(meWith(*f.account, std::make_shared<QStringList>()));
         const auto failure = out.failure<AuthException>();
@@ -180,7 +180,7 @@ private slots:
     void lateRefreshIsDropped()
     {
         QFETCH(bool, signInAgain);
-        AccountFixture f;
+        SignInFixture f;
         f.start();
         QVERIFY(f.login());
         // The sign-out's backend call must not revoke the session, so the

@@ -19,7 +19,7 @@
 
 namespace tarvex::test {
 
-struct AccountFixture {
+struct SignInFixture {
     BackendHarness harness;
     FakeClock clock;
     QTemporaryDir dir;
@@ -30,7 +30,7 @@ struct AccountFixture {
     AccountProvider::Options options;
     std::unique_ptr<AccountProvider> account;
 
-    AccountFixture()
+    SignInFixture()
     {
         TarvexFFI::setLocation({QCoreApplication::applicationDirPath(), TarvexFFI::platformFileName(), QString()});
         EngineStandin::reset();
@@ -39,7 +39,7 @@ struct AccountFixture {
         options.builtInBaseUrl = harness.backend.apiBaseUrl();
         options.logoutLimit = std::chrono::milliseconds(300);
     }
-    ~AccountFixture() { EngineStandin::reset(); }
+    ~SignInFixture() { EngineStandin::reset(); }
 
     standin::StandinBackend& backend() { return harness.backend; }
     standin::Account& backendAccount(const char* email) { return *backend().state().accountByEmail(email); }
