@@ -252,12 +252,12 @@ void AccountProvider::logout()
     startDetached([](std::shared_ptr<AccountService> svc, QString token,
                      std::chrono::milliseconds limit) -> QCoro::Task<void> {
         // Nothing waits for the answer; the limit only bounds how long this is kept.
-        co_await awaitWithin(
-            [](std::shared_ptr<AccountService> svc, QString token) -> QCoro::Task<bool> {
-                co_await svc->logout(token);
-                co_return true;
-            }(svc, token),
-            limit);
+        auto call = [](std::shared_ptr<AccountService> svc, QString token) -> QCoro::Task<bool> {
+            co_await svc->logout(token);
+            co_return true;
+        }(svc, token);
+        auto bounded = awaitWithin(std::move(call), limit);
+        co_await std::move(bounded);
     }(std::move(svc), *refreshToken, limit));
 }
 

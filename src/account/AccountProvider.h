@@ -168,6 +168,12 @@ public:
     // first when it expires within a minute (one refresh shared by concurrent
     // callers), refreshed and run once more after a 401 reply. Without a
     // session or a service: AuthException "not_logged_in" (401).
+    //
+    // With GCC 12, make the task in a statement of its own and then await
+    // it: a capturing lambda that is a temporary inside a co_await
+    // expression is destroyed twice.
+    //   auto task = account.withAccessToken<Json>([svc](QString t) { return svc->getPolicy(t); });
+    //   const Json policy = co_await std::move(task);
     template<typename T>
     QCoro::Task<T> withAccessToken(std::function<QCoro::Task<T>(QString accessToken)> call);
 

@@ -74,46 +74,52 @@ QCoro::Task<DeviceIdentity> DeviceIdService::get()
 {
     const std::shared_ptr<State> st = state_;
     if (st->cached)
-        co_return DeviceIdentity(*st->cached);  // a copy: co_return would move from the cache
-    if (!st->loading) {
-        auto promise = std::make_shared<QPromise<DeviceIdentity>>();
-        promise->start();
-        st->loading = promise->future();
-        std::shared_ptr<const DeviceInfo> info = st->info;
-        QFuture<Reads> reads = runOnWorker([info] { return info ? readDevice(*info) : Reads{}; });
-        // The secret store is used on this thread once the reads are in.
-        [](std::shared_ptr<State> st, QFuture<Reads> reads, std::shared_ptr<QPromise<DeviceIdentity>> promise)
-            -> QCoro::Task<void> {
-            const Reads r = co_await reads;
-            DeviceIdentity id;
-            id.osVersion = r.osVersion;
-            id.appVersion = r.appVersion;
-            id.deviceModel = r.deviceModel;
-            try {
-                if (!r.machineId.isEmpty()) {
-                    id.deviceId = r.machineId;
-                    id.hwIdKind = QStringLiteral("machine_guid");
-                } else {
-                    QString stored = st->secrets->read(QString::fromLatin1(kSecretKey)).value_or(QString());
-                    if (stored.isEmpty()) {
-                        stored = newUuidV4();
-                        if (!st->secrets->write(QString::fromLatin1(kSecretKey), stored))
-                            qCWarning(lcAccount) << "DeviceIdService: the device identifier could not be stored; it lasts for this run only";
-                    }
-                    id.deviceId = stored;
-                    id.hwIdKind = QStringLiteral("cookie");
-                }
-            } catch (...) {
-                id.deviceId.clear();
-                id.hwIdKind.clear();
-            }
-            st->cached = id;
-            st->loading.reset();
-            promise->addResult(id);
-            promise->finish();
-        }(st, reads, promise);
+        // A copy: QCoro moves from an lvalue that is co_returned, which
+        // would empty the cached identity.
+        co_return DeviceIdentity(*st->cached);
+    if (st->loading) {
+        const QFuture<DeviceIdentity> shared = *st->loading;
+        co_return co_await shared;
     }
-    const QFuture<DeviceIdentity> future = *st->loading;
+    auto promise = std::make_shared<QPromise<DeviceIdentity>>();
+    promise->start();
+    // Held here: the resolution may end (and clear `loading`) before the
+    // await below when the worker is quick.
+    const QFuture<DeviceIdentity> future = promise->future();
+    st->loading = future;
+    std::shared_ptr<const DeviceInfo> info = st->info;
+    QFuture<Reads> reads = runOnWorker([info] { return info ? readDevice(*info) : Reads{}; });
+    // The secret store is used on this thread once the reads are in.
+    [](std::shared_ptr<State> st, QFuture<Reads> reads, std::shared_ptr<QPromise<DeviceIdentity>> promise)
+        -> QCoro::Task<void> {
+        const Reads r = co_await reads;
+        DeviceIdentity id;
+        id.osVersion = r.osVersion;
+        id.appVersion = r.appVersion;
+        id.deviceModel = r.deviceModel;
+        try {
+            if (!r.machineId.isEmpty()) {
+                id.deviceId = r.machineId;
+                id.hwIdKind = QStringLiteral("machine_guid");
+            } else {
+                QString stored = st->secrets->read(QString::fromLatin1(kSecretKey)).value_or(QString());
+                if (stored.isEmpty()) {
+                    stored = newUuidV4();
+                    if (!st->secrets->write(QString::fromLatin1(kSecretKey), stored))
+                        qCWarning(lcAccount) << "DeviceIdService: the device identifier could not be stored; it lasts for this run only";
+                }
+                id.deviceId = stored;
+                id.hwIdKind = QStringLiteral("cookie");
+            }
+        } catch (...) {
+            id.deviceId.clear();
+            id.hwIdKind.clear();
+        }
+        st->cached = id;
+        st->loading.reset();
+        promise->addResult(id);
+        promise->finish();
+    }(st, reads, promise);
     co_return co_await future;
 }
 

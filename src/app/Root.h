@@ -12,7 +12,11 @@ class QQmlApplicationEngine;
 
 namespace tarvex {
 
+class AccountProvider;
 class AppLifecycle;
+class DeviceIdService;
+class SplitTunnelProvider;
+class TunnelProvider;
 class AppsThemeReader;
 class AuthGate;
 class L10n;
@@ -35,6 +39,8 @@ public:
     PreferenceStore& preferences() { return *prefs_; }
     SecretStore& secrets() { return *secrets_; }
     LockProvider* lock() const { return lock_; }
+    TunnelProvider* tunnel() const { return tunnel_; }
+    AccountProvider* account();
     L10n* l10n() const { return l10n_; }
 
     // Loads Main.qml into `engine`.
@@ -54,8 +60,13 @@ private:
     std::unique_ptr<UserVerifier> verifier_;
     std::unique_ptr<AppsThemeReader> appsTheme_;
     std::unique_ptr<WindowChannel> window_;
+    std::unique_ptr<SecretStore> serverStore_;
+    std::unique_ptr<DeviceIdService> deviceIds_;
 
+    TunnelProvider* tunnel_ = nullptr;
+    SplitTunnelProvider* split_ = nullptr;
     LockProvider* lock_ = nullptr;
+    AccountProvider* account_ = nullptr; // made at first use
     ThemeProvider* theme_ = nullptr;   // made at first use
     LocaleProvider* locale_ = nullptr; // made at first use
     L10n* l10n_ = nullptr;

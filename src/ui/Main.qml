@@ -39,7 +39,7 @@ ApplicationWindow {
     NoticeHost { id: noticeHost }
 
     Component { id: spinnerPage; SpinnerPage {} }
-    Component { id: loginPage; PlaceholderPage { objectName: "loginPlaceholder"; title: "Sign in" } }
+    Component { id: loginPage; LoginScreen {} }
     Component { id: pinLockPage; PlaceholderPage { objectName: "pinLockPlaceholder"; title: "Locked" } }
-    Component { id: mainPage; PlaceholderPage { objectName: "mainPlaceholder"; title: "Tarvex" } }
+    Component { id: mainPage; MainScreen {} }
 }

@@ -3,7 +3,11 @@
 // module. The root hands each its instance (or a factory for the ones made
 // at first use) before QML loads.
 
+#include "account/AccountProvider.h"
 #include "appearance/LocaleProvider.h"
+#include "routing/SplitTunnelProvider.h"
+#include "tunnel/TunnelProvider.h"
+#include "tunnel/TunnelState.h"
 #include "appearance/ThemeProvider.h"
 #include "l10n/L10n.h"
 #include "l10n/L10nMessages.h"
@@ -75,6 +79,47 @@ struct LocaleProviderForeign {
 public:
     static LocaleProvider* create(QQmlEngine* e, QJSEngine* j) { return SingletonSlot<LocaleProvider>::create(e, j); }
 };
+
+struct TunnelProviderForeign {
+    Q_GADGET
+    QML_FOREIGN(tarvex::TunnelProvider)
+    QML_NAMED_ELEMENT(TunnelProvider)
+    QML_SINGLETON
+public:
+    static TunnelProvider* create(QQmlEngine* e, QJSEngine* j) { return SingletonSlot<TunnelProvider>::create(e, j); }
+};
+
+struct SplitTunnelProviderForeign {
+    Q_GADGET
+    QML_FOREIGN(tarvex::SplitTunnelProvider)
+    QML_NAMED_ELEMENT(SplitTunnelProvider)
+    QML_SINGLETON
+public:
+    static SplitTunnelProvider* create(QQmlEngine* e, QJSEngine* j) { return SingletonSlot<SplitTunnelProvider>::create(e, j); }
+};
+
+struct AccountProviderForeign {
+    Q_GADGET
+    QML_FOREIGN(tarvex::AccountProvider)
+    QML_NAMED_ELEMENT(AccountProvider)
+    QML_SINGLETON
+public:
+    static AccountProvider* create(QQmlEngine* e, QJSEngine* j) { return SingletonSlot<AccountProvider>::create(e, j); }
+};
+
+// The tunnel states for QML (`TunnelState.Connected`), kept equal to the C++ enum.
+namespace TunnelStateQml {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(TunnelState)
+enum Value {
+    Disconnected = int(tarvex::TunnelState::Disconnected),
+    Connecting = int(tarvex::TunnelState::Connecting),
+    Connected = int(tarvex::TunnelState::Connected),
+    Disconnecting = int(tarvex::TunnelState::Disconnecting),
+    Error = int(tarvex::TunnelState::Error),
+};
+Q_ENUM_NS(Value)
+} // namespace TunnelStateQml
 
 struct L10nForeign {
     Q_GADGET

@@ -144,6 +144,8 @@ private Q_SLOTS:
         QCOMPARE(info->machineReads.load(), 1);
         QCOMPARE(ra.value->deviceId, rb.value->deviceId);
         QCOMPARE(rc.value->deviceId, ra.value->deviceId);
+        // Answers from the cache leave it whole.
+        QCOMPARE(run(service.get()).value->deviceId, ra.value->deviceId);
         QCOMPARE(store.log.count("write:" + kKey), 1);
     }
 

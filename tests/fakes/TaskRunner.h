@@ -66,7 +66,10 @@ Outcome<T> run(QCoro::Task<T> task, int limitMs = 10000)
                 co_await std::move(t);
                 o->value.emplace();
             } else {
-                o->value.emplace(co_await std::move(t));
+                // Awaited into a local first: GCC 12 mishandles co_await
+                // inside a call's arguments.
+                T v = co_await std::move(t);
+                o->value.emplace(std::move(v));
             }
         } catch (...) {
             o->error = std::current_exception();

@@ -102,6 +102,7 @@ Page {
                             MethodCell {
                                 objectName: "login-method-qr"
                                 Layout.fillWidth: true
+                                Layout.preferredWidth: 1
                                 iconName: "qr_code_2"
                                 label: "QR"
                                 enabled: !vm.busy
@@ -110,6 +111,7 @@ Page {
                             MethodCell {
                                 objectName: "login-method-passphrase"
                                 Layout.fillWidth: true
+                                Layout.preferredWidth: 1
                                 iconName: "password"
                                 label: L10n.tr.lgPassphrase
                                 enabled: !vm.busy
@@ -151,6 +153,7 @@ Page {
                             MethodCell {
                                 objectName: "signup-method-passphrase"
                                 Layout.fillWidth: true
+                                Layout.preferredWidth: 1
                                 iconName: "password"
                                 label: L10n.tr.lgPassphrase
                                 enabled: !vm.busy

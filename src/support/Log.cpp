@@ -1,0 +1,2 @@
+#include "support/Log.h"
+Q_LOGGING_CATEGORY(lcSupport, "tarvex.support")

@@ -1,0 +1,109 @@
+#include "ui/screens/login/LoginViewModel.h"
+
+#include "account/AccountProvider.h"
+#include "backend/BuildSettings.h"
+#include "l10n/L10n.h"
+#include "ui/QmlTypes.h"
+#include "ui/screens/login/LoginForm.h"
+
+namespace tarvex {
+
+namespace {
+
+QString fieldErrorText(login::FieldError e)
+{
+    switch (e) {
+    case login::FieldError::None:
+        return {};
+    case login::FieldError::Invalid:
+        return QStringLiteral("invalid");
+    case login::FieldError::Required:
+        return QStringLiteral("required");
+    case login::FieldError::PasswordTooWeak:
+        return L10n::instance()->messages().passwordTooWeak();
+    }
+    return {};
+}
+
+// Runs a sign-in flow; its outcome reaches the screen through the account.
+QCoro::Task<void> runFlow(QCoro::Task<bool> flow)
+{
+    co_await std::move(flow);
+}
+
+} // namespace
+
+LoginViewModel::LoginViewModel(QObject* parent) : LoginViewModel(SingletonSlot<AccountProvider>::get(), parent) {}
+
+LoginViewModel::LoginViewModel(AccountProvider* account, QObject* parent) : QObject(parent), account_(account)
+{
+    if (account_)
+        connect(account_, &AccountProvider::changed, this, &LoginViewModel::changed);
+    if (auto* l10n = L10n::instance())
+        connect(l10n, &L10n::changed, this, &LoginViewModel::changed);
+}
+
+bool LoginViewModel::busy() const { return account_ && account_->busy(); }
+
+QString LoginViewModel::errorText() const
+{
+    if (!account_ || !account_->loginError())
+        return {};
+    const QString code = *account_->loginError();
+    const QString key = login::errorMessageKey(code);
+    auto* l10n = L10n::instance();
+    if (key.isEmpty())
+        return l10n->messages().errLoginFailedGeneric(code);
+    return l10n->adaptor()->property(key.toLatin1().constData()).toString();
+}
+
+void LoginViewModel::setTab(int index)
+{
+    if (index == tab_)
+        return;
+    if (account_)
+        account_->clearLoginError();
+    tab_ = index;
+    Q_EMIT changed();
+}
+
+QString LoginViewModel::languageCode() const
+{
+    auto* l10n = L10n::instance();
+    return l10n ? login::signInLanguageCode(l10n->language()) : QString();
+}
+
+bool LoginViewModel::submitSignIn(const QString& email, const QString& password)
+{
+    signInEmailError_ = fieldErrorText(login::validateEmail(email));
+    signInPasswordError_ = fieldErrorText(login::validateSignInPassword(password));
+    Q_EMIT changed();
+    if (!signInEmailError_.isEmpty() || !signInPasswordError_.isEmpty() || busy() || !account_)
+        return false;
+    auto flow = account_->login(email.trimmed(), languageCode(), password);
+    runFlow(std::move(flow));
+    return true;
+}
+
+bool LoginViewModel::submitSignUp(const QString& email, const QString& password)
+{
+    signUpEmailError_ = fieldErrorText(login::validateEmail(email));
+    signUpPasswordError_ = fieldErrorText(login::validateSignUpPassword(password));
+    Q_EMIT changed();
+    if (!signUpEmailError_.isEmpty() || !signUpPasswordError_.isEmpty() || busy() || !account_)
+        return false;
+    auto flow = account_->registerAccount(email.trimmed(), languageCode(), password);
+    runFlow(std::move(flow));
+    return true;
+}
+
+void LoginViewModel::afterFirstFrame()
+{
+    if (checkedServerUrl_ || !account_)
+        return;
+    checkedServerUrl_ = true;
+    if (account_->serverUrlText() != builtInBaseUrl())
+        account_->setServerUrl();
+}
+
+} // namespace tarvex

@@ -1,0 +1,36 @@
+#include "ui/screens/main/MainViewModel.h"
+
+#include "l10n/L10n.h"
+#include "tunnel/TunnelProvider.h"
+#include "ui/QmlTypes.h"
+
+namespace tarvex {
+
+MainViewModel::MainViewModel(QObject* parent) : QObject(parent), tunnel_(SingletonSlot<TunnelProvider>::get())
+{
+    if (auto* l10n = L10n::instance())
+        connect(l10n, &L10n::changed, this, &MainViewModel::handTextsToTunnel);
+    handTextsToTunnel();
+}
+
+int MainViewModel::unreadCount() const { return 0; }
+
+void MainViewModel::arrivedAt(int) {}
+
+void MainViewModel::handTextsToTunnel()
+{
+    auto* l10n = L10n::instance();
+    if (!tunnel_ || !l10n)
+        return;
+    const AppLocalizations& m = l10n->messages();
+    tunnel_->setVpnNotificationTexts({
+        {QStringLiteral("text_connecting"), m.connecting()},
+        {QStringLiteral("text_connected"), m.connected()},
+        {QStringLiteral("text_killswitch_off"), m.killSwitchNotificationOff()},
+        {QStringLiteral("text_killswitch_on"), m.killSwitchNotificationOn()},
+        {QStringLiteral("text_disconnect"), m.disconnect()},
+    });
+    tunnel_->setBiometricConnectReason(m.biometricConnectReason());
+}
+
+} // namespace tarvex

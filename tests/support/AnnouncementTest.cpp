@@ -1,0 +1,286 @@
+// The announcement client and state object against the stand-in backend:
+// the language, the list and its failures, the dismissal, the token rules
+// and the polling while signed in.
+
+#include "AccountRig.h"
+#include "fakes/FakeAppLifecycle.h"
+#include "support/AnnouncementProvider.h"
+#include "support/AnnouncementService.h"
+
+#include "backend/BackendErrors.h"
+#include "backend/HttpTypes.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tarvex;
+using namespace tarvex::standin;
+using tarvex::test::run;
+using State = AppLifecycle::State;
+
+namespace {
+
+constexpr auto kList = "/v1/me/announcements";
+constexpr auto kDismiss = "/v1/me/announcements/:id/dismiss";
+constexpr auto kRefresh = "/v1/auth/refresh";
+
+Json item(const char* id, const char* locale, const char* title)
+{
+    return Json{{"id", id}, {"locale", locale}, {"title", title}};
+}
+
+struct Rig : test::AccountRig {
+    test::FakeAppLifecycle lifecycle;
+    std::unique_ptr<AnnouncementProvider> provider;
+
+    explicit Rig(std::chrono::milliseconds pollPeriod = std::chrono::seconds(60))
+    {
+        backend().state().announcements = Json::array({item("a1", "en", "First"), item("a2", "en", "Second"),
+                                                       item("a1", "ru", "Первое")});
+        AnnouncementProvider::Options options;
+        options.pollPeriod = pollPeriod;
+        options.requestLimit = std::chrono::milliseconds(1500);
+        provider = std::make_unique<AnnouncementProvider>(lifecycle, options);
+    }
+    QStringList ids() const
+    {
+        QStringList out;
+        for (const auto& a : provider->items())
+            out << a.id;
+        return out;
+    }
+    // Signs in, attaches and waits for the first list.
+    bool start()
+    {
+        if (!signIn())
+            return false;
+        provider->attachAccount(account.get());
+        return QTest::qWaitFor([&] { return provider->items().size() == 2; }, 5000);
+    }
+};
+
+} // namespace
+
+class AnnouncementTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void readsTheListInTheLanguage()
+    {
+        Rig rig;
+        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.start());
+        QCOMPARE(rig.ids(), QStringList({"a1", "a2"}));
+        QCOMPARE(rig.provider->top()->title, QStringLiteral("First"));
+        const RecordedRequest first = rig.last(kList);
+        QCOMPARE(first.queryValue(QStringLiteral("lang")), QStringLiteral("en"));
+        // Not the client's User-Agent.
+        QVERIFY2(!first.header("User-Agent").startsWith("tarvex-"), first.header("User-Agent").constData());
+        QCOMPARE(first.header("Authorization"), "Bearer " + rig.account->session()->accessToken.toUtf8());
+
+        rig.backend().clearRequests();
+        rig.provider->setLanguage(QStringLiteral("ru"));
+        QTRY_COMPARE(rig.provider->top()->title, QStringLiteral("Первое"));
+        QCOMPARE(rig.backend().hits(kList), 1);
+        QCOMPARE(rig.last(kList).queryValue(QStringLiteral("lang")), QStringLiteral("ru"));
+        rig.provider->setLanguage(QStringLiteral("ru"));
+        rig.provider->setLanguage(QString());
+        QTest::qWait(100);
+        QCOMPARE(rig.backend().hits(kList), 1);
+    }
+
+    void languageQueryIsEncodedAndOptional()
+    {
+        Rig rig;
+        QVERIFY(rig.signIn());
+        AnnouncementService service(rig.account.get());
+        QVERIFY(run(service.fetch(QStringLiteral("pt+BR&x"))).ok());
+        QCOMPARE(rig.last(kList).query, QByteArray("lang=pt%2BBR%26x"));
+        QVERIFY(run(service.fetch(QString())).ok());
+        QCOMPARE(rig.last(kList).query, QByteArray());
+    }
+
+    void failedRefreshKeepsTheList_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("item without id") << 200 << QByteArray(R"({"announcements":[{"id":"n1"},{"title":"no id"}]})");
+        QTest::newRow("list of another kind") << 200 << QByteArray(R"({"announcements":"none"})");
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>");
+        QTest::newRow("server error") << 500 << QByteArray("{}");
+    }
+    void failedRefreshKeepsTheList()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        Rig rig;
+        QVERIFY(rig.start());
+        QSignalSpy changed(rig.provider.get(), &AnnouncementProvider::changed);
+        rig.backend().setFault(kList, Fault::reply(status, reply).once());
+        QVERIFY(run(rig.provider->refreshList()).ok());
+        QCOMPARE(rig.ids(), QStringList({"a1", "a2"}));
+        QCOMPARE(changed.size(), 0);
+    }
+
+    void serviceFailures()
+    {
+        Rig rig;
+        QVERIFY(rig.signIn());
+        AnnouncementService service(rig.account.get(), std::chrono::milliseconds(300));
+        rig.backend().setFault(kList, Fault::reply(503).once());
+        const auto http = run(service.fetch(QStringLiteral("en")));
+        QCOMPARE(http.failure<ApiException>().value().message(), QStringLiteral("http_503"));
+        QCOMPARE(http.failure<ApiException>()->status(), 503);
+        rig.backend().setFault(kList, Fault::silent().once());
+        QCOMPARE(run(service.fetch(QStringLiteral("en"))).failure<HttpFailure>().value().kind(), HttpFailure::Kind::Timeout);
+        const auto empty = run(service.fetch(QStringLiteral("en")));
+        QVERIFY(empty.ok());
+        rig.backend().setFault(kList, Fault::reply(200, "{}").once());
+        QVERIFY(run(service.fetch(QStringLiteral("en"))).value->isEmpty());
+    }
+
+    void unauthorizedRefreshesOnce()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.backend().clearRequests();
+        rig.backend().setFault(kList, Fault::reply(401).once());
+        AnnouncementService service(rig.account.get());
+        QVERIFY(run(service.fetch(QStringLiteral("en"))).ok());
+        QCOMPARE(rig.backend().hits(kRefresh), 1);
+        QCOMPARE(rig.backend().hits(kList), 2);
+        rig.backend().setFault(kList, Fault::reply(401).count(2));
+        const auto twice = run(service.fetch(QStringLiteral("en")));
+        QCOMPARE(twice.failure<ApiException>().value().message(), QStringLiteral("unauthorized"));
+        QCOMPARE(rig.backend().hits(kRefresh), 2);
+    }
+
+    void dismissal()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        QSignalSpy changed(rig.provider.get(), &AnnouncementProvider::changed);
+        rig.provider->dismiss(QStringLiteral("a1"));
+        // Gone at once, the next one on top.
+        QCOMPARE(rig.ids(), QStringList({"a2"}));
+        QCOMPARE(changed.size(), 1);
+        QTRY_COMPARE(rig.backend().hits(kDismiss, "POST"), 1);
+        const RecordedRequest r = rig.last(kDismiss);
+        QCOMPARE(r.path, QByteArray("/api/v1/me/announcements/a1/dismiss"));
+        QVERIFY(r.body.isEmpty());
+        QVERIFY(r.header("Content-Type").isEmpty());
+        QTRY_VERIFY(rig.demo().dismissedAnnouncements.contains(QStringLiteral("a1")));
+        QVERIFY(run(rig.provider->refreshList()).ok());
+        QCOMPARE(rig.ids(), QStringList({"a2"}));
+    }
+
+    void failedDismissalComesBack()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.backend().setFault(kDismiss, Fault::reply(500).once());
+        QVERIFY(run(rig.provider->dismissAnnouncement(QStringLiteral("a2"))).ok());
+        QCOMPARE(rig.ids(), QStringList({"a1"}));
+        QVERIFY(run(rig.provider->refreshList()).ok());
+        QCOMPARE(rig.ids(), QStringList({"a1", "a2"}));
+    }
+
+    void dismissalIdIsOneSegment()
+    {
+        Rig rig;
+        QVERIFY(rig.signIn());
+        rig.backend().state().announcements.push_back(item("x/y z", "en", "Odd"));
+        AnnouncementService service(rig.account.get());
+        const auto out = run(service.dismiss(QStringLiteral("x/y z")));
+        QVERIFY2(out.ok(), qPrintable(out.describe()));
+        QCOMPARE(rig.last(kDismiss).path, QByteArray("/api/v1/me/announcements/x%2Fy%20z/dismiss"));
+    }
+
+    void signedOutSendsNothing()
+    {
+        Rig rig;
+        AnnouncementService service(rig.account.get());
+        QVERIFY(run(service.fetch(QStringLiteral("en"))).value->isEmpty());
+        QCOMPARE(*run(service.dismiss(QStringLiteral("a1"))).value, false);
+        rig.provider->attachAccount(rig.account.get());
+        rig.provider->setLanguage(QStringLiteral("fa"));
+        rig.lifecycle.send(State::Resumed);
+        QVERIFY(run(rig.provider->refreshList()).ok());
+        QTest::qWait(100);
+        QCOMPARE(rig.backend().hits(kList), 0);
+        QCOMPARE(rig.backend().hits(kDismiss), 0);
+    }
+
+    void pollingFollowsTheSession()
+    {
+        Rig rig(std::chrono::milliseconds(150));
+        QVERIFY(rig.start());
+        QVERIFY(rig.provider->polling());
+        QTRY_VERIFY(rig.backend().hits(kList) >= 3);
+        rig.lifecycle.moveTo(State::Hidden);
+        const int hidden = rig.backend().hits(kList);
+        rig.lifecycle.moveTo(State::Resumed);
+        QTRY_VERIFY(rig.backend().hits(kList) > hidden);
+
+        QSignalSpy changed(rig.provider.get(), &AnnouncementProvider::changed);
+        rig.account->logout();
+        rig.provider->attachAccount(rig.account.get());
+        QVERIFY(!rig.provider->polling());
+        QVERIFY(rig.provider->items().isEmpty());
+        QVERIFY(!rig.provider->top());
+        QVERIFY(!rig.provider->property("top").isValid());
+        QVERIFY(changed.size() >= 1);
+        QTest::qWait(50);
+        const int signedOut = rig.backend().hits(kList);
+        QTest::qWait(400);
+        rig.lifecycle.moveTo(State::Hidden);
+        rig.lifecycle.moveTo(State::Resumed);
+        QTest::qWait(50);
+        QCOMPARE(rig.backend().hits(kList), signedOut);
+
+        QVERIFY(rig.signIn());
+        rig.provider->attachAccount(rig.account.get());
+        QTRY_COMPARE(rig.provider->items().size(), 2);
+    }
+
+    void lateListAfterSignOutIsDropped()
+    {
+        Rig rig;
+        QVERIFY(rig.signIn());
+        rig.backend().setFault(kList, Fault::delay(300).once());
+        rig.provider->attachAccount(rig.account.get());
+        QTRY_COMPARE(rig.backend().hits(kList), 1);
+        rig.account->logout();
+        rig.provider->attachAccount(rig.account.get());
+        QTest::qWait(600);
+        QVERIFY(rig.provider->items().isEmpty());
+    }
+
+    void topReachesQml()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        const QVariant top = rig.provider->property("top");
+        QVERIFY(top.canConvert<Announcement>());
+        QCOMPARE(top.value<Announcement>().id, QStringLiteral("a1"));
+        QCOMPARE(rig.provider->property("items").toList().size(), 2);
+
+        // What the banner binds to.
+        QQmlEngine engine;
+        QQmlComponent c(&engine);
+        c.setData("import QtQml\nQtObject { property var a\n"
+                  "property string title: a ? a.title : \"\"\nproperty bool cta: a ? a.hasCta : false\n"
+                  "property bool close: a ? a.dismissible : false }",
+                  QUrl());
+        std::unique_ptr<QObject> view(c.create());
+        QVERIFY2(view, qPrintable(c.errorString()));
+        view->setProperty("a", top);
+        QCOMPARE(view->property("title").toString(), QStringLiteral("First"));
+        QCOMPARE(view->property("close").toBool(), true);
+        QCOMPARE(view->property("cta").toBool(), false);
+    }
+};
+
+QTEST_GUILESS_MAIN(AnnouncementTest)
+#include "AnnouncementTest.moc"

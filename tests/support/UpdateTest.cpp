@@ -1,0 +1,340 @@
+// The update check against the stand-in backend: the 6-hour rule with the
+// stored time, the manual check's states, the snooze across restarts, the
+// offers that are no offer, and the address the banner opens.
+
+#include "AccountRig.h"
+#include "fakes/FakeAppLifecycle.h"
+#include "fakes/FakeClock.h"
+#include "support/UpdateProvider.h"
+#include "support/UpdateService.h"
+
+#include "backend/HttpTypes.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tarvex;
+using namespace tarvex::standin;
+using tarvex::test::run;
+using State = AppLifecycle::State;
+using CheckState = UpdateProvider::CheckState;
+
+namespace {
+
+constexpr auto kUpdates = "/v1/public/updates/:platform";
+constexpr qint64 kHour = 3600 * 1000;
+
+struct Rig : test::AccountRig {
+    QString prefsPath = dir.filePath(QStringLiteral("update-prefs.json"));
+    std::unique_ptr<PreferenceStore> store = std::make_unique<PreferenceStore>(prefsPath);
+    test::FakeAppLifecycle lifecycle;
+    test::FakeClock clock;
+    std::unique_ptr<UpdateProvider> provider;
+
+    explicit Rig(QString running = QStringLiteral("0.1.19")) { offer("0.2.0"); rebuild(std::move(running)); }
+
+    // A new run: the same preference file, a new state object.
+    void rebuild(QString running = QStringLiteral("0.1.19"))
+    {
+        provider.reset();
+        store = std::make_unique<PreferenceStore>(prefsPath);
+        provider = std::make_unique<UpdateProvider>(*store, lifecycle, clock, std::move(running));
+    }
+    void offer(const char* version, const char* url = "{origin}/en/download")
+    {
+        backend().state().updates = Json{{"windows", Json{{"version", version}, {"url", url}}}};
+    }
+    void storeLastCheck(qint64 ms) { QVERIFY(store->setInt(UpdateProvider::kLastCheckKey, ms)); rebuild(); }
+    int hits() { return backend().hits(kUpdates); }
+    // Attaches without letting the automatic check run: the stored time is recent.
+    void attachQuietly()
+    {
+        store->setInt(UpdateProvider::kLastCheckKey, clock.wallMs());
+        rebuild();
+        provider->attachAccount(account.get());
+    }
+    QString offered() const { return provider->available() ? provider->available()->version : QString(); }
+};
+
+} // namespace
+
+class UpdateTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void firstServerUrlChecks()
+    {
+        Rig rig;
+        QVERIFY(rig.harness.ready());
+        QSignalSpy changed(rig.provider.get(), &UpdateProvider::changed);
+        rig.provider->attachAccount(rig.account.get());
+        QCOMPARE(rig.provider->serviceBaseUrl(), rig.backend().apiBaseUrl());
+        QTRY_COMPARE(rig.offered(), QStringLiteral("0.2.0"));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(rig.provider->state(), CheckState::Idle);  // the automatic check leaves the state alone
+        QCOMPARE(rig.provider->lastCheckMs(), rig.clock.wallMs());
+        QCOMPARE(rig.store->getInt(UpdateProvider::kLastCheckKey), rig.clock.wallMs());
+        const RecordedRequest r = rig.last(kUpdates);
+        QCOMPARE(r.path, QByteArray("/api/v1/public/updates/windows"));
+        QCOMPARE(r.header("Accept"), QByteArray("application/json"));
+        QVERIFY(r.header("Authorization").isEmpty());
+        QVERIFY(r.header("User-Agent").startsWith("tarvex-windows/"));
+        // The same server URL again: no new service, no new check.
+        rig.provider->attachAccount(rig.account.get());
+        rig.clock.advance(7 * kHour);
+        rig.provider->attachAccount(rig.account.get());
+        QTest::qWait(100);
+        QCOMPARE(rig.hits(), 1);
+    }
+
+    void sixHourRule_data()
+    {
+        QTest::addColumn<qint64>("age");  // how long ago the stored check was; negative: in the future
+        QTest::addColumn<bool>("sends");
+        QTest::newRow("5 h 59 min") << 6 * kHour - 60000 << false;
+        QTest::newRow("exactly 6 h") << 6 * kHour << true;
+        QTest::newRow("a day") << 24 * kHour << true;
+        QTest::newRow("10 min in the future") << -10 * 60000LL << true;
+        QTest::newRow("a year in the future") << -365 * 24 * kHour << true;
+    }
+    void sixHourRule()
+    {
+        QFETCH(qint64, age);
+        QFETCH(bool, sends);
+        {
+            // The stored time of an earlier run, read at the first server URL.
+            Rig rig;
+            rig.storeLastCheck(rig.clock.wallMs() - age);
+            rig.provider->attachAccount(rig.account.get());
+            QTest::qWait(150);
+            QCOMPARE(rig.hits(), sends ? 1 : 0);
+        }
+        {
+            // The time of this run's check, at a return to the foreground
+            // (a negative age: the clock was set back since).
+            Rig rig;
+            rig.attachQuietly();
+            rig.clock.advanceWall(age);
+            rig.lifecycle.moveTo(State::Hidden);
+            rig.lifecycle.moveTo(State::Resumed);
+            QTest::qWait(150);
+            QCOMPARE(rig.hits(), sends ? 1 : 0);
+        }
+    }
+
+    void returnToForegroundChecksWhenDue()
+    {
+        Rig rig;
+        rig.attachQuietly();
+        QTest::qWait(100);
+        QCOMPARE(rig.hits(), 0);
+        rig.clock.advance(6 * kHour);
+        // Two returns in quick succession: one request.
+        rig.lifecycle.send(State::Resumed);
+        rig.lifecycle.send(State::Resumed);
+        QTRY_COMPARE(rig.offered(), QStringLiteral("0.2.0"));
+        QCOMPARE(rig.hits(), 1);
+        // Other lifecycle states do nothing.
+        rig.clock.advance(6 * kHour);
+        rig.lifecycle.send(State::Inactive);
+        rig.lifecycle.send(State::Paused);
+        QTest::qWait(100);
+        QCOMPARE(rig.hits(), 1);
+        // No sign-in is needed.
+        QVERIFY(!rig.account->hasSession());
+    }
+
+    void failedAutomaticCheckKeepsTheTime()
+    {
+        Rig rig;
+        const qint64 old = rig.clock.wallMs() - 7 * kHour;
+        rig.storeLastCheck(old);
+        rig.backend().setFault(kUpdates, Fault::closed());
+        rig.provider->attachAccount(rig.account.get());
+        QTRY_VERIFY(rig.hits() >= 1);
+        QTest::qWait(100);
+        QCOMPARE(rig.provider->lastCheckMs(), old);
+        QCOMPARE(rig.store->getInt(UpdateProvider::kLastCheckKey), old);
+        rig.backend().clearFaults();
+        rig.lifecycle.send(State::Resumed);
+        QTRY_COMPARE(rig.offered(), QStringLiteral("0.2.0"));
+    }
+
+    void manualCheck_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("completed");
+        QTest::newRow("newer") << 200 << QByteArray("{\"platform\":\"windows\",\"version\":\"0.3.1\",\"url\":\"https://t/d\"}")
+                               << int(CheckState::Available) << true;
+        QTest::newRow("404") << 404 << QByteArray(R"({"error":"no_update"})") << int(CheckState::UpToDate) << true;
+        QTest::newRow("500") << 500 << QByteArray() << int(CheckState::UpToDate) << true;
+        QTest::newRow("empty version") << 200 << QByteArray("{\"version\":\"\",\"url\":\"https://t/d\"}") << int(CheckState::UpToDate) << true;
+        QTest::newRow("no version") << 200 << QByteArray("{\"url\":\"https://t/d\"}") << int(CheckState::UpToDate) << true;
+        QTest::newRow("not an object") << 200 << QByteArray(R"(["0.3.1"])") << int(CheckState::UpToDate) << true;
+        QTest::newRow("same version") << 200 << QByteArray(R"({"version":"0.1.19"})") << int(CheckState::UpToDate) << true;
+        QTest::newRow("older version") << 200 << QByteArray(R"({"version":"0.1.9"})") << int(CheckState::UpToDate) << true;
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << int(CheckState::Error) << false;
+        QTest::newRow("version of another kind") << 200 << QByteArray(R"({"version":3})") << int(CheckState::Error) << false;
+    }
+    void manualCheck()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, state);
+        QFETCH(bool, completed);
+        Rig rig;
+        rig.attachQuietly();
+        const qint64 before = *rig.provider->lastCheckMs();
+        rig.clock.advance(kHour);
+        rig.backend().setFault(kUpdates, Fault::reply(status, reply).once());
+        QList<CheckState> seen;
+        connect(rig.provider.get(), &UpdateProvider::changed, [&] { seen << rig.provider->state(); });
+        QVERIFY(run(rig.provider->checkNowAsync()).ok());
+        QCOMPARE(rig.provider->state(), CheckState(state));
+        QCOMPARE(seen.first(), CheckState::Checking);
+        QCOMPARE(seen.last(), CheckState(state));
+        QCOMPARE(*rig.provider->lastCheckMs(), completed ? rig.clock.wallMs() : before);
+        QCOMPARE(rig.provider->available().has_value(), state == int(CheckState::Available));
+    }
+
+    void failedManualCheckKeepsTheOffer()
+    {
+        Rig rig;
+        rig.provider->attachAccount(rig.account.get());
+        QTRY_COMPARE(rig.offered(), QStringLiteral("0.2.0"));
+        rig.backend().setFault(kUpdates, Fault::nonJson().once());
+        QVERIFY(run(rig.provider->checkNowAsync()).ok());
+        QCOMPARE(rig.provider->state(), CheckState::Error);
+        QCOMPARE(rig.offered(), QStringLiteral("0.2.0"));
+        QVERIFY(run(rig.provider->checkNowAsync()).ok());
+        QCOMPARE(rig.provider->state(), CheckState::Available);
+    }
+
+    void checkWithoutServerUrl()
+    {
+        Rig rig;
+        QVERIFY(run(rig.provider->checkNowAsync()).ok());
+        QCOMPARE(rig.provider->state(), CheckState::UpToDate);
+        QCOMPARE(rig.hits(), 0);
+    }
+
+    void overlappingChecksSendOne()
+    {
+        Rig rig;
+        rig.attachQuietly();
+        rig.backend().setFault(kUpdates, Fault::delay(200).once());
+        auto first = rig.provider->checkNowAsync();
+        const auto second = run(rig.provider->checkNowAsync());
+        QVERIFY(second.ok());
+        QCOMPARE(rig.provider->state(), CheckState::UpToDate);  // no offer known yet
+        QVERIFY(run(std::move(first)).ok());
+        QCOMPARE(rig.provider->state(), CheckState::Available);
+        QCOMPARE(rig.hits(), 1);
+    }
+
+    void runningVersionZeroNeverOffers()
+    {
+        Rig rig(QStringLiteral("0.0.0"));
+        rig.offer("99.0.0");
+        rig.provider->attachAccount(rig.account.get());
+        QTRY_COMPARE(rig.hits(), 1);
+        QTRY_VERIFY(rig.provider->lastCheckMs().has_value());
+        QVERIFY(!rig.provider->available());
+        QVERIFY(run(rig.provider->checkNowAsync()).ok());
+        QCOMPARE(rig.provider->state(), CheckState::UpToDate);
+    }
+
+    void offerThatDisappearsNotifies()
+    {
+        Rig rig;
+        rig.provider->attachAccount(rig.account.get());
+        QTRY_COMPARE(rig.offered(), QStringLiteral("0.2.0"));
+        QSignalSpy changed(rig.provider.get(), &UpdateProvider::changed);
+        rig.offer("0.1.19");
+        rig.clock.advance(6 * kHour);
+        QVERIFY(run(rig.provider->maybeCheck()).ok());
+        QVERIFY(!rig.provider->available());
+        QCOMPARE(changed.size(), 1);
+        // The same (none) again: nobody is told.
+        rig.clock.advance(6 * kHour);
+        QVERIFY(run(rig.provider->maybeCheck()).ok());
+        QCOMPARE(changed.size(), 1);
+    }
+
+    void snoozeSurvivesRestart()
+    {
+        Rig rig;
+        rig.offer("2.0.0");
+        rig.provider->attachAccount(rig.account.get());
+        QTRY_COMPARE(rig.offered(), QStringLiteral("2.0.0"));
+        QVERIFY(rig.provider->bannerInfo());
+        QVERIFY(rig.provider->property("bannerInfo").isValid());
+        QSignalSpy changed(rig.provider.get(), &UpdateProvider::changed);
+        rig.provider->snooze();
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(!rig.provider->bannerInfo());
+        QVERIFY(!rig.provider->property("bannerInfo").isValid());
+        // The settings tile still sees the offer.
+        QCOMPARE(rig.provider->property("available").value<UpdateInfo>().version, QStringLiteral("2.0.0"));
+        QCOMPARE(rig.store->getString(UpdateProvider::kSnoozedVersionKey), QStringLiteral("2.0.0"));
+
+        // A restart: the offer is learnt again by a check, still snoozed.
+        rig.rebuild();
+        rig.clock.advance(6 * kHour);
+        rig.provider->attachAccount(rig.account.get());
+        QTRY_COMPARE(rig.offered(), QStringLiteral("2.0.0"));
+        QVERIFY(!rig.provider->bannerInfo());
+
+        // A newer offer shows again.
+        rig.offer("2.0.1");
+        QVERIFY(run(rig.provider->checkNowAsync()).ok());
+        QCOMPARE(rig.provider->bannerInfo()->version, QStringLiteral("2.0.1"));
+    }
+
+    void snoozeWithoutOfferDoesNothing()
+    {
+        Rig rig;
+        QSignalSpy changed(rig.provider.get(), &UpdateProvider::changed);
+        rig.provider->snooze();
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(!rig.store->contains(UpdateProvider::kSnoozedVersionKey));
+    }
+
+    void downloadAddress_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("opened");  // "{web}" is the account's web origin
+        QTest::newRow("the offer's own") << "https://tarvex.net/d/0.2.0.exe" << "https://tarvex.net/d/0.2.0.exe";
+        QTest::newRow("none: the download page") << "" << "{web}/ru/download";
+        QTest::newRow("a script") << "javascript:alert(1)" << "";
+        QTest::newRow("a file") << "file:///C:/setup.exe" << "";
+        QTest::newRow("relative") << "/en/download" << "";
+    }
+    void downloadAddress()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, opened);
+        Rig rig;
+        QVERIFY(rig.provider->downloadUrl(QStringLiteral("en")).isEmpty());  // no offer
+        rig.offer("0.2.0", url.toUtf8().constData());
+        rig.provider->attachAccount(rig.account.get());
+        QTRY_VERIFY(rig.provider->available());
+        opened.replace(QStringLiteral("{web}"), rig.account->webOrigin());
+        QCOMPARE(rig.provider->downloadUrl(QStringLiteral("ru")), opened.isEmpty() ? QUrl() : QUrl(opened));
+    }
+
+    void disposeStopsFollowingTheLifecycle()
+    {
+        Rig rig;
+        rig.attachQuietly();
+        rig.provider->dispose();
+        rig.clock.advance(7 * kHour);
+        rig.lifecycle.send(State::Resumed);
+        QTest::qWait(150);
+        QCOMPARE(rig.hits(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(UpdateTest)
+#include "UpdateTest.moc"
