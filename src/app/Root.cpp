@@ -1,11 +1,18 @@
 #include "app/Root.h"
 
+#include "account/AccountConfigBinder.h"
 #include "account/AccountProvider.h"
+#include "account/ClientErrorReporter.h"
+#include "backend/UserAgent.h"
 #include "account/DeviceIdService.h"
 #include "appearance/LocaleProvider.h"
 #include "backend/BuildSettings.h"
 #include "platform/DeviceInfo.h"
+#include "routing/PolicyProvider.h"
 #include "routing/SplitTunnelProvider.h"
+#include "support/AnnouncementProvider.h"
+#include "support/SupportProvider.h"
+#include "support/UpdateProvider.h"
 #include "tunnel/TunnelProvider.h"
 #include "appearance/ThemeProvider.h"
 #include "core/Clock.h"
@@ -28,9 +35,14 @@
 
 namespace tarvex {
 
-Root::Root(Paths paths, QObject* parent)
+Root::Options::Options() : fallbackFronts(serverFrontsList()) {}
+
+Root::Root(Paths paths, QObject* parent) : Root(std::move(paths), Options(), parent) {}
+
+Root::Root(Paths paths, Options options, QObject* parent)
     : QObject(parent),
       paths_(std::move(paths)),
+      options_(std::move(options)),
       prefs_(std::make_unique<PreferenceStore>(QDir(paths_.applicationSupport).filePath(PreferenceStore::kFileName))),
       secrets_(std::make_unique<FileSecretStore>(QDir(paths_.applicationSupport).filePath(FileSecretStore::kFileName),
                                                  makePlatformCipher(paths_.config))),
@@ -72,6 +84,8 @@ Root::Root(Paths paths, QObject* parent)
     AuthGate::setInstance(gate_);
     connect(lock_, &LockProvider::changed, gate_, &AuthGate::refresh);
     connect(account(), &AccountProvider::changed, gate_, &AuthGate::refresh);
+    connect(gate_, &AuthGate::rebuiltWithSession, this, &Root::installErrorReporter);
+    connect(gate_, &AuthGate::changed, this, &Root::onGateChanged);
     gate_->refresh();
 
     publish();
@@ -79,17 +93,88 @@ Root::Root(Paths paths, QObject* parent)
     applyLanguage();
 }
 
-Root::~Root() = default;
+Root::~Root()
+{
+    // The binder holds the account and the tunnel: it goes first.
+    delete binder_;
+    binder_ = nullptr;
+}
 
 AccountProvider* Root::account()
 {
     if (!account_) {
         AccountProvider::Environment env{*prefs_, *secrets_, paths_.applicationSupport, *deviceIds_,
                                          SystemClock::instance()};
-        account_ = new AccountProvider(serverFrontsList(), env, AccountProvider::Options(), this);
+        account_ = new AccountProvider(options_.fallbackFronts, env, options_.account, this);
         account_->load();
     }
     return account_;
+}
+
+template<typename P>
+void Root::followAccount(P* provider)
+{
+    AccountProvider* account = this->account();
+    provider->attachAccount(account);
+    connect(account, &AccountProvider::changed, provider, [provider, account] { provider->attachAccount(account); });
+}
+
+PolicyProvider* Root::policy()
+{
+    if (!policy_) {
+        policy_ = new PolicyProvider(*prefs_, std::chrono::seconds(10), this);
+        policy_->attachSplitTunnel(split_);
+        policy_->loadPersonal();
+        policy_->startPolling();
+        policy_->followAccount(account());
+    }
+    return policy_;
+}
+
+SupportProvider* Root::support()
+{
+    if (!support_) {
+        support_ = new SupportProvider(*lifecycle_, engineLogPath(paths_), this);
+        followAccount(support_);
+    }
+    return support_;
+}
+
+AnnouncementProvider* Root::announcements()
+{
+    if (!announcements_) {
+        announcements_ = new AnnouncementProvider(*lifecycle_, this);
+        followAccount(announcements_);
+    }
+    return announcements_;
+}
+
+UpdateProvider* Root::updates()
+{
+    if (!updates_) {
+        updates_ = new UpdateProvider(*prefs_, *lifecycle_, SystemClock::instance(), UserAgent::version(), this);
+        followAccount(updates_);
+    }
+    return updates_;
+}
+
+void Root::installErrorReporter()
+{
+    // A new reporter per rebuild; reports in flight finish with the old one.
+    reporter_ = ClientErrorReporter::forAccount(*account());
+    tunnel_->setOnConnectError(reporter_->callback());
+}
+
+void Root::onGateChanged()
+{
+    // The binder is made and dropped with the main window.
+    if (gate_->page() == AuthGate::Page::Main) {
+        if (!binder_)
+            binder_ = new AccountConfigBinder(*account(), *tunnel_, *lifecycle_, this);
+    } else if (binder_) {
+        delete binder_;
+        binder_ = nullptr;
+    }
 }
 
 ThemeProvider* Root::themeProvider()
@@ -120,9 +205,13 @@ void Root::publish()
     SingletonSlot<TunnelProvider>::set(tunnel_);
     SingletonSlot<SplitTunnelProvider>::set(split_);
     SingletonSlot<AccountProvider>::setFactory([this] { return account(); });
-    SingletonSlot<LockProvider>::set(lock_);
+    SingletonSlot<PolicyProvider>::setFactory([this] { return policy(); });
+    SingletonSlot<SupportProvider>::setFactory([this] { return support(); });
+    SingletonSlot<AnnouncementProvider>::setFactory([this] { return announcements(); });
+    SingletonSlot<UpdateProvider>::setFactory([this] { return updates(); });
     SingletonSlot<ThemeProvider>::setFactory([this] { return themeProvider(); });
     SingletonSlot<LocaleProvider>::setFactory([this] { return localeProvider(); });
+    SingletonSlot<LockProvider>::set(lock_);
 }
 
 void Root::show(QQmlApplicationEngine& engine)

@@ -2,6 +2,7 @@
 // The root: creates the state objects that live for the whole process,
 // wires them together and publishes them to the view tree.
 
+#include "account/AccountProvider.h"
 #include "platform/Paths.h"
 
 #include <QObject>
@@ -12,7 +13,13 @@ class QQmlApplicationEngine;
 
 namespace tarvex {
 
+class AccountConfigBinder;
 class AccountProvider;
+class AnnouncementProvider;
+class ClientErrorReporter;
+class PolicyProvider;
+class SupportProvider;
+class UpdateProvider;
 class AppLifecycle;
 class DeviceIdService;
 class SplitTunnelProvider;
@@ -31,7 +38,15 @@ class WindowChannel;
 class Root final : public QObject {
     Q_OBJECT
 public:
+    // What the build fixes; a test points them at its own backend.
+    struct Options {
+        QStringList fallbackFronts;
+        AccountProvider::Options account;
+        Options();
+    };
+
     explicit Root(Paths paths, QObject* parent = nullptr);
+    Root(Paths paths, Options options, QObject* parent = nullptr);
     ~Root() override;
     Q_DISABLE_COPY_MOVE(Root)
 
@@ -41,6 +56,12 @@ public:
     LockProvider* lock() const { return lock_; }
     TunnelProvider* tunnel() const { return tunnel_; }
     AccountProvider* account();
+    PolicyProvider* policy();
+    SupportProvider* support();
+    AnnouncementProvider* announcements();
+    UpdateProvider* updates();
+    // Lives while the gate shows the main window.
+    AccountConfigBinder* binder() const { return binder_; }
     L10n* l10n() const { return l10n_; }
 
     // Loads Main.qml into `engine`.
@@ -51,8 +72,14 @@ private:
     ThemeProvider* themeProvider();
     LocaleProvider* localeProvider();
     void applyLanguage();
+    void onGateChanged();
+    void installErrorReporter();
+    // Attaches the account to `provider` now and again whenever the account notifies.
+    template<typename P>
+    void followAccount(P* provider);
 
     Paths paths_;
+    Options options_;
     // Platform layers first: the state objects below hold references to them.
     std::unique_ptr<PreferenceStore> prefs_;
     std::unique_ptr<SecretStore> secrets_;
@@ -69,6 +96,12 @@ private:
     AccountProvider* account_ = nullptr; // made at first use
     ThemeProvider* theme_ = nullptr;   // made at first use
     LocaleProvider* locale_ = nullptr; // made at first use
+    PolicyProvider* policy_ = nullptr;               // made at first use
+    SupportProvider* support_ = nullptr;             // made at first use
+    AnnouncementProvider* announcements_ = nullptr;  // made at first use
+    UpdateProvider* updates_ = nullptr;              // made at first use
+    AccountConfigBinder* binder_ = nullptr;
+    std::shared_ptr<ClientErrorReporter> reporter_;
     L10n* l10n_ = nullptr;
     AuthGate* gate_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "app/FirstFrameProbe.h"
 #include "app/Root.h"
+#include "backend/UserAgent.h"
 #include "engine/TarvexBridge.h"
 #include "engine/TarvexFFI.h"
 #include "platform/Paths.h"
@@ -26,6 +27,8 @@ struct Process {
 // Start-up in order; nothing else runs before the first frame.
 QCoro::Task<void> start(Process& process)
 {
+    // 2. The client's identification for every backend request.
+    tarvex::UserAgent::init();
     // 3. The native engine: logs whether the library opened; never fails.
     tarvex::TarvexFFI::init();
     // 4. Repair network state left by an earlier run; failures are only logged.

@@ -36,10 +36,35 @@ ApplicationWindow {
         }
     }
 
+    // Screens opened on top of the gate's page; a new page of the gate closes them.
+    function openPlaceholder(title) {
+        screens.push(placeholderScreen, { title: title })
+    }
+
+    StackView {
+        id: screens
+        objectName: "screenStack"
+        anchors.fill: parent
+        visible: depth > 0
+        property int gatePage: AuthGate.page
+        onGatePageChanged: clear()
+    }
+
     NoticeHost { id: noticeHost }
 
+    Component {
+        id: placeholderScreen
+        PlaceholderPage { objectName: "screenPlaceholder"; canGoBack: true; onBack: screens.pop() }
+    }
     Component { id: spinnerPage; SpinnerPage {} }
-    Component { id: loginPage; LoginScreen {} }
+    Component {
+        id: loginPage
+        LoginScreen {
+            onOpenQrLogin: window.openPlaceholder("QR")
+            onOpenPassphraseLogin: window.openPlaceholder(L10n.tr.lgPassphrase)
+            onOpenPassphraseSignup: window.openPlaceholder(L10n.tr.lgPassphrase)
+        }
+    }
     Component { id: pinLockPage; PlaceholderPage { objectName: "pinLockPlaceholder"; title: "Locked" } }
     Component { id: mainPage; MainScreen {} }
 }

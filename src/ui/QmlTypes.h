@@ -5,7 +5,11 @@
 
 #include "account/AccountProvider.h"
 #include "appearance/LocaleProvider.h"
+#include "routing/PolicyProvider.h"
 #include "routing/SplitTunnelProvider.h"
+#include "support/AnnouncementProvider.h"
+#include "support/SupportProvider.h"
+#include "support/UpdateProvider.h"
 #include "tunnel/TunnelProvider.h"
 #include "tunnel/TunnelState.h"
 #include "appearance/ThemeProvider.h"
@@ -25,7 +29,12 @@ template<typename T>
 class SingletonSlot {
 public:
     static void set(T* instance) { instance_() = instance; }
-    static void setFactory(std::function<T*()> factory) { factory_() = std::move(factory); }
+    // A new factory forgets the instance an earlier one made.
+    static void setFactory(std::function<T*()> factory)
+    {
+        instance_() = nullptr;
+        factory_() = std::move(factory);
+    }
     static T* get()
     {
         if (!instance_() && factory_())
@@ -105,6 +114,45 @@ struct AccountProviderForeign {
     QML_SINGLETON
 public:
     static AccountProvider* create(QQmlEngine* e, QJSEngine* j) { return SingletonSlot<AccountProvider>::create(e, j); }
+};
+
+struct PolicyProviderForeign {
+    Q_GADGET
+    QML_FOREIGN(tarvex::PolicyProvider)
+    QML_NAMED_ELEMENT(PolicyProvider)
+    QML_SINGLETON
+public:
+    static PolicyProvider* create(QQmlEngine* e, QJSEngine* j) { return SingletonSlot<PolicyProvider>::create(e, j); }
+};
+
+struct SupportProviderForeign {
+    Q_GADGET
+    QML_FOREIGN(tarvex::SupportProvider)
+    QML_NAMED_ELEMENT(SupportProvider)
+    QML_SINGLETON
+public:
+    static SupportProvider* create(QQmlEngine* e, QJSEngine* j) { return SingletonSlot<SupportProvider>::create(e, j); }
+};
+
+struct AnnouncementProviderForeign {
+    Q_GADGET
+    QML_FOREIGN(tarvex::AnnouncementProvider)
+    QML_NAMED_ELEMENT(AnnouncementProvider)
+    QML_SINGLETON
+public:
+    static AnnouncementProvider* create(QQmlEngine* e, QJSEngine* j)
+    {
+        return SingletonSlot<AnnouncementProvider>::create(e, j);
+    }
+};
+
+struct UpdateProviderForeign {
+    Q_GADGET
+    QML_FOREIGN(tarvex::UpdateProvider)
+    QML_NAMED_ELEMENT(UpdateProvider)
+    QML_SINGLETON
+public:
+    static UpdateProvider* create(QQmlEngine* e, QJSEngine* j) { return SingletonSlot<UpdateProvider>::create(e, j); }
 };
 
 // The tunnel states for QML (`TunnelState.Connected`), kept equal to the C++ enum.

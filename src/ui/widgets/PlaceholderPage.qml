@@ -1,10 +1,27 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Tarvex
 
-// Stands in for a screen that is not built yet.
+// Stands in for a screen that is not built yet. Opened on top of the window
+// it has a back button.
 Page {
     id: page
+    property bool canGoBack: false
+    signal back()
+
+    background: Rectangle { color: Material.backgroundColor }
+
+    AppIconButton {
+        objectName: "placeholder-back"
+        visible: page.canGoBack
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.margins: 8
+        iconName: "arrow_back"
+        tip: L10n.tr.wizardBack
+        onClicked: page.back()
+    }
     Label {
         anchors.centerIn: parent
         text: page.title

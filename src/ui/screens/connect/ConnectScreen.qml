@@ -30,6 +30,7 @@ Page {
     ConnectViewModel {
         id: vm
         onOpenRoutesRequested: screen.openRoutes()
+        onPlaceholderRequested: (titleKey) => screen.ApplicationWindow.window.openPlaceholder(L10n.tr[titleKey])
     }
 
     background: Rectangle { color: Material.backgroundColor }

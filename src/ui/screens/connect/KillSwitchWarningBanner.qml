@@ -58,7 +58,7 @@ Rectangle {
         width: Math.min(420, parent.width - 32)
         modal: true
         title: L10n.tr.killSwitchExplainTitle
-        Label { width: parent.width; text: L10n.tr.killSwitchExplainBody; wrapMode: Text.Wrap }
+        Label { width: explain.availableWidth; text: L10n.tr.killSwitchExplainBody; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
             AppButton { flat: true; text: L10n.tr.cancel; onClicked: explain.close() }
             AppButton {
@@ -77,7 +77,7 @@ Rectangle {
         width: Math.min(420, parent.width - 32)
         modal: true
         title: L10n.tr.killSwitchTemporaryDisable
-        Label { width: parent.width; text: L10n.tr.killSwitchTemporaryDisableConfirm; wrapMode: Text.Wrap }
+        Label { width: confirm.availableWidth; text: L10n.tr.killSwitchTemporaryDisableConfirm; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
             AppButton { objectName: "killSwitch-confirm-cancel"; flat: true; text: L10n.tr.cancel; onClicked: confirm.close() }
             AppButton {

@@ -6,16 +6,23 @@
 
 namespace tarvex {
 
-MainViewModel::MainViewModel(QObject* parent) : QObject(parent), tunnel_(SingletonSlot<TunnelProvider>::get())
+MainViewModel::MainViewModel(QObject* parent)
+    : QObject(parent), tunnel_(SingletonSlot<TunnelProvider>::get()), support_(SingletonSlot<SupportProvider>::get())
 {
+    if (support_)
+        connect(support_, &SupportProvider::changed, this, &MainViewModel::changed);
     if (auto* l10n = L10n::instance())
         connect(l10n, &L10n::changed, this, &MainViewModel::handTextsToTunnel);
     handTextsToTunnel();
 }
 
-int MainViewModel::unreadCount() const { return 0; }
+int MainViewModel::unreadCount() const { return support_ ? support_->unreadCount() : 0; }
 
-void MainViewModel::arrivedAt(int) {}
+void MainViewModel::arrivedAt(int index)
+{
+    if (index == kAccountTab && support_)
+        support_->refresh();
+}
 
 void MainViewModel::handTextsToTunnel()
 {

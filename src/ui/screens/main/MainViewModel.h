@@ -8,6 +8,7 @@
 
 namespace tarvex {
 
+class SupportProvider;
 class TunnelProvider;
 
 class MainViewModel : public QObject {
@@ -15,6 +16,9 @@ class MainViewModel : public QObject {
     QML_ELEMENT
     Q_PROPERTY(int unreadCount READ unreadCount NOTIFY changed)
 public:
+    // Connect, routes, account, settings.
+    static constexpr int kAccountTab = 2;
+
     explicit MainViewModel(QObject* parent = nullptr);
 
     int unreadCount() const;
@@ -27,6 +31,7 @@ Q_SIGNALS:
 private:
     void handTextsToTunnel();
     QPointer<TunnelProvider> tunnel_;
+    QPointer<SupportProvider> support_;
 };
 
 } // namespace tarvex

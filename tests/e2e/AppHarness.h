@@ -1,0 +1,107 @@
+#pragma once
+// The whole client for a test: the root with its real QML window, signed in
+// against the in-process stand-in backend, tunnelling through the stand-in
+// engine beside the test binary. Every file goes under a temporary folder.
+
+#include "app/Root.h"
+#include "engine/TarvexFFI.h"
+#include "fakes/EngineStandin.h"
+#include "standins/BackendHarness.h"
+#include "ui/AuthGate.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace tarvex::test {
+
+class AppHarness {
+public:
+    AppHarness()
+    {
+        TarvexFFI::init();
+        EngineStandin::reset();
+        Root::Options options;
+        options.fallbackFronts = {};
+        options.account.builtInBaseUrl = backend.backend.apiBaseUrl();
+        root = std::make_unique<Root>(Paths::under(dir.path()), options);
+        engine = std::make_unique<QQmlApplicationEngine>();
+        root->show(*engine);
+    }
+    ~AppHarness()
+    {
+        engine.reset();
+        root.reset();
+        EngineStandin::reset();
+    }
+    Q_DISABLE_COPY_MOVE(AppHarness)
+
+    bool ready() { return backend.ready() && window() && QTest::qWaitForWindowExposed(window()); }
+
+    QQuickWindow* window() const
+    {
+        return engine->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+    }
+
+    // A visible item by objectName anywhere in the window, popups included.
+    QQuickItem* find(const QString& name) const
+    {
+        QQuickWindow* w = window();
+        if (!w)
+            return nullptr;
+        const auto items = w->findChildren<QQuickItem*>(name);
+        for (QQuickItem* item : items) {
+            if (item->isVisible())
+                return item;
+        }
+        return nullptr;
+    }
+
+    // Spins the event loop until `done` holds; a plain loop, so loopback
+    // transfers are not throttled the way QTRY_* throttles them.
+    static bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+
+    bool waitForItem(const QString& name, int timeoutMs = 15000)
+    {
+        return waitUntil([&] { return find(name) != nullptr; }, timeoutMs);
+    }
+
+    // A mouse click at the centre of `item`, through the window like a user's.
+    void click(QQuickItem* item)
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    // Clicks into a text field and types `text` with the keyboard.
+    void type(QQuickItem* field, const QString& text)
+    {
+        click(field);
+        field->forceActiveFocus();
+        for (const QChar c : text)
+            QTest::keyClick(window(), c.toLatin1());
+    }
+
+    AuthGate::Page page() const { return root->gate()->page(); }
+
+    QTemporaryDir dir;
+    BackendHarness backend;
+    std::unique_ptr<Root> root;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+};
+
+} // namespace tarvex::test
