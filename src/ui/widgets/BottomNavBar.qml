@@ -14,6 +14,11 @@ ToolBar {
     signal selected(int index)
     position: ToolBar.Footer
     implicitHeight: 64
+    // The surface of the theme, not the primary colour a tool bar takes.
+    background: Rectangle {
+        color: bar.Material.theme === Material.Dark ? "#1E1E2C" : "#F3F3F6"
+        Rectangle { width: parent.width; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.3) }
+    }
 
     RowLayout {
         anchors.fill: parent

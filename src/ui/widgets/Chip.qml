@@ -24,6 +24,7 @@ AbstractButton {
         Label {
             Layout.fillWidth: true
             text: chip.text
+            horizontalAlignment: Text.AlignLeft
             elide: Text.ElideRight
             maximumLineCount: 1
             font.weight: chip.bold ? Font.DemiBold : Font.Normal

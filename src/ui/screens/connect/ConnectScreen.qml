@@ -110,6 +110,9 @@ Page {
                     id: power
                     objectName: "connect-power"
                     Layout.alignment: Qt.AlignHCenter
+                    // Room for the halo drawn around the button while connected.
+                    Layout.topMargin: 21
+                    Layout.bottomMargin: 21
                     implicitWidth: 132
                     implicitHeight: 132
                     readonly property color stateColor: screen.colorFor(vm.stateColorKind)
@@ -217,13 +220,17 @@ Page {
         }
     }
 
+    // Explicit leading alignment, so that right to left mirrors it even for
+    // values written in Latin letters.
     component TrustLabel: Label {
         Layout.preferredWidth: 104
+        horizontalAlignment: Text.AlignLeft
         font.pixelSize: 12
         color: screen.mutedColor
     }
     component TrustValue: Label {
         Layout.fillWidth: true
+        horizontalAlignment: Text.AlignLeft
         font.pixelSize: 12
         font.weight: Font.DemiBold
         elide: Text.ElideRight
