@@ -1,0 +1,127 @@
+// The root's wiring: the gate over the account and the lock across a
+// restart, the binder made and dropped with the main window, and the state
+// objects made at first use and kept in step with the account.
+
+#include "app/Root.h"
+#include "account/AccountProvider.h"
+#include "engine/TarvexFFI.h"
+#include "fakes/EngineStandin.h"
+#include "fakes/TaskRunner.h"
+#include "lock/LockProvider.h"
+#include "standins/BackendHarness.h"
+#include "support/SupportProvider.h"
+#include "ui/AuthGate.h"
+#include "ui/QmlTypes.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+class RootTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<BackendHarness> backend;
+
+    std::unique_ptr<Root> makeRoot()
+    {
+        Root::Options options;
+        options.fallbackFronts = {};
+        options.account.builtInBaseUrl = backend->backend.apiBaseUrl();
+        return std::make_unique<Root>(Paths::under(dir->path()), options);
+    }
+
+    static bool waitForPage(Root& root, AuthGate::Page page)
+    {
+        QDeadlineTimer deadline(15000);
+        while (root.gate()->page() != page) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+
+    static bool signIn(Root& root)
+    {
+        const auto signedIn = run(root.account()->login(QString::fromLatin1(BackendHarness::kDemoEmail), QString(),
+                                                        QString::fromLatin1(BackendHarness::kDemoPassword)));
+        return signedIn.ok() && *signedIn.value;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TarvexFFI::init();
+        EngineStandin::reset();
+    }
+
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        backend = std::make_unique<BackendHarness>();
+        QVERIFY(backend->ready());
+    }
+    void cleanup()
+    {
+        backend.reset();
+        dir.reset();
+    }
+
+    void pinLockedAtEveryStartWithoutShowingTheMainWindow()
+    {
+        {
+            auto root = makeRoot();
+            QVERIFY(waitForPage(*root, AuthGate::Page::Login));
+            QVERIFY(signIn(*root));
+            QVERIFY(waitForPage(*root, AuthGate::Page::Main));
+            QVERIFY(root->binder());
+            QVERIFY(root->lock()->setPin(QStringLiteral("4821")));
+            QCOMPARE(root->gate()->page(), AuthGate::Page::Main);
+        }
+
+        auto root = makeRoot();
+        QList<AuthGate::Page> seen{root->gate()->page()};
+        connect(root->gate(), &AuthGate::changed, this, [&] {
+            if (seen.last() != root->gate()->page())
+                seen.append(root->gate()->page());
+        });
+        QVERIFY(waitForPage(*root, AuthGate::Page::PinLock));
+        QTest::qWait(200);
+        QVERIFY2(!seen.contains(AuthGate::Page::Main), "the main window must not show before the unlock");
+        QVERIFY(!root->binder());
+
+        QVERIFY(root->lock()->tryUnlockWithPin(QStringLiteral("4821")));
+        QVERIFY(waitForPage(*root, AuthGate::Page::Main));
+        QVERIFY(root->binder());
+        root->lock()->lockNow();
+        QCOMPARE(root->gate()->page(), AuthGate::Page::PinLock);
+        QVERIFY2(!root->binder(), "the binder goes with the main window");
+    }
+
+    void lazyObjectsFollowTheAccount()
+    {
+        auto root = makeRoot();
+        QVERIFY(waitForPage(*root, AuthGate::Page::Login));
+        SupportProvider* support = SingletonSlot<SupportProvider>::get();
+        QVERIFY(support);
+        QCOMPARE(SingletonSlot<SupportProvider>::get(), support);
+        QVERIFY(!support->polling());
+
+        // Signing in reaches the support object through the account's notification.
+        QVERIFY(signIn(*root));
+        QTRY_VERIFY(support->polling());
+        QTRY_VERIFY(support->unreadCount() > 0);
+        root->account()->logout();
+        QVERIFY(waitForPage(*root, AuthGate::Page::Login));
+        QTRY_VERIFY(!support->polling());
+        QCOMPARE(support->unreadCount(), 0);
+    }
+};
+
+QTEST_MAIN(RootTest)
+#include "RootTest.moc"
