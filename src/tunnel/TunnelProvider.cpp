@@ -107,68 +107,53 @@ void TunnelProvider::setSplitTunnel(SplitTunnelProvider* splitTunnel)
 
 QCoro::Task<void> TunnelProvider::connect(std::optional<SplitTunnelRules> splitRules)
 {
-    QPointer<TunnelProvider> self(this);
-    for (;;) {
-        if (auto running = connectInFlight_) {
-            QFuture<void> done = running->future();
-            co_await done;
-            co_return;
-        }
-        if (auto stopping = disconnectInFlight_) {
-            QFuture<void> done = stopping->future();
-            co_await done;
-            if (!self)
-                co_return;
-            // Another connect may have begun meanwhile: join it rather than race it.
-            continue;
-        }
-        break;
-    }
-    auto flight = std::make_shared<Flight>();
-    connectInFlight_ = flight;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> work = doConnect(std::move(splitRules));
-        co_await work;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && connectInFlight_ == flight)
-        connectInFlight_.reset();
-    flight->finish();
-    if (failure)
-        std::rethrow_exception(failure);
+    std::function<QCoro::Task<void>()> work = [this, rules = std::move(splitRules)]() mutable {
+        return doConnect(std::move(rules));
+    };
+    QCoro::Task<void> running =
+        runAlone(&TunnelProvider::connectInFlight_, &TunnelProvider::disconnectInFlight_, std::move(work));
+    co_await running;
 }
 
 QCoro::Task<void> TunnelProvider::disconnect()
 {
+    std::function<QCoro::Task<void>()> work = [this] { return doDisconnect(); };
+    QCoro::Task<void> running =
+        runAlone(&TunnelProvider::disconnectInFlight_, &TunnelProvider::connectInFlight_, std::move(work));
+    co_await running;
+}
+
+QCoro::Task<void> TunnelProvider::runAlone(FlightSlot mine, FlightSlot other, std::function<QCoro::Task<void>()> work)
+{
     QPointer<TunnelProvider> self(this);
     for (;;) {
-        if (auto stopping = disconnectInFlight_) {
-            QFuture<void> done = stopping->future();
+        // One of the same kind already runs: its outcome is ours.
+        if (auto same = this->*mine) {
+            QFuture<void> done = same->future();
             co_await done;
             co_return;
         }
-        if (auto running = connectInFlight_) {
-            QFuture<void> done = running->future();
+        if (auto opposite = this->*other) {
+            QFuture<void> done = opposite->future();
             co_await done;
             if (!self)
                 co_return;
+            // Another one of our kind may have begun meanwhile: join it rather than race it.
             continue;
         }
         break;
     }
     auto flight = std::make_shared<Flight>();
-    disconnectInFlight_ = flight;
+    this->*mine = flight;
     std::exception_ptr failure;
     try {
-        QCoro::Task<void> work = doDisconnect();
-        co_await work;
+        QCoro::Task<void> running = work();
+        co_await running;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && disconnectInFlight_ == flight)
-        disconnectInFlight_.reset();
+    if (self && this->*mine == flight)
+        (this->*mine).reset();
     flight->finish();
     if (failure)
         std::rethrow_exception(failure);

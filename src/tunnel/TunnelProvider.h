@@ -225,6 +225,10 @@ private:
     struct Flight;
 
     // state machine
+    using FlightSlot = std::shared_ptr<Flight> TunnelProvider::*;
+    // Runs `work` as the only operation of its kind: joins one of the same
+    // kind that runs, and waits for one of the other kind to end first.
+    QCoro::Task<void> runAlone(FlightSlot mine, FlightSlot other, std::function<QCoro::Task<void>()> work);
     QCoro::Task<void> doConnect(std::optional<SplitTunnelRules> rules);
     QCoro::Task<void> doDisconnect();
     QCoro::Task<void> stopLateStart(QFuture<std::optional<QString>> start, quint64 attempt);
