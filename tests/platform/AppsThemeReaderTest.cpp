@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "platform/PrivateSessionBus.h"
+
 using namespace tarvex;
 using namespace std::chrono_literals;
 using Kind = AppsThemeRead::Kind;
@@ -72,28 +74,11 @@ public Q_SLOTS:
 class AppsThemeReaderTest : public QObject {
     Q_OBJECT
 
-    QProcess bus_;
-    QString busAddress_;
+    test::PrivateSessionBus bus_;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
-        if (daemon.isEmpty())
-            return;
-        bus_.start(daemon, {"--session", "--nofork", "--print-address=1"});
-        if (bus_.waitForReadyRead(5000))
-            busAddress_ = QString::fromUtf8(bus_.readLine()).trimmed();
-    }
-    void cleanupTestCase()
-    {
-        QDBusConnection::disconnectFromBus("portal-side");
-        QDBusConnection::disconnectFromBus("client-side");
-        if (bus_.state() != QProcess::NotRunning) {
-            bus_.kill();
-            bus_.waitForFinished(2000);
-        }
-    }
+    void initTestCase() { bus_.start(); }
+    void cleanupTestCase() { bus_.stop({"portal-side", "client-side"}); }
     void init() { g_messages.clear(); g_previous = qInstallMessageHandler(collect); }
     void cleanup() { qInstallMessageHandler(g_previous); }
 
@@ -188,9 +173,9 @@ private Q_SLOTS:
         QFETCH(uint, scheme);
         QFETCH(bool, wrapTwice);
         QFETCH(AppsTheme, theme);
-        if (busAddress_.isEmpty())
+        if (bus_.address().isEmpty())
             QSKIP("no dbus-daemon to run a private bus");
-        QDBusConnection portalSide = QDBusConnection::connectToBus(busAddress_, "portal-side");
+        QDBusConnection portalSide = QDBusConnection::connectToBus(bus_.address(), "portal-side");
         QVERIFY(portalSide.isConnected());
         FakePortal portal;
         portal.scheme = scheme;
@@ -198,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(portalSide.registerObject("/org/freedesktop/portal/desktop", &portal, QDBusConnection::ExportAllSlots));
         QVERIFY(portalSide.registerService("org.freedesktop.portal.Desktop"));
 
-        PortalAppsThemeReader reader(QDBusConnection::connectToBus(busAddress_, "client-side"));
+        PortalAppsThemeReader reader(QDBusConnection::connectToBus(bus_.address(), "client-side"));
         const AppsThemeRead read = QCoro::waitFor(reader.read());
         QCOMPARE(read.kind, Kind::Value);
         QCOMPARE(read.theme, theme);
@@ -211,9 +196,9 @@ private Q_SLOTS:
 
     void portalAbsentIsUnknownAndLoggedOnce()
     {
-        if (busAddress_.isEmpty())
+        if (bus_.address().isEmpty())
             QSKIP("no dbus-daemon to run a private bus");
-        PortalAppsThemeReader reader(QDBusConnection::connectToBus(busAddress_, "client-side"), 2s);
+        PortalAppsThemeReader reader(QDBusConnection::connectToBus(bus_.address(), "client-side"), 2s);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(QCoro::waitFor(reader.read()).kind, Kind::NoValue);
         QCOMPARE(g_messages.size(), 1);

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "platform/PrivateSessionBus.h"
+
 using namespace tarvex;
 
 namespace {
@@ -25,28 +27,11 @@ void collect(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
 class HostChannelTest : public QObject {
     Q_OBJECT
 
-    QProcess bus_;
-    QString busAddress_;
+    test::PrivateSessionBus bus_;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
-        if (daemon.isEmpty())
-            return;
-        bus_.start(daemon, {"--session", "--nofork", "--print-address=1"});
-        if (bus_.waitForReadyRead(5000))
-            busAddress_ = QString::fromUtf8(bus_.readLine()).trimmed();
-    }
-    void cleanupTestCase()
-    {
-        QDBusConnection::disconnectFromBus("login1-side");
-        QDBusConnection::disconnectFromBus("client-side");
-        if (bus_.state() != QProcess::NotRunning) {
-            bus_.kill();
-            bus_.waitForFinished(2000);
-        }
-    }
+    void initTestCase() { bus_.start(); }
+    void cleanupTestCase() { bus_.stop({"login1-side", "client-side"}); }
 
     void deliversEveryMethodByName()
     {
@@ -61,12 +46,12 @@ private Q_SLOTS:
 
     void prepareForSleepGivesSleepAndWake()
     {
-        if (busAddress_.isEmpty())
+        if (bus_.address().isEmpty())
             QSKIP("no dbus-daemon to run a private bus");
-        QDBusConnection login1 = QDBusConnection::connectToBus(busAddress_, "login1-side");
+        QDBusConnection login1 = QDBusConnection::connectToBus(bus_.address(), "login1-side");
         QVERIFY(login1.registerService("org.freedesktop.login1"));
         HostChannel channel;
-        attachLogindSource(channel, QDBusConnection::connectToBus(busAddress_, "client-side"));
+        attachLogindSource(channel, QDBusConnection::connectToBus(bus_.address(), "client-side"));
         QSignalSpy spy(&channel, &HostChannel::called);
         for (bool start : {true, false}) {
             QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/login1",
