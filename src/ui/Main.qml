@@ -14,8 +14,8 @@ ApplicationWindow {
     visible: true
 
     // Light, dark, or the system's; a dark or light apps theme overrides the system's own signal.
-    Material.theme: ThemeProvider.effectiveMode === ThemeProvider.Dark ? Material.Dark
-                  : ThemeProvider.effectiveMode === ThemeProvider.Light ? Material.Light
+    Material.theme: ThemeProvider.effectiveMode === ThemeProvider.Mode.Dark ? Material.Dark
+                  : ThemeProvider.effectiveMode === ThemeProvider.Mode.Light ? Material.Light
                   : Material.System
     Material.accent: "#00C853"
     Material.primary: "#1A1A2E"

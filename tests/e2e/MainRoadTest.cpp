@@ -9,6 +9,7 @@
 #include "account/AccountProvider.h"
 #include "l10n/L10n.h"
 #include "tunnel/TunnelProvider.h"
+#include "ui/QmlTypes.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QFuture>
@@ -108,6 +109,15 @@ private Q_SLOTS:
         QVERIFY(AppHarness::waitUntil([&] { return app->root->account()->loginError().has_value(); }));
         QCOMPARE(app->page(), AuthGate::Page::Login);
         QVERIFY(!app->root->account()->hasSession());
+    }
+
+    void windowTakesTheChosenTheme()
+    {
+        ThemeProvider* theme = SingletonSlot<ThemeProvider>::get();
+        QVERIFY(theme->setMode(ThemeProvider::Mode::Dark));
+        QTRY_VERIFY2(app->window()->color().lightness() < 100, qPrintable(app->window()->color().name()));
+        QVERIFY(theme->setMode(ThemeProvider::Mode::Light));
+        QTRY_VERIFY2(app->window()->color().lightness() > 200, qPrintable(app->window()->color().name()));
     }
 
     void failedConnectIsReportedWithServerAndSni()
