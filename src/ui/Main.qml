@@ -54,7 +54,12 @@ ApplicationWindow {
 
     Component {
         id: placeholderScreen
-        PlaceholderPage { objectName: "screenPlaceholder"; canGoBack: true; onBack: screens.pop() }
+        // StackView.pop() keeps the last page, so the last one is cleared.
+        PlaceholderPage {
+            objectName: "screenPlaceholder"
+            canGoBack: true
+            onBack: screens.depth > 1 ? screens.pop() : screens.clear()
+        }
     }
     Component { id: spinnerPage; SpinnerPage {} }
     Component {

@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Tarvex
 
-// A button that screen readers can press like a click.
+// A button that screen readers can press like a click; a disabled one
+// ignores the press as it ignores a click.
 Button {
     Accessible.name: text
-    Accessible.onPressAction: clicked()
+    Accessible.onPressAction: if (enabled) clicked()
 }

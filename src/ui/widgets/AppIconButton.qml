@@ -13,5 +13,5 @@ ToolButton {
     ToolTip.text: tip
     Accessible.role: Accessible.Button
     Accessible.name: tip
-    Accessible.onPressAction: clicked()
+    Accessible.onPressAction: if (enabled) clicked()
 }

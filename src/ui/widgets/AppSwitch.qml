@@ -3,9 +3,17 @@ import QtQuick.Controls
 import Tarvex
 
 // A switch that screen readers can toggle like a click. Bind `checked` and
-// act in onToggled; the shared accessibility action calls both.
+// act in onToggled; the accessibility actions do what a click does.
 Switch {
+    id: control
+    function activate() {
+        if (!enabled)
+            return
+        toggle()
+        toggled()
+        clicked()
+    }
     Accessible.name: text
-    Accessible.onToggleAction: { toggle(); toggled() }
-    Accessible.onPressAction: { toggle(); toggled() }
+    Accessible.onToggleAction: control.activate()
+    Accessible.onPressAction: control.activate()
 }

@@ -18,5 +18,7 @@ Rectangle {
         color: "white"
         font.pixelSize: 10
         font.bold: true
+        // The count reaches screen readers through the control that carries the badge.
+        Accessible.ignored: true
     }
 }

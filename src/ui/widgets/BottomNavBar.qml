@@ -25,17 +25,22 @@ ToolBar {
         spacing: 0
         Repeater {
             model: bar.model
-            delegate: ToolButton {
+            // A tab button, so that screen readers announce a page tab.
+            delegate: TabButton {
                 id: dest
                 required property var modelData
                 required property int index
                 objectName: "navBar-" + index
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                // The selection follows currentIndex; a click only reports it.
+                checkable: false
+                autoExclusive: false
                 checked: index === bar.currentIndex
-                Accessible.role: Accessible.PageTab
+                padding: 6
                 Accessible.name: modelData.label
-                Accessible.onPressAction: clicked()
+                Accessible.description: (modelData.badge || 0) >= 1 ? String(modelData.badge) : ""
+                Accessible.onPressAction: if (enabled) clicked()
                 onClicked: bar.selected(index)
                 contentItem: ColumnLayout {
                     spacing: 2

@@ -16,7 +16,7 @@ AbstractButton {
     implicitHeight: 44
     Accessible.role: Accessible.Button
     Accessible.name: text
-    Accessible.onPressAction: clicked()
+    Accessible.onPressAction: if (enabled) clicked()
     background: Rectangle { radius: height / 2; color: chip.fill; border.color: chip.edge; border.width: 1 }
     contentItem: RowLayout {
         spacing: 8

@@ -22,6 +22,7 @@ AppButton {
         }
         BusyIndicator {
             anchors.centerIn: parent
+            Accessible.ignored: true
             visible: button.loading
             running: button.loading
             width: 24; height: 24

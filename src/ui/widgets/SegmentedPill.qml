@@ -5,6 +5,8 @@ import QtQuick.Layouts
 import Tarvex
 
 // Segments side by side in equal widths, the selected one highlighted.
+// Each segment is a tab button so that screen readers announce a page tab
+// (Qt 6.4 takes the role of a control from its type, not from Accessible.role).
 Rectangle {
     id: pill
     property var labels: []
@@ -29,15 +31,20 @@ Rectangle {
         spacing: 0
         Repeater {
             model: pill.labels
-            delegate: AbstractButton {
+            delegate: TabButton {
                 required property string modelData
                 required property int index
                 objectName: pill.objectName + "-" + index
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Accessible.role: Accessible.PageTab
+                // The selection follows currentIndex; a click only reports it.
+                checkable: false
+                autoExclusive: false
+                checked: index === pill.currentIndex
+                padding: 0
+                font.capitalization: Font.MixedCase
                 Accessible.name: modelData
-                Accessible.onPressAction: clicked()
+                Accessible.onPressAction: if (enabled) clicked()
                 onClicked: pill.selected(index)
                 contentItem: Label {
                     text: parent.modelData

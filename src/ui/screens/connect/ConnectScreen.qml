@@ -140,6 +140,7 @@ Page {
                     contentItem: Item {
                         BusyIndicator {
                             anchors.centerIn: parent
+                            Accessible.ignored: true
                             visible: vm.working
                             running: vm.working
                             width: 72; height: 72

@@ -60,8 +60,9 @@ Rectangle {
         title: L10n.tr.killSwitchExplainTitle
         Label { width: explain.availableWidth; text: L10n.tr.killSwitchExplainBody; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
-            AppButton { flat: true; text: L10n.tr.cancel; onClicked: explain.close() }
+            AppButton { objectName: "killSwitch-explain-cancel"; flat: true; text: L10n.tr.cancel; onClicked: explain.close() }
             AppButton {
+                objectName: "killSwitch-explain-disable"
                 flat: true
                 text: L10n.tr.killSwitchTemporaryDisable
                 onClicked: { explain.close(); confirm.open() }

@@ -35,7 +35,15 @@ Rectangle {
         return e.length > 0 ? e : L10n.tr.connectionError
     }
 
-    MouseArea { anchors.fill: parent; onClicked: bar.tapped() }
+    // The whole strip is one button for screen readers, named by its label.
+    MouseArea {
+        objectName: "statusBar-tap"
+        anchors.fill: parent
+        onClicked: bar.tapped()
+        Accessible.role: Accessible.Button
+        Accessible.name: bar.label()
+        Accessible.onPressAction: if (enabled) bar.tapped()
+    }
 
     RowLayout {
         anchors.fill: parent

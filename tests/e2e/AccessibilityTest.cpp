@@ -1,0 +1,500 @@
+// The screens of the main road as a screen reader meets them: every control a
+// user can operate has an accessible name, and the accessibility actions
+// (Press, Toggle) do what a click does.
+//
+// Offscreen, Qt runs without a platform accessibility bridge, so a control
+// counts as named only when its QML gives it a name; a stock control that
+// would take its text as a name only once a bridge is active is reported too.
+// That keeps every screen on the shared widgets, which set names and actions.
+
+#include "e2e/AppHarness.h"
+
+#include "l10n/L10n.h"
+#include "tunnel/TunnelProvider.h"
+
+#include <QAccessible>
+#include <QQmlContext>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(TarvexPlugin)
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+namespace {
+
+// Where a case starts; each is reached the way a user gets there.
+enum class Stage {
+    SignIn,               // the sign-in tab
+    SignUp,               // the sign-up tab
+    PlaceholderOverLogin, // the QR method's screen opened over the sign-in screen
+    MainNarrow,           // the main window with the bottom bar, on the connect screen
+    MainWide,             // the main window with the rail, on the connect screen
+    Connected,            // narrow, the tunnel up
+    KillSwitchBanner,     // narrow, kill switch on and no tunnel
+    Connecting,           // narrow, on the routes tab while a connect hangs
+    Failed,               // narrow, on the routes tab after a failed connect
+    PlaceholderOverMain,  // the scanner's screen opened over the main window
+};
+
+// QML type names carry suffixes of the engine ("AbstractButton_QMLTYPE_27_QML_53").
+QString typeName(const QObject* object)
+{
+    QString name = QString::fromLatin1(object->metaObject()->className());
+    const qsizetype cut = name.indexOf(QLatin1String("_QML"));
+    return cut > 0 ? name.left(cut) : name;
+}
+
+// The file that declared `item`, for a failure message.
+QString declaredIn(const QObject* object)
+{
+    const QQmlContext* context = qmlContext(object);
+    return context ? context->baseUrl().fileName() : QString();
+}
+
+// The objectNames of `item` and its named ancestors, innermost first.
+QString pathOf(const QQuickItem* item)
+{
+    QStringList names;
+    for (const QQuickItem* i = item; i; i = i->parentItem()) {
+        if (!i->objectName().isEmpty())
+            names.prepend(i->objectName());
+    }
+    return names.join(QLatin1String(" > "));
+}
+
+// Every visible item of the window, the popup overlay included, parents first.
+QList<QQuickItem*> shownItems(QQuickWindow* window)
+{
+    QList<QQuickItem*> out;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        out.append(item);
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    if (window)
+        walk(window->contentItem());
+    return out;
+}
+
+bool isA(const QObject* object, std::initializer_list<const char*> classes)
+{
+    for (const char* c : classes) {
+        if (object->inherits(c))
+            return true;
+    }
+    return false;
+}
+
+// The attached Accessible object of `item`, when its QML set any of it.
+const QObject* accessibleAttached(const QQuickItem* item)
+{
+    for (const QObject* child : item->children()) {
+        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0)
+            return child;
+    }
+    return nullptr;
+}
+
+bool hasEnabledTapHandler(const QQuickItem* item)
+{
+    for (const QObject* child : item->children()) {
+        if (child->inherits("QQuickTapHandler") && child->property("enabled").toBool())
+            return true;
+    }
+    return false;
+}
+
+// A control a user operates, by its type or by the role it announces. Pages
+// announce a page tab in Qt but are containers; scroll bars are left out too:
+// the platforms name them by their orientation.
+bool isInteractive(const QQuickItem* item, const QAccessibleInterface* iface)
+{
+    if (isA(item, {"QQuickAbstractButton", "QQuickComboBox", "QQuickSlider", "QQuickRangeSlider", "QQuickSpinBox",
+                   "QQuickDial", "QQuickTumbler", "QQuickMouseArea"}))
+        return true;
+    if (isA(item, {"QQuickTextInput", "QQuickTextEdit"}))
+        return !item->property("readOnly").toBool();
+    if (hasEnabledTapHandler(item))
+        return true;
+    if (!iface || item->inherits("QQuickPage"))
+        return false;
+    switch (iface->role()) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::EditableText:
+    case QAccessible::Link:
+    case QAccessible::ComboBox:
+    case QAccessible::Slider:
+    case QAccessible::SpinBox:
+    case QAccessible::Dial:
+    case QAccessible::MenuItem:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString accessibleName(const QQuickItem* item)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(const_cast<QQuickItem*>(item));
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+// One line per shown, enabled control that a screen reader could not name:
+// no name, or hidden from assistive technology altogether. A mouse area may
+// take the name of the item it fills.
+QStringList unnamedControls(QQuickWindow* window)
+{
+    QStringList out;
+    for (QQuickItem* item : shownItems(window)) {
+        if (!item->isEnabled())
+            continue;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+        if (!isInteractive(item, iface))
+            continue;
+        const QString where = QStringLiteral("%1 '%2' (%3, in %4)")
+                                  .arg(typeName(item), item->objectName(), pathOf(item), declaredIn(item));
+        const QObject* attached = accessibleAttached(item);
+        if (attached && attached->property("ignored").toBool()) {
+            out << where + QStringLiteral(": hidden from assistive technology");
+            continue;
+        }
+        QString name = accessibleName(item);
+        if (name.isEmpty() && item->inherits("QQuickMouseArea") && item->parentItem())
+            name = accessibleName(item->parentItem());
+        if (name.trimmed().isEmpty())
+            out << where + QStringLiteral(": no accessible name");
+    }
+    return out;
+}
+
+} // namespace
+
+class AccessibilityTest;
+// Whether a case's action has had its effect.
+using Check = std::function<bool(AccessibilityTest&)>;
+
+Q_DECLARE_METATYPE(Stage)
+Q_DECLARE_METATYPE(Check)
+
+class AccessibilityTest : public QObject {
+    Q_OBJECT
+
+public:
+    std::unique_ptr<AppHarness> app;
+
+    // A shown item by objectName, found in the item tree (pages inside a
+    // swipe view and popups are not QObject children of the window).
+    QQuickItem* item(const QString& name) const
+    {
+        for (QQuickItem* i : shownItems(app->window())) {
+            if (i->objectName() == name)
+                return i;
+        }
+        return nullptr;
+    }
+    bool shown(const QString& name) const { return item(name) != nullptr; }
+    bool waitShown(const QString& name) { return AppHarness::waitUntil([&] { return shown(name); }); }
+
+    TunnelProvider* tunnel() const { return app->root->tunnel(); }
+    int currentTab() const
+    {
+        QQuickItem* main = item(QStringLiteral("mainScreen"));
+        return main ? main->property("currentTab").toInt() : -1;
+    }
+
+    // Runs an accessibility action on the named item, as a screen reader
+    // does; false when the item is not shown or does not offer the action.
+    bool act(const QString& name, const QString& action)
+    {
+        QQuickItem* target = item(name);
+        QAccessibleInterface* iface = target ? QAccessible::queryAccessibleInterface(target) : nullptr;
+        QAccessibleActionInterface* actions = iface ? iface->actionInterface() : nullptr;
+        if (!actions || !actions->actionNames().contains(action)) {
+            qWarning("%s does not offer %s", qPrintable(name), qPrintable(action));
+            return false;
+        }
+        actions->doAction(action);
+        return true;
+    }
+    bool press(const QString& name) { return act(name, QAccessibleActionInterface::pressAction()); }
+
+    // Signs in with the demo account: typed credentials, the submit button
+    // pressed through accessibility.
+    bool signIn()
+    {
+        if (!waitShown(QStringLiteral("login-email-input")))
+            return false;
+        app->type(item(QStringLiteral("login-email-input")), QString::fromLatin1(BackendHarness::kDemoEmail));
+        app->type(item(QStringLiteral("login-password-input")), QString::fromLatin1(BackendHarness::kDemoPassword));
+        if (!press(QStringLiteral("login-submit")))
+            return false;
+        return AppHarness::waitUntil([&] {
+            return app->page() == AuthGate::Page::Main && shown(QStringLiteral("connect-power")) && tunnel()->activeConfig();
+        });
+    }
+
+    bool narrow()
+    {
+        app->window()->resize(480, 800);
+        return waitShown(QStringLiteral("bottomNavBar")) && waitShown(QStringLiteral("connect-power"));
+    }
+
+    bool onRoutesWithStrip()
+    {
+        return press(QStringLiteral("navBar-1")) && waitShown(QStringLiteral("routesPlaceholder"))
+            && waitShown(QStringLiteral("connectionStatusBar"));
+    }
+
+    bool reach(Stage stage)
+    {
+        switch (stage) {
+        case Stage::SignIn:
+            return waitShown(QStringLiteral("login-email-input"));
+        case Stage::SignUp:
+            return waitShown(QStringLiteral("login-tabs-1")) && press(QStringLiteral("login-tabs-1"))
+                && waitShown(QStringLiteral("signup-email-input"));
+        case Stage::PlaceholderOverLogin:
+            return waitShown(QStringLiteral("login-method-qr")) && press(QStringLiteral("login-method-qr"))
+                && waitShown(QStringLiteral("placeholder-back"));
+        case Stage::MainNarrow:
+            return signIn() && narrow();
+        case Stage::MainWide:
+            app->window()->resize(1024, 720);
+            return signIn() && waitShown(QStringLiteral("navRail"));
+        case Stage::Connected:
+            return signIn() && narrow() && press(QStringLiteral("connect-power"))
+                && AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Connected; });
+        case Stage::KillSwitchBanner:
+            if (!signIn() || !narrow())
+                return false;
+            tunnel()->setProperty("killSwitch", true);
+            return waitShown(QStringLiteral("killSwitchBanner"));
+        case Stage::Connecting:
+            if (!signIn() || !narrow())
+                return false;
+            EngineStandin::script("TarvexStartTunnel", {{"hang", true}});
+            EngineStandin::script("TarvexStartDesktopVPN", {{"hang", true}});
+            return press(QStringLiteral("connect-power"))
+                && AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Connecting; })
+                && onRoutesWithStrip();
+        case Stage::Failed:
+            if (!signIn() || !narrow())
+                return false;
+            EngineStandin::script("TarvexStartTunnel", {{"reply", "dial failed"}});
+            EngineStandin::script("TarvexStartDesktopVPN", {{"reply", "dial failed"}});
+            if (!press(QStringLiteral("connect-power"))
+                || !AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Error; }))
+                return false;
+            EngineStandin::unscript();
+            return onRoutesWithStrip();
+        case Stage::PlaceholderOverMain:
+            return signIn() && narrow() && press(QStringLiteral("connect-scan-qr"))
+                && waitShown(QStringLiteral("placeholder-back"));
+        }
+        return false;
+    }
+
+    // Fails the test, listing them, when controls without a name are shown.
+    void verifyAllNamed(const char* where)
+    {
+        const QStringList unnamed = unnamedControls(app->window());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(QString::fromLatin1(where) + QStringLiteral(":\n  ")
+                                               + unnamed.join(QStringLiteral("\n  "))));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        app = std::make_unique<AppHarness>();
+        QVERIFY(app->ready());
+    }
+    void cleanup()
+    {
+        // A connect held by a hanging engine call ends before the client goes.
+        EngineStandin::release();
+        if (app)
+            AppHarness::waitUntil([&] { return tunnel()->state() != TunnelState::Connecting; }, 5000);
+        app.reset();
+    }
+
+    void everyControlHasAName_data()
+    {
+        QTest::addColumn<Stage>("stage");
+        QTest::addColumn<QStringList>("expected");
+        // A few controls each screen must show, so that a walk of an empty or
+        // wrong screen cannot pass.
+        QTest::newRow("sign-in tab") << Stage::SignIn
+                                     << QStringList{"login-tabs-0", "login-email-input", "login-password-input",
+                                                    "login-password-toggle", "login-submit", "login-method-qr"};
+        QTest::newRow("sign-up tab") << Stage::SignUp
+                                     << QStringList{"signup-email-input", "signup-password-input",
+                                                    "signup-password-toggle", "signup-submit",
+                                                    "signup-method-passphrase"};
+        QTest::newRow("screen over the sign-in screen") << Stage::PlaceholderOverLogin
+                                                        << QStringList{"placeholder-back"};
+        QTest::newRow("main window, narrow") << Stage::MainNarrow
+                                             << QStringList{"navBar-0", "navBar-2", "connect-power",
+                                                            "connect-scan-qr", "connect-setup-wizard",
+                                                            "connect-invite", "connect-location"};
+        QTest::newRow("main window, wide") << Stage::MainWide
+                                           << QStringList{"navRail-0", "navRail-3", "connect-power",
+                                                          "connect-location"};
+        QTest::newRow("connect screen, connected") << Stage::Connected << QStringList{"connect-power"};
+        QTest::newRow("kill-switch banner") << Stage::KillSwitchBanner
+                                            << QStringList{"killSwitch-explain", "killSwitch-disable"};
+        QTest::newRow("status strip, connecting") << Stage::Connecting
+                                                  << QStringList{"statusBar-tap", "statusBar-action"};
+        QTest::newRow("status strip, failed") << Stage::Failed << QStringList{"statusBar-tap", "statusBar-action"};
+        QTest::newRow("screen over the main window") << Stage::PlaceholderOverMain
+                                                     << QStringList{"placeholder-back"};
+    }
+    void everyControlHasAName()
+    {
+        QFETCH(Stage, stage);
+        QFETCH(QStringList, expected);
+        QVERIFY(reach(stage));
+        for (const QString& name : expected)
+            QVERIFY2(shown(name), qPrintable(name));
+        verifyAllNamed(QTest::currentDataTag());
+    }
+
+    void actionsActLikeClicks_data()
+    {
+        QTest::addColumn<Stage>("stage");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<Check>("done");
+        const QString press = QAccessibleActionInterface::pressAction();
+
+        QTest::newRow("sign-up pill tab") << Stage::SignIn << "login-tabs-1" << press << Check([](AccessibilityTest& t) {
+            return t.shown(QStringLiteral("signup-email-input")) && !t.shown(QStringLiteral("login-email-input"));
+        });
+        QTest::newRow("sign-in pill tab") << Stage::SignUp << "login-tabs-0" << press << Check([](AccessibilityTest& t) {
+            return t.shown(QStringLiteral("login-email-input")) && !t.shown(QStringLiteral("signup-email-input"));
+        });
+        QTest::newRow("password toggle") << Stage::SignIn << "login-password-toggle" << press
+                                         << Check([](AccessibilityTest& t) {
+            QQuickItem* input = t.item(QStringLiteral("login-password-input"));
+            return input && input->property("echoMode").toInt() == 0 // TextInput.Normal
+                && accessibleName(t.item(QStringLiteral("login-password-toggle")))
+                == t.app->root->l10n()->messages().hidePassword();
+        });
+        QTest::newRow("QR method") << Stage::SignIn << "login-method-qr" << press << Check([](AccessibilityTest& t) {
+            return t.shown(QStringLiteral("screenPlaceholder"));
+        });
+        QTest::newRow("bottom-bar tab") << Stage::MainNarrow << "navBar-2" << press << Check([](AccessibilityTest& t) {
+            return t.currentTab() == 2 && t.shown(QStringLiteral("accountPlaceholder"));
+        });
+        QTest::newRow("rail tab") << Stage::MainWide << "navRail-3" << press << Check([](AccessibilityTest& t) {
+            return t.currentTab() == 3 && t.shown(QStringLiteral("settingsPlaceholder"));
+        });
+        QTest::newRow("power button connects") << Stage::MainNarrow << "connect-power" << press
+                                               << Check([](AccessibilityTest& t) {
+            return t.tunnel()->state() == TunnelState::Connected;
+        });
+        QTest::newRow("power button disconnects") << Stage::Connected << "connect-power" << press
+                                                  << Check([](AccessibilityTest& t) {
+            return t.tunnel()->state() == TunnelState::Disconnected;
+        });
+        QTest::newRow("location chip") << Stage::MainNarrow << "connect-location" << press
+                                       << Check([](AccessibilityTest& t) {
+            return t.currentTab() == 1 && t.shown(QStringLiteral("routesPlaceholder"));
+        });
+        QTest::newRow("status strip") << Stage::Connecting << "statusBar-tap" << press << Check([](AccessibilityTest& t) {
+            return t.currentTab() == 0 && t.shown(QStringLiteral("connect-power"));
+        });
+        QTest::newRow("status strip retry") << Stage::Failed << "statusBar-action" << press
+                                            << Check([](AccessibilityTest& t) {
+            return t.tunnel()->state() == TunnelState::Connected;
+        });
+        QTest::newRow("back over the sign-in screen") << Stage::PlaceholderOverLogin << "placeholder-back" << press
+                                                      << Check([](AccessibilityTest& t) {
+            return !t.shown(QStringLiteral("screenPlaceholder")) && t.shown(QStringLiteral("login-email-input"));
+        });
+        QTest::newRow("back over the main window") << Stage::PlaceholderOverMain << "placeholder-back" << press
+                                                   << Check([](AccessibilityTest& t) {
+            return !t.shown(QStringLiteral("screenPlaceholder")) && t.shown(QStringLiteral("connect-power"));
+        });
+    }
+    void actionsActLikeClicks()
+    {
+        QFETCH(Stage, stage);
+        QFETCH(QString, target);
+        QFETCH(QString, action);
+        QFETCH(Check, done);
+        QVERIFY(reach(stage));
+        QVERIFY2(!done(*this), "already done before the action");
+        QVERIFY(act(target, action));
+        QVERIFY(AppHarness::waitUntil([&] { return done(*this); }));
+    }
+
+    // The banner's two dialogs, walked and answered through accessibility only.
+    void killSwitchDialogs()
+    {
+        QVERIFY(reach(Stage::KillSwitchBanner));
+
+        QVERIFY(press(QStringLiteral("killSwitch-explain")));
+        QVERIFY(waitShown(QStringLiteral("killSwitch-explain-disable")));
+        verifyAllNamed("explanation dialog");
+        QVERIFY(press(QStringLiteral("killSwitch-explain-cancel")));
+        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("killSwitch-explain-cancel")); }));
+
+        // From the explanation to the confirmation, which Cancel leaves unanswered.
+        QVERIFY(press(QStringLiteral("killSwitch-explain")));
+        QVERIFY(waitShown(QStringLiteral("killSwitch-explain-disable")));
+        QVERIFY(press(QStringLiteral("killSwitch-explain-disable")));
+        QVERIFY(waitShown(QStringLiteral("killSwitch-confirm-disable")));
+        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("killSwitch-explain-disable")); }));
+        verifyAllNamed("confirmation dialog");
+        QVERIFY(press(QStringLiteral("killSwitch-confirm-cancel")));
+        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("killSwitch-confirm-cancel")); }));
+        QVERIFY(tunnel()->killSwitch());
+        QVERIFY(shown(QStringLiteral("killSwitchBanner")));
+
+        // The banner's own button opens the confirmation; confirming turns the switch off.
+        QVERIFY(press(QStringLiteral("killSwitch-disable")));
+        QVERIFY(waitShown(QStringLiteral("killSwitch-confirm-disable")));
+        QVERIFY(press(QStringLiteral("killSwitch-confirm-disable")));
+        QVERIFY(AppHarness::waitUntil([&] { return !tunnel()->killSwitch(); }));
+        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("killSwitchBanner")); }));
+    }
+
+    // A control that a click cannot reach while a sign-in runs ignores the
+    // press too: no second sign-in, no other way in.
+    void disabledControlsIgnoreThePress()
+    {
+        QVERIFY(reach(Stage::SignIn));
+        app->backend.backend.setFault(QStringLiteral("/v1/auth/login"), standin::Fault::delay(1500));
+        app->type(item(QStringLiteral("login-email-input")), QString::fromLatin1(BackendHarness::kDemoEmail));
+        app->type(item(QStringLiteral("login-password-input")), QString::fromLatin1(BackendHarness::kDemoPassword));
+        app->backend.backend.clearRequests();
+        QVERIFY(press(QStringLiteral("login-submit")));
+        QVERIFY(AppHarness::waitUntil([&] { return !item(QStringLiteral("login-submit"))->isEnabled(); }));
+
+        QVERIFY(press(QStringLiteral("login-submit")));
+        QVERIFY(press(QStringLiteral("login-method-qr")));
+        QVERIFY(press(QStringLiteral("login-method-passphrase")));
+        QTest::qWait(100);
+        QVERIFY(!shown(QStringLiteral("screenPlaceholder")));
+
+        QVERIFY(AppHarness::waitUntil([&] { return app->page() == AuthGate::Page::Main; }));
+        int logins = 0;
+        for (const auto& r : app->backend.backend.requests())
+            logins += r.route == QStringLiteral("/v1/auth/login") ? 1 : 0;
+        QCOMPARE(logins, 1);
+    }
+};
+
+QTEST_MAIN(AccessibilityTest)
+#include "AccessibilityTest.moc"
