@@ -482,11 +482,14 @@ private Q_SLOTS:
         QVERIFY(press(QStringLiteral("login-submit")));
         QVERIFY(AppHarness::waitUntil([&] { return !item(QStringLiteral("login-submit"))->isEnabled(); }));
 
+        // A submit that acted would check the emptied field and show its error.
+        item(QStringLiteral("login-email-input"))->setProperty("text", QString());
         QVERIFY(press(QStringLiteral("login-submit")));
         QVERIFY(press(QStringLiteral("login-method-qr")));
         QVERIFY(press(QStringLiteral("login-method-passphrase")));
         QTest::qWait(100);
         QVERIFY(!shown(QStringLiteral("screenPlaceholder")));
+        QCOMPARE(item(QStringLiteral("login-email"))->property("errorText").toString(), QString());
 
         QVERIFY(AppHarness::waitUntil([&] { return app->page() == AuthGate::Page::Main; }));
         int logins = 0;
