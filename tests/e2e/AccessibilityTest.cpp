@@ -183,9 +183,12 @@ QStringList unnamedControls(QQuickWindow* window)
 class AccessibilityTest;
 // Whether a case's action has had its effect.
 using Check = std::function<bool(AccessibilityTest&)>;
+// Controls by objectName and the role each must announce.
+using Roles = QList<std::pair<QString, QAccessible::Role>>;
 
 Q_DECLARE_METATYPE(Stage)
 Q_DECLARE_METATYPE(Check)
+Q_DECLARE_METATYPE(Roles)
 
 class AccessibilityTest : public QObject {
     Q_OBJECT
@@ -331,41 +334,54 @@ private Q_SLOTS:
     void everyControlHasAName_data()
     {
         QTest::addColumn<Stage>("stage");
-        QTest::addColumn<QStringList>("expected");
-        // A few controls each screen must show, so that a walk of an empty or
-        // wrong screen cannot pass.
+        QTest::addColumn<Roles>("expected");
+        // A few controls each screen must show, with the role they announce,
+        // so that a walk of an empty or wrong screen cannot pass.
+        constexpr QAccessible::Role button = QAccessible::Button;
+        constexpr QAccessible::Role tab = QAccessible::PageTab;
+        constexpr QAccessible::Role field = QAccessible::EditableText;
         QTest::newRow("sign-in tab") << Stage::SignIn
-                                     << QStringList{"login-tabs-0", "login-email-input", "login-password-input",
-                                                    "login-password-toggle", "login-submit", "login-method-qr"};
+                                     << Roles{{"login-tabs-0", tab}, {"login-tabs-1", tab},
+                                              {"login-email-input", field}, {"login-password-input", field},
+                                              {"login-password-toggle", button}, {"login-submit", button},
+                                              {"login-method-qr", button}, {"login-method-passphrase", button}};
         QTest::newRow("sign-up tab") << Stage::SignUp
-                                     << QStringList{"signup-email-input", "signup-password-input",
-                                                    "signup-password-toggle", "signup-submit",
-                                                    "signup-method-passphrase"};
+                                     << Roles{{"signup-email-input", field}, {"signup-password-input", field},
+                                              {"signup-password-toggle", button}, {"signup-submit", button},
+                                              {"signup-method-passphrase", button}};
         QTest::newRow("screen over the sign-in screen") << Stage::PlaceholderOverLogin
-                                                        << QStringList{"placeholder-back"};
+                                                        << Roles{{"placeholder-back", button}};
         QTest::newRow("main window, narrow") << Stage::MainNarrow
-                                             << QStringList{"navBar-0", "navBar-2", "connect-power",
-                                                            "connect-scan-qr", "connect-setup-wizard",
-                                                            "connect-invite", "connect-location"};
+                                             << Roles{{"navBar-0", tab}, {"navBar-2", tab},
+                                                      {"connect-power", button}, {"connect-scan-qr", button},
+                                                      {"connect-setup-wizard", button}, {"connect-invite", button},
+                                                      {"connect-location", button}};
         QTest::newRow("main window, wide") << Stage::MainWide
-                                           << QStringList{"navRail-0", "navRail-3", "connect-power",
-                                                          "connect-location"};
-        QTest::newRow("connect screen, connected") << Stage::Connected << QStringList{"connect-power"};
+                                           << Roles{{"navRail-0", tab}, {"navRail-3", tab},
+                                                    {"connect-power", button}, {"connect-location", button}};
+        QTest::newRow("connect screen, connected") << Stage::Connected << Roles{{"connect-power", button}};
         QTest::newRow("kill-switch banner") << Stage::KillSwitchBanner
-                                            << QStringList{"killSwitch-explain", "killSwitch-disable"};
+                                            << Roles{{"killSwitch-explain", button}, {"killSwitch-disable", button}};
         QTest::newRow("status strip, connecting") << Stage::Connecting
-                                                  << QStringList{"statusBar-tap", "statusBar-action"};
-        QTest::newRow("status strip, failed") << Stage::Failed << QStringList{"statusBar-tap", "statusBar-action"};
+                                                  << Roles{{"statusBar-tap", button}, {"statusBar-action", button}};
+        QTest::newRow("status strip, failed") << Stage::Failed
+                                              << Roles{{"statusBar-tap", button}, {"statusBar-action", button}};
         QTest::newRow("screen over the main window") << Stage::PlaceholderOverMain
-                                                     << QStringList{"placeholder-back"};
+                                                     << Roles{{"placeholder-back", button}};
     }
     void everyControlHasAName()
     {
         QFETCH(Stage, stage);
-        QFETCH(QStringList, expected);
+        QFETCH(Roles, expected);
         QVERIFY(reach(stage));
-        for (const QString& name : expected)
-            QVERIFY2(shown(name), qPrintable(name));
+        for (const auto& [name, role] : expected) {
+            QQuickItem* control = item(name);
+            QVERIFY2(control, qPrintable(name));
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+            QVERIFY2(iface, qPrintable(name));
+            QVERIFY2(iface->role() == role, qPrintable(QStringLiteral("%1 announces role 0x%2")
+                                                           .arg(name, QString::number(iface->role(), 16))));
+        }
         verifyAllNamed(QTest::currentDataTag());
     }
 
