@@ -48,14 +48,14 @@ QString typeName(const QObject* object)
     return cut > 0 ? name.left(cut) : name;
 }
 
-// The file that declared `item`, for a failure message.
+// The QML file that declared `object`, for a failure message.
 QString declaredIn(const QObject* object)
 {
     const QQmlContext* context = qmlContext(object);
     return context ? context->baseUrl().fileName() : QString();
 }
 
-// The objectNames of `item` and its named ancestors, innermost first.
+// The objectNames of `item` and its named ancestors, outermost first.
 QString pathOf(const QQuickItem* item)
 {
     QStringList names;
