@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Tarvex
 
 // A round icon button with a tooltip; the tooltip is its accessible name.
@@ -7,7 +8,7 @@ ToolButton {
     id: button
     property string iconName
     property string tip
-    property color iconColor: palette.buttonText
+    property color iconColor: Material.foreground
     contentItem: Icon { name: button.iconName; color: button.iconColor; size: 22 }
     ToolTip.visible: hovered && tip.length > 0
     ToolTip.text: tip
