@@ -470,9 +470,11 @@ private Q_SLOTS:
         QFETCH(QString, refusal);
         if (!on)
             f->prefs.setBool("autostart", true);
+        // A slow engine, so that "shown at once" is seen before the answer.
+        const char* exportName = on ? "TarvexInstallAutostart" : "TarvexUninstallAutostart";
+        EngineStandin::script(exportName, {{"delay_ms", 100}});
         if (!refusal.isEmpty())
-            EngineStandin::script(on ? "TarvexInstallAutostart" : "TarvexUninstallAutostart",
-                                  {{"reply", refusal.toStdString()}});
+            EngineStandin::script(exportName, {{"reply", refusal.toStdString()}});
         f->wait(tunnel().loadConfig());
         const bool before = tunnel().autostart();
         auto change = tunnel().setAutostart(on);
