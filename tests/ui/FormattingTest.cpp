@@ -1,5 +1,6 @@
 #include "ui/screens/connect/ConnectFormat.h"
 #include "ui/screens/login/LoginForm.h"
+#include "tunnel/TunnelProvider.h"
 
 #include <QTest>
 
@@ -117,8 +118,14 @@ private Q_SLOTS:
         QCOMPARE(connect::regionDetail("de", "Frankfurt", "sni.example"), QStringLiteral("DE · Frankfurt"));
         QCOMPARE(connect::regionDetail("de", "", "sni.example"), QStringLiteral("DE"));
         QCOMPARE(connect::regionDetail("", "Frankfurt", "sni.example"), QStringLiteral("sni.example"));
-        QCOMPARE(connect::exitValue("de", "10.0.0.1:443"), QStringLiteral("de · 10.0.0.1"));
-        QCOMPARE(connect::exitValue("", "host.example:443"), QStringLiteral("host.example"));
+        // The Exit row shows the server's label in the list: its host.
+        auto labelOf = [](const char* key) {
+            TunnelConfig c;
+            c.server = QString::fromLatin1(key);
+            return TunnelProvider::configLabel(c);
+        };
+        QCOMPARE(connect::exitValue("de", labelOf("10.0.0.1:443")), QStringLiteral("de · 10.0.0.1"));
+        QCOMPARE(connect::exitValue("", labelOf("host.example:443")), QStringLiteral("host.example"));
     }
 };
 

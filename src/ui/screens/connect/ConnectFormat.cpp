@@ -27,12 +27,6 @@ PingLook pingLook(std::optional<int> latencyMs)
     return *latencyMs >= 200 ? PingLook::Slow : PingLook::Good;
 }
 
-QString hostOf(const QString& serverKey)
-{
-    const qsizetype colon = serverKey.indexOf(u':');
-    return colon < 0 ? serverKey : serverKey.left(colon);
-}
-
 QString regionDetail(const QString& countryCode, const QString& cityName, const QString& sni)
 {
     if (countryCode.isEmpty())
@@ -42,9 +36,8 @@ QString regionDetail(const QString& countryCode, const QString& cityName, const 
     return countryCode.toUpper() + QStringLiteral(" · ") + cityName;
 }
 
-QString exitValue(const QString& countryCode, const QString& serverKey)
+QString exitValue(const QString& countryCode, const QString& host)
 {
-    const QString host = hostOf(serverKey);
     return countryCode.isEmpty() ? host : countryCode + QStringLiteral(" · ") + host;
 }
 

@@ -16,14 +16,12 @@ QString formatUptime(std::optional<qint64> sinceMs, qint64 nowMs);
 enum class PingLook { Pending, Good, Slow, Failed };
 PingLook pingLook(std::optional<int> latencyMs);
 
-// The host of a server key: the text up to its first colon.
-QString hostOf(const QString& serverKey);
-
 // The region label of the location chip, without the leading "Auto · "
 // (the caller prefixes the message): "DE · Frankfurt", "DE", or the SNI.
 QString regionDetail(const QString& countryCode, const QString& cityName, const QString& sni);
 
-// The Exit row: the country code (as given) and " · " before the host when there is a code.
-QString exitValue(const QString& countryCode, const QString& serverKey);
+// The Exit row: the country code (as given) and " · " before the server's
+// host (its label in the server list) when there is a code.
+QString exitValue(const QString& countryCode, const QString& host);
 
 } // namespace tarvex::connect

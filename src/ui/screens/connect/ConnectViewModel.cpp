@@ -8,13 +8,6 @@
 
 namespace tarvex {
 
-struct ConnectViewModel::Path {
-    QString countryCode;
-    QString cityName;
-    bool hasServer = false;
-    bool trafficLogEnabled = false;
-};
-
 ConnectViewModel::ConnectViewModel(QObject* parent)
     : ConnectViewModel(SingletonSlot<TunnelProvider>::get(), SingletonSlot<AccountProvider>::get(),
                        SystemClock::instance(), parent)
@@ -25,16 +18,23 @@ ConnectViewModel::ConnectViewModel(TunnelProvider* tunnel, AccountProvider* acco
     : QObject(parent), tunnel_(tunnel), account_(account), clock_(clock)
 {
     ticker_.setInterval(1000);
-    connect(&ticker_, &QTimer::timeout, this, &ConnectViewModel::changed);
+    connect(&ticker_, &QTimer::timeout, this, &ConnectViewModel::uptimeChanged);
     if (tunnel_) {
         connect(tunnel_, &TunnelProvider::changed, this, [this] {
             syncUptimeTicker();
+            refreshPath();
+            Q_EMIT changed();
+            Q_EMIT uptimeChanged();
+        });
+    }
+    if (account_) {
+        connect(account_, &AccountProvider::changed, this, [this] {
+            refreshPath();
             Q_EMIT changed();
         });
     }
-    if (account_)
-        connect(account_, &AccountProvider::changed, this, &ConnectViewModel::changed);
     syncUptimeTicker();
+    refreshPath();
 }
 
 void ConnectViewModel::syncUptimeTicker()
@@ -108,28 +108,26 @@ QString ConnectViewModel::downText() const
 
 bool ConnectViewModel::hasActive() const { return tunnel_ && tunnel_->activeConfig(); }
 
-ConnectViewModel::Path ConnectViewModel::path() const
+void ConnectViewModel::refreshPath()
 {
-    Path p;
+    path_ = Path();
     const TunnelConfig* active = tunnel_ ? tunnel_->activeConfig() : nullptr;
     if (!active || !account_)
-        return p;
+        return;
     if (auto found = account_->lookupLocationPathByHost(active->server)) {
-        p.countryCode = found->country.code;
-        p.cityName = found->city.name;
-        p.hasServer = true;
-        p.trafficLogEnabled = found->server.trafficLogEnabled;
+        path_.countryCode = found->country.code;
+        path_.cityName = found->city.name;
+        path_.hasServer = true;
+        path_.trafficLogEnabled = found->server.trafficLogEnabled;
     }
-    return p;
 }
 
 QString ConnectViewModel::exitValue() const
 {
-    const TunnelConfig* active = tunnel_ ? tunnel_->activeConfig() : nullptr;
-    return active ? connect::exitValue(path().countryCode, active->server) : QString();
+    return hasActive() ? connect::exitValue(path_.countryCode, tunnel_->activeLabel()) : QString();
 }
 
-QString ConnectViewModel::cityValue() const { return path().cityName; }
+QString ConnectViewModel::cityValue() const { return path_.cityName; }
 
 QString ConnectViewModel::protocolValue() const
 {
@@ -162,19 +160,14 @@ int ConnectViewModel::pingMs() const
     return tunnel_ ? tunnel_->latencies().value(tunnel_->activeIndex(), -1) : -1;
 }
 
-bool ConnectViewModel::logsKept() const
-{
-    const Path p = path();
-    return p.hasServer && p.trafficLogEnabled;
-}
+bool ConnectViewModel::logsKept() const { return path_.hasServer && path_.trafficLogEnabled; }
 
 QString ConnectViewModel::regionDetail() const
 {
     const TunnelConfig* active = tunnel_ ? tunnel_->activeConfig() : nullptr;
     if (!active)
         return {};
-    const Path p = path();
-    return connect::regionDetail(p.countryCode, p.cityName, active->sni);
+    return connect::regionDetail(path_.countryCode, path_.cityName, active->sni);
 }
 
 bool ConnectViewModel::signedIn() const { return account_ && account_->hasSession(); }

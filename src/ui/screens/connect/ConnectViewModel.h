@@ -20,7 +20,7 @@ class ConnectViewModel : public QObject {
     Q_PROPERTY(QString stateColorKind READ stateColorKind NOTIFY changed)
     Q_PROPERTY(bool working READ working NOTIFY changed)
     Q_PROPERTY(bool connected READ connected NOTIFY changed)
-    Q_PROPERTY(QString uptime READ uptime NOTIFY changed)
+    Q_PROPERTY(QString uptime READ uptime NOTIFY uptimeChanged)
     Q_PROPERTY(QString upText READ upText NOTIFY changed)
     Q_PROPERTY(QString downText READ downText NOTIFY changed)
     Q_PROPERTY(bool hasActive READ hasActive NOTIFY changed)
@@ -64,19 +64,30 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Each second while connected; only the uptime moves then.
+    void uptimeChanged();
     void openRoutesRequested();
     // A screen that is not built yet, by the message key of its title.
     void placeholderRequested(const QString& titleKey);
 
 private:
     void syncUptimeTicker();
-    struct Path;
-    Path path() const;
+    // Re-reads where the active server is, once per notification rather
+    // than once per property read.
+    void refreshPath();
+
+    struct Path {
+        QString countryCode;
+        QString cityName;
+        bool hasServer = false;
+        bool trafficLogEnabled = false;
+    };
 
     QPointer<TunnelProvider> tunnel_;
     QPointer<AccountProvider> account_;
     Clock& clock_;
     QTimer ticker_;
+    Path path_;
 };
 
 } // namespace tarvex
