@@ -46,14 +46,7 @@ QString errorMessageKey(const QString& code)
 
 QString signInLanguageCode(const QString& localeName)
 {
-    // The canonical language code: retired codes map to their current ones.
-    QString lang = localeName.section(u'_', 0, 0).section(u'-', 0, 0).toLower();
-    if (lang == QLatin1String("iw"))
-        lang = QStringLiteral("he");
-    else if (lang == QLatin1String("in"))
-        lang = QStringLiteral("id");
-    else if (lang == QLatin1String("ji"))
-        lang = QStringLiteral("yi");
+    const QString lang = localeName.section(u'_', 0, 0).section(u'-', 0, 0).toLower();
     for (const char* ok : {"ru", "en", "zh", "fa"}) {
         if (lang == QLatin1String(ok))
             return lang;
