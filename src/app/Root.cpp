@@ -160,7 +160,11 @@ UpdateProvider* Root::updates()
 
 void Root::installErrorReporter()
 {
-    // A new reporter per rebuild; reports in flight finish with the old one.
+    // The reporter reads the account's server and session when a report
+    // starts, so one serves every session; the gate rebuilds on each of the
+    // account's notifications, and a new HTTP client each time would be waste.
+    if (reporter_)
+        return;
     reporter_ = ClientErrorReporter::forAccount(*account());
     tunnel_->setOnConnectError(reporter_->callback());
 }
