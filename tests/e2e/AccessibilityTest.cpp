@@ -66,22 +66,6 @@ QString pathOf(const QQuickItem* item)
     return names.join(QLatin1String(" > "));
 }
 
-// Every visible item of the window, the popup overlay included, parents first.
-QList<QQuickItem*> shownItems(QQuickWindow* window)
-{
-    QList<QQuickItem*> out;
-    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-        if (!item->isVisible())
-            return;
-        out.append(item);
-        for (QQuickItem* child : item->childItems())
-            walk(child);
-    };
-    if (window)
-        walk(window->contentItem());
-    return out;
-}
-
 bool isA(const QObject* object, std::initializer_list<const char*> classes)
 {
     for (const char* c : classes) {
@@ -153,10 +137,10 @@ QString accessibleName(const QQuickItem* item)
 // One line per shown, enabled control that a screen reader could not name:
 // no name, or hidden from assistive technology altogether. A mouse area may
 // take the name of the item it fills.
-QStringList unnamedControls(QQuickWindow* window)
+QStringList unnamedControls(const AppHarness& harness)
 {
     QStringList out;
-    for (QQuickItem* item : shownItems(window)) {
+    for (QQuickItem* item : harness.shownItems()) {
         if (!item->isEnabled())
             continue;
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
@@ -196,18 +180,9 @@ class AccessibilityTest : public QObject {
 public:
     std::unique_ptr<AppHarness> app;
 
-    // A shown item by objectName, found in the item tree (pages inside a
-    // swipe view and popups are not QObject children of the window).
-    QQuickItem* item(const QString& name) const
-    {
-        for (QQuickItem* i : shownItems(app->window())) {
-            if (i->objectName() == name)
-                return i;
-        }
-        return nullptr;
-    }
+    QQuickItem* item(const QString& name) const { return app->find(name); }
     bool shown(const QString& name) const { return item(name) != nullptr; }
-    bool waitShown(const QString& name) { return AppHarness::waitUntil([&] { return shown(name); }); }
+    bool waitShown(const QString& name) { return app->waitForItem(name); }
 
     TunnelProvider* tunnel() const { return app->root->tunnel(); }
     int currentTab() const
@@ -311,7 +286,7 @@ public:
     // Fails the test, listing them, when controls without a name are shown.
     void verifyAllNamed(const char* where)
     {
-        const QStringList unnamed = unnamedControls(app->window());
+        const QStringList unnamed = unnamedControls(*app);
         QVERIFY2(unnamed.isEmpty(), qPrintable(QString::fromLatin1(where) + QStringLiteral(":\n  ")
                                                + unnamed.join(QStringLiteral("\n  "))));
     }

@@ -48,15 +48,29 @@ public:
         return engine->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine->rootObjects().first());
     }
 
-    // A visible item by objectName anywhere in the window, popups included.
+    // Every visible item of the window, the popup overlay included, parents
+    // first. The item tree, not the QObject tree: pages inside a swipe view
+    // and popups are not QObject children of the window.
+    QList<QQuickItem*> shownItems() const
+    {
+        QList<QQuickItem*> out;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (!item->isVisible())
+                return;
+            out.append(item);
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        if (QQuickWindow* w = window())
+            walk(w->contentItem());
+        return out;
+    }
+
+    // A shown item by objectName anywhere in the window, popups included.
     QQuickItem* find(const QString& name) const
     {
-        QQuickWindow* w = window();
-        if (!w)
-            return nullptr;
-        const auto items = w->findChildren<QQuickItem*>(name);
-        for (QQuickItem* item : items) {
-            if (item->isVisible())
+        for (QQuickItem* item : shownItems()) {
+            if (item->objectName() == name)
                 return item;
         }
         return nullptr;
