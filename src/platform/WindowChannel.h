@@ -1,8 +1,6 @@
 #pragma once
 // Calls into the native window host: the title bar's light or dark frame.
 
-#include <QList>
-
 #include <memory>
 
 namespace tarvex {
@@ -14,16 +12,10 @@ public:
     virtual void setDarkTitleBar(bool dark) = 0;
 };
 
-// For systems whose window manager draws the frame: does nothing, but keeps
-// the calls so that tests can see them.
+// For systems whose window manager draws the frame: does nothing.
 class NoOpWindowChannel final : public WindowChannel {
 public:
-    void setDarkTitleBar(bool dark) override { calls_.push_back(dark); }
-    const QList<bool>& calls() const { return calls_; }
-    void clearCalls() { calls_.clear(); }
-
-private:
-    QList<bool> calls_;
+    void setDarkTitleBar(bool) override {}
 };
 
 // The channel of this system: DWM's immersive dark mode on Windows,

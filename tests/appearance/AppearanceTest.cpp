@@ -18,10 +18,20 @@ using Brightness = ThemeProvider::Brightness;
 
 namespace {
 
+// Keeps every title-bar call.
+class RecordingWindowChannel final : public WindowChannel {
+public:
+    void setDarkTitleBar(bool dark) override { calls_.push_back(dark); }
+    const QList<bool>& calls() const { return calls_; }
+
+private:
+    QList<bool> calls_;
+};
+
 struct ThemeRig {
     PreferenceStore prefs;
     test::FakeAppsThemeReader reader;
-    NoOpWindowChannel window;
+    RecordingWindowChannel window;
     std::unique_ptr<ThemeProvider> theme;
 
     void start(std::chrono::milliseconds interval = 20ms)
