@@ -42,12 +42,7 @@ void AnnouncementProvider::attachAccount(AccountProvider* account)
 {
     account_ = account;
     service_ = std::make_shared<AnnouncementService>(account, options_.requestLimit);
-    const bool signedIn = accountlink::hasSession(account);
-    if (signedIn && !polling()) {
-        poll_.start();
-        refresh();
-    } else if (!signedIn && polling()) {
-        poll_.stop();
+    if (poll_.followSession(accountlink::hasSession(account))) {
         items_.clear();
         Q_EMIT changed();
     }

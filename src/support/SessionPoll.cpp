@@ -35,4 +35,16 @@ void SessionPoll::stop()
     lifecycleConnection_ = {};
 }
 
+bool SessionPoll::followSession(bool hasSession)
+{
+    if (hasSession && !running()) {
+        start();
+        onDue_();
+    } else if (!hasSession && running()) {
+        stop();
+        return true;
+    }
+    return false;
+}
+
 } // namespace tarvex

@@ -30,6 +30,10 @@ public:
     void start();
     // Stops the timer and the lifecycle notifications.
     void stop();
+    // The account's session as it is now: a session while not running
+    // starts polling and calls `onDue` at once; no session while running
+    // stops it. True when this call stopped it.
+    bool followSession(bool hasSession);
 
 private:
     AppLifecycle& lifecycle_;

@@ -23,14 +23,8 @@ void SupportProvider::attachAccount(AccountProvider* account)
 {
     account_ = account;
     service_ = std::make_shared<SupportService>(account, engineLog_, options_.service);
-    const bool signedIn = accountlink::hasSession(account);
-    if (signedIn && !polling()) {
-        poll_.start();
-        refresh();
-    } else if (!signedIn && polling()) {
-        poll_.stop();
+    if (poll_.followSession(accountlink::hasSession(account)))
         setCount(0);
-    }
 }
 
 void SupportProvider::dispose()
