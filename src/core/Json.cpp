@@ -188,6 +188,17 @@ std::optional<bool> optBool(const Json& obj, std::string_view key)
     return asBool(key, *v);
 }
 
+const Json& optArray(const Json& obj, std::string_view key)
+{
+    static const Json empty = Json::array();
+    const Json* v = member(obj, key);
+    if (!v || v->is_null())
+        return empty;
+    if (!v->is_array())
+        wrongType(key, "array", *v);
+    return *v;
+}
+
 Json fromStringList(const QStringList& list)
 {
     Json arr = Json::array();

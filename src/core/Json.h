@@ -64,6 +64,8 @@ std::optional<QString> optQString(const Json& obj, std::string_view key);
 std::optional<std::int64_t> optInt(const Json& obj, std::string_view key);
 std::optional<double> optNumber(const Json& obj, std::string_view key);
 std::optional<bool> optBool(const Json& obj, std::string_view key);
+// An optional list member: absent or null gives an empty array.
+const Json& optArray(const Json& obj, std::string_view key);
 
 // The object itself must be a JSON object, else throws naming `what`.
 const Json& requireObject(const Json& value, std::string_view what = {});

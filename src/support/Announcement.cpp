@@ -25,12 +25,7 @@ QList<Announcement> announcementsFromJson(const Json& reply)
 {
     json::requireObject(reply, "reply");
     QList<Announcement> list;
-    auto it = reply.find("announcements");
-    if (it == reply.end() || it->is_null())
-        return list;
-    if (!it->is_array())
-        throw JsonError("announcements", std::string("expected array, got ") + json::typeName(*it));
-    for (const Json& item : *it)
+    for (const Json& item : json::optArray(reply, "announcements"))
         list.append(Announcement::fromJson(item));
     return list;
 }

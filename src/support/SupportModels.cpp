@@ -158,27 +158,13 @@ SupportTicketMessage SupportTicketMessage::fromJson(const Json& json)
     return m;
 }
 
-namespace {
-// A list member; absent or null gives an empty list, another kind throws.
-const Json& optList(const Json& obj, const char* key)
-{
-    static const Json empty = Json::array();
-    const Json& v = memberOrNull(obj, key);
-    if (v.is_null())
-        return empty;
-    if (!v.is_array())
-        throw JsonError(key, std::string("expected array, got ") + json::typeName(v));
-    return v;
-}
-} // namespace
-
 SupportTicketThread SupportTicketThread::fromJson(const Json& json)
 {
     json::requireObject(json, "thread");
     SupportTicketThread thread;
     const Json& ticket = memberOrNull(json, "ticket");
     thread.ticket = SupportTicketSummary::fromJson(ticket.is_null() ? Json::object() : ticket);
-    for (const Json& m : optList(json, "messages"))
+    for (const Json& m : json::optArray(json, "messages"))
         thread.messages.append(SupportTicketMessage::fromJson(m));
     return thread;
 }
@@ -187,7 +173,7 @@ QList<SupportTicketSummary> supportTicketsFromJson(const Json& reply)
 {
     json::requireObject(reply, "reply");
     QList<SupportTicketSummary> list;
-    for (const Json& t : optList(reply, "tickets"))
+    for (const Json& t : json::optArray(reply, "tickets"))
         list.append(SupportTicketSummary::fromJson(t));
     return list;
 }

@@ -36,6 +36,7 @@ private Q_SLOTS:
         QTest::newRow("list with a number") << R"({"l":["a",1]})" << "l[1]" << "list";
         QTest::newRow("object as array") << R"({"l":{}})" << "l" << "list";
         QTest::newRow("optional of wrong type") << R"({"o":[]})" << "o" << "optString";
+        QTest::newRow("optional list of wrong type") << R"({"o":"a"})" << "o" << "optArray";
     }
     void readersNameTheFailingKey()
     {
@@ -50,6 +51,7 @@ private Q_SLOTS:
             else if (reader == "int") json::getInt(obj, k);
             else if (reader == "list") json::getStringList(obj, k);
             else if (reader == "optString") json::optString(obj, k);
+            else if (reader == "optArray") json::optArray(obj, k);
             QFAIL("no error");
         } catch (const JsonError& e) {
             QCOMPARE(QString::fromStdString(e.key()), key);
@@ -58,12 +60,15 @@ private Q_SLOTS:
 
     void optionalReadersTakeAbsentAndNull()
     {
-        const Json obj = json::parseObject(R"({"n":null,"s":"x","i":3,"b":false})");
+        const Json obj = json::parseObject(R"({"n":null,"s":"x","i":3,"b":false,"l":[1,2]})");
         QVERIFY(!json::optString(obj, "n"));
         QVERIFY(!json::optString(obj, "absent"));
         QCOMPARE(*json::optQString(obj, "s"), QStringLiteral("x"));
         QCOMPARE(*json::optInt(obj, "i"), 3);
         QCOMPARE(*json::optBool(obj, "b"), false);
+        QCOMPARE(json::write(json::optArray(obj, "n")), std::string("[]"));
+        QCOMPARE(json::write(json::optArray(obj, "absent")), std::string("[]"));
+        QCOMPARE(json::write(json::optArray(obj, "l")), std::string("[1,2]"));
     }
 
     void documentErrors()
