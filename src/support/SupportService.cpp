@@ -39,11 +39,6 @@ QCoro::Task<BufferedReply> sendAs(Target target, QByteArray method, QString path
     co_return co_await std::move(pending);
 }
 
-Json replyObject(const BufferedReply& reply)
-{
-    return AccountService::jsonObject(reply);
-}
-
 std::optional<QString> readTailNow(const std::optional<QString>& path, int lines, qint64 window)
 {
     if (!path)
@@ -92,21 +87,21 @@ QCoro::Task<int> SupportService::getUnreadCount()
         co_return 0;
     auto pending = send("GET", QStringLiteral("/v1/support/unread-count"), std::nullopt);
     const BufferedReply reply = co_await std::move(pending);
-    co_return supportUnreadCountFromJson(replyObject(reply));
+    co_return supportUnreadCountFromJson(AccountService::jsonObject(reply));
 }
 
 QCoro::Task<QList<SupportTicketSummary>> SupportService::listMyTickets()
 {
     auto pending = send("GET", QStringLiteral("/v1/support/tickets?status=all"), std::nullopt);
     const BufferedReply reply = co_await std::move(pending);
-    co_return supportTicketsFromJson(replyObject(reply));
+    co_return supportTicketsFromJson(AccountService::jsonObject(reply));
 }
 
 QCoro::Task<SupportTicketThread> SupportService::getTicket(QString id)
 {
     auto pending = send("GET", QStringLiteral("/v1/support/tickets/") + encodeId(id), std::nullopt);
     const BufferedReply reply = co_await std::move(pending);
-    co_return SupportTicketThread::fromJson(replyObject(reply));
+    co_return SupportTicketThread::fromJson(AccountService::jsonObject(reply));
 }
 
 QCoro::Task<void> SupportService::postMessage(QString id, QString body)
