@@ -6,6 +6,7 @@
 // Readers are strict about kinds: a key present with another kind than its
 // record allows throws JsonError and fails the whole reply.
 
+#include "core/HostPlatform.h"
 #include "core/Json.h"
 
 #include <QDateTime>
@@ -32,7 +33,7 @@ QString supportSubjectFor(SupportType type, const QString& description);
 
 struct SupportContext {
     std::optional<QString> appVersion;
-    QString platform = QStringLiteral("windows");
+    QString platform = HostPlatform::instance().tag();
     std::optional<QString> tunnelState;
     std::optional<QString> activeServer;
     std::optional<QString> activeStrategy;  // the active server's SNI host name

@@ -5,6 +5,7 @@
 #include "support/Log.h"
 
 #include "core/Clock.h"
+#include "core/HostPlatform.h"
 #include "platform/PreferenceStore.h"
 
 namespace tarvex {
@@ -85,7 +86,7 @@ QCoro::Task<void> UpdateProvider::check()
     const auto service = service_;
     std::optional<UpdateInfo> reply;
     try {
-        auto pending = service->fetchLatest(QString::fromLatin1(kPlatform));
+        auto pending = service->fetchLatest(HostPlatform::instance().tag());
         reply = co_await std::move(pending);
     } catch (...) {
         if (self)

@@ -42,7 +42,6 @@ public:
 
     static constexpr const char* kSnoozedVersionKey = "update_snoozed_version";
     static constexpr const char* kLastCheckKey = "update_last_check_ms";
-    static constexpr const char* kPlatform = "windows";
 
     struct Options {
         std::chrono::milliseconds checkInterval = std::chrono::hours(6);
