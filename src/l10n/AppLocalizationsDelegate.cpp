@@ -48,8 +48,9 @@ QString AppLocalizationsDelegate::resolve(const std::optional<QString>& chosen, 
 {
     const QStringList preferred = chosen ? QStringList{*chosen} : hostLanguages;
     for (const QString& locale : preferred) {
-        if (isSupported(locale))
-            return languageCode(locale);
+        const QString code = languageCode(locale);
+        if (supportedLanguages().contains(code))
+            return code;
     }
     return supportedLanguages().constFirst();
 }
