@@ -3,11 +3,10 @@
 #include "support/AccountLink.h"
 
 #include "backend/BackendErrors.h"
+#include "core/TimeLimit.h"
 
-#include <QCoroFuture>
 #include <QFuture>
 #include <QPromise>
-#include <QTimer>
 #include <QUrl>
 
 #include <exception>
@@ -17,24 +16,14 @@ namespace tarvex {
 
 namespace {
 
-// Shared by the caller and the exchange it started, so that either may be
-// first: the exchange with its reply or failure, the caller's timer with
-// the time-out.
+// Shared by the caller and the exchange it started, so that the caller may
+// give up on it when the limit passes first.
 struct Exchange {
     QPromise<void> settled;
-    bool finished = false;
     bool abandoned = false;
     std::optional<BufferedReply> reply;
     std::exception_ptr error;
     std::optional<HttpResponse> response;  // while the body is read
-
-    void settle()
-    {
-        if (finished)
-            return;
-        finished = true;
-        settled.finish();
-    }
 };
 
 QCoro::Task<void> runExchange(std::shared_ptr<HttpClient> client, HttpRequest request, std::shared_ptr<Exchange> x)
@@ -56,7 +45,7 @@ QCoro::Task<void> runExchange(std::shared_ptr<HttpClient> client, HttpRequest re
         x->error = std::current_exception();
     }
     // The response stays in `x`: the caller may be inside its abort() now.
-    x->settle();
+    x->settled.finish();
 }
 
 } // namespace
@@ -80,13 +69,9 @@ QCoro::Task<BufferedReply> sendWithin(std::shared_ptr<HttpClient> client, HttpRe
     QFuture<void> done = x->settled.future();
     const QUrl url = request.url;
 
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [x] { x->settle(); });
-    timer.start(limit);
     runExchange(std::move(client), std::move(request), x);
-    co_await done;
-    timer.stop();
+    QCoro::Task<bool> limited = awaitWithin(done, limit);
+    co_await limited;
 
     if (x->reply)
         co_return std::move(*x->reply);
