@@ -121,7 +121,7 @@ QCoro::Task<BufferedReply> sendAuthorised(AuthorisedRequest spec)
     std::function<QCoro::Task<BufferedReply>(QString)> call = [spec, url](QString token) {
         return sendOnce(spec, url, std::move(token));
     };
-    auto pending = accountlink::withAccessToken<BufferedReply>(account, std::move(call));
+    auto pending = account->withAccessToken<BufferedReply>(std::move(call));
     co_return co_await std::move(pending);
 }
 
