@@ -321,7 +321,11 @@ IssuedTokens BackendState::issueSession(Account& account, const QString& deviceI
     session.lastUsedMs = now;
     session.refreshExpiresMs = now + qint64(refreshTokenLifetimeSec) * 1000;
     sessions.append(session);
+    return issueAccessToken(session, now);
+}
 
+IssuedTokens BackendState::issueAccessToken(const SessionRecord& session, qint64 now)
+{
     IssuedTokens tokens;
     tokens.accessToken = randomToken(QStringLiteral("at_"));
     tokens.refreshToken = session.refreshToken;
@@ -345,13 +349,7 @@ std::optional<IssuedTokens> BackendState::refresh(const QString& refreshToken)
         session.refreshToken = randomToken(QStringLiteral("rt_"));
         session.refreshExpiresMs = now + qint64(refreshTokenLifetimeSec) * 1000;
         session.lastUsedMs = now;
-        IssuedTokens tokens;
-        tokens.accessToken = randomToken(QStringLiteral("at_"));
-        tokens.refreshToken = session.refreshToken;
-        tokens.expiresIn = accessTokenLifetimeSec;
-        tokens.sessionId = session.id;
-        accessTokens_.insert(tokens.accessToken, {session.id, now + qint64(accessTokenLifetimeSec) * 1000});
-        return tokens;
+        return issueAccessToken(session, now);
     }
     return std::nullopt;
 }
