@@ -50,6 +50,16 @@ std::optional<qint64> parseTime(const QString& text)
     return t.toMSecsSinceEpoch();
 }
 
+// `size` random bytes, every one of them filled (the generator works in
+// 32-bit words).
+QByteArray randomBytes(int size)
+{
+    QByteArray raw((size + 3) / 4 * 4, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), raw.size() / 4);
+    raw.truncate(size);
+    return raw;
+}
+
 bool isTimeKey(const std::string& key)
 {
     return key == "ts" || key == "last_seen" || (key.size() > 3 && key.compare(key.size() - 3, 3, "_at") == 0);
@@ -131,9 +141,7 @@ QString BackendState::newAccountNumber()
 
 QString BackendState::randomToken(const QString& prefix, int bytes)
 {
-    QByteArray raw(bytes, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), bytes / 4);
-    return prefix + QString::fromLatin1(raw.toHex());
+    return prefix + QString::fromLatin1(randomBytes(bytes).toHex());
 }
 
 void BackendState::load(const Json& input)
@@ -425,9 +433,7 @@ QrNonce& BackendState::startQr(const QString& deviceLabel)
         nextQrNonce.clear();
     } else {
         // Standard base64, so real nonces carry "+" and "/" too.
-        QByteArray raw(18, Qt::Uninitialized);
-        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), 18 / 4);
-        qr.nonce = QString::fromLatin1(raw.toBase64());
+        qr.nonce = QString::fromLatin1(randomBytes(18).toBase64());
     }
     qr.deviceLabel = deviceLabel;
     qr.expiresMs = nowMs() + qint64(qrTtlSec) * 1000;
