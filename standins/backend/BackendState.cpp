@@ -286,11 +286,7 @@ Account& BackendState::createAccount()
 
 bool BackendState::admitDevice(Account& account, const Json& body)
 {
-    auto text = [&](const char* key) {
-        return body.is_object() && body.contains(key) && body[key].is_string()
-            ? QString::fromStdString(body[key].get<std::string>())
-            : QString();
-    };
+    auto text = [&](const char* key) { return textOf(body, key); };
     const QString deviceId = text("device_id");
     const qint64 now = nowMs();
     for (Device& d : account.devices) {

@@ -10,10 +10,7 @@ Json Call::body() const
 
 QString Call::text(const char* key) const
 {
-    const Json value = body();
-    if (!value.is_object() || !value.contains(key) || !value[key].is_string())
-        return {};
-    return QString::fromStdString(value[key].get<std::string>());
+    return textOf(body(), key);
 }
 
 void Router::add(QByteArray method, const QString& pattern, Access access, Handler handler)

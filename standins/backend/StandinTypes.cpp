@@ -46,6 +46,13 @@ QByteArray headerValue(const Headers& headers, const QByteArray& name)
     return {};
 }
 
+QString textOf(const Json& object, const char* key)
+{
+    if (!object.is_object() || !object.contains(key) || !object[key].is_string())
+        return {};
+    return QString::fromStdString(object[key].get<std::string>());
+}
+
 std::optional<QString> RecordedRequest::queryValue(const QString& name) const
 {
     const QByteArray wanted = name.toUtf8();

@@ -19,6 +19,10 @@ using Headers = QList<QPair<QByteArray, QByteArray>>;
 // Case-insensitive header lookup; empty when absent.
 QByteArray headerValue(const Headers& headers, const QByteArray& name);
 
+// A text member of a JSON object; empty when absent, not a text, or `object`
+// is not an object.
+QString textOf(const Json& object, const char* key);
+
 // Where the routes are served: under "/api" (like the primary base URL),
 // at the root (like a fallback), or both.
 enum class Mount { Both, ApiOnly, RootOnly };
