@@ -11,8 +11,6 @@ namespace tarvex::standin {
 
 namespace {
 
-constexpr qint64 kDayMs = 24LL * 3600 * 1000;
-
 QString str(const Json& obj, const char* key, const QString& fallback = {})
 {
     if (!obj.is_object() || !obj.contains(key) || obj[key].is_null())

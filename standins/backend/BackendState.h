@@ -15,6 +15,8 @@
 
 namespace tarvex::standin {
 
+inline constexpr qint64 kDayMs = 24LL * 3600 * 1000;
+
 struct Device {
     QString id;            // the device_id the client sent (or a generated one)
     QString name;
