@@ -85,58 +85,6 @@ Json RecordedRequest::toJson() const
                 {"status", status}};
 }
 
-Fault Fault::reply(int status, QByteArray body, QByteArray contentType)
-{
-    Fault f;
-    f.status = status;
-    f.body = std::move(body);
-    f.contentType = std::move(contentType);
-    return f;
-}
-
-Fault Fault::delay(int ms)
-{
-    Fault f;
-    f.headDelayMs = ms;
-    return f;
-}
-
-Fault Fault::silent()
-{
-    Fault f;
-    f.silence = true;
-    return f;
-}
-
-Fault Fault::closed()
-{
-    Fault f;
-    f.close = true;
-    return f;
-}
-
-Fault Fault::nonJson()
-{
-    Fault f;
-    f.notJson = true;
-    return f;
-}
-
-Fault Fault::noEtag()
-{
-    Fault f;
-    f.dropEtag = true;
-    return f;
-}
-
-Fault Fault::slowBody(int chunks, int chunkDelayMs)
-{
-    Fault f;
-    f.bodyChunks = chunks;
-    f.bodyChunkDelayMs = chunkDelayMs;
-    return f;
-}
-
 Fault Fault::fromJson(const Json& json)
 {
     Fault f;
