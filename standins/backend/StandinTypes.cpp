@@ -132,11 +132,9 @@ Json Fault::toJson() const
 
 Reply Reply::json(int status, const Json& value)
 {
-    Reply r;
-    r.status = status;
-    r.headers = {{"Content-Type", "application/json"}};
-    r.body = QByteArray::fromStdString(value.dump());
-    return r;
+    return {.status = status,
+            .headers = {{"Content-Type", "application/json"}},
+            .body = QByteArray::fromStdString(value.dump())};
 }
 
 Reply Reply::error(int status, const QString& code, const QString& message)
@@ -149,30 +147,20 @@ Reply Reply::error(int status, const QString& code, const QString& message)
 
 Reply Reply::empty(int status, Headers headers)
 {
-    Reply r;
-    r.status = status;
-    r.headers = std::move(headers);
-    r.hasBody = false;
-    return r;
+    return {.status = status, .headers = std::move(headers), .hasBody = false};
 }
 
 Reply Reply::eventStream(const QString& accountId)
 {
-    Reply r;
-    r.streamAccount = accountId;
-    r.status = 200;
-    r.headers = {{"Content-Type", "text/event-stream"}, {"Cache-Control", "no-cache"}, {"Connection", "close"}};
-    r.stream = true;
-    return r;
+    return {.status = 200,
+            .headers = {{"Content-Type", "text/event-stream"}, {"Cache-Control", "no-cache"}, {"Connection", "close"}},
+            .stream = true,
+            .streamAccount = accountId};
 }
 
 Reply Reply::html(int status, const QByteArray& page)
 {
-    Reply r;
-    r.status = status;
-    r.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-    r.body = page;
-    return r;
+    return {.status = status, .headers = {{"Content-Type", "text/html; charset=utf-8"}}, .body = page};
 }
 
 } // namespace tarvex::standin

@@ -86,14 +86,14 @@ struct Fault {
     Json toJson() const;
 };
 
-// What a route answers.
+// What a route answers. Every field has an initializer, as in Fault.
 struct Reply {
     int status = 200;
-    Headers headers;
-    QByteArray body;
+    Headers headers{};
+    QByteArray body{};
     bool hasBody = true;  // false: status line and headers only (204, 304)
     bool stream = false;  // an open event stream: head now, events later
-    QString streamAccount; // for a stream: the account whose changes it announces
+    QString streamAccount{}; // for a stream: the account whose changes it announces
 
     static Reply json(int status, const Json& value);
     static Reply ok(const Json& value) { return json(200, value); }
