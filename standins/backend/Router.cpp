@@ -2,15 +2,10 @@
 
 namespace tarvex::standin {
 
-Json Call::body() const
+Json bodyObjectOf(const RecordedRequest& request)
 {
     Json value = request.json();
     return value.is_object() ? value : Json();
-}
-
-QString Call::text(const char* key) const
-{
-    return textOf(body(), key);
 }
 
 void Router::add(QByteArray method, const QString& pattern, Access access, Handler handler)
