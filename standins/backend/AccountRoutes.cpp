@@ -12,8 +12,6 @@ namespace tarvex::standin {
 
 namespace {
 
-constexpr qint64 kDayMs = 24LL * 3600 * 1000;
-
 bool hasPassword(const Account& a) { return !a.email.isEmpty() && !a.password.isEmpty(); }
 bool hasPassphrase(const Account& a) { return !a.passphrase.isEmpty(); }
 int signInMethods(const Account& a)

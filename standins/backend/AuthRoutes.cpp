@@ -58,7 +58,7 @@ void addAuthRoutes(Router& router, BackendState& state)
         account.email = email;
         account.password = password;
         account.isTrial = true;
-        account.trialEndsMs = state.nowMs() + 3LL * 24 * 3600 * 1000;
+        account.trialEndsMs = state.nowMs() + 3 * kDayMs;
         return signedIn(state, account, call);
     });
 
@@ -93,7 +93,7 @@ void addAuthRoutes(Router& router, BackendState& state)
         account.accountNumber = state.newAccountNumber();
         account.passphrase = state.newPassphrase();
         account.isTrial = true;
-        account.trialEndsMs = state.nowMs() + 3LL * 24 * 3600 * 1000;
+        account.trialEndsMs = state.nowMs() + 3 * kDayMs;
         const Json extra{{"account_number", account.accountNumber.toStdString()},
                          {"passphrase", account.passphrase.toStdString()}};
         const QString id = account.id;

@@ -14,8 +14,6 @@ namespace tarvex::standin {
 
 namespace {
 
-constexpr qint64 kDayMs = 24LL * 3600 * 1000;
-
 QString trafficLogStatus(int withLog, int total)
 {
     if (withLog == 0)

@@ -11,8 +11,6 @@ namespace tarvex::standin {
 
 namespace {
 
-constexpr qint64 kDayMs = 24LL * 3600 * 1000;
-
 QString str(const Json& obj, const char* key, const QString& fallback = {})
 {
     if (!obj.is_object() || !obj.contains(key) || obj[key].is_null())
@@ -48,6 +46,16 @@ std::optional<qint64> parseTime(const QString& text)
     if (!t.isValid())
         throw std::runtime_error("seed: \"" + text.toStdString() + "\" is not a time");
     return t.toMSecsSinceEpoch();
+}
+
+// `size` random bytes, every one of them filled (the generator works in
+// 32-bit words).
+QByteArray randomBytes(int size)
+{
+    QByteArray raw((size + 3) / 4 * 4, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), raw.size() / 4);
+    raw.truncate(size);
+    return raw;
 }
 
 bool isTimeKey(const std::string& key)
@@ -131,9 +139,7 @@ QString BackendState::newAccountNumber()
 
 QString BackendState::randomToken(const QString& prefix, int bytes)
 {
-    QByteArray raw(bytes, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), bytes / 4);
-    return prefix + QString::fromLatin1(raw.toHex());
+    return prefix + QString::fromLatin1(randomBytes(bytes).toHex());
 }
 
 void BackendState::load(const Json& input)
@@ -278,11 +284,7 @@ Account& BackendState::createAccount()
 
 bool BackendState::admitDevice(Account& account, const Json& body)
 {
-    auto text = [&](const char* key) {
-        return body.is_object() && body.contains(key) && body[key].is_string()
-            ? QString::fromStdString(body[key].get<std::string>())
-            : QString();
-    };
+    auto text = [&](const char* key) { return textOf(body, key); };
     const QString deviceId = text("device_id");
     const qint64 now = nowMs();
     for (Device& d : account.devices) {
@@ -321,7 +323,11 @@ IssuedTokens BackendState::issueSession(Account& account, const QString& deviceI
     session.lastUsedMs = now;
     session.refreshExpiresMs = now + qint64(refreshTokenLifetimeSec) * 1000;
     sessions.append(session);
+    return issueAccessToken(session, now);
+}
 
+IssuedTokens BackendState::issueAccessToken(const SessionRecord& session, qint64 now)
+{
     IssuedTokens tokens;
     tokens.accessToken = randomToken(QStringLiteral("at_"));
     tokens.refreshToken = session.refreshToken;
@@ -345,13 +351,7 @@ std::optional<IssuedTokens> BackendState::refresh(const QString& refreshToken)
         session.refreshToken = randomToken(QStringLiteral("rt_"));
         session.refreshExpiresMs = now + qint64(refreshTokenLifetimeSec) * 1000;
         session.lastUsedMs = now;
-        IssuedTokens tokens;
-        tokens.accessToken = randomToken(QStringLiteral("at_"));
-        tokens.refreshToken = session.refreshToken;
-        tokens.expiresIn = accessTokenLifetimeSec;
-        tokens.sessionId = session.id;
-        accessTokens_.insert(tokens.accessToken, {session.id, now + qint64(accessTokenLifetimeSec) * 1000});
-        return tokens;
+        return issueAccessToken(session, now);
     }
     return std::nullopt;
 }
@@ -427,9 +427,7 @@ QrNonce& BackendState::startQr(const QString& deviceLabel)
         nextQrNonce.clear();
     } else {
         // Standard base64, so real nonces carry "+" and "/" too.
-        QByteArray raw(18, Qt::Uninitialized);
-        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), 18 / 4);
-        qr.nonce = QString::fromLatin1(raw.toBase64());
+        qr.nonce = QString::fromLatin1(randomBytes(18).toBase64());
     }
     qr.deviceLabel = deviceLabel;
     qr.expiresMs = nowMs() + qint64(qrTtlSec) * 1000;

@@ -15,6 +15,8 @@
 
 namespace tarvex::standin {
 
+inline constexpr qint64 kDayMs = 24LL * 3600 * 1000;
+
 struct Device {
     QString id;            // the device_id the client sent (or a generated one)
     QString name;
@@ -193,6 +195,9 @@ public:
     QString iso(qint64 ms) const;
 
 private:
+    // A new access token for the session, paired with its refresh token.
+    IssuedTokens issueAccessToken(const SessionRecord& session, qint64 now);
+
     std::function<qint64()> clock_;
     qint64 clockOffsetMs_ = 0;
     QHash<QString, std::pair<QString, qint64>> accessTokens_;  // token -> (session id, expiry)

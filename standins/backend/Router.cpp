@@ -2,18 +2,10 @@
 
 namespace tarvex::standin {
 
-Json Call::body() const
+Json bodyObjectOf(const RecordedRequest& request)
 {
     Json value = request.json();
     return value.is_object() ? value : Json();
-}
-
-QString Call::text(const char* key) const
-{
-    const Json value = body();
-    if (!value.is_object() || !value.contains(key) || !value[key].is_string())
-        return {};
-    return QString::fromStdString(value[key].get<std::string>());
 }
 
 void Router::add(QByteArray method, const QString& pattern, Access access, Handler handler)

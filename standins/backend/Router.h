@@ -16,6 +16,9 @@ namespace tarvex::standin {
 struct Account;
 struct SessionRecord;
 
+// The request's body as a JSON object; null when it is not one.
+Json bodyObjectOf(const RecordedRequest& request);
+
 // The request as a route sees it.
 struct Call {
     const RecordedRequest& request;
@@ -23,11 +26,13 @@ struct Call {
     Account* account = nullptr;        // set for routes that need a bearer token
     SessionRecord* session = nullptr;
 
+    // bodyObjectOf(request), read once for the whole route.
+    Json bodyObject = bodyObjectOf(request);
+
     QString param(const QString& name) const { return params.value(name); }
-    // The body as a JSON object; null when it is not one.
-    Json body() const;
+    const Json& body() const { return bodyObject; }
     // A text member of the body; empty when absent or not a text.
-    QString text(const char* key) const;
+    QString text(const char* key) const { return textOf(bodyObject, key); }
     std::optional<QString> query(const QString& name) const { return request.queryValue(name); }
 };
 

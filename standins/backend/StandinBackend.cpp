@@ -39,11 +39,7 @@ struct StandinBackend::Pending {
     std::shared_ptr<HttpExchange> exchange;
     quint64 serial = 0;
     RecordedRequest request;
-    QByteArray innerPath;  // below the mount point
-    const Router::Route* route = nullptr;
-    QHash<QString, QString> params;
-    bool otherMethod = false;
-    bool test = false;
+    Router::Match match;
     std::optional<Fault> fault;
 };
 
@@ -294,26 +290,17 @@ void StandinBackend::handle(const QHttpServerRequest& request, std::shared_ptr<H
     } else if (mount_ != Mount::ApiOnly) {
         inner = r.path;
     }
-    pending->innerPath = inner;
 
     if (testApi_ && inner.startsWith("/__test/")) {
-        pending->test = true;
-        const Router::Match m = testRoutes_->match(r.method, inner);
-        pending->route = m.route;
-        pending->params = m.params;
-        pending->otherMethod = m.otherMethod;
+        pending->match = testRoutes_->match(r.method, inner);
         proceed(pending);
         return;
     }
 
-    if (!inner.isEmpty() && !inner.startsWith("/__test/")) {
-        const Router::Match m = routes_->match(r.method, inner);
-        pending->route = m.route;
-        pending->params = m.params;
-        pending->otherMethod = m.otherMethod;
-    }
-    if (pending->route)
-        r.route = pending->route->pattern;
+    if (!inner.isEmpty() && !inner.startsWith("/__test/"))
+        pending->match = routes_->match(r.method, inner);
+    if (pending->match.route)
+        r.route = pending->match.route->pattern;
     pending->serial = ++serial_;
     r.status = 0;
     log_.append(r);
@@ -371,20 +358,21 @@ void StandinBackend::proceed(const std::shared_ptr<Pending>& pending)
 
 Reply StandinBackend::runRoute(Pending& pending)
 {
-    if (!pending.route) {
-        if (pending.otherMethod)
+    const Router::Route* route = pending.match.route;
+    if (!route) {
+        if (pending.match.otherMethod)
             return Reply::error(405, QStringLiteral("method_not_allowed"));
         return Reply::error(404, QStringLiteral("not_found"), QStringLiteral("no such endpoint"));
     }
-    Call call{pending.request, pending.params};
-    if (pending.route->access == Access::Bearer) {
+    Call call{pending.request, pending.match.params};
+    if (route->access == Access::Bearer) {
         QString code;
         call.session = state_.authenticate(pending.request.header("Authorization"), &code);
         if (!call.session)
             return Reply::error(401, code);
         call.account = state_.accountById(call.session->accountId);
     }
-    return pending.route->handler(call);
+    return route->handler(call);
 }
 
 void StandinBackend::writeAnswer(const std::shared_ptr<Pending>& pending, Reply reply)

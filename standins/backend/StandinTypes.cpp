@@ -46,6 +46,13 @@ QByteArray headerValue(const Headers& headers, const QByteArray& name)
     return {};
 }
 
+QString textOf(const Json& object, const char* key)
+{
+    if (!object.is_object() || !object.contains(key) || !object[key].is_string())
+        return {};
+    return QString::fromStdString(object[key].get<std::string>());
+}
+
 std::optional<QString> RecordedRequest::queryValue(const QString& name) const
 {
     const QByteArray wanted = name.toUtf8();
@@ -76,58 +83,6 @@ Json RecordedRequest::toJson() const
                 {"route", route.toStdString()},
                 {"under_api", underApi},
                 {"status", status}};
-}
-
-Fault Fault::reply(int status, QByteArray body, QByteArray contentType)
-{
-    Fault f;
-    f.status = status;
-    f.body = std::move(body);
-    f.contentType = std::move(contentType);
-    return f;
-}
-
-Fault Fault::delay(int ms)
-{
-    Fault f;
-    f.headDelayMs = ms;
-    return f;
-}
-
-Fault Fault::silent()
-{
-    Fault f;
-    f.silence = true;
-    return f;
-}
-
-Fault Fault::closed()
-{
-    Fault f;
-    f.close = true;
-    return f;
-}
-
-Fault Fault::nonJson()
-{
-    Fault f;
-    f.notJson = true;
-    return f;
-}
-
-Fault Fault::noEtag()
-{
-    Fault f;
-    f.dropEtag = true;
-    return f;
-}
-
-Fault Fault::slowBody(int chunks, int chunkDelayMs)
-{
-    Fault f;
-    f.bodyChunks = chunks;
-    f.bodyChunkDelayMs = chunkDelayMs;
-    return f;
 }
 
 Fault Fault::fromJson(const Json& json)
@@ -177,11 +132,9 @@ Json Fault::toJson() const
 
 Reply Reply::json(int status, const Json& value)
 {
-    Reply r;
-    r.status = status;
-    r.headers = {{"Content-Type", "application/json"}};
-    r.body = QByteArray::fromStdString(value.dump());
-    return r;
+    return {.status = status,
+            .headers = {{"Content-Type", "application/json"}},
+            .body = QByteArray::fromStdString(value.dump())};
 }
 
 Reply Reply::error(int status, const QString& code, const QString& message)
@@ -194,30 +147,20 @@ Reply Reply::error(int status, const QString& code, const QString& message)
 
 Reply Reply::empty(int status, Headers headers)
 {
-    Reply r;
-    r.status = status;
-    r.headers = std::move(headers);
-    r.hasBody = false;
-    return r;
+    return {.status = status, .headers = std::move(headers), .hasBody = false};
 }
 
 Reply Reply::eventStream(const QString& accountId)
 {
-    Reply r;
-    r.streamAccount = accountId;
-    r.status = 200;
-    r.headers = {{"Content-Type", "text/event-stream"}, {"Cache-Control", "no-cache"}, {"Connection", "close"}};
-    r.stream = true;
-    return r;
+    return {.status = 200,
+            .headers = {{"Content-Type", "text/event-stream"}, {"Cache-Control", "no-cache"}, {"Connection", "close"}},
+            .stream = true,
+            .streamAccount = accountId};
 }
 
 Reply Reply::html(int status, const QByteArray& page)
 {
-    Reply r;
-    r.status = status;
-    r.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-    r.body = page;
-    return r;
+    return {.status = status, .headers = {{"Content-Type", "text/html; charset=utf-8"}}, .body = page};
 }
 
 } // namespace tarvex::standin

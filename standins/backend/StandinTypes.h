@@ -19,6 +19,10 @@ using Headers = QList<QPair<QByteArray, QByteArray>>;
 // Case-insensitive header lookup; empty when absent.
 QByteArray headerValue(const Headers& headers, const QByteArray& name);
 
+// A text member of a JSON object; empty when absent, not a text, or `object`
+// is not an object.
+QString textOf(const Json& object, const char* key);
+
 // Where the routes are served: under "/api" (like the primary base URL),
 // at the root (like a fallback), or both.
 enum class Mount { Both, ApiOnly, RootOnly };
@@ -44,28 +48,32 @@ struct RecordedRequest {
 
 // A fault injected into a route. The fields combine: a delay before the head,
 // then silence, a closed connection, or the route's own answer changed.
+// Every field has an initializer, so a factory names only what it sets.
 struct Fault {
-    QByteArray method;          // empty: every method
+    QByteArray method{};        // empty: every method
     int times = -1;             // applies to this many requests; -1 until cleared
     int headDelayMs = 0;        // wait before anything is written
     bool silence = false;       // never answer (the connection stays open)
     bool close = false;         // abort the connection instead of answering
-    std::optional<int> status;  // answer this status and `body` instead of the route
-    QByteArray body;
+    std::optional<int> status{};  // answer this status and `body` instead of the route
+    QByteArray body{};
     QByteArray contentType = "application/json";
-    Headers headers;            // added to whatever is answered
+    Headers headers{};          // added to whatever is answered
     bool notJson = false;       // answer 200 (or `status`) with a body that is not JSON
     bool dropEtag = false;      // leave the ETag header out of the route's answer
     int bodyChunks = 1;         // send the body in this many pieces ...
     int bodyChunkDelayMs = 0;   // ... this far apart, the head at once
 
-    static Fault reply(int status, QByteArray body = {}, QByteArray contentType = "application/json");
-    static Fault delay(int ms);
-    static Fault silent();
-    static Fault closed();
-    static Fault nonJson();
-    static Fault noEtag();
-    static Fault slowBody(int chunks, int chunkDelayMs);
+    static Fault reply(int status, QByteArray body = {}, QByteArray contentType = "application/json")
+    {
+        return {.status = status, .body = std::move(body), .contentType = std::move(contentType)};
+    }
+    static Fault delay(int ms) { return {.headDelayMs = ms}; }
+    static Fault silent() { return {.silence = true}; }
+    static Fault closed() { return {.close = true}; }
+    static Fault nonJson() { return {.notJson = true}; }
+    static Fault noEtag() { return {.dropEtag = true}; }
+    static Fault slowBody(int chunks, int chunkDelayMs) { return {.bodyChunks = chunks, .bodyChunkDelayMs = chunkDelayMs}; }
 
     Fault& once() { times = 1; return *this; }
     Fault& count(int n) { times = n; return *this; }
@@ -78,14 +86,14 @@ struct Fault {
     Json toJson() const;
 };
 
-// What a route answers.
+// What a route answers. Every field has an initializer, as in Fault.
 struct Reply {
     int status = 200;
-    Headers headers;
-    QByteArray body;
+    Headers headers{};
+    QByteArray body{};
     bool hasBody = true;  // false: status line and headers only (204, 304)
     bool stream = false;  // an open event stream: head now, events later
-    QString streamAccount; // for a stream: the account whose changes it announces
+    QString streamAccount{}; // for a stream: the account whose changes it announces
 
     static Reply json(int status, const Json& value);
     static Reply ok(const Json& value) { return json(200, value); }

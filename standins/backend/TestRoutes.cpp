@@ -24,13 +24,6 @@ Reply done()
     return Reply::ok(Json{{"ok", true}});
 }
 
-QString text(const Json& body, const char* key)
-{
-    return body.is_object() && body.contains(key) && body[key].is_string()
-        ? QString::fromStdString(body[key].get<std::string>())
-        : QString();
-}
-
 } // namespace
 
 void addTestRoutes(Router& router, StandinBackend& backend)
@@ -48,11 +41,10 @@ void addTestRoutes(Router& router, StandinBackend& backend)
 
     // Body: {"route": "/v1/auth/login", ...fault fields (see Fault::fromJson)}.
     router.add("POST", "/__test/faults", Access::Public, [&backend](Call& call) {
-        const Json body = call.body();
-        const QString route = text(body, "route");
+        const QString route = call.text("route");
         if (route.isEmpty())
             return Reply::error(400, QStringLiteral("invalid_input"), QStringLiteral("route is required"));
-        backend.setFault(route, Fault::fromJson(body));
+        backend.setFault(route, Fault::fromJson(call.body()));
         return done();
     });
     router.add("GET", "/__test/faults", Access::Public, [&backend](Call&) {

@@ -23,13 +23,7 @@ struct Answer {
     QByteArray body;
     QList<QNetworkReply::RawHeaderPair> headers;
     bool finished = false;
-    QByteArray header(const QByteArray& name) const
-    {
-        for (const auto& [k, v] : headers)
-            if (k.compare(name, Qt::CaseInsensitive) == 0)
-                return v;
-        return {};
-    }
+    QByteArray header(const QByteArray& name) const { return headerValue(headers, name); }
     Json json() const { return Json::parse(body.constData(), body.constData() + body.size(), nullptr, false); }
 };
 
