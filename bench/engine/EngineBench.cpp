@@ -4,6 +4,7 @@
 // speed-test endpoint through its SOCKS5 listener runs at no less than 0.8 of
 // a plain loopback TCP transfer.
 
+#include "common/LoopbackTransfer.h"
 #include "engine/TarvexBridge.h"
 #include "engine/TarvexFFI.h"
 
@@ -11,40 +12,24 @@
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 using namespace tarvex;
+using tarvex::bench::connectLoopback;
+using tarvex::bench::readToEnd;
 
 namespace {
 
-constexpr std::size_t kChunk = 256 * 1024;
 constexpr double kStatsLimitUs = 50.0;
 constexpr double kMinRatio = 0.8;
-
-int connectLoopback(quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 bool sendAll(int fd, const void* p, std::size_t n)
 {
@@ -70,18 +55,6 @@ bool recvExact(int fd, void* p, std::size_t n)
         n -= std::size_t(k);
     }
     return true;
-}
-
-std::int64_t readToEnd(int fd)
-{
-    std::vector<char> buf(kChunk);
-    std::int64_t total = 0;
-    for (;;) {
-        const ssize_t k = ::recv(fd, buf.data(), buf.size(), 0);
-        if (k <= 0)
-            return total;
-        total += k;
-    }
 }
 
 quint16 listenPort()
@@ -126,32 +99,15 @@ BENCHMARK(BM_SocksDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 // for one second, the reader reads until the end.
 void BM_PlainLoopbackDownload(benchmark::State& state)
 {
-    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(server, 4);
-    socklen_t len = sizeof a;
-    ::getsockname(server, reinterpret_cast<sockaddr*>(&a), &len);
-    const quint16 port = ntohs(a.sin_port);
+    const bench::PlainSender sender(std::chrono::seconds(1), false);
     std::int64_t bytes = 0;
     for (auto _ : state) {
-        std::thread sender([server] {
-            const int c = ::accept(server, nullptr, nullptr);
-            std::unique_ptr<char[]> buf(new char[kChunk]());
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-            while (std::chrono::steady_clock::now() < deadline)
-                if (::send(c, buf.get(), kChunk, MSG_NOSIGNAL) <= 0)
-                    break;
-            ::close(c);
-        });
-        const int fd = connectLoopback(port);
+        std::thread serving = sender.serveOne();
+        const int fd = connectLoopback(sender.port());
         bytes += readToEnd(fd);
         ::close(fd);
-        sender.join();
+        serving.join();
     }
-    ::close(server);
     state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_PlainLoopbackDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -179,13 +135,8 @@ public:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    TarvexFFI::init();
-    const QString started = TarvexFFI::startTunnel(
-        QStringLiteral(R"({"server":"127.0.0.1:443","listen":"127.0.0.1:0","transport":"tls"})"));
-    if (!started.isEmpty()) {
-        std::fprintf(stderr, "stand-in engine did not start: %s\n", qPrintable(started));
+    if (!bench::startStandinEngine())
         return 1;
-    }
     benchmark::Initialize(&argc, argv);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -6,6 +6,7 @@
 // A third line, the same download phase straight to a plain loopback sender,
 // tells the client's share from the listener's when the ratio falls short.
 
+#include "common/LoopbackTransfer.h"
 #include "engine/TarvexBridge.h"
 #include "engine/TarvexFFI.h"
 #include "platform/PreferenceStore.h"
@@ -14,102 +15,34 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <thread>
 #include <vector>
 
 using namespace tarvex;
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
+using tarvex::bench::connectLoopback;
+using tarvex::bench::PlainSender;
+using tarvex::bench::readToEnd;
 
 namespace {
 
-constexpr std::size_t kChunk = 256 * 1024;
 constexpr auto kLength = 2s;
 constexpr int kRounds = 5;
 constexpr double kMinRatio = 0.8;
-
-// A listening loopback socket whose sender thread, for each connection,
-// optionally reads the 4-byte header, then sends for `kLength` and closes.
-class PlainSender {
-public:
-    explicit PlainSender(bool readHeader) : readHeader_(readHeader)
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 4);
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-    }
-    ~PlainSender() { ::close(fd_); }
-
-    quint16 port() const { return port_; }
-
-    // Serves the next connection on a thread of its own.
-    std::thread serveOne() const
-    {
-        return std::thread([fd = fd_, readHeader = readHeader_] {
-            const int c = ::accept(fd, nullptr, nullptr);
-            if (c < 0)
-                return;
-            if (readHeader) {
-                char header[4];
-                std::size_t got = 0;
-                while (got < 4) {
-                    const ssize_t n = ::recv(c, header + got, 4 - got, 0);
-                    if (n <= 0)
-                        break;
-                    got += std::size_t(n);
-                }
-            }
-            std::unique_ptr<char[]> buf(new char[kChunk]());
-            const auto deadline = SteadyClock::now() + kLength;
-            while (SteadyClock::now() < deadline)
-                if (::send(c, buf.get(), kChunk, MSG_NOSIGNAL) <= 0)
-                    break;
-            ::close(c);
-        });
-    }
-
-private:
-    bool readHeader_;
-    int fd_ = -1;
-    quint16 port_ = 0;
-};
 
 // The plain transfer: a blocking reader with a large buffer, no client code.
 double plainMbps(const PlainSender& sender)
 {
     std::thread serving = sender.serveOne();
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(sender.port());
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const auto start = SteadyClock::now();
-    std::int64_t total = 0;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-        std::vector<char> buf(kChunk);
-        for (;;) {
-            const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
-            if (n <= 0)
-                break;
-            total += n;
-        }
-    }
+    const int fd = connectLoopback(sender.port());
+    const std::int64_t total = fd < 0 ? 0 : readToEnd(fd);
     const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
     ::close(fd);
     serving.join();
@@ -149,17 +82,12 @@ double median(std::vector<double> v)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    TarvexFFI::init();
-    const QString started = TarvexFFI::startTunnel(
-        QStringLiteral(R"({"server":"127.0.0.1:443","listen":"127.0.0.1:0","transport":"tls"})"));
-    if (!started.isEmpty()) {
-        std::fprintf(stderr, "stand-in engine did not start: %s\n", qPrintable(started));
+    if (!bench::startStandinEngine())
         return 1;
-    }
     const QString listen = TarvexBridge::getListenAddr();
 
-    const PlainSender plain(false);
-    const PlainSender endpointLike(true);
+    const PlainSender plain(kLength, false);
+    const PlainSender endpointLike(kLength, true);
     SpeedTestEndpoint direct;
     direct.address = QHostAddress::LocalHost;
     direct.downloadPort = endpointLike.port();

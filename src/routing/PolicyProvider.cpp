@@ -64,6 +64,20 @@ void PolicyProvider::setRules(QList<PersonalRule> rules)
     mirrorBypassToSplit();
 }
 
+bool PolicyProvider::appendNewDomains(const QList<PersonalRule>& extra)
+{
+    QSet<QString> have = domainsOf(rules_);
+    bool appended = false;
+    for (const PersonalRule& r : extra) {
+        if (have.contains(r.domain))
+            continue;
+        rules_.push_back(r);
+        have.insert(r.domain);
+        appended = true;
+    }
+    return appended;
+}
+
 void PolicyProvider::mirrorBypassToSplit()
 {
     if (splitTunnel_)
@@ -115,16 +129,12 @@ void PolicyProvider::absorbLegacySplitDomains()
 {
     if (!splitTunnel_)
         return;
-    QSet<QString> collected = domainsOf(rules_);
-    bool appended = false;
+    QList<PersonalRule> legacy;
     for (const QString& d : splitTunnel_->rules().excludedDomains) {
-        if (d.trimmed().isEmpty() || collected.contains(d))
-            continue;
-        rules_.push_back(PersonalRule{d, PersonalRule::kBypass});
-        collected.insert(d);
-        appended = true;
+        if (!d.trimmed().isEmpty())
+            legacy.push_back(PersonalRule{d, PersonalRule::kBypass});
     }
-    if (!appended)
+    if (!appendNewDomains(legacy))
         return;
     Q_EMIT changed();
     savePersonal(); // not awaited; a failure leaves the rules in memory
@@ -221,16 +231,7 @@ QCoro::Task<void> PolicyProvider::reconcileOnSignIn()
     if (!self || epoch != sessionEpoch_ || !serverBacked() || local.isEmpty())
         co_return;
 
-    QSet<QString> have = domainsOf(rules_);
-    bool appended = false;
-    for (const PersonalRule& r : local) {
-        if (have.contains(r.domain))
-            continue;
-        rules_.push_back(r);
-        have.insert(r.domain);
-        appended = true;
-    }
-    if (!appended)
+    if (!appendNewDomains(local))
         co_return;
     Q_EMIT changed();
     mirrorBypassToSplit();

@@ -91,6 +91,9 @@ private:
     void absorbLegacySplitDomains();
     void mirrorBypassToSplit();
     void setRules(QList<PersonalRule> rules);
+    // Appends, in order, the rules whose domain no rule has yet (without
+    // notifying); true when any was appended.
+    bool appendNewDomains(const QList<PersonalRule>& extra);
 
     PreferenceStore& prefs_;
     std::chrono::milliseconds pollPeriod_;

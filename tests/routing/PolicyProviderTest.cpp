@@ -1,4 +1,5 @@
 #include "FakePolicyAccount.h"
+#include "fakes/TaskRunner.h"
 
 #include "platform/PreferenceStore.h"
 #include "routing/PolicyProvider.h"
@@ -87,21 +88,6 @@ struct Fixture {
         return textsOf(PersonalRule::fromOverlay(account.savedOverlays.back()));
     }
 };
-
-// Awaits `task`; true when it failed. (QCoro::waitFor never returns from a
-// task that throws.)
-template<typename T>
-bool failsOnAwait(QCoro::Task<T> task)
-{
-    return QCoro::waitFor([](QCoro::Task<T> t) -> QCoro::Task<bool> {
-        try {
-            co_await std::move(t);
-        } catch (const std::exception&) {
-            co_return true;
-        }
-        co_return false;
-    }(std::move(task)));
-}
 
 } // namespace
 
@@ -344,11 +330,11 @@ private Q_SLOTS:
         Fixture f({}, {}, true);
         PolicyProvider& policy = f.create();
         f.account.saveFails = true;
-        QVERIFY(failsOnAwait(policy.addPersonalRule("a.com")));
+        QVERIFY(test::run(policy.addPersonalRule("a.com")).failure<std::exception>());
         QCOMPARE(f.rules(), QStringList({"a.com"}));
         QCOMPARE(f.excluded(), QStringList({"a.com"}));
         QCOMPARE(storedLocal(f.prefs), std::optional(QStringList{}));
-        QVERIFY(failsOnAwait(policy.removePersonalRule("a.com")));
+        QVERIFY(test::run(policy.removePersonalRule("a.com")).failure<std::exception>());
         QCOMPARE(f.excluded(), QStringList());
     }
 };

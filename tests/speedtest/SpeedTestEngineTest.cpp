@@ -7,12 +7,10 @@
 #include "fakes/EngineStandin.h"
 #include "platform/PreferenceStore.h"
 #include "speedtest/SpeedTestHistory.h"
+#include "speedtest/SpeedTestRun.h"
 #include "speedtest/SpeedTestService.h"
 
 #include <QCoroTask>
-#include <QElapsedTimer>
-#include <QPointer>
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace tarvex;
@@ -42,36 +40,11 @@ SpeedTestTimings fastTimings()
     return t;
 }
 
-struct Outcome {
-    QList<Phase> phases;   // each phase as it began
-    QList<qint64> phaseStartMs;
-    QList<SpeedTestResult> results;
-
-    const SpeedTestSample& sample() const { return results.first().sample; }
-    qint64 phaseMs(Phase phase) const
-    {
-        const qsizetype i = phases.indexOf(phase);
-        return i >= 0 && i + 1 < phases.size() ? phaseStartMs[i + 1] - phaseStartMs[i] : -1;
-    }
-};
+using Outcome = test::SpeedTestOutcome;
 
 Outcome runToEnd(const SpeedTestService& service, const QString& listen)
 {
-    Outcome out;
-    QElapsedTimer clock;
-    clock.start();
-    QPointer<SpeedTestProgressStream> stream =
-        service.run(listen, QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1:443"),
-                    [&out](const SpeedTestResult& r) { out.results.push_back(r); });
-    QObject::connect(stream, &SpeedTestProgressStream::progress, [&](const SpeedTestProgress& e) {
-        if (out.phases.isEmpty() || out.phases.last() != e.phase) {
-            out.phases.push_back(e.phase);
-            out.phaseStartMs.push_back(clock.elapsed());
-        }
-    });
-    QSignalSpy closed(stream, &SpeedTestProgressStream::closed);
-    (void)closed.wait(10'000);
-    return out;
+    return test::runSpeedTest(service, listen, QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1:443"));
 }
 
 TunnelConfig loopbackConfig()
@@ -124,7 +97,7 @@ private Q_SLOTS:
         const Outcome out = runToEnd(service(), listen);
         QCOMPARE(out.results.size(), 1);
         QVERIFY2(!out.sample().error, qPrintable(out.sample().error.value_or(QString())));
-        QCOMPARE(out.phases, (QList<Phase>{Phase::latency, Phase::download, Phase::upload, Phase::done}));
+        QCOMPARE(out.phaseStarts(), (QList<Phase>{Phase::latency, Phase::download, Phase::upload, Phase::done}));
         QVERIFY(out.sample().latencyMs > 0);
         QVERIFY(out.sample().downloadMbps > 0);
         QVERIFY(out.sample().downloadPeakMbps > 0);
@@ -158,7 +131,7 @@ private Q_SLOTS:
         const Outcome out = runToEnd(service(), listen);
         QCOMPARE(out.results.size(), 1);
         QCOMPARE(out.sample(), SpeedTestSample::failed(error));
-        QCOMPARE(out.phases, phases);
+        QCOMPARE(out.phaseStarts(), phases);
         QVERIFY(SpeedTestHistory(*prefs).load().isEmpty());
     }
 
@@ -172,7 +145,7 @@ private Q_SLOTS:
         QCOMPARE(out.sample().jitterMs, 0.0);
         QVERIFY(out.sample().downloadMbps > 0);
         QVERIFY(out.sample().uploadMbps > 0);
-        QCOMPARE(out.phases.last(), Phase::done);
+        QCOMPARE(out.phaseStarts().last(), Phase::done);
         QCOMPARE(SpeedTestHistory(*prefs).load().size(), 1);
     }
 
@@ -183,7 +156,7 @@ private Q_SLOTS:
         QVERIFY(!out.sample().error);
         QCOMPARE(out.sample().downloadMbps, 0.0);
         QVERIFY2(out.phaseMs(Phase::download) >= 400, qPrintable(QString::number(out.phaseMs(Phase::download))));
-        QCOMPARE(out.phases.last(), Phase::done);
+        QCOMPARE(out.phaseStarts().last(), Phase::done);
     }
 
     void uploadCountThatNeverComes()

@@ -5,11 +5,10 @@
 #include "speedtest/LoopbackServers.h"
 #include "speedtest/SpeedTestHistory.h"
 #include "speedtest/SpeedTestPhases.h"
+#include "speedtest/SpeedTestRun.h"
 #include "speedtest/SpeedTestService.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace tarvex;
@@ -39,53 +38,11 @@ SpeedTestTimings fastTimings()
     return t;
 }
 
-struct Outcome {
-    QList<SpeedTestProgress> events;
-    QList<qint64> eventTimesMs;
-    QList<SpeedTestResult> results;
-    bool closed = false;
+using Outcome = SpeedTestOutcome;
 
-    QList<Phase> phaseStarts() const
-    {
-        QList<Phase> out;
-        for (const SpeedTestProgress& e : events)
-            if (out.isEmpty() || out.last() != e.phase)
-                out.push_back(e.phase);
-        return out;
-    }
-    const SpeedTestSample& sample() const { return results.first().sample; }
-    // Time from the first event of `phase` to the first event of the next phase.
-    qint64 phaseMs(Phase phase) const
-    {
-        qsizetype first = -1;
-        for (qsizetype i = 0; i < events.size(); ++i) {
-            if (events[i].phase == phase && first < 0)
-                first = i;
-            if (first >= 0 && events[i].phase != phase)
-                return eventTimesMs[i] - eventTimesMs[first];
-        }
-        return -1;
-    }
-};
-
-Outcome runToEnd(const SpeedTestService& service, const QString& socksListen, int limitMs = 10'000)
+Outcome runToEnd(const SpeedTestService& service, const QString& socksListen)
 {
-    Outcome out;
-    QElapsedTimer clock;
-    clock.start();
-    QPointer<SpeedTestProgressStream> stream =
-        service.run(socksListen, QStringLiteral("de1.example"), QStringLiteral("de1.example:443"),
-                    [&out](const SpeedTestResult& r) { out.results.push_back(r); });
-    QObject::connect(stream, &SpeedTestProgressStream::progress, [&](const SpeedTestProgress& e) {
-        out.events.push_back(e);
-        out.eventTimesMs.push_back(clock.elapsed());
-    });
-    QObject::connect(stream, &SpeedTestProgressStream::closed, [&out] { out.closed = true; });
-    // A real event loop: QTest::qWaitFor sleeps between its rounds and would
-    // throttle the transfers.
-    QSignalSpy closed(stream, &SpeedTestProgressStream::closed);
-    (void)closed.wait(limitMs);
-    return out;
+    return runSpeedTest(service, socksListen, QStringLiteral("de1.example"), QStringLiteral("de1.example:443"));
 }
 
 } // namespace
