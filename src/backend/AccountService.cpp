@@ -8,10 +8,8 @@ namespace tarvex {
 
 QByteArray BufferedReply::header(const QByteArray& name) const
 {
-    for (const auto& [key, value] : headers)
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    return {};
+    const QByteArray* value = findHeader(headers, name);
+    return value ? *value : QByteArray();
 }
 
 AccountService::Call AccountService::Call::make(QByteArray method, QString path, std::optional<QString> accessToken,
