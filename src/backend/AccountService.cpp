@@ -65,12 +65,12 @@ qint64 AccountService::nowMs() const
     return (options_.clock ? *options_.clock : SystemClock::instance()).wallMs();
 }
 
-HttpRequest AccountService::buildRequest(const Call& call) const
+HttpRequest AccountService::buildRequest(const QString& baseUrl, const Call& call)
 {
     HttpRequest r;
     r.method = call.method;
     // Plain concatenation: the path is appended to the base URL as it is.
-    r.url = QUrl(baseUrl_ + call.path, QUrl::TolerantMode);
+    r.url = QUrl(baseUrl + call.path, QUrl::TolerantMode);
     if (call.contentType)
         r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     if (call.accessToken)
