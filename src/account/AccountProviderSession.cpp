@@ -28,8 +28,7 @@ QCoro::Task<QString> AccountProvider::accessTokenForCall()
     if (!session_ || !service_)
         throw notLoggedIn();
     Guard self(this);
-    const qint64 refreshBefore = clock_.wallMs() + options_.earlyRefresh.count();
-    if (session_->expiresAt.toMSecsSinceEpoch() < refreshBefore) {
+    if (sessionExpiresWithin(options_.earlyRefresh)) {
         try {
             co_await refreshSession();
         } catch (const AuthException&) {
