@@ -247,6 +247,8 @@ private:
     void requireSignedIn() const;
 
     // Tokens (AccountProviderSession.cpp).
+    // AuthException "not_logged_in" (401).
+    static AuthException notLoggedIn();
     QCoro::Task<QString> accessTokenForCall();
     QCoro::Task<Session> refreshSession();
     QCoro::Task<Session> refreshWithRecovery(std::shared_ptr<AccountService> service, QString refreshToken);
@@ -345,7 +347,7 @@ QCoro::Task<T> AccountProvider::withAccessToken(std::function<QCoro::Task<T>(QSt
     }
     // The token was refused: refresh once and try again with the new one.
     if (!self)
-        throw AuthException(QStringLiteral("not_logged_in"), 401);
+        throw notLoggedIn();
     QCoro::Task<Session> refreshing = self->refreshSession();
     const Session fresh = co_await refreshing;
     QCoro::Task<T> second = call(fresh.accessToken);

@@ -8,14 +8,10 @@
 
 namespace tarvex {
 
-namespace {
-
-AuthException notLoggedIn()
+AuthException AccountProvider::notLoggedIn()
 {
     return AuthException(QStringLiteral("not_logged_in"), 401);
 }
-
-} // namespace
 
 void AccountProvider::noteSuccess(const Guard& self)
 {
