@@ -82,8 +82,7 @@ public:
     static constexpr const char* kServerUrlKey = "tarvex.account.server_url";
     static constexpr const char* kMeCacheKey = "tarvex.account.me_cache";
     static constexpr const char* kLocationSelectionKey = "tarvex.account.location_selection";
-    static constexpr const char* kConfigCacheKey = "tarvex.account.config_cache";
-    static constexpr const char* kConfigEtagKey = "tarvex.account.config_etag";
+    // The configuration cache's keys are AccountConfigCache::kCacheKey and kEtagKey.
 
     // What the provider reaches; each must outlive it.
     struct Environment {
