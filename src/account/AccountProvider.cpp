@@ -15,8 +15,6 @@ namespace tarvex {
 
 namespace {
 
-const QString kNotLoggedIn = QStringLiteral("not_logged_in");
-
 QString failureText(std::exception_ptr failure)
 {
     try {
@@ -334,7 +332,7 @@ void AccountProvider::requireSignedIn() const
     if (!service_)
         throw AccountStateFailure(QStringLiteral("server_url_missing"));
     if (!session_)
-        throw AuthException(kNotLoggedIn, 401);
+        throw notLoggedIn();
 }
 
 // ---- profile and subscription ----

@@ -82,8 +82,7 @@ public:
     static constexpr const char* kServerUrlKey = "tarvex.account.server_url";
     static constexpr const char* kMeCacheKey = "tarvex.account.me_cache";
     static constexpr const char* kLocationSelectionKey = "tarvex.account.location_selection";
-    static constexpr const char* kConfigCacheKey = "tarvex.account.config_cache";
-    static constexpr const char* kConfigEtagKey = "tarvex.account.config_etag";
+    // The configuration cache's keys are AccountConfigCache::kCacheKey and kEtagKey.
 
     // What the provider reaches; each must outlive it.
     struct Environment {
@@ -247,6 +246,8 @@ private:
     void requireSignedIn() const;
 
     // Tokens (AccountProviderSession.cpp).
+    // AuthException "not_logged_in" (401).
+    static AuthException notLoggedIn();
     QCoro::Task<QString> accessTokenForCall();
     QCoro::Task<Session> refreshSession();
     QCoro::Task<Session> refreshWithRecovery(std::shared_ptr<AccountService> service, QString refreshToken);
@@ -345,7 +346,7 @@ QCoro::Task<T> AccountProvider::withAccessToken(std::function<QCoro::Task<T>(QSt
     }
     // The token was refused: refresh once and try again with the new one.
     if (!self)
-        throw AuthException(QStringLiteral("not_logged_in"), 401);
+        throw notLoggedIn();
     QCoro::Task<Session> refreshing = self->refreshSession();
     const Session fresh = co_await refreshing;
     QCoro::Task<T> second = call(fresh.accessToken);

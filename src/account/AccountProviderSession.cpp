@@ -8,14 +8,10 @@
 
 namespace tarvex {
 
-namespace {
-
-AuthException notLoggedIn()
+AuthException AccountProvider::notLoggedIn()
 {
     return AuthException(QStringLiteral("not_logged_in"), 401);
 }
-
-} // namespace
 
 void AccountProvider::noteSuccess(const Guard& self)
 {
@@ -28,8 +24,7 @@ QCoro::Task<QString> AccountProvider::accessTokenForCall()
     if (!session_ || !service_)
         throw notLoggedIn();
     Guard self(this);
-    const qint64 refreshBefore = clock_.wallMs() + options_.earlyRefresh.count();
-    if (session_->expiresAt.toMSecsSinceEpoch() < refreshBefore) {
+    if (sessionExpiresWithin(options_.earlyRefresh)) {
         try {
             co_await refreshSession();
         } catch (const AuthException&) {

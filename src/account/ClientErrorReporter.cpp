@@ -2,6 +2,7 @@
 
 #include "account/AccountProvider.h"
 #include "account/Log.h"
+#include "backend/AccountService.h"
 #include "backend/UserAgent.h"
 #include "backend/UserAgentClient.h"
 #include "core/TimeLimit.h"
@@ -87,12 +88,9 @@ QCoro::Task<void> ClientErrorReporter::report(QString message, std::optional<QSt
     const std::chrono::milliseconds limit = limit_;
     std::optional<QString> failure;
     try {
-        HttpRequest request;
-        request.method = "POST";
-        request.url = QUrl(target->serverUrl + QStringLiteral("/v1/support/client-errors"));
-        request.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
-        request.headers.append({QByteArray("Authorization"), "Bearer " + target->accessToken.toUtf8()});
-        request.body = QByteArray::fromStdString(json::write(reportBody(message, serverAddr, sni)));
+        HttpRequest request = AccountService::buildRequest(
+            target->serverUrl, AccountService::Call::post(QStringLiteral("/v1/support/client-errors"),
+                                                          reportBody(message, serverAddr, sni), target->accessToken));
         QCoro::Task<std::optional<QString>> posting = post(client, std::move(request));
         QCoro::Task<std::optional<std::optional<QString>>> limited = awaitWithin(std::move(posting), limit);
         const std::optional<std::optional<QString>> outcome = co_await limited;

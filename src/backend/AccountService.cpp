@@ -8,10 +8,8 @@ namespace tarvex {
 
 QByteArray BufferedReply::header(const QByteArray& name) const
 {
-    for (const auto& [key, value] : headers)
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    return {};
+    const QByteArray* value = findHeader(headers, name);
+    return value ? *value : QByteArray();
 }
 
 AccountService::Call AccountService::Call::make(QByteArray method, QString path, std::optional<QString> accessToken,
@@ -67,12 +65,12 @@ qint64 AccountService::nowMs() const
     return (options_.clock ? *options_.clock : SystemClock::instance()).wallMs();
 }
 
-HttpRequest AccountService::buildRequest(const Call& call) const
+HttpRequest AccountService::buildRequest(const QString& baseUrl, const Call& call)
 {
     HttpRequest r;
     r.method = call.method;
     // Plain concatenation: the path is appended to the base URL as it is.
-    r.url = QUrl(baseUrl_ + call.path, QUrl::TolerantMode);
+    r.url = QUrl(baseUrl + call.path, QUrl::TolerantMode);
     if (call.contentType)
         r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     if (call.accessToken)

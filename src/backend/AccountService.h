@@ -133,7 +133,8 @@ public:
                          std::optional<Json> body = std::nullopt);
     };
     // The request of a call: base URL + path, the plain or authorised headers, the body.
-    HttpRequest buildRequest(const Call& call) const;
+    HttpRequest buildRequest(const Call& call) const { return buildRequest(baseUrl_, call); }
+    static HttpRequest buildRequest(const QString& baseUrl, const Call& call);
     // Sends through the client chain and reads the whole reply.
     QCoro::Task<BufferedReply> request(Call call);
     // Sends and answers once the head is in; the caller reads the body (event streams).

@@ -14,7 +14,7 @@ Session Session::fromJson(const Json& json, qint64 nowMs)
     s.refreshToken = wire::text(json, "refresh_token");
     qint64 lifetime = kDefaultLifetimeSec;
     if (auto it = json.find("expires_in"); it != json.end() && it->is_number())
-        lifetime = json::isInteger(*it) ? wire::number(json, "expires_in") : wire::truncate(it->get<double>());
+        lifetime = wire::number(json, "expires_in");
     // Held within a century either way, so the sum cannot overflow.
     lifetime = std::clamp<qint64>(lifetime, -3'155'760'000LL, 3'155'760'000LL);
     s.expiresAt = QDateTime::fromMSecsSinceEpoch(nowMs + lifetime * 1000);

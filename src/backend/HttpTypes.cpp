@@ -8,20 +8,23 @@
 
 namespace tarvex {
 
-bool HttpRequest::hasHeader(const QByteArray& name) const
+const QByteArray* findHeader(const HttpHeaders& headers, const QByteArray& name)
 {
     for (const auto& [key, value] : headers)
         if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+            return &value;
+    return nullptr;
+}
+
+bool HttpRequest::hasHeader(const QByteArray& name) const
+{
+    return findHeader(headers, name) != nullptr;
 }
 
 QByteArray HttpRequest::header(const QByteArray& name) const
 {
-    for (const auto& [key, value] : headers)
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    return {};
+    const QByteArray* value = findHeader(headers, name);
+    return value ? *value : QByteArray();
 }
 
 void HttpRequest::setHeader(const QByteArray& name, const QByteArray& value)

@@ -25,6 +25,9 @@ struct ReplyState;
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
+// The value of the first header of that name (case-insensitive); null when absent.
+const QByteArray* findHeader(const HttpHeaders& headers, const QByteArray& name);
+
 struct HttpRequest {
     QByteArray method = "GET";
     QUrl url;

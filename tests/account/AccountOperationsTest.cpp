@@ -4,6 +4,7 @@
 
 #include "SignInFixture.h"
 
+#include "account/AccountConfigCache.h"
 #include "backend/BackendErrors.h"
 #include "routing/PolicyProvider.h"
 
@@ -155,12 +156,12 @@ private slots:
     {
         SignInFixture f;
         AccountProvider& a = f.start();
-        f.prefs.setString(AccountProvider::kConfigEtagKey, "\"v1\"");
+        f.prefs.setString(AccountConfigCache::kEtagKey, "\"v1\"");
         LocationSelection pick;
         pick.country = "DE";
         pick.city = "Frankfurt";
         a.setLocationSelection(pick);
-        QVERIFY(!f.prefs.contains(AccountProvider::kConfigEtagKey));
+        QVERIFY(!f.prefs.contains(AccountConfigCache::kEtagKey));
         QCOMPARE(f.prefs.getString(AccountProvider::kLocationSelectionKey),
                  std::optional<QString>(R"({"country":"DE","city":"Frankfurt"})"));
         AccountProvider& again = f.start();
