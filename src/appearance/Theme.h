@@ -40,6 +40,8 @@ struct Theme {
     Q_PROPERTY(QColor noticeText MEMBER noticeText CONSTANT)
     Q_PROPERTY(QColor switchTrackSelected MEMBER switchTrackSelected CONSTANT)
     Q_PROPERTY(QColor selectedBackground MEMBER selectedBackground CONSTANT)
+    Q_PROPERTY(QColor good MEMBER good CONSTANT)
+    Q_PROPERTY(QColor warn MEMBER warn CONSTANT)
     Q_PROPERTY(QString fontFamily MEMBER fontFamily CONSTANT)
     Q_PROPERTY(int titleFontSize MEMBER titleFontSize CONSTANT)
     Q_PROPERTY(qreal titleLetterSpacing MEMBER titleLetterSpacing CONSTANT)
@@ -66,6 +68,9 @@ public:
     // segmented buttons and the navigation bar (primary at 12 %); unselected
     // parts use onSurfaceVariant.
     QColor switchTrackSelected, selectedBackground;
+    // Status colours of the connection screens: connected and good, working
+    // and warning. Failed and bad use the error colour, idle onSurfaceVariant.
+    QColor good = QColor::fromRgba(0xFF00E676), warn = QColor::fromRgba(0xFFFFC107);
 
     QString fontFamily = QStringLiteral("Inter");
     int titleFontSize = 20;        // bold, not centred

@@ -6,6 +6,8 @@
 #include "platform/PreferenceStore.h"
 #include "platform/WindowChannel.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QPointer>
 
 namespace tarvex {
@@ -50,6 +52,19 @@ ThemeProvider::Mode ThemeProvider::effectiveMode() const
         break;
     }
     return Mode::System;
+}
+
+Theme ThemeProvider::theme() const
+{
+    switch (effectiveMode()) {
+    case Mode::Dark:
+        return dark_;
+    case Mode::Light:
+        return light_;
+    case Mode::System:
+        break;
+    }
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? dark_ : light_;
 }
 
 bool ThemeProvider::setMode(Mode mode)

@@ -24,6 +24,9 @@ class ThemeProvider final : public QObject {
     Q_PROPERTY(Mode effectiveMode READ effectiveMode NOTIFY changed)
     Q_PROPERTY(tarvex::Theme lightTheme READ lightTheme CONSTANT)
     Q_PROPERTY(tarvex::Theme darkTheme READ darkTheme CONSTANT)
+    // The theme in effect: the effective mode's, and while that is still
+    // System, the one that matches the host's own palette.
+    Q_PROPERTY(tarvex::Theme theme READ theme NOTIFY changed)
 
 public:
     enum class Mode { System, Light, Dark };
@@ -46,6 +49,7 @@ public:
 
     Theme lightTheme() const { return light_; }
     Theme darkTheme() const { return dark_; }
+    Theme theme() const;
 
     // Sets and applies the mode, then stores it ("light", "dark", or no key
     // for System); false when the store could not be written.

@@ -13,12 +13,14 @@ ApplicationWindow {
     minimumHeight: 480
     visible: true
 
-    // Light, dark, or the system's; a dark or light apps theme overrides the system's own signal.
-    Material.theme: ThemeProvider.effectiveMode === ThemeProvider.Mode.Dark ? Material.Dark
-                  : ThemeProvider.effectiveMode === ThemeProvider.Mode.Light ? Material.Light
-                  : Material.System
-    Material.accent: "#00C853"
-    Material.primary: "#1A1A2E"
+    // The theme in effect, also for the stock controls' own colours.
+    Material.theme: AppTheme.dark ? Material.Dark : Material.Light
+    Material.accent: AppTheme.primary
+    Material.primary: AppTheme.windowBackground
+    Material.background: AppTheme.windowBackground
+    Material.foreground: AppTheme.onSurface
+    font.family: AppTheme.fontFamily
+    color: AppTheme.windowBackground
     LayoutMirroring.enabled: L10n.rightToLeft
     LayoutMirroring.childrenInherit: true
 

@@ -1,13 +1,8 @@
 // The screens of the main road as a screen reader meets them: every control a
 // user can operate has an accessible name, and the accessibility actions
 // (Press, Toggle) do what a click does.
-//
-// Offscreen, Qt runs without a platform accessibility bridge, so a control
-// counts as named only when its QML gives it a name; a stock control that
-// would take its text as a name only once a bridge is active is reported too.
-// That keeps every screen on the shared widgets, which set names and actions.
 
-#include "e2e/AppHarness.h"
+#include "e2e/AccessibilityWalk.h"
 
 #include "l10n/L10n.h"
 #include "tunnel/TunnelProvider.h"
@@ -40,128 +35,6 @@ enum class Stage {
     PlaceholderOverMain,  // the scanner's screen opened over the main window
 };
 
-// QML type names carry suffixes of the engine ("AbstractButton_QMLTYPE_27_QML_53").
-QString typeName(const QObject* object)
-{
-    QString name = QString::fromLatin1(object->metaObject()->className());
-    const qsizetype cut = name.indexOf(QLatin1String("_QML"));
-    return cut > 0 ? name.left(cut) : name;
-}
-
-// The QML file that declared `object`, for a failure message.
-QString declaredIn(const QObject* object)
-{
-    const QQmlContext* context = qmlContext(object);
-    return context ? context->baseUrl().fileName() : QString();
-}
-
-// The objectNames of `item` and its named ancestors, outermost first.
-QString pathOf(const QQuickItem* item)
-{
-    QStringList names;
-    for (const QQuickItem* i = item; i; i = i->parentItem()) {
-        if (!i->objectName().isEmpty())
-            names.prepend(i->objectName());
-    }
-    return names.join(QLatin1String(" > "));
-}
-
-bool isA(const QObject* object, std::initializer_list<const char*> classes)
-{
-    for (const char* c : classes) {
-        if (object->inherits(c))
-            return true;
-    }
-    return false;
-}
-
-// The attached Accessible object of `item`, when its QML set any of it.
-const QObject* accessibleAttached(const QQuickItem* item)
-{
-    for (const QObject* child : item->children()) {
-        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0)
-            return child;
-    }
-    return nullptr;
-}
-
-bool hasEnabledTapHandler(const QQuickItem* item)
-{
-    for (const QObject* child : item->children()) {
-        if (child->inherits("QQuickTapHandler") && child->property("enabled").toBool())
-            return true;
-    }
-    return false;
-}
-
-// A control a user operates, by its type or by the role it announces. Pages
-// announce a page tab in Qt but are containers; scroll bars are left out too:
-// the platforms name them by their orientation.
-bool isInteractive(const QQuickItem* item, const QAccessibleInterface* iface)
-{
-    if (isA(item, {"QQuickAbstractButton", "QQuickComboBox", "QQuickSlider", "QQuickRangeSlider", "QQuickSpinBox",
-                   "QQuickDial", "QQuickTumbler", "QQuickMouseArea"}))
-        return true;
-    if (isA(item, {"QQuickTextInput", "QQuickTextEdit"}))
-        return !item->property("readOnly").toBool();
-    if (hasEnabledTapHandler(item))
-        return true;
-    if (!iface || item->inherits("QQuickPage"))
-        return false;
-    switch (iface->role()) {
-    case QAccessible::Button:
-    case QAccessible::CheckBox:
-    case QAccessible::RadioButton:
-    case QAccessible::PageTab:
-    case QAccessible::EditableText:
-    case QAccessible::Link:
-    case QAccessible::ComboBox:
-    case QAccessible::Slider:
-    case QAccessible::SpinBox:
-    case QAccessible::Dial:
-    case QAccessible::MenuItem:
-    case QAccessible::ButtonMenu:
-    case QAccessible::ButtonDropDown:
-        return true;
-    default:
-        return false;
-    }
-}
-
-QString accessibleName(const QQuickItem* item)
-{
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(const_cast<QQuickItem*>(item));
-    return iface ? iface->text(QAccessible::Name) : QString();
-}
-
-// One line per shown, enabled control that a screen reader could not name:
-// no name, or hidden from assistive technology altogether. A mouse area may
-// take the name of the item it fills.
-QStringList unnamedControls(const AppHarness& harness)
-{
-    QStringList out;
-    for (QQuickItem* item : harness.shownItems()) {
-        if (!item->isEnabled())
-            continue;
-        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
-        if (!isInteractive(item, iface))
-            continue;
-        const QString where = QStringLiteral("%1 '%2' (%3, in %4)")
-                                  .arg(typeName(item), item->objectName(), pathOf(item), declaredIn(item));
-        const QObject* attached = accessibleAttached(item);
-        if (attached && attached->property("ignored").toBool()) {
-            out << where + QStringLiteral(": hidden from assistive technology");
-            continue;
-        }
-        QString name = accessibleName(item);
-        if (name.isEmpty() && item->inherits("QQuickMouseArea") && item->parentItem())
-            name = accessibleName(item->parentItem());
-        if (name.trimmed().isEmpty())
-            out << where + QStringLiteral(": no accessible name");
-    }
-    return out;
-}
-
 } // namespace
 
 class AccessibilityTest;
@@ -191,36 +64,10 @@ public:
         return main ? main->property("currentTab").toInt() : -1;
     }
 
-    // Runs an accessibility action on the named item, as a screen reader
-    // does; false when the item is not shown or does not offer the action.
-    bool act(const QString& name, const QString& action)
-    {
-        QQuickItem* target = item(name);
-        QAccessibleInterface* iface = target ? QAccessible::queryAccessibleInterface(target) : nullptr;
-        QAccessibleActionInterface* actions = iface ? iface->actionInterface() : nullptr;
-        if (!actions || !actions->actionNames().contains(action)) {
-            qWarning("%s does not offer %s", qPrintable(name), qPrintable(action));
-            return false;
-        }
-        actions->doAction(action);
-        return true;
-    }
+    bool act(const QString& name, const QString& action) { return actOn(*app, name, action); }
     bool press(const QString& name) { return act(name, QAccessibleActionInterface::pressAction()); }
 
-    // Signs in with the demo account: typed credentials, the submit button
-    // pressed through accessibility.
-    bool signIn()
-    {
-        if (!waitShown(QStringLiteral("login-email-input")))
-            return false;
-        app->type(item(QStringLiteral("login-email-input")), QString::fromLatin1(BackendHarness::kDemoEmail));
-        app->type(item(QStringLiteral("login-password-input")), QString::fromLatin1(BackendHarness::kDemoPassword));
-        if (!press(QStringLiteral("login-submit")))
-            return false;
-        return AppHarness::waitUntil([&] {
-            return app->page() == AuthGate::Page::Main && shown(QStringLiteral("connect-power")) && tunnel()->activeConfig();
-        });
-    }
+    bool signIn() { return signInAsDemo(*app); }
 
     bool narrow()
     {
@@ -283,13 +130,7 @@ public:
         return false;
     }
 
-    // Fails the test, listing them, when controls without a name are shown.
-    void verifyAllNamed(const char* where)
-    {
-        const QStringList unnamed = unnamedControls(*app);
-        QVERIFY2(unnamed.isEmpty(), qPrintable(QString::fromLatin1(where) + QStringLiteral(":\n  ")
-                                               + unnamed.join(QStringLiteral("\n  "))));
-    }
+    void verifyAllNamed(const char* where) { TARVEX_VERIFY_ALL_NAMED(*app, where); }
 
 private Q_SLOTS:
     void init()

@@ -9,6 +9,8 @@
 #include "standins/BackendHarness.h"
 #include "ui/AuthGate.h"
 
+#include <QDir>
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -111,6 +113,19 @@ public:
     }
 
     AuthGate::Page page() const { return root->gate()->page(); }
+
+    // Saves the window as <name>.png in $TARVEX_SCREENSHOT_DIR, when that is
+    // set: run the test under xvfb-run with QT_QPA_PLATFORM=xcb to look at a
+    // screen as a user sees it (offscreen draws the Material style broken).
+    void screenshot(const QString& name) const
+    {
+        const QString dirPath = qEnvironmentVariable("TARVEX_SCREENSHOT_DIR");
+        if (dirPath.isEmpty() || !window())
+            return;
+        QDir().mkpath(dirPath);
+        QTest::qWait(300); // let a 200 ms theme change or page push settle
+        window()->grabWindow().save(QDir(dirPath).filePath(name + QStringLiteral(".png")));
+    }
 
     QTemporaryDir dir;
     BackendHarness backend;

@@ -1,0 +1,135 @@
+#pragma once
+// The colours and shapes of the theme in effect, for every screen and
+// widget (QML: `AppTheme.card`, `AppTheme.tone(vm.pingTone)`). A theme change
+// moves every colour to its new value over 200 ms with one animation;
+// nothing runs while the theme stays as it is.
+
+#include "appearance/Theme.h"
+#include "ui/Tone.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace tarvex {
+
+class ThemeProvider;
+
+class ThemePalette final : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(AppTheme)
+    QML_SINGLETON
+    Q_PROPERTY(bool dark READ dark NOTIFY changed)
+    Q_PROPERTY(QColor primary READ primary NOTIFY changed)
+    Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY changed)
+    Q_PROPERTY(QColor secondary READ secondary NOTIFY changed)
+    Q_PROPERTY(QColor onSecondary READ onSecondary NOTIFY changed)
+    Q_PROPERTY(QColor error READ error NOTIFY changed)
+    Q_PROPERTY(QColor onError READ onError NOTIFY changed)
+    Q_PROPERTY(QColor surface READ surface NOTIFY changed)
+    Q_PROPERTY(QColor onSurface READ onSurface NOTIFY changed)
+    Q_PROPERTY(QColor primaryContainer READ primaryContainer NOTIFY changed)
+    Q_PROPERTY(QColor onPrimaryContainer READ onPrimaryContainer NOTIFY changed)
+    Q_PROPERTY(QColor secondaryContainer READ secondaryContainer NOTIFY changed)
+    Q_PROPERTY(QColor onSecondaryContainer READ onSecondaryContainer NOTIFY changed)
+    Q_PROPERTY(QColor tertiary READ tertiary NOTIFY changed)
+    Q_PROPERTY(QColor onTertiary READ onTertiary NOTIFY changed)
+    Q_PROPERTY(QColor onSurfaceVariant READ onSurfaceVariant NOTIFY changed)
+    Q_PROPERTY(QColor outline READ outline NOTIFY changed)
+    Q_PROPERTY(QColor outlineVariant READ outlineVariant NOTIFY changed)
+    Q_PROPERTY(QColor shadow READ shadow NOTIFY changed)
+    Q_PROPERTY(QColor inverseSurface READ inverseSurface NOTIFY changed)
+    Q_PROPERTY(QColor onInverseSurface READ onInverseSurface NOTIFY changed)
+    Q_PROPERTY(QColor surfaceTint READ surfaceTint NOTIFY changed)
+    Q_PROPERTY(QColor surfaceContainerHighest READ surfaceContainerHighest NOTIFY changed)
+    Q_PROPERTY(QColor windowBackground READ windowBackground NOTIFY changed)
+    Q_PROPERTY(QColor card READ card NOTIFY changed)
+    Q_PROPERTY(QColor fieldFill READ fieldFill NOTIFY changed)
+    Q_PROPERTY(QColor noticeBackground READ noticeBackground NOTIFY changed)
+    Q_PROPERTY(QColor noticeText READ noticeText NOTIFY changed)
+    Q_PROPERTY(QColor switchTrackSelected READ switchTrackSelected NOTIFY changed)
+    Q_PROPERTY(QColor selectedBackground READ selectedBackground NOTIFY changed)
+    Q_PROPERTY(QColor good READ good NOTIFY changed)
+    Q_PROPERTY(QColor warn READ warn NOTIFY changed)
+    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+    Q_PROPERTY(int titleFontSize READ titleFontSize CONSTANT)
+    Q_PROPERTY(qreal titleLetterSpacing READ titleLetterSpacing CONSTANT)
+    Q_PROPERTY(int cardRadius READ cardRadius CONSTANT)
+    Q_PROPERTY(int controlRadius READ controlRadius CONSTANT)
+    Q_PROPERTY(qreal borderWidth READ borderWidth CONSTANT)
+    Q_PROPERTY(qreal focusedBorderWidth READ focusedBorderWidth CONSTANT)
+
+public:
+    explicit ThemePalette(ThemeProvider* provider, std::chrono::milliseconds fade = std::chrono::milliseconds(200),
+                          QObject* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(ThemePalette)
+
+    static ThemePalette* create(QQmlEngine* engine, QJSEngine*);
+
+    bool dark() const { return target_.dark; }
+    QColor primary() const { return current_.primary; }
+    QColor onPrimary() const { return current_.onPrimary; }
+    QColor secondary() const { return current_.secondary; }
+    QColor onSecondary() const { return current_.onSecondary; }
+    QColor error() const { return current_.error; }
+    QColor onError() const { return current_.onError; }
+    QColor surface() const { return current_.surface; }
+    QColor onSurface() const { return current_.onSurface; }
+    QColor primaryContainer() const { return current_.primaryContainer; }
+    QColor onPrimaryContainer() const { return current_.onPrimaryContainer; }
+    QColor secondaryContainer() const { return current_.secondaryContainer; }
+    QColor onSecondaryContainer() const { return current_.onSecondaryContainer; }
+    QColor tertiary() const { return current_.tertiary; }
+    QColor onTertiary() const { return current_.onTertiary; }
+    QColor onSurfaceVariant() const { return current_.onSurfaceVariant; }
+    QColor outline() const { return current_.outline; }
+    QColor outlineVariant() const { return current_.outlineVariant; }
+    QColor shadow() const { return current_.shadow; }
+    QColor inverseSurface() const { return current_.inverseSurface; }
+    QColor onInverseSurface() const { return current_.onInverseSurface; }
+    QColor surfaceTint() const { return current_.surfaceTint; }
+    QColor surfaceContainerHighest() const { return current_.surfaceContainerHighest; }
+    QColor windowBackground() const { return current_.windowBackground; }
+    QColor card() const { return current_.card; }
+    QColor fieldFill() const { return current_.fieldFill; }
+    QColor noticeBackground() const { return current_.noticeBackground; }
+    QColor noticeText() const { return current_.noticeText; }
+    QColor switchTrackSelected() const { return current_.switchTrackSelected; }
+    QColor selectedBackground() const { return current_.selectedBackground; }
+    QColor good() const { return current_.good; }
+    QColor warn() const { return current_.warn; }
+    QString fontFamily() const { return target_.fontFamily; }
+    int titleFontSize() const { return target_.titleFontSize; }
+    qreal titleLetterSpacing() const { return target_.titleLetterSpacing; }
+    int cardRadius() const { return target_.cardRadius; }
+    int controlRadius() const { return target_.controlRadius; }
+    qreal borderWidth() const { return target_.borderWidth; }
+    qreal focusedBorderWidth() const { return target_.focusedBorderWidth; }
+
+    // The colour of a view-model's tone (a Tone value): good, warn, the error
+    // colour for bad, the muted text colour otherwise.
+    Q_INVOKABLE QColor tone(int value) const;
+
+    // Whether a theme change is still fading in.
+    bool fading() const { return fade_.state() == QAbstractAnimation::Running; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void follow();
+    void blend(qreal progress);
+
+    QPointer<ThemeProvider> provider_;
+    Theme from_, target_, current_;
+    QVariantAnimation fade_;
+};
+
+} // namespace tarvex

@@ -1,0 +1,7 @@
+list(APPEND TARVEX_UI_QML
+    screens/login/LoginScreen.qml
+    screens/login/EmailField.qml
+    screens/login/PasswordField.qml)
+list(APPEND TARVEX_UI_SOURCES
+    screens/login/LoginForm.h screens/login/LoginForm.cpp
+    screens/login/LoginViewModel.h screens/login/LoginViewModel.cpp)

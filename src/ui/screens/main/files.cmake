@@ -1,0 +1,5 @@
+list(APPEND TARVEX_UI_QML
+    screens/main/MainScreen.qml
+    screens/main/ConnectionStatusBar.qml)
+list(APPEND TARVEX_UI_SOURCES
+    screens/main/MainViewModel.h screens/main/MainViewModel.cpp)
