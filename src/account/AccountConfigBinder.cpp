@@ -16,7 +16,7 @@ AccountConfigBinder::AccountConfigBinder(AccountProvider& account, TunnelProvide
 {
     lastServerList_ = serverListSignature();
     connect(&account_, &AccountProvider::changed, this, &AccountConfigBinder::applyIfReady);
-    connect(&tunnel_, &TunnelProvider::changed, this, &AccountConfigBinder::onTunnelChanged);
+    connect(&tunnel_, &TunnelProvider::serversChanged, this, &AccountConfigBinder::onTunnelChanged);
     connect(&lifecycle_, &AppLifecycle::stateChanged, this, &AccountConfigBinder::onLifecycle);
     connect(&refreshTimer_, &QTimer::timeout, this, &AccountConfigBinder::startRefresh);
     refreshTimer_.start(timings.refreshPeriod);

@@ -24,6 +24,7 @@
 #include "platform/SecretStore.h"
 #include "platform/UserVerifier.h"
 #include "platform/WindowChannel.h"
+#include "ui/AppFonts.h"
 #include "ui/AuthGate.h"
 #include "ui/QmlTypes.h"
 
@@ -221,6 +222,7 @@ void Root::publish()
 void Root::show(QQmlApplicationEngine& engine)
 {
     QFontDatabase::addApplicationFont(QStringLiteral(":/tarvex/fonts/MaterialIcons-Regular.ttf"));
+    loadAppFonts();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tarvex/Main.qml")));
 }

@@ -12,6 +12,7 @@
 #include "platform/NameResolver.h"
 #include "routing/SplitTunnelProvider.h"
 #include "tunnel/Log.h"
+#include "tunnel/ServerListModel.h"
 #include "tunnel/ServerListStore.h"
 
 #include <QCoroFuture>
@@ -65,8 +66,13 @@ TunnelProvider::TunnelProvider(PreferenceStore& prefs, SecretStore& serverStore,
       servers_(std::make_unique<ServerListStore>(serverStore)),
       clock_(clock),
       resolver_(resolver ? std::move(resolver) : std::make_shared<SystemNameResolver>()),
-      timings_(timings)
+      timings_(timings),
+      serverModel_(new ServerListModel(this))
 {
+    // Each concern's signal is also the general one.
+    for (auto concern : {&TunnelProvider::stateChanged, &TunnelProvider::statsChanged, &TunnelProvider::serversChanged,
+                         &TunnelProvider::settingsChanged})
+        QObject::connect(this, concern, this, &TunnelProvider::changed);
 }
 
 TunnelProvider::~TunnelProvider() = default;
@@ -170,7 +176,7 @@ void TunnelProvider::failNoServer()
 {
     lastError_ = QStringLiteral("No server selected");
     setState(TunnelState::Error);
-    Q_EMIT changed();
+    Q_EMIT stateChanged();
 }
 
 QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rules)
@@ -187,7 +193,7 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
     setState(TunnelState::Connecting);
     lastError_.reset();
     connectedSince_.reset();
-    Q_EMIT changed();
+    Q_EMIT stateChanged();
 
     if (lock_ && lock_->requireBiometricOnConnect()) {
         bool verified = false;
@@ -202,7 +208,7 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
         if (!verified) {
             setState(TunnelState::Error);
             lastError_ = QStringLiteral("biometric_required_canceled");
-            Q_EMIT changed();
+            Q_EMIT stateChanged();
             co_return;
         }
     }
@@ -264,7 +270,7 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
         if (!connectedSince_)
             connectedSince_ = clock_.wallMs();
         upAttempt_ = attempt;
-        Q_EMIT changed();
+        Q_EMIT stateChanged();
         startConnectivityMonitor();
         try {
             QCoro::Task<std::optional<QString>> send = TarvexBridge::setKillSwitch(killSwitch_);
@@ -285,7 +291,7 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
     qCInfo(lcTunnel).noquote() << "[tunnel_provider] ERROR: " + *reply;
     setState(TunnelState::Error);
     lastError_ = *reply;
-    Q_EMIT changed();
+    Q_EMIT stateChanged();
     if (onConnectError_) {
         std::optional<QString> server;
         std::optional<QString> sni;
@@ -324,6 +330,8 @@ QCoro::Task<void> TunnelProvider::stopLateStart(QFuture<std::optional<QString>> 
 void TunnelProvider::onSnapshot(const TunnelStats& snapshot)
 {
     stats_ = snapshot;
+    const TunnelState stateBefore = state_;
+    const std::optional<qint64> sinceBefore = connectedSince_;
     qCInfo(lcTunnel).noquote() << "[tunnel_provider] stats: connected=" + QString(snapshot.connected ? "true" : "false")
             + " state=" + snapshot.connState + " up=" + QString::number(snapshot.bytesUp)
             + " down=" + QString::number(snapshot.bytesDown);
@@ -336,7 +344,10 @@ void TunnelProvider::onSnapshot(const TunnelStats& snapshot)
                 connectedSince_ = clock_.wallMs();
         }
     }
-    Q_EMIT changed();
+    // A tick that only moves the counters leaves the state's readers alone.
+    if (state_ != stateBefore || connectedSince_ != sinceBefore)
+        Q_EMIT stateChanged();
+    Q_EMIT statsChanged();
 }
 
 void TunnelProvider::stopStats()
@@ -353,7 +364,7 @@ QCoro::Task<void> TunnelProvider::doDisconnect()
     if (state_ == TunnelState::Disconnected)
         co_return;
     setState(TunnelState::Disconnecting);
-    Q_EMIT changed();
+    Q_EMIT stateChanged();
     stopStats();
     stopConnectivityMonitor();
     std::optional<QString> failure;
@@ -376,7 +387,8 @@ QCoro::Task<void> TunnelProvider::doDisconnect()
     } else {
         setState(TunnelState::Disconnected);
     }
-    Q_EMIT changed();
+    Q_EMIT statsChanged();
+    Q_EMIT stateChanged();
 }
 
 void TunnelProvider::dispose()

@@ -18,6 +18,7 @@
 #include "tunnel/SystemEvent.h"
 #include "tunnel/TunnelState.h"
 
+#include <QAbstractItemModel>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QFuture>
@@ -46,6 +47,7 @@ class PreferenceStore;
 class SecretStore;
 class ServerListStore;
 class SplitTunnelProvider;
+class ServerListModel;
 class StatsStream;
 class SystemEventService;
 
@@ -68,23 +70,25 @@ QString connectivityProbeHost();
 
 class TunnelProvider final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(tarvex::TunnelState state READ state NOTIFY changed)
-    Q_PROPERTY(QVariantMap stats READ statsMap NOTIFY changed)
-    Q_PROPERTY(QDateTime connectedSince READ connectedSinceTime NOTIFY changed)
-    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY changed)
-    Q_PROPERTY(QVariantList configs READ configsList NOTIFY changed)
-    Q_PROPERTY(int configCount READ configCount NOTIFY changed)
-    Q_PROPERTY(int activeIndex READ activeIndex NOTIFY changed)
-    Q_PROPERTY(QString activeLabel READ activeLabel NOTIFY changed)
-    Q_PROPERTY(QVariantMap latencies READ latenciesMap NOTIFY changed)
-    Q_PROPERTY(bool killSwitch READ killSwitch WRITE requestKillSwitch NOTIFY changed)
-    Q_PROPERTY(bool autoConnect READ autoConnect WRITE setAutoConnect NOTIFY changed)
-    Q_PROPERTY(bool disableIPv6 READ disableIPv6 WRITE setDisableIPv6 NOTIFY changed)
-    Q_PROPERTY(bool systemKillSwitch READ systemKillSwitch WRITE setSystemKillSwitch NOTIFY changed)
-    Q_PROPERTY(QString dnsUpstream READ dnsUpstream WRITE requestDnsUpstream NOTIFY changed)
-    Q_PROPERTY(QString tlsFingerprintOverride READ tlsFingerprintOverride WRITE setTlsFingerprintOverride NOTIFY changed)
-    Q_PROPERTY(bool autostart READ autostart WRITE requestAutostart NOTIFY changed)
-    Q_PROPERTY(bool desktopVpnEnabled READ desktopVpnEnabled WRITE setDesktopVpnEnabled NOTIFY changed)
+    Q_PROPERTY(tarvex::TunnelState state READ state NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap stats READ statsMap NOTIFY statsChanged)
+    Q_PROPERTY(QDateTime connectedSince READ connectedSinceTime NOTIFY stateChanged)
+    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList configs READ configsList NOTIFY serversChanged)
+    Q_PROPERTY(int configCount READ configCount NOTIFY serversChanged)
+    Q_PROPERTY(int activeIndex READ activeIndex NOTIFY serversChanged)
+    Q_PROPERTY(QString activeLabel READ activeLabel NOTIFY serversChanged)
+    Q_PROPERTY(QVariantMap latencies READ latenciesMap NOTIFY serversChanged)
+    // The server list as a model updated in place (roles: see ServerListModel).
+    Q_PROPERTY(QAbstractItemModel* serverModel READ serverModel CONSTANT)
+    Q_PROPERTY(bool killSwitch READ killSwitch WRITE requestKillSwitch NOTIFY settingsChanged)
+    Q_PROPERTY(bool autoConnect READ autoConnect WRITE setAutoConnect NOTIFY settingsChanged)
+    Q_PROPERTY(bool disableIPv6 READ disableIPv6 WRITE setDisableIPv6 NOTIFY settingsChanged)
+    Q_PROPERTY(bool systemKillSwitch READ systemKillSwitch WRITE setSystemKillSwitch NOTIFY settingsChanged)
+    Q_PROPERTY(QString dnsUpstream READ dnsUpstream WRITE requestDnsUpstream NOTIFY settingsChanged)
+    Q_PROPERTY(QString tlsFingerprintOverride READ tlsFingerprintOverride WRITE setTlsFingerprintOverride NOTIFY settingsChanged)
+    Q_PROPERTY(bool autostart READ autostart WRITE requestAutostart NOTIFY settingsChanged)
+    Q_PROPERTY(bool desktopVpnEnabled READ desktopVpnEnabled WRITE setDesktopVpnEnabled NOTIFY settingsChanged)
 
 public:
     // Preference and secret-store keys.
@@ -214,12 +218,23 @@ public:
     int configCount() const { return static_cast<int>(configs_.size()); }
     QString activeLabel() const;
     QVariantMap latenciesMap() const;
+    QAbstractItemModel* serverModel() const;
 
     // The reply given for an engine start that ran past `limit`.
     static QString startTimeoutText(bool desktop, std::chrono::milliseconds limit);
 
 Q_SIGNALS:
+    // Any change of what the controller holds: each of the four below also
+    // emits it.
     void changed();
+    // The connection state, the last error or the time connected.
+    void stateChanged();
+    // A statistics snapshot, each second while connected.
+    void statsChanged();
+    // The server list, the active index or a latency.
+    void serversChanged();
+    // An application-wide tunnel setting.
+    void settingsChanged();
 
 private:
     struct Flight;
@@ -238,6 +253,8 @@ private:
     void setState(TunnelState state);
 
     // server list
+    // Brings the list model in step with the list; then serversChanged().
+    void serversMoved();
     void loadDesktopVpnPref();
     void refreshAutostart();
     QCoro::Task<void> waitForLoad();
@@ -280,6 +297,7 @@ private:
     // server list and settings
     std::vector<TunnelConfig> configs_;
     int activeIndex_ = -1;
+    ServerListModel* serverModel_ = nullptr;
     // Set while loadConfig waits for the stored list.
     std::optional<QFuture<void>> loading_;
     QMap<int, int> latencies_;

@@ -11,6 +11,7 @@
 #include "engine/TarvexBridge.h"
 #include "platform/PreferenceStore.h"
 #include "tunnel/Log.h"
+#include "tunnel/ServerListModel.h"
 #include "tunnel/ServerListStore.h"
 
 #include <QCoroFuture>
@@ -28,6 +29,17 @@ QString key(const char* name)
 }
 
 } // namespace
+
+void TunnelProvider::serversMoved()
+{
+    serverModel_->assign(ServerListModel::rowsOf(configs_, activeIndex_, latencies_, managedKeys_, favorites_));
+    Q_EMIT serversChanged();
+}
+
+QAbstractItemModel* TunnelProvider::serverModel() const
+{
+    return serverModel_;
+}
 
 const TunnelConfig* TunnelProvider::activeConfig() const
 {
@@ -62,7 +74,7 @@ void TunnelProvider::refreshAutostart()
 {
     try {
         autostart_ = TarvexBridge::isAutostartInstalled();
-        Q_EMIT changed();
+        Q_EMIT settingsChanged();
     } catch (const std::exception& e) {
         qCInfo(lcTunnel).noquote() << "[tunnel_provider] autostart query failed: " + QString::fromUtf8(e.what());
     }
@@ -178,7 +190,8 @@ QCoro::Task<void> TunnelProvider::loadConfig()
 
     // 10-12
     sortByFavorites();
-    Q_EMIT changed();
+    Q_EMIT settingsChanged();
+    serversMoved();
     QTimer::singleShot(timings_.pingDelayAfterLoad, this, [this] { pingAllServers(); });
     pendingAutoConnect_ = autoConnect_;
 }
@@ -232,7 +245,7 @@ QCoro::Task<void> TunnelProvider::selectConfig(int index)
         co_return;
     activeIndex_ = index;
     prefs_.setInt(key(kActiveIndexKey), index);
-    Q_EMIT changed();
+    serversMoved();
 }
 
 QCoro::Task<void> TunnelProvider::addConfig(TunnelConfig config)
@@ -246,7 +259,7 @@ QCoro::Task<void> TunnelProvider::addConfig(TunnelConfig config)
     if (activeIndex_ < 0)
         activeIndex_ = 0;
     persist();
-    Q_EMIT changed();
+    serversMoved();
 }
 
 QCoro::Task<void> TunnelProvider::resetAccountState()
@@ -266,7 +279,7 @@ QCoro::Task<void> TunnelProvider::resetAccountState()
     prefs_.remove(key(kActiveIndexKey));
     prefs_.remove(key(kFavoritesKey));
     prefs_.remove(key(kManagedKeysKey));
-    Q_EMIT changed();
+    serversMoved();
 }
 
 QCoro::Task<void> TunnelProvider::syncManagedConfigs(std::vector<TunnelConfig> incoming)
@@ -343,7 +356,7 @@ QCoro::Task<void> TunnelProvider::syncManagedConfigs(std::vector<TunnelConfig> i
     if (prefs_.getStringList(key(kManagedKeysKey)) != std::optional<QStringList>(incomingKeys))
         prefs_.setStringList(key(kManagedKeysKey), incomingKeys);
     persist();
-    Q_EMIT changed();
+    serversMoved();
     pingAllServers();
 }
 
@@ -386,7 +399,7 @@ QCoro::Task<void> TunnelProvider::pingAllServers()
         if (now < 0)
             continue;
         latencies_.insert(now, latency);
-        Q_EMIT changed();
+        serversMoved();
     }
 }
 
@@ -395,7 +408,7 @@ QCoro::Task<void> TunnelProvider::pingAllServers()
 QCoro::Task<void> TunnelProvider::setKillSwitch(bool on)
 {
     killSwitch_ = on;
-    Q_EMIT changed();
+    Q_EMIT settingsChanged();
     prefs_.setBool(key(kKillSwitchKey), on);
     if (state_ == TunnelState::Connected) {
         try {
@@ -410,7 +423,7 @@ QCoro::Task<void> TunnelProvider::setKillSwitch(bool on)
 QCoro::Task<void> TunnelProvider::setDnsUpstream(QString text)
 {
     dnsUpstream_ = text;
-    Q_EMIT changed();
+    Q_EMIT settingsChanged();
     prefs_.setString(key(kDnsUpstreamKey), text);
     if (state_ == TunnelState::Connected) {
         try {
@@ -425,28 +438,28 @@ QCoro::Task<void> TunnelProvider::setDnsUpstream(QString text)
 void TunnelProvider::setDisableIPv6(bool on)
 {
     disableIPv6_ = on;
-    Q_EMIT changed();
+    Q_EMIT settingsChanged();
     prefs_.setBool(key(kDisableIPv6Key), on);
 }
 
 void TunnelProvider::setSystemKillSwitch(bool on)
 {
     systemKillSwitch_ = on;
-    Q_EMIT changed();
+    Q_EMIT settingsChanged();
     prefs_.setBool(key(kSystemKillSwitchKey), on);
 }
 
 void TunnelProvider::setAutoConnect(bool on)
 {
     autoConnect_ = on;
-    Q_EMIT changed();
+    Q_EMIT settingsChanged();
     prefs_.setBool(key(kAutoConnectKey), on);
 }
 
 void TunnelProvider::setTlsFingerprintOverride(const QString& text)
 {
     tlsFingerprintOverride_ = text;
-    Q_EMIT changed();
+    Q_EMIT settingsChanged();
     if (text.isEmpty())
         prefs_.remove(key(kFingerprintOverrideKey));
     else
@@ -456,7 +469,7 @@ void TunnelProvider::setTlsFingerprintOverride(const QString& text)
 void TunnelProvider::setDesktopVpnEnabled(bool on)
 {
     desktopVpnEnabled_ = on;
-    Q_EMIT changed();
+    Q_EMIT settingsChanged();
     prefs_.setBool(key(kDesktopVpnKey), on);
 }
 
@@ -465,7 +478,7 @@ QCoro::Task<void> TunnelProvider::setAutostart(bool on)
     QPointer<TunnelProvider> self(this);
     const bool old = autostart_;
     autostart_ = on;
-    Q_EMIT changed();
+    Q_EMIT settingsChanged();
     std::optional<QString> error;
     try {
         QCoro::Task<std::optional<QString>> change =
@@ -483,7 +496,8 @@ QCoro::Task<void> TunnelProvider::setAutostart(bool on)
     }
     autostart_ = old;
     lastError_ = *error;
-    Q_EMIT changed();
+    Q_EMIT settingsChanged();
+    Q_EMIT stateChanged();
 }
 
 // ---- for QML ----

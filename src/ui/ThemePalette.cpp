@@ -87,6 +87,13 @@ QColor ThemePalette::tone(int value) const
     }
 }
 
+QColor ThemePalette::alpha(const QColor& colour, qreal opacity) const
+{
+    QColor out = colour;
+    out.setAlphaF(float(colour.alphaF() * qBound(0.0, opacity, 1.0)));
+    return out;
+}
+
 void ThemePalette::follow()
 {
     const Theme next = provider_->theme();

@@ -58,6 +58,7 @@ class ThemePalette final : public QObject {
     Q_PROPERTY(QColor selectedBackground READ selectedBackground NOTIFY changed)
     Q_PROPERTY(QColor good READ good NOTIFY changed)
     Q_PROPERTY(QColor warn READ warn NOTIFY changed)
+    Q_PROPERTY(QColor clear READ clear CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(int titleFontSize READ titleFontSize CONSTANT)
     Q_PROPERTY(qreal titleLetterSpacing READ titleLetterSpacing CONSTANT)
@@ -105,6 +106,8 @@ public:
     QColor selectedBackground() const { return current_.selectedBackground; }
     QColor good() const { return current_.good; }
     QColor warn() const { return current_.warn; }
+    // Draws nothing: the fill of an outlined shape.
+    QColor clear() const { return QColor(Qt::transparent); }
     QString fontFamily() const { return target_.fontFamily; }
     int titleFontSize() const { return target_.titleFontSize; }
     qreal titleLetterSpacing() const { return target_.titleLetterSpacing; }
@@ -116,6 +119,8 @@ public:
     // The colour of a view-model's tone (a Tone value): good, warn, the error
     // colour for bad, the muted text colour otherwise.
     Q_INVOKABLE QColor tone(int value) const;
+    // `colour` at `opacity` (0 to 1) of its own alpha: tints and glows.
+    Q_INVOKABLE QColor alpha(const QColor& colour, qreal opacity) const;
 
     // Whether a theme change is still fading in.
     bool fading() const { return fade_.state() == QAbstractAnimation::Running; }

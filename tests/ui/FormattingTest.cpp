@@ -100,17 +100,34 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("ms");
         QTest::addColumn<connect::PingLook>("look");
-        QTest::newRow("199") << 199 << connect::PingLook::Good;
-        QTest::newRow("200") << 200 << connect::PingLook::Slow;
-        QTest::newRow("failed") << -1 << connect::PingLook::Failed;
-        QTest::newRow("zero") << 0 << connect::PingLook::Failed;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("tone");
+        QTest::newRow("199") << 199 << connect::PingLook::Good << "199 ms" << int(Tone::Good);
+        QTest::newRow("200") << 200 << connect::PingLook::Slow << "200 ms" << int(Tone::Warn);
+        QTest::newRow("failed") << -1 << connect::PingLook::Failed << "---" << int(Tone::Bad);
+        QTest::newRow("zero") << 0 << connect::PingLook::Failed << "---" << int(Tone::Bad);
     }
     void ping()
     {
         QFETCH(int, ms);
         QFETCH(connect::PingLook, look);
+        QFETCH(QString, text);
+        QFETCH(int, tone);
         QCOMPARE(connect::pingLook(ms), look);
+        QCOMPARE(connect::pingText(ms, QStringLiteral("ms")), text);
+        QCOMPARE(int(connect::pingTone(ms)), tone);
         QCOMPARE(connect::pingLook(std::nullopt), connect::PingLook::Pending);
+        QCOMPARE(connect::pingText(std::nullopt, QStringLiteral("ms")), QStringLiteral("…"));
+        QCOMPARE(connect::pingTone(std::nullopt), Tone::Muted);
+    }
+
+    void stateTones()
+    {
+        QCOMPARE(connect::stateTone(TunnelState::Disconnected), Tone::Muted);
+        QCOMPARE(connect::stateTone(TunnelState::Connecting), Tone::Warn);
+        QCOMPARE(connect::stateTone(TunnelState::Connected), Tone::Good);
+        QCOMPARE(connect::stateTone(TunnelState::Disconnecting), Tone::Warn);
+        QCOMPARE(connect::stateTone(TunnelState::Error), Tone::Bad);
     }
 
     void labels()

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Tarvex
 
 // A round icon button with a tooltip; the tooltip is its accessible name.
@@ -8,7 +7,7 @@ ToolButton {
     id: button
     property string iconName
     property string tip
-    property color iconColor: Material.foreground
+    property color iconColor: AppTheme.onSurface
     contentItem: Icon { name: button.iconName; color: button.iconColor; size: 22 }
     ToolTip.visible: hovered && tip.length > 0
     ToolTip.text: tip

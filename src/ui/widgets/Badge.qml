@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Tarvex
 
 // A count badge; hidden below 1.
@@ -10,12 +9,12 @@ Rectangle {
     height: 16
     width: Math.max(16, countLabel.implicitWidth + 8)
     radius: 8
-    color: Material.color(Material.Red)
+    color: AppTheme.error
     Label {
         id: countLabel
         anchors.centerIn: parent
         text: String(parent.count)
-        color: "white"
+        color: AppTheme.onError
         font.pixelSize: 10
         font.bold: true
         // The count reaches screen readers through the control that carries the badge.

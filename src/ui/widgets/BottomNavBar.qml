@@ -1,11 +1,11 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tarvex
 
 // A bottom navigation bar with one destination per entry.
-// model: [{ label, icon, badge }]
+// model: [{ label, icon, badge }]; the destinations are made once per
+// number of entries, so a new badge or language only changes their texts.
 ToolBar {
     id: bar
     objectName: "bottomNavBar"
@@ -14,22 +14,22 @@ ToolBar {
     signal selected(int index)
     position: ToolBar.Footer
     implicitHeight: 64
-    // The surface of the theme, not the primary colour a tool bar takes.
     background: Rectangle {
-        color: bar.Material.theme === Material.Dark ? "#1E1E2C" : "#F3F3F6"
-        Rectangle { width: parent.width; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.3) }
+        color: AppTheme.card
+        Rectangle { width: parent.width; height: AppTheme.borderWidth; color: AppTheme.outlineVariant }
     }
 
     RowLayout {
         anchors.fill: parent
         spacing: 0
         Repeater {
-            model: bar.model
+            model: bar.model.length
             // A tab button, so that screen readers announce a page tab.
             delegate: TabButton {
                 id: dest
-                required property var modelData
                 required property int index
+                readonly property var entry: bar.model[index] || ({})
+                readonly property color tint: checked ? AppTheme.primary : AppTheme.onSurfaceVariant
                 objectName: "navBar-" + index
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -38,19 +38,28 @@ ToolBar {
                 autoExclusive: false
                 checked: index === bar.currentIndex
                 padding: 6
-                Accessible.name: modelData.label
-                Accessible.description: (modelData.badge || 0) >= 1 ? String(modelData.badge) : ""
+                Accessible.name: entry.label || ""
+                Accessible.description: (entry.badge || 0) >= 1 ? String(entry.badge) : ""
                 Accessible.onPressAction: if (enabled) clicked()
                 onClicked: bar.selected(index)
+                background: null
                 contentItem: ColumnLayout {
                     spacing: 2
-                    Item {
+                    Rectangle {
                         Layout.alignment: Qt.AlignHCenter
-                        implicitWidth: 24; implicitHeight: 24
-                        Icon { anchors.centerIn: parent; name: dest.modelData.icon; color: dest.checked ? Material.accentColor : Material.foreground }
-                        Badge { anchors.right: parent.right; anchors.top: parent.top; anchors.margins: -6; count: dest.modelData.badge || 0 }
+                        implicitWidth: 56; implicitHeight: 30
+                        radius: height / 2
+                        color: dest.checked ? AppTheme.selectedBackground : AppTheme.clear
+                        Icon { anchors.centerIn: parent; name: dest.entry.icon || ""; color: dest.tint }
+                        Badge { anchors.right: parent.right; anchors.top: parent.top; anchors.rightMargin: 8; anchors.topMargin: -4; count: dest.entry.badge || 0 }
                     }
-                    Label { Layout.alignment: Qt.AlignHCenter; text: dest.modelData.label; font.pixelSize: 12 }
+                    Label {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: dest.entry.label || ""
+                        color: dest.tint
+                        font.pixelSize: 12
+                        font.weight: dest.checked ? Font.DemiBold : Font.Normal
+                    }
                 }
             }
         }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Tarvex
 
 // A modal sheet that slides up from the bottom edge.
@@ -12,8 +11,8 @@ Drawer {
     interactive: true
     padding: 20
     background: Rectangle {
-        color: Material.dialogColor
-        radius: 16
+        color: AppTheme.card
+        radius: AppTheme.cardRadius
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: parent.radius; color: parent.color }
     }
 }

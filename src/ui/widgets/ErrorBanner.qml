@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tarvex
 
@@ -11,20 +10,21 @@ Rectangle {
     property string message
     visible: message.length > 0
     implicitHeight: row.implicitHeight + 20
-    radius: 10
-    color: Qt.rgba(0.9, 0.2, 0.2, 0.12)
-    border.color: Qt.rgba(0.9, 0.2, 0.2, 0.5)
+    radius: AppTheme.controlRadius
+    color: AppTheme.alpha(AppTheme.error, 0.12)
+    border.color: AppTheme.alpha(AppTheme.error, 0.5)
+    border.width: AppTheme.borderWidth
     RowLayout {
         id: row
         anchors.fill: parent
         anchors.margins: 10
         spacing: 8
-        Icon { name: "error_outline"; color: Material.color(Material.Red); size: 20 }
+        Icon { name: "error_outline"; color: AppTheme.error; size: 20 }
         Label {
             Layout.fillWidth: true
             text: banner.message
             wrapMode: Text.Wrap
-            color: Material.color(Material.Red)
+            color: AppTheme.error
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text
         }

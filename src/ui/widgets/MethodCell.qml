@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tarvex
 
@@ -15,12 +14,14 @@ AbstractButton {
     Accessible.name: label
     Accessible.onPressAction: if (enabled) clicked()
     background: Rectangle {
-        radius: 12
-        color: cell.down ? Qt.rgba(0.5, 0.5, 0.5, 0.25) : Qt.rgba(0.5, 0.5, 0.5, 0.12)
+        radius: AppTheme.controlRadius
+        color: cell.down ? AppTheme.selectedBackground : AppTheme.fieldFill
+        border.width: AppTheme.borderWidth
+        border.color: cell.visualFocus ? AppTheme.primary : AppTheme.outlineVariant
     }
     contentItem: ColumnLayout {
         spacing: 4
-        Icon { Layout.alignment: Qt.AlignHCenter; name: cell.iconName; color: Material.foreground }
-        Label { Layout.alignment: Qt.AlignHCenter; text: cell.label; elide: Text.ElideRight; maximumLineCount: 1 }
+        Icon { Layout.alignment: Qt.AlignHCenter; name: cell.iconName; color: AppTheme.onSurface }
+        Label { Layout.alignment: Qt.AlignHCenter; text: cell.label; color: AppTheme.onSurface; elide: Text.ElideRight; maximumLineCount: 1 }
     }
 }

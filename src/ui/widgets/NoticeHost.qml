@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Tarvex
 
 // The window's notice host: shows posted notices one after another at the
@@ -43,12 +42,11 @@ Item {
         modal: false
         focus: false
         onClosed: host.next()
-        Material.theme: Material.Dark
-        background: Rectangle { radius: 6; color: "#323232" }
+        background: Rectangle { radius: AppTheme.controlRadius; color: AppTheme.noticeBackground }
         contentItem: Label {
             id: label
             objectName: "noticeText"
-            color: "white"
+            color: AppTheme.noticeText
             wrapMode: Text.Wrap
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tarvex
 
@@ -8,7 +7,7 @@ import Tarvex
 RowLayout {
     property string label
     spacing: 10
-    Rectangle { Layout.fillWidth: true; height: 1; opacity: 0.3; color: Material.foreground }
-    Label { text: parent.label; opacity: 0.7; font.pixelSize: 12 }
-    Rectangle { Layout.fillWidth: true; height: 1; opacity: 0.3; color: Material.foreground }
+    Rectangle { Layout.fillWidth: true; height: AppTheme.borderWidth; color: AppTheme.outlineVariant }
+    Label { text: parent.label; color: AppTheme.onSurfaceVariant; font.pixelSize: 12 }
+    Rectangle { Layout.fillWidth: true; height: AppTheme.borderWidth; color: AppTheme.outlineVariant }
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Tarvex
 
 // Stands in for a screen that is not built yet. Opened on top of the window
@@ -10,7 +9,7 @@ Page {
     property bool canGoBack: false
     signal back()
 
-    background: Rectangle { color: Material.backgroundColor }
+    background: Rectangle { color: AppTheme.windowBackground }
 
     AppIconButton {
         objectName: "placeholder-back"
@@ -26,5 +25,6 @@ Page {
         anchors.centerIn: parent
         text: page.title
         font.pixelSize: 22
+        color: AppTheme.onSurface
     }
 }

@@ -3,21 +3,28 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Tarvex
 
-// A full-width filled button; while loading it shows a small ring and is inert.
+// A full-width filled button in the primary colour; while loading it shows
+// a small ring and is inert.
 AppButton {
     id: button
     property bool loading: false
     implicitHeight: 54
-    highlighted: true
     enabled: !loading
-    Material.background: Material.accentColor
+    background: Rectangle {
+        implicitHeight: 48
+        radius: AppTheme.controlRadius
+        color: button.down ? Qt.darker(AppTheme.primary, 1.1) : AppTheme.primary
+        opacity: button.enabled || button.loading ? 1 : 0.5
+        border.width: button.visualFocus ? 2 : 0
+        border.color: AppTheme.onSurface
+    }
     contentItem: Item {
         implicitHeight: 24
         Label {
             anchors.centerIn: parent
             visible: !button.loading
             text: button.text
-            color: "white"
+            color: AppTheme.onPrimary
             font.weight: Font.DemiBold
         }
         BusyIndicator {
@@ -26,7 +33,7 @@ AppButton {
             visible: button.loading
             running: button.loading
             width: 24; height: 24
-            Material.accent: "white"
+            Material.accent: AppTheme.onPrimary
         }
     }
 }

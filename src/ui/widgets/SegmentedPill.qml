@@ -1,10 +1,10 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tarvex
 
-// Segments side by side in equal widths, the selected one highlighted.
+// Segments side by side in equal widths; the selected one on the primary
+// colour at 12 % with primary text, the others in the muted text colour.
 // Each segment is a tab button so that screen readers announce a page tab
 // (Qt 6.4 takes the role of a control from its type, not from Accessible.role).
 Rectangle {
@@ -13,17 +13,25 @@ Rectangle {
     property int currentIndex: 0
     signal selected(int index)
     implicitHeight: 44
-    radius: height / 2
-    color: Qt.rgba(0.5, 0.5, 0.5, 0.15)
+    radius: AppTheme.controlRadius
+    color: AppTheme.fieldFill
+    border.width: AppTheme.borderWidth
+    border.color: AppTheme.outlineVariant
 
     Rectangle {
         width: (pill.width - 8) / Math.max(1, pill.labels.length)
         height: pill.height - 8
         y: 4
-        x: 4 + width * pill.currentIndex
-        radius: height / 2
-        color: Material.accentColor
+        x: pill.mirrored(4 + width * pill.currentIndex)
+        radius: AppTheme.controlRadius - 4
+        color: AppTheme.selectedBackground
+        border.width: AppTheme.borderWidth
+        border.color: AppTheme.alpha(AppTheme.primary, 0.5)
         Behavior on x { NumberAnimation { duration: 180 } }
+    }
+    // The highlight follows the segment also when right to left mirrors the row.
+    function mirrored(x) {
+        return LayoutMirroring.enabled ? pill.width - x - (pill.width - 8) / Math.max(1, pill.labels.length) : x
     }
     RowLayout {
         anchors.fill: parent
@@ -50,8 +58,9 @@ Rectangle {
                     text: parent.modelData
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
                     font.weight: Font.DemiBold
-                    color: parent.index === pill.currentIndex ? "white" : Material.foreground
+                    color: parent.checked ? AppTheme.primary : AppTheme.onSurfaceVariant
                 }
                 background: null
             }

@@ -27,6 +27,51 @@ PingLook pingLook(std::optional<int> latencyMs)
     return *latencyMs >= 200 ? PingLook::Slow : PingLook::Good;
 }
 
+QString pingText(std::optional<int> latencyMs, const QString& unitMs)
+{
+    switch (pingLook(latencyMs)) {
+    case PingLook::Pending:
+        return QStringLiteral("…");
+    case PingLook::Failed:
+        return QStringLiteral("---");
+    case PingLook::Good:
+    case PingLook::Slow:
+        break;
+    }
+    return QString::number(*latencyMs) + u' ' + unitMs;
+}
+
+Tone::Value pingTone(std::optional<int> latencyMs)
+{
+    switch (pingLook(latencyMs)) {
+    case PingLook::Pending:
+        return Tone::Muted;
+    case PingLook::Good:
+        return Tone::Good;
+    case PingLook::Slow:
+        return Tone::Warn;
+    case PingLook::Failed:
+        return Tone::Bad;
+    }
+    return Tone::Muted;
+}
+
+Tone::Value stateTone(TunnelState state)
+{
+    switch (state) {
+    case TunnelState::Disconnected:
+        return Tone::Muted;
+    case TunnelState::Connecting:
+    case TunnelState::Disconnecting:
+        return Tone::Warn;
+    case TunnelState::Connected:
+        return Tone::Good;
+    case TunnelState::Error:
+        return Tone::Bad;
+    }
+    return Tone::Muted;
+}
+
 QString regionDetail(const QString& countryCode, const QString& cityName, const QString& sni)
 {
     if (countryCode.isEmpty())

@@ -1,6 +1,9 @@
 #pragma once
 // Formatting rules of the connect screen.
 
+#include "tunnel/TunnelState.h"
+#include "ui/Tone.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -15,6 +18,14 @@ QString formatUptime(std::optional<qint64> sinceMs, qint64 nowMs);
 // How a latency reads on the trust card.
 enum class PingLook { Pending, Good, Slow, Failed };
 PingLook pingLook(std::optional<int> latencyMs);
+// The Ping row: "…" before a probe, "---" for a failed one, else the
+// milliseconds and the unit.
+QString pingText(std::optional<int> latencyMs, const QString& unitMs);
+Tone::Value pingTone(std::optional<int> latencyMs);
+
+// The colour of a connection state: muted while down, warn while working,
+// good while up, bad after a failure.
+Tone::Value stateTone(TunnelState state);
 
 // The region label of the location chip, without the leading "Auto · "
 // (the caller prefixes the message): "DE · Frankfurt", "DE", or the SNI.

@@ -12,28 +12,13 @@ Page {
     signal openRoutes()
     property bool wide: false
 
-    readonly property color green: "#00E676"
-    readonly property color amber: "#FFC107"
-    readonly property color errorColor: Material.color(Material.Red)
-    readonly property color mutedColor: Material.theme === Material.Dark ? "#B0B0C0" : "#5F6368"
-
-    function colorFor(kind) {
-        switch (kind) {
-        case "good": return green
-        case "warn": return amber
-        case "bad": return errorColor
-        case "muted": return mutedColor
-        default: return Material.foreground
-        }
-    }
-
     ConnectViewModel {
         id: vm
         onOpenRoutesRequested: screen.openRoutes()
         onPlaceholderRequested: (titleKey) => screen.ApplicationWindow.window.openPlaceholder(L10n.tr[titleKey])
     }
 
-    background: Rectangle { color: Material.backgroundColor }
+    background: Rectangle { color: AppTheme.windowBackground }
 
     ColumnLayout {
         anchors.fill: parent
@@ -47,8 +32,10 @@ Page {
             Label {
                 visible: !screen.wide
                 text: L10n.tr.appTitle
+                color: AppTheme.onSurface
                 font.pixelSize: 22
                 font.bold: true
+                font.letterSpacing: AppTheme.titleLetterSpacing
                 elide: Text.ElideRight
                 Layout.leftMargin: 8
             }
@@ -75,8 +62,9 @@ Page {
                     Layout.preferredWidth: Math.min(360, parent.width)
                     implicitHeight: trust.implicitHeight + 24
                     radius: 12
-                    color: Material.theme === Material.Dark ? "#1E1E2C" : "#FFFFFF"
-                    border.color: Qt.rgba(0.5, 0.5, 0.5, 0.35)
+                    color: AppTheme.card
+                    border.width: AppTheme.borderWidth
+                    border.color: AppTheme.outlineVariant
                     GridLayout {
                         id: trust
                         anchors.fill: parent
@@ -92,13 +80,13 @@ Page {
                         TrustLabel { text: L10n.tr.cnPing }
                         TrustValue {
                             objectName: "trust-ping"
-                            text: vm.pingKind === "pending" ? "…" : vm.pingKind === "failed" ? "---" : vm.pingMs + " " + L10n.tr.unitMs
-                            color: screen.colorFor(vm.pingKind === "pending" ? "muted" : vm.pingKind === "failed" ? "bad" : vm.pingKind === "slow" ? "warn" : "good")
+                            text: vm.pingText
+                            color: AppTheme.tone(vm.pingTone)
                         }
                         TrustLabel { text: L10n.tr.cnServerLogs }
                         TrustValue {
                             text: vm.logsKept ? L10n.tr.cnLogsOn : L10n.tr.cnLogsOff
-                            color: vm.logsKept ? screen.errorColor : screen.green
+                            color: AppTheme.tone(vm.logsTone)
                         }
                     }
                 }
@@ -115,7 +103,7 @@ Page {
                     Layout.bottomMargin: 21
                     implicitWidth: 132
                     implicitHeight: 132
-                    readonly property color stateColor: screen.colorFor(vm.stateColorKind)
+                    readonly property color stateColor: AppTheme.tone(vm.stateTone)
                     Accessible.role: Accessible.Button
                     Accessible.name: L10n.tr.cnPowerLabel
                     Accessible.onPressAction: clicked()
@@ -125,14 +113,14 @@ Page {
                             anchors.centerIn: parent
                             visible: vm.connected
                             width: 132 + 8 + 34; height: width; radius: width / 2
-                            color: "transparent"
+                            color: AppTheme.clear
                             border.width: 17
-                            border.color: Qt.rgba(power.stateColor.r, power.stateColor.g, power.stateColor.b, 0.12)
+                            border.color: AppTheme.alpha(power.stateColor, 0.12)
                         }
                         Rectangle {
                             anchors.fill: parent
                             radius: width / 2
-                            color: vm.connected ? Qt.rgba(power.stateColor.r, power.stateColor.g, power.stateColor.b, 0.30) : "transparent"
+                            color: vm.connected ? AppTheme.alpha(power.stateColor, 0.30) : AppTheme.clear
                             border.width: 3
                             border.color: power.stateColor
                         }
@@ -171,13 +159,13 @@ Page {
                     spacing: 4
                     RowLayout {
                         Layout.alignment: Qt.AlignHCenter
-                        Icon { name: "schedule"; size: 18; color: screen.mutedColor }
+                        Icon { name: "schedule"; size: 18; color: AppTheme.onSurfaceVariant }
                         Label {
                             objectName: "connect-uptime"
                             text: vm.uptime
                             font.weight: Font.DemiBold
                             font.family: "monospace"
-                            color: vm.connected ? Material.foreground : screen.mutedColor
+                            color: vm.connected ? AppTheme.onSurface : AppTheme.onSurfaceVariant
                         }
                     }
                     Label {
@@ -185,7 +173,7 @@ Page {
                         Layout.alignment: Qt.AlignHCenter
                         text: "↑ " + vm.upText + "     ↓ " + vm.downText
                         font.pixelSize: 12
-                        color: screen.mutedColor
+                        color: AppTheme.onSurfaceVariant
                     }
                 }
 
@@ -197,8 +185,8 @@ Page {
                     visible: vm.signedIn
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: Math.min(340, parent.width)
-                    fill: Qt.rgba(0, 0.9, 0.46, 0.10)
-                    edge: Qt.rgba(0, 0.9, 0.46, 0.60)
+                    fill: AppTheme.alpha(AppTheme.good, 0.10)
+                    edge: AppTheme.alpha(AppTheme.good, 0.60)
                     leadingIcon: "card_giftcard"
                     trailingIcon: "qr_code"
                     text: L10n.tr.referralTitle
@@ -210,8 +198,8 @@ Page {
                     objectName: "connect-location"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: Math.min(340, parent.width)
-                    fill: Material.theme === Material.Dark ? "#1E1E2C" : "#FFFFFF"
-                    edge: Qt.rgba(0, 0.9, 0.46, 0.60)
+                    fill: AppTheme.card
+                    edge: AppTheme.alpha(AppTheme.good, 0.60)
                     leadingIcon: "public"
                     text: vm.hasActive ? L10n.tr.rtAuto + " · " + vm.regionDetail : L10n.tr.cnChooseLocation
                     trailingText: L10n.tr.cnChange
@@ -227,13 +215,14 @@ Page {
         Layout.preferredWidth: 104
         horizontalAlignment: Text.AlignLeft
         font.pixelSize: 12
-        color: screen.mutedColor
+        color: AppTheme.onSurfaceVariant
     }
     component TrustValue: Label {
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignLeft
         font.pixelSize: 12
         font.weight: Font.DemiBold
+        color: AppTheme.onSurface
         elide: Text.ElideRight
         maximumLineCount: 1
     }

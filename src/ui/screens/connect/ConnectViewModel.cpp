@@ -2,6 +2,7 @@
 
 #include "account/AccountProvider.h"
 #include "core/Clock.h"
+#include "l10n/L10n.h"
 #include "tunnel/TunnelProvider.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/connect/ConnectFormat.h"
@@ -10,22 +11,29 @@ namespace tarvex {
 
 ConnectViewModel::ConnectViewModel(QObject* parent)
     : ConnectViewModel(SingletonSlot<TunnelProvider>::get(), SingletonSlot<AccountProvider>::get(),
-                       SystemClock::instance(), parent)
+                       SystemClock::instance(), L10n::instance(), parent)
 {
 }
 
-ConnectViewModel::ConnectViewModel(TunnelProvider* tunnel, AccountProvider* account, Clock& clock, QObject* parent)
-    : QObject(parent), tunnel_(tunnel), account_(account), clock_(clock)
+ConnectViewModel::ConnectViewModel(TunnelProvider* tunnel, AccountProvider* account, Clock& clock, L10n* l10n,
+                                   QObject* parent)
+    : QObject(parent), tunnel_(tunnel), account_(account), clock_(clock), l10n_(l10n)
 {
     ticker_.setInterval(1000);
     connect(&ticker_, &QTimer::timeout, this, &ConnectViewModel::uptimeChanged);
     if (tunnel_) {
-        connect(tunnel_, &TunnelProvider::changed, this, [this] {
+        connect(tunnel_, &TunnelProvider::stateChanged, this, [this] {
             syncUptimeTicker();
-            refreshPath();
             Q_EMIT changed();
+            Q_EMIT statsChanged();
             Q_EMIT uptimeChanged();
         });
+        connect(tunnel_, &TunnelProvider::serversChanged, this, [this] {
+            refreshPath();
+            Q_EMIT changed();
+            Q_EMIT statsChanged();
+        });
+        connect(tunnel_, &TunnelProvider::statsChanged, this, &ConnectViewModel::statsChanged);
     }
     if (account_) {
         connect(account_, &AccountProvider::changed, this, [this] {
@@ -33,6 +41,8 @@ ConnectViewModel::ConnectViewModel(TunnelProvider* tunnel, AccountProvider* acco
             Q_EMIT changed();
         });
     }
+    if (l10n_)
+        connect(l10n_, &L10n::changed, this, &ConnectViewModel::changed);
     syncUptimeTicker();
     refreshPath();
 }
@@ -63,20 +73,9 @@ QString ConnectViewModel::statusKey() const
     return QStringLiteral("notConnected");
 }
 
-QString ConnectViewModel::stateColorKind() const
+Tone::Value ConnectViewModel::stateTone() const
 {
-    switch (tunnel_ ? tunnel_->state() : TunnelState::Disconnected) {
-    case TunnelState::Disconnected:
-        return QStringLiteral("muted");
-    case TunnelState::Connecting:
-    case TunnelState::Disconnecting:
-        return QStringLiteral("warn");
-    case TunnelState::Connected:
-        return QStringLiteral("good");
-    case TunnelState::Error:
-        return QStringLiteral("bad");
-    }
-    return QStringLiteral("muted");
+    return connect::stateTone(tunnel_ ? tunnel_->state() : TunnelState::Disconnected);
 }
 
 bool ConnectViewModel::working() const
@@ -114,6 +113,7 @@ void ConnectViewModel::refreshPath()
     const TunnelConfig* active = tunnel_ ? tunnel_->activeConfig() : nullptr;
     if (!active || !account_)
         return;
+    ++pathLookups_;
     if (auto found = account_->lookupLocationPathByHost(active->server)) {
         path_.countryCode = found->country.code;
         path_.cityName = found->city.name;
@@ -137,27 +137,22 @@ QString ConnectViewModel::protocolValue() const
     return active ? active->transport : QString();
 }
 
-QString ConnectViewModel::pingKind() const
+std::optional<int> ConnectViewModel::activeLatency() const
 {
-    std::optional<int> latency;
-    if (tunnel_ && tunnel_->latencies().contains(tunnel_->activeIndex()))
-        latency = tunnel_->latencies().value(tunnel_->activeIndex());
-    switch (connect::pingLook(latency)) {
-    case connect::PingLook::Pending:
-        return QStringLiteral("pending");
-    case connect::PingLook::Good:
-        return QStringLiteral("good");
-    case connect::PingLook::Slow:
-        return QStringLiteral("slow");
-    case connect::PingLook::Failed:
-        return QStringLiteral("failed");
-    }
-    return QStringLiteral("pending");
+    if (!tunnel_)
+        return std::nullopt;
+    const auto it = tunnel_->latencies().constFind(tunnel_->activeIndex());
+    return it == tunnel_->latencies().constEnd() ? std::nullopt : std::optional<int>(it.value());
 }
 
-int ConnectViewModel::pingMs() const
+QString ConnectViewModel::pingText() const
 {
-    return tunnel_ ? tunnel_->latencies().value(tunnel_->activeIndex(), -1) : -1;
+    return connect::pingText(activeLatency(), l10n_ ? l10n_->messages().unitMs() : QStringLiteral("ms"));
+}
+
+Tone::Value ConnectViewModel::pingTone() const
+{
+    return connect::pingTone(activeLatency());
 }
 
 bool ConnectViewModel::logsKept() const { return path_.hasServer && path_.trafficLogEnabled; }

@@ -1,6 +1,14 @@
 #pragma once
 // The connect screen's state: status, uptime, traffic, the trust card and
 // the location chip, derived from the tunnel controller and the account.
+//
+// Three notifications, by how often they move: `changed` for the state, the
+// servers, the account and the language; `statsChanged` each second of
+// statistics; `uptimeChanged` each second while connected. Where the active
+// server lies in the location catalogue is looked up once per change of the
+// servers or the account, never per statistics tick.
+
+#include "ui/Tone.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,35 +19,39 @@ namespace tarvex {
 
 class AccountProvider;
 class Clock;
+class L10n;
 class TunnelProvider;
 
 class ConnectViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString statusKey READ statusKey NOTIFY changed)
-    Q_PROPERTY(QString stateColorKind READ stateColorKind NOTIFY changed)
+    Q_PROPERTY(tarvex::Tone::Value stateTone READ stateTone NOTIFY changed)
     Q_PROPERTY(bool working READ working NOTIFY changed)
     Q_PROPERTY(bool connected READ connected NOTIFY changed)
     Q_PROPERTY(QString uptime READ uptime NOTIFY uptimeChanged)
-    Q_PROPERTY(QString upText READ upText NOTIFY changed)
-    Q_PROPERTY(QString downText READ downText NOTIFY changed)
+    Q_PROPERTY(QString upText READ upText NOTIFY statsChanged)
+    Q_PROPERTY(QString downText READ downText NOTIFY statsChanged)
     Q_PROPERTY(bool hasActive READ hasActive NOTIFY changed)
     Q_PROPERTY(QString exitValue READ exitValue NOTIFY changed)
     Q_PROPERTY(QString cityValue READ cityValue NOTIFY changed)
-    Q_PROPERTY(QString protocolValue READ protocolValue NOTIFY changed)
-    Q_PROPERTY(QString pingKind READ pingKind NOTIFY changed)
-    Q_PROPERTY(int pingMs READ pingMs NOTIFY changed)
+    Q_PROPERTY(QString protocolValue READ protocolValue NOTIFY statsChanged)
+    Q_PROPERTY(QString pingText READ pingText NOTIFY changed)
+    Q_PROPERTY(tarvex::Tone::Value pingTone READ pingTone NOTIFY changed)
     Q_PROPERTY(bool logsKept READ logsKept NOTIFY changed)
+    Q_PROPERTY(tarvex::Tone::Value logsTone READ logsTone NOTIFY changed)
     Q_PROPERTY(QString regionDetail READ regionDetail NOTIFY changed)
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
 
 public:
     explicit ConnectViewModel(QObject* parent = nullptr);
-    ConnectViewModel(TunnelProvider* tunnel, AccountProvider* account, Clock& clock, QObject* parent = nullptr);
+    // For tests; `l10n` may be none (English units).
+    ConnectViewModel(TunnelProvider* tunnel, AccountProvider* account, Clock& clock, L10n* l10n,
+                     QObject* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(ConnectViewModel)
 
     QString statusKey() const;
-    // "muted", "warn", "good" or "bad".
-    QString stateColorKind() const;
+    Tone::Value stateTone() const;
     bool working() const;
     bool connected() const;
     QString uptime() const;
@@ -49,12 +61,16 @@ public:
     QString exitValue() const;
     QString cityValue() const;
     QString protocolValue() const;
-    // "pending", "good", "slow" or "failed".
-    QString pingKind() const;
-    int pingMs() const;
+    QString pingText() const;
+    Tone::Value pingTone() const;
     bool logsKept() const;
+    Tone::Value logsTone() const { return logsKept() ? Tone::Bad : Tone::Good; }
     QString regionDetail() const;
     bool signedIn() const;
+    // Whether the uptime ticks (only while connected).
+    bool ticking() const { return ticker_.isActive(); }
+    // How often the location catalogue was searched (for tests).
+    int pathLookups() const { return pathLookups_; }
 
     // With an active server the tunnel toggles; without one the routes open.
     Q_INVOKABLE void power();
@@ -64,6 +80,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void statsChanged();
     // Each second while connected; only the uptime moves then.
     void uptimeChanged();
     void openRoutesRequested();
@@ -72,9 +89,8 @@ Q_SIGNALS:
 
 private:
     void syncUptimeTicker();
-    // Re-reads where the active server is, once per notification rather
-    // than once per property read.
     void refreshPath();
+    std::optional<int> activeLatency() const;
 
     struct Path {
         QString countryCode;
@@ -86,8 +102,10 @@ private:
     QPointer<TunnelProvider> tunnel_;
     QPointer<AccountProvider> account_;
     Clock& clock_;
+    QPointer<L10n> l10n_;
     QTimer ticker_;
     Path path_;
+    int pathLookups_ = 0;
 };
 
 } // namespace tarvex

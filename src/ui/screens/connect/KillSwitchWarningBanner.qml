@@ -8,14 +8,14 @@ import Tarvex
 Rectangle {
     id: banner
     objectName: "killSwitchBanner"
-    readonly property color amber: "#FFC107"
     visible: TunnelProvider.killSwitch
              && TunnelProvider.state !== TunnelState.Connected
              && TunnelProvider.state !== TunnelState.Connecting
     implicitHeight: visible ? column.implicitHeight + 24 : 0
     radius: 12
-    color: Qt.rgba(1, 0.76, 0.03, 0.12)
-    border.color: Qt.rgba(1, 0.76, 0.03, 0.40)
+    color: AppTheme.alpha(AppTheme.warn, 0.12)
+    border.color: AppTheme.alpha(AppTheme.warn, 0.40)
+    border.width: AppTheme.borderWidth
 
     ColumnLayout {
         id: column
@@ -23,10 +23,11 @@ Rectangle {
         anchors.margins: 12
         RowLayout {
             Layout.fillWidth: true
-            Icon { name: "shield"; color: "#FF8F00"; size: 22 }
+            Icon { name: "shield"; color: AppTheme.onSecondaryContainer; size: 22 }
             Label {
                 Layout.fillWidth: true
                 text: L10n.tr.killSwitchActiveBanner
+                color: AppTheme.onSurface
                 font.weight: Font.DemiBold
                 wrapMode: Text.Wrap
             }
@@ -37,14 +38,14 @@ Rectangle {
                 objectName: "killSwitch-explain"
                 flat: true
                 text: L10n.tr.whatDoesItMean
-                Material.foreground: Material.accentColor
+                Material.foreground: AppTheme.primary
                 onClicked: explain.open()
             }
             AppButton {
                 objectName: "killSwitch-disable"
                 flat: true
                 text: L10n.tr.killSwitchTemporaryDisable
-                Material.foreground: Material.color(Material.Red)
+                Material.foreground: AppTheme.error
                 onClicked: confirm.open()
             }
         }
@@ -57,6 +58,7 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(420, parent.width - 32)
         modal: true
+        Material.background: AppTheme.card
         title: L10n.tr.killSwitchExplainTitle
         Label { width: explain.availableWidth; text: L10n.tr.killSwitchExplainBody; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
@@ -77,6 +79,7 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(420, parent.width - 32)
         modal: true
+        Material.background: AppTheme.card
         title: L10n.tr.killSwitchTemporaryDisable
         Label { width: confirm.availableWidth; text: L10n.tr.killSwitchTemporaryDisableConfirm; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
@@ -84,7 +87,8 @@ Rectangle {
             AppButton {
                 objectName: "killSwitch-confirm-disable"
                 highlighted: true
-                Material.background: Material.color(Material.Red)
+                Material.background: AppTheme.error
+                Material.foreground: AppTheme.onError
                 text: L10n.tr.killSwitchDisable
                 onClicked: { confirm.close(); TunnelProvider.killSwitch = false }
             }

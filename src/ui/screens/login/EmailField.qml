@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tarvex
 
@@ -13,8 +12,8 @@ ColumnLayout {
     spacing: 2
     function forceActiveFocus() { input.forceActiveFocus() }
 
-    Label { text: "Email"; font.pixelSize: 12; opacity: 0.8; Accessible.ignored: true }
-    TextField {
+    Label { text: "Email"; font.pixelSize: 12; color: AppTheme.onSurfaceVariant; Accessible.ignored: true }
+    ThemedTextField {
         id: input
         objectName: field.objectName + "-input"
         Layout.fillWidth: true
@@ -26,7 +25,7 @@ ColumnLayout {
     Label {
         visible: field.errorText.length > 0
         text: field.errorText
-        color: Material.color(Material.Red)
+        color: AppTheme.error
         font.pixelSize: 12
     }
 }

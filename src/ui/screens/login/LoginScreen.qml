@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tarvex
 
@@ -12,6 +11,7 @@ Page {
 
     LoginViewModel { id: vm }
     Component.onCompleted: Qt.callLater(vm.afterFirstFrame)
+    background: Rectangle { color: AppTheme.windowBackground }
 
     signal openQrLogin()
     signal openPassphraseLogin()
@@ -32,7 +32,8 @@ Page {
             Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 width: 88; height: 88; radius: 22
-                color: "#1A1A2E"
+                // The mark's own dark square, in both themes.
+                color: AppTheme.dark ? AppTheme.surface : AppTheme.inverseSurface
                 clip: true
                 Image {
                     anchors.fill: parent
@@ -45,15 +46,21 @@ Page {
             Label {
                 Layout.alignment: Qt.AlignHCenter
                 text: "Tarvex"
+                color: AppTheme.onSurface
                 font.pixelSize: 28
                 font.bold: true
+                font.letterSpacing: AppTheme.titleLetterSpacing
             }
 
             Pane {
                 Layout.fillWidth: true
-                Material.elevation: 2
                 padding: 20
-                background: Rectangle { radius: 16; color: screen.Material.dialogColor }
+                background: Rectangle {
+                    radius: AppTheme.cardRadius
+                    color: AppTheme.card
+                    border.width: AppTheme.borderWidth
+                    border.color: AppTheme.outlineVariant
+                }
 
                 ColumnLayout {
                     anchors.left: parent.left

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tarvex
 
@@ -13,10 +12,10 @@ ColumnLayout {
     signal accepted()
     spacing: 2
 
-    Label { text: "Password"; font.pixelSize: 12; opacity: 0.8; Accessible.ignored: true }
+    Label { text: "Password"; font.pixelSize: 12; color: AppTheme.onSurfaceVariant; Accessible.ignored: true }
     RowLayout {
         Layout.fillWidth: true
-        TextField {
+        ThemedTextField {
             id: input
             objectName: field.objectName + "-input"
             Layout.fillWidth: true
@@ -36,7 +35,7 @@ ColumnLayout {
     Label {
         visible: field.errorText.length > 0
         text: field.errorText
-        color: Material.color(Material.Red)
+        color: AppTheme.error
         font.pixelSize: 12
     }
 }

@@ -13,6 +13,7 @@ Page {
     readonly property bool wide: Layouts.isWide(width, height)
 
     MainViewModel { id: vm }
+    background: Rectangle { color: AppTheme.windowBackground }
 
     readonly property var tabs: [
         { label: L10n.tr.tabServers, icon: "dns", badge: 0 },
@@ -21,12 +22,26 @@ Page {
         { label: L10n.tr.tabSettings, icon: "settings", badge: 0 }
     ]
 
+    // The narrow page view follows the tab in every layout: a tab chosen in
+    // the wide layout is the page the narrow one shows after a resize.
+    property bool followingLayout: false
+
     function selectTab(index) {
         currentTab = index
         if (!wide && swipe.currentIndex !== index)
-            swipe.currentIndex = index
+            swipe.currentIndex = index // arrives through onCurrentIndexChanged
         else
             vm.arrivedAt(index)
+    }
+
+    onWideChanged: {
+        if (wide || swipe.currentIndex === currentTab)
+            return
+        // A resize is no arrival: the page only catches up with the tab.
+        followingLayout = true
+        swipe.setCurrentIndex(currentTab)
+        swipe.contentItem.positionViewAtIndex(currentTab, ListView.Beginning)
+        followingLayout = false
     }
 
     Component {
@@ -53,10 +68,10 @@ Page {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 10
                 LogoMark { implicitWidth: 28; implicitHeight: 28; Accessible.ignored: true }
-                Label { text: L10n.tr.appTitle; font.pixelSize: 16; font.bold: true }
+                Label { text: L10n.tr.appTitle; color: AppTheme.onSurface; font.pixelSize: 16; font.bold: true }
             }
         }
-        Rectangle { Layout.fillHeight: true; width: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.3) }
+        Rectangle { Layout.fillHeight: true; Layout.preferredWidth: AppTheme.borderWidth; color: AppTheme.outlineVariant }
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -85,9 +100,12 @@ Page {
             Layout.fillHeight: true
             SwipeView {
                 id: swipe
+                objectName: "mainPages"
                 anchors.fill: parent
                 interactive: !main.wide
                 onCurrentIndexChanged: {
+                    if (main.followingLayout || main.wide)
+                        return
                     main.currentTab = currentIndex
                     vm.arrivedAt(currentIndex)
                 }
@@ -102,7 +120,9 @@ Page {
                 }
             }
             ConnectionStatusBar {
-                visible: !main.wide && main.currentTab !== 0 && shown
+                objectName: "connectionStatusBar"
+                // Over the page the view shows, never over the connect screen.
+                visible: !main.wide && main.currentTab !== 0 && swipe.currentIndex !== 0 && shown
                 anchors { left: parent.left; right: parent.right; top: parent.top }
                 onTapped: main.selectTab(0)
             }

@@ -1,0 +1,22 @@
+#pragma once
+// The window's typefaces: "Inter" carried in the resources, a font with
+// Arabic script for Persian carried beside it, and a system font for Chinese
+// (Noto Sans CJK on Linux, Microsoft YaHei on Windows), which is too large to
+// carry. Call once before QML loads.
+
+#include <QString>
+#include <QStringList>
+
+namespace tarvex {
+
+struct AppFonts {
+    // The family the window asks for ("Inter", or the system's default when
+    // the embedded faces could not be read).
+    QString family;
+    // Looked up, in order, for characters the family lacks.
+    QStringList fallbacks;
+};
+
+AppFonts loadAppFonts();
+
+} // namespace tarvex

@@ -1,0 +1,25 @@
+import QtQuick
+import QtQuick.Controls
+import Tarvex
+
+// A text field on the theme's field fill with 12-pixel corners: an
+// outline-variant border, 1.5 pixels of primary while it has focus.
+TextField {
+    id: field
+    leftPadding: 12
+    rightPadding: 12
+    topPadding: 12
+    bottomPadding: 12
+    color: AppTheme.onSurface
+    placeholderTextColor: AppTheme.onSurfaceVariant
+    selectionColor: AppTheme.alpha(AppTheme.primary, 0.4)
+    selectedTextColor: AppTheme.onSurface
+    background: Rectangle {
+        implicitWidth: 120
+        implicitHeight: 48
+        radius: AppTheme.controlRadius
+        color: AppTheme.fieldFill
+        border.width: field.activeFocus ? AppTheme.focusedBorderWidth : AppTheme.borderWidth
+        border.color: field.activeFocus ? AppTheme.primary : AppTheme.outlineVariant
+    }
+}

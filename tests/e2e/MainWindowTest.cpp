@@ -1,0 +1,201 @@
+// The main window as a user resizes it: the page shown and the tab marked
+// stay in step in both layouts and across every resize, and the status strip
+// lies over the other tabs, never over the connect screen. With
+// TARVEX_SCREENSHOT_DIR set it also saves the sign-in and connected screens
+// in every language, light and dark.
+
+#include "e2e/AccessibilityWalk.h"
+
+#include "appearance/LocaleProvider.h"
+#include "appearance/ThemeProvider.h"
+#include "tunnel/TunnelProvider.h"
+#include "ui/QmlTypes.h"
+
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(TarvexPlugin)
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+namespace {
+
+// The page each tab shows, by objectName.
+const QStringList kPages = {QStringLiteral("connectScreen"), QStringLiteral("routesPlaceholder"),
+                            QStringLiteral("accountPlaceholder"), QStringLiteral("settingsPlaceholder")};
+
+constexpr QSize kWide(1024, 720);
+constexpr QSize kNarrow(480, 800);
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppHarness> app;
+
+    TunnelProvider* tunnel() const { return app->root->tunnel(); }
+    QQuickItem* item(const QString& name) const { return app->find(name); }
+
+    int currentTab() const
+    {
+        QQuickItem* main = item(QStringLiteral("mainScreen"));
+        return main ? main->property("currentTab").toInt() : -1;
+    }
+
+    // The page on screen: shown and lying within the window (the narrow
+    // layout's page view keeps its pages side by side).
+    QString pageOnScreen() const
+    {
+        for (const QString& name : kPages) {
+            QQuickItem* page = item(name);
+            if (!page || page->width() <= 0)
+                continue;
+            const QPointF centre = page->mapToScene(QPointF(page->width() / 2, page->height() / 2));
+            if (centre.x() > 0 && centre.x() < app->window()->width())
+                return name;
+        }
+        return {};
+    }
+
+    // The destination marked as selected in the rail or the bottom bar.
+    int markedTab(bool wide) const
+    {
+        int marked = -1;
+        for (int i = 0; i < kPages.size(); ++i) {
+            QQuickItem* dest = item((wide ? QStringLiteral("navRail-") : QStringLiteral("navBar-")) + QString::number(i));
+            if (dest && dest->property("checked").toBool()) {
+                if (marked >= 0)
+                    return -2; // two marked
+                marked = i;
+            }
+        }
+        return marked;
+    }
+
+    bool resize(QSize size)
+    {
+        app->window()->resize(size);
+        const bool wide = size.width() >= 720 && std::min(size.width(), size.height()) >= 600;
+        return AppHarness::waitUntil([&] {
+            if (app->window()->size() != size)
+                return false;
+            QQuickItem* main = item(QStringLiteral("mainScreen"));
+            return !main || main->property("wide").toBool() == wide;
+        });
+    }
+
+    // Page, mark and tab agree on `tab`.
+    bool inStep(int tab, bool wide)
+    {
+        const bool ok = AppHarness::waitUntil(
+            [&] { return currentTab() == tab && markedTab(wide) == tab && pageOnScreen() == kPages[tab]; }, 5000);
+        if (!ok)
+            qWarning().noquote() << "tab" << currentTab() << "pages at"
+                                 << (app->find(QStringLiteral("mainPages")) ? app->find(QStringLiteral("mainPages"))->property("currentIndex").toInt() : -1)
+                                 << "marked" << markedTab(wide) << "page" << pageOnScreen()
+                                 << "expected" << tab << (wide ? "wide" : "narrow");
+        return ok;
+    }
+
+    bool stripShown() const { return item(QStringLiteral("connectionStatusBar")) != nullptr; }
+
+private Q_SLOTS:
+    void init()
+    {
+        app = std::make_unique<AppHarness>();
+        QVERIFY(app->ready());
+    }
+    void cleanup()
+    {
+        EngineStandin::release();
+        if (app)
+            AppHarness::waitUntil([&] { return tunnel()->state() != TunnelState::Connecting; }, 5000);
+        EngineStandin::unscript();
+        app.reset();
+    }
+
+    // Each tab chosen in one layout is the page and the mark of the other.
+    void resizeKeepsPageAndTabInStep()
+    {
+        QVERIFY(resize(kWide));
+        QVERIFY(signInAsDemo(*app));
+        QVERIFY(inStep(0, true));
+        for (int tab = 0; tab < kPages.size(); ++tab) {
+            // Chosen in the wide layout...
+            QVERIFY(resize(kWide));
+            QVERIFY(pressOn(*app, QStringLiteral("navRail-") + QString::number(tab)));
+            QVERIFY2(inStep(tab, true), qPrintable(kPages[tab]));
+            QVERIFY2(resize(kNarrow) && inStep(tab, false), qPrintable(kPages[tab]));
+            QVERIFY2(resize(kWide) && inStep(tab, true), qPrintable(kPages[tab]));
+            // ...and in the narrow one, where the page view is left on
+            // another tab than the wide layout's next choice.
+            const int other = (tab + 2) % kPages.size();
+            QVERIFY(resize(kNarrow));
+            QVERIFY(pressOn(*app, QStringLiteral("navBar-") + QString::number(other)));
+            QVERIFY2(inStep(other, false), qPrintable(kPages[other]));
+            QVERIFY2(resize(kWide) && inStep(other, true), qPrintable(kPages[other]));
+            QVERIFY2(resize(kNarrow) && inStep(other, false), qPrintable(kPages[other]));
+        }
+    }
+
+    // While a connect hangs: the strip over every tab but the connect screen,
+    // in both layouts and after each resize.
+    void statusStripNeverCoversTheConnectScreen()
+    {
+        QVERIFY(resize(kNarrow));
+        QVERIFY(signInAsDemo(*app));
+        EngineStandin::script("TarvexStartTunnel", {{"hang", true}});
+        EngineStandin::script("TarvexStartDesktopVPN", {{"hang", true}});
+        QVERIFY(pressOn(*app, QStringLiteral("connect-power")));
+        QVERIFY(AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Connecting; }));
+        for (int tab : {1, 0, 2, 0, 3}) {
+            for (QSize size : {kNarrow, kWide, kNarrow}) {
+                QVERIFY(resize(size));
+                const bool wide = size == kWide;
+                QVERIFY(pressOn(*app, (wide ? QStringLiteral("navRail-") : QStringLiteral("navBar-")) + QString::number(tab)));
+                QVERIFY(inStep(tab, wide));
+                QVERIFY2(AppHarness::waitUntil([&] { return stripShown() == (tab != 0); }, 3000),
+                         qPrintable(kPages[tab]));
+            }
+            // A resize alone moves neither the page nor the strip.
+            QVERIFY(resize(kWide) && inStep(tab, true));
+            QCOMPARE(stripShown(), tab != 0);
+        }
+    }
+
+    void screenshotsInEveryLanguage()
+    {
+        if (qEnvironmentVariableIsEmpty("TARVEX_SCREENSHOT_DIR"))
+            QSKIP("TARVEX_SCREENSHOT_DIR is not set");
+        const QStringList languages = {"en", "ru", "zh", "fa", "kk"};
+        const std::pair<ThemeProvider::Mode, const char*> themes[] = {{ThemeProvider::Mode::Light, "light"},
+                                                                      {ThemeProvider::Mode::Dark, "dark"}};
+        QVERIFY(resize(kNarrow));
+        QVERIFY(app->waitForItem(QStringLiteral("login-email-input")));
+        for (const auto& [mode, themeName] : themes) {
+            SingletonSlot<ThemeProvider>::get()->setMode(mode);
+            for (const QString& language : languages) {
+                SingletonSlot<LocaleProvider>::get()->setLocale(language);
+                app->screenshot(QStringLiteral("signin-%1-%2").arg(language, themeName));
+            }
+        }
+        QVERIFY(signInAsDemo(*app));
+        QVERIFY(pressOn(*app, QStringLiteral("connect-power")));
+        QVERIFY(AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Connected; }));
+        for (const auto& [mode, themeName] : themes) {
+            SingletonSlot<ThemeProvider>::get()->setMode(mode);
+            for (const QString& language : languages) {
+                SingletonSlot<LocaleProvider>::get()->setLocale(language);
+                QVERIFY(resize(kNarrow));
+                app->screenshot(QStringLiteral("connected-%1-%2-narrow").arg(language, themeName));
+                QVERIFY(resize(kWide));
+                app->screenshot(QStringLiteral("connected-%1-%2-wide").arg(language, themeName));
+            }
+        }
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

@@ -1,0 +1,218 @@
+// What the tunnel controller tells its readers: one signal per concern
+// (state, statistics, servers, settings) besides the general one, and the
+// server list as a model that changes in place.
+
+#include "TunnelFixture.h"
+
+#include "tunnel/ServerListModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+namespace {
+
+ServerListModel::Row row(const QString& server, std::optional<int> latency = std::nullopt, bool active = false)
+{
+    ServerListModel::Row r;
+    r.server = server;
+    r.label = server.section(QLatin1Char(':'), 0, 0);
+    r.latency = latency;
+    r.active = active;
+    return r;
+}
+
+QStringList serversOf(const QAbstractItemModel& model)
+{
+    QStringList out;
+    for (int i = 0; i < model.rowCount(); ++i)
+        out << model.index(i, 0).data(ServerListModel::ServerRole).toString();
+    return out;
+}
+
+struct Spies {
+    explicit Spies(TunnelProvider& t)
+        : any(&t, &TunnelProvider::changed), state(&t, &TunnelProvider::stateChanged),
+          stats(&t, &TunnelProvider::statsChanged), servers(&t, &TunnelProvider::serversChanged),
+          settings(&t, &TunnelProvider::settingsChanged)
+    {
+    }
+    void clear()
+    {
+        for (QSignalSpy* s : {&any, &state, &stats, &servers, &settings})
+            s->clear();
+    }
+    QSignalSpy any, state, stats, servers, settings;
+};
+
+} // namespace
+
+using Rows = std::vector<ServerListModel::Row>;
+Q_DECLARE_METATYPE(Rows)
+
+class TunnelNotificationsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TunnelFixture> f;
+
+private Q_SLOTS:
+    void init()
+    {
+        EngineStandin::reset();
+        f = std::make_unique<TunnelFixture>();
+    }
+    void cleanup()
+    {
+        f->wait(f->tunnel->disconnect());
+        f.reset();
+        EngineStandin::reset();
+    }
+
+    // From one list to the next, the rows that stay keep their identity
+    // (a view keeps their delegates), and the model stays consistent.
+    void modelChangesInPlace_data()
+    {
+        QTest::addColumn<Rows>("from");
+        QTest::addColumn<Rows>("to");
+        QTest::addColumn<int>("resets");
+        QTest::addColumn<int>("inserts");
+        QTest::addColumn<int>("removes");
+        QTest::addColumn<int>("moves");
+        const auto a = row("a:1"), b = row("b:1"), c = row("c:1"), d = row("d:1");
+        QTest::newRow("a latency arrives") << Rows{a, b, c} << Rows{a, row("b:1", 42), c} << 0 << 0 << 0 << 0;
+        QTest::newRow("appended") << Rows{a, b} << Rows{a, b, c} << 0 << 1 << 0 << 0;
+        QTest::newRow("one gone") << Rows{a, b, c} << Rows{a, c} << 0 << 0 << 1 << 0;
+        QTest::newRow("two gone, one new") << Rows{a, b, c, d} << Rows{b, row("e:1")} << 0 << 1 << 2 << 0;
+        QTest::newRow("a favourite to the top") << Rows{a, b, c} << Rows{c, a, b} << 0 << 0 << 0 << 1;
+        QTest::newRow("a server twice") << Rows{a, b} << Rows{a, b, a} << 0 << 1 << 0 << 0;
+        QTest::newRow("emptied") << Rows{a, b} << Rows{} << 0 << 0 << 1 << 0;
+        QTest::newRow("from empty") << Rows{} << Rows{a, b} << 0 << 2 << 0 << 0;
+    }
+    void modelChangesInPlace()
+    {
+        QFETCH(Rows, from);
+        QFETCH(Rows, to);
+        QFETCH(int, resets);
+        QFETCH(int, inserts);
+        QFETCH(int, removes);
+        QFETCH(int, moves);
+        ServerListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.assign(from);
+        // Every row that stays is followed through the change.
+        std::vector<QPersistentModelIndex> kept;
+        for (int i = 0; i < model.rowCount(); ++i)
+            kept.emplace_back(model.index(i, 0));
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy data(&model, &QAbstractItemModel::dataChanged);
+        model.assign(to);
+        QCOMPARE(model.rows().size(), to.size());
+        for (std::size_t i = 0; i < to.size(); ++i)
+            QVERIFY(model.rows()[i] == to[i]);
+        QCOMPARE(reset.count(), resets);
+        QCOMPARE(inserted.count(), inserts);
+        QCOMPARE(removed.count(), removes);
+        QCOMPARE(moved.count(), moves);
+        for (const QPersistentModelIndex& index : kept) {
+            if (index.isValid())
+                QVERIFY(std::any_of(to.begin(), to.end(), [&](const auto& r) {
+                    return r.server == index.data(ServerListModel::ServerRole).toString();
+                }));
+        }
+        // The same list again changes nothing.
+        data.clear();
+        model.assign(to);
+        QCOMPARE(data.count(), 0);
+    }
+
+    void rolesForTheScreens()
+    {
+        ServerListModel model;
+        const QHash<int, QByteArray> names = model.roleNames();
+        for (const char* role : {"label", "server", "sni", "transport", "managed", "favorite", "active", "latency", "hasLatency"})
+            QVERIFY2(names.values().contains(role), role);
+        ServerListModel::Row r = row("de1.example:443", -1, true);
+        r.managed = true;
+        model.assign({r, row("x:1")});
+        const QModelIndex first = model.index(0, 0);
+        QCOMPARE(first.data(ServerListModel::LabelRole).toString(), "de1.example");
+        QCOMPARE(first.data(ServerListModel::LatencyRole).toInt(), -1);
+        QVERIFY(first.data(ServerListModel::ManagedRole).toBool());
+        QVERIFY(first.data(ServerListModel::ActiveRole).toBool());
+        QVERIFY(!model.index(1, 0).data(ServerListModel::HasLatencyRole).toBool());
+        QVERIFY(!model.index(1, 0).data(ServerListModel::LatencyRole).isValid());
+    }
+
+    // The controller's list changes reach its model in place.
+    void controllerKeepsTheModelInStep()
+    {
+        TunnelProvider& t = *f->tunnel;
+        QAbstractItemModel& model = *t.serverModel();
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        f->wait(t.addConfig(localServer("127.0.0.1:9")));
+        f->wait(t.syncManagedConfigs({localServer("127.0.0.2:9"), localServer("127.0.0.3:9")}));
+        QCOMPARE(serversOf(model), (QStringList{"127.0.0.1:9", "127.0.0.2:9", "127.0.0.3:9"}));
+        QVERIFY(model.index(0, 0).data(ServerListModel::ActiveRole).toBool());
+        QVERIFY(model.index(1, 0).data(ServerListModel::ManagedRole).toBool());
+
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy data(&model, &QAbstractItemModel::dataChanged);
+        // The probes fail (nothing listens): each latency changes one row.
+        f->wait(t.pingAllServers());
+        QCOMPARE(data.count(), 3);
+        QCOMPARE(model.index(2, 0).data(ServerListModel::LatencyRole).toInt(), -1);
+        // The account drops one server.
+        f->wait(t.syncManagedConfigs({localServer("127.0.0.3:9")}));
+        QCOMPARE(serversOf(model), (QStringList{"127.0.0.1:9", "127.0.0.3:9"}));
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(reset.count(), 0);
+        f->wait(t.selectConfig(1));
+        QVERIFY(model.index(1, 0).data(ServerListModel::ActiveRole).toBool());
+        QVERIFY(!model.index(0, 0).data(ServerListModel::ActiveRole).toBool());
+    }
+
+    // Each change reaches the readers of its concern, and the general signal.
+    void oneSignalPerConcern()
+    {
+        TunnelProvider& t = *f->tunnel;
+        Spies spies(t);
+        f->wait(t.addConfig(localServer()));
+        QCOMPARE(spies.servers.count(), 1);
+        QCOMPARE(spies.state.count() + spies.stats.count() + spies.settings.count(), 0);
+        QCOMPARE(spies.any.count(), 1);
+
+        spies.clear();
+        t.setAutoConnect(true);
+        f->wait(t.setKillSwitch(true));
+        QCOMPARE(spies.settings.count(), 2);
+        QCOMPARE(spies.state.count() + spies.stats.count() + spies.servers.count(), 0);
+
+        spies.clear();
+        f->wait(t.connect());
+        QCOMPARE(t.state(), TunnelState::Connected);
+        QVERIFY(spies.state.count() >= 2); // connecting, connected
+        QCOMPARE(spies.servers.count() + spies.settings.count(), 0);
+
+        // Statistics ticks move the statistics only.
+        QTRY_VERIFY(t.stats().has_value());
+        spies.clear();
+        QTRY_VERIFY(spies.stats.count() >= 3);
+        QCOMPARE(spies.state.count() + spies.servers.count() + spies.settings.count(), 0);
+        QCOMPARE(spies.any.count(), spies.stats.count());
+
+        spies.clear();
+        f->wait(t.disconnect());
+        QVERIFY(spies.state.count() >= 2); // disconnecting, disconnected
+        QVERIFY(!t.stats().has_value());
+        QVERIFY(spies.stats.count() >= 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TunnelNotificationsTest)
+#include "TunnelNotificationsTest.moc"

@@ -1,0 +1,163 @@
+// The connect screen's view-model over the real tunnel controller (driving
+// the stand-in engine) and the real account object (the stand-in backend):
+// what it shows, and which notifications a change sends.
+
+#include "account/AccountFixture.h"
+#include "tunnel/TunnelFixture.h"
+
+#include "ui/screens/connect/ConnectViewModel.h"
+
+#include <QSignalSpy>
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+class ConnectViewModelTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TunnelFixture> t;
+    std::unique_ptr<AccountFixture> a;
+    LocationServer catalogued; // a server of the catalogue, with its country and city
+    QString countryCode, cityName;
+
+    // A signed-in account whose catalogue is loaded, and a tunnel whose
+    // active server is `server`.
+    void setUpWith(const QString& server)
+    {
+        TunnelConfig c = localServer(server);
+        t->wait(t->tunnel->addConfig(c));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        EngineStandin::reset();
+        t = std::make_unique<TunnelFixture>();
+        a = std::make_unique<AccountFixture>();
+        QVERIFY(a->harness.ready());
+        QVERIFY(a->signIn());
+        const QList<LocationCountry> countries = QCoro::waitFor(a->account->ensureLocations());
+        for (const LocationCountry& country : countries) {
+            for (const LocationCity& city : country.cities) {
+                if (!city.servers.isEmpty() && !country.code.isEmpty() && !city.name.isEmpty()) {
+                    catalogued = city.servers.first();
+                    countryCode = country.code;
+                    cityName = city.name;
+                    return;
+                }
+            }
+        }
+        QFAIL("the demo catalogue has no server with a country and a city");
+    }
+    void cleanup()
+    {
+        EngineStandin::release();
+        if (t)
+            t->wait(t->tunnel->disconnect());
+        t.reset();
+        a.reset();
+        EngineStandin::reset();
+    }
+
+    // The fault this guards against: every statistics tick re-read the
+    // whole screen and searched the location catalogue again.
+    void statisticsTicksMoveOnlyTheStatistics()
+    {
+        setUpWith(catalogued.host);
+        ConnectViewModel vm(t->tunnel.get(), a->account.get(), t->clock, nullptr);
+        t->wait(t->tunnel->connect());
+        QCOMPARE(t->tunnel->state(), TunnelState::Connected);
+        QTRY_VERIFY(t->tunnel->stats().has_value());
+
+        QSignalSpy changed(&vm, &ConnectViewModel::changed);
+        QSignalSpy stats(&vm, &ConnectViewModel::statsChanged);
+        const int lookups = vm.pathLookups();
+        QTRY_VERIFY(stats.count() >= 3);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(vm.pathLookups(), lookups);
+        QVERIFY(vm.upText() != QStringLiteral("—"));
+        QCOMPARE(vm.protocolValue(), t->tunnel->stats()->transport.isEmpty() ? localServer().transport
+                                                                              : t->tunnel->stats()->transport);
+    }
+
+    void followsTheConnectionState()
+    {
+        setUpWith(catalogued.host);
+        ConnectViewModel vm(t->tunnel.get(), a->account.get(), t->clock, nullptr);
+        QCOMPARE(vm.statusKey(), "notConnected");
+        QCOMPARE(vm.stateTone(), Tone::Muted);
+        QCOMPARE(vm.uptime(), "--:--:--");
+        QCOMPARE(vm.upText(), "—");
+        QVERIFY(!vm.ticking());
+
+        EngineStandin::script("TarvexStartTunnel", {{"delay_ms", 200}});
+        auto connecting = t->tunnel->connect();
+        QCOMPARE(vm.statusKey(), "connecting");
+        QCOMPARE(vm.stateTone(), Tone::Warn);
+        QVERIFY(vm.working());
+        t->wait(std::move(connecting));
+
+        QCOMPARE(vm.statusKey(), "connected");
+        QCOMPARE(vm.stateTone(), Tone::Good);
+        QVERIFY(vm.ticking());
+        t->clock.advance((3600 + 2 * 60 + 3) * 1000);
+        QCOMPARE(vm.uptime(), "01:02:03");
+
+        t->wait(t->tunnel->disconnect());
+        QCOMPARE(vm.stateTone(), Tone::Muted);
+        QVERIFY(!vm.ticking());
+        QCOMPARE(vm.uptime(), "--:--:--");
+    }
+
+    // Where the traffic leaves, from the catalogue: looked up again when the
+    // servers change, not on every read.
+    void trustCardAndChipFromTheCatalogue()
+    {
+        setUpWith(catalogued.host);
+        ConnectViewModel vm(t->tunnel.get(), a->account.get(), t->clock, nullptr);
+        const QString host = TunnelProvider::configLabel(localServer(catalogued.host));
+        QCOMPARE(vm.exitValue(), countryCode + " · " + host);
+        QCOMPARE(vm.cityValue(), cityName);
+        QCOMPARE(vm.regionDetail(), countryCode.toUpper() + " · " + cityName);
+        QCOMPARE(vm.logsTone(), catalogued.trafficLogEnabled ? Tone::Bad : Tone::Good);
+
+        // A server the catalogue does not know: the SNI names the region.
+        QSignalSpy changed(&vm, &ConnectViewModel::changed);
+        const TunnelConfig unknown = localServer(QStringLiteral("127.0.0.1:9"));
+        t->wait(t->tunnel->addConfig(unknown));
+        t->wait(t->tunnel->selectConfig(1));
+        QVERIFY(changed.count() >= 1);
+        QCOMPARE(vm.exitValue(), "127.0.0.1");
+        QCOMPARE(vm.cityValue(), "");
+        QCOMPARE(vm.regionDetail(), unknown.sni);
+        QCOMPARE(vm.logsTone(), Tone::Good);
+    }
+
+    void pingOfTheActiveServer()
+    {
+        // Nothing listens on the port: the probe fails.
+        setUpWith(QStringLiteral("127.0.0.1:9"));
+        ConnectViewModel vm(t->tunnel.get(), a->account.get(), t->clock, nullptr);
+        QCOMPARE(vm.pingText(), "…");
+        QCOMPARE(vm.pingTone(), Tone::Muted);
+        QSignalSpy changed(&vm, &ConnectViewModel::changed);
+        t->wait(t->tunnel->pingAllServers());
+        QVERIFY(changed.count() >= 1);
+        QCOMPARE(vm.pingText(), "---");
+        QCOMPARE(vm.pingTone(), Tone::Bad);
+    }
+
+    void powerWithoutAServerOpensTheRoutes()
+    {
+        ConnectViewModel vm(t->tunnel.get(), a->account.get(), t->clock, nullptr);
+        QSignalSpy routes(&vm, &ConnectViewModel::openRoutesRequested);
+        QVERIFY(!vm.hasActive());
+        vm.power();
+        QCOMPARE(routes.count(), 1);
+        QCOMPARE(t->tunnel->state(), TunnelState::Disconnected);
+        QCOMPARE(count("TarvexStartTunnel") + count("TarvexStartDesktopVPN"), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(ConnectViewModelTest)
+#include "ConnectViewModelTest.moc"

@@ -1,0 +1,141 @@
+// The connection status strip: its rules by state and error, and its
+// view-model over the real tunnel controller driving the stand-in engine.
+
+#include "tunnel/TunnelFixture.h"
+
+#include "l10n/L10n.h"
+#include "ui/screens/main/StatusStrip.h"
+#include "ui/screens/main/StatusStripViewModel.h"
+
+#include <QSignalSpy>
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+Q_DECLARE_METATYPE(tarvex::TunnelState)
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(tarvex::strip::Action)
+
+class StatusStripTest : public QObject {
+    Q_OBJECT
+
+    L10n l10n{QStringList{QStringLiteral("en")}};
+    std::unique_ptr<TunnelFixture> t;
+
+private Q_SLOTS:
+    void lookByState_data()
+    {
+        QTest::addColumn<TunnelState>("state");
+        QTest::addColumn<std::optional<QString>>("error");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("tone");
+        QTest::addColumn<strip::Action>("action");
+        const std::optional<QString> none;
+        using A = strip::Action;
+        QTest::newRow("disconnected") << TunnelState::Disconnected << none << "h" << false << "" << int(Tone::Muted) << A::None;
+        QTest::newRow("connected") << TunnelState::Connected << none << "h" << false << "" << int(Tone::Muted) << A::None;
+        QTest::newRow("connecting, with a server")
+            << TunnelState::Connecting << none << "de1.example" << true << "Connecting... · de1.example" << int(Tone::Warn) << A::Cancel;
+        QTest::newRow("connecting, no server") << TunnelState::Connecting << none << "" << true << "Connecting..." << int(Tone::Warn) << A::Cancel;
+        QTest::newRow("disconnecting") << TunnelState::Disconnecting << none << "h" << true << "Disconnecting..." << int(Tone::Warn) << A::None;
+        QTest::newRow("error, none") << TunnelState::Error << none << "h" << true << "Error" << int(Tone::Bad) << A::Retry;
+        QTest::newRow("error, engine text") << TunnelState::Error << std::optional<QString>("dial failed: refused") << "h"
+                                            << true << "dial failed: refused" << int(Tone::Bad) << A::Retry;
+        QTest::newRow("error, refused check") << TunnelState::Error << std::optional<QString>("biometric_required_canceled")
+                                              << "h" << true << l10n.messages().biometricRequiredCanceled() << int(Tone::Bad) << A::Retry;
+        QTest::newRow("error, permission") << TunnelState::Error << std::optional<QString>("no_network_permission") << "h"
+                                           << true << l10n.messages().noNetworkPermission() << int(Tone::Bad) << A::Retry;
+    }
+    void lookByState()
+    {
+        QFETCH(TunnelState, state);
+        QFETCH(std::optional<QString>, error);
+        QFETCH(QString, server);
+        QFETCH(bool, shown);
+        QFETCH(QString, text);
+        QFETCH(int, tone);
+        QFETCH(strip::Action, action);
+        const strip::Look look = strip::lookOf(state, error, server, l10n.messages());
+        QCOMPARE(look.shown, shown);
+        QCOMPARE(look.text, text);
+        QCOMPARE(int(look.tone), tone);
+        QCOMPARE(look.action, action);
+    }
+
+    void init()
+    {
+        EngineStandin::reset();
+        t = std::make_unique<TunnelFixture>();
+        t->wait(t->tunnel->addConfig(localServer()));
+    }
+    void cleanup()
+    {
+        EngineStandin::release();
+        t->wait(t->tunnel->disconnect());
+        t.reset();
+        EngineStandin::reset();
+    }
+
+    // Cancel while the engine is still starting ends in no tunnel.
+    void cancelWhileConnecting()
+    {
+        StatusStripViewModel vm(t->tunnel.get(), &l10n);
+        QVERIFY(!vm.shown());
+        EngineStandin::script("TarvexStartTunnel", {{"delay_ms", 200}});
+        t->tunnel->connectTunnel();
+        QVERIFY(vm.shown());
+        QCOMPARE(vm.text(), "Connecting... · 127.0.0.1");
+        QCOMPARE(vm.tone(), Tone::Warn);
+        QCOMPARE(vm.action(), StatusStripViewModel::Cancel);
+        QCOMPARE(vm.actionText(), "Cancel");
+        vm.act();
+        QTRY_COMPARE(t->tunnel->state(), TunnelState::Disconnected);
+        QVERIFY(!vm.shown());
+        QCOMPARE(EngineStandin::state()["running"].get<bool>(), false);
+    }
+
+    // Retry after an engine error connects again; the statistics that
+    // follow do not touch the strip.
+    void retryAfterAFailure()
+    {
+        StatusStripViewModel vm(t->tunnel.get(), &l10n);
+        EngineStandin::script("TarvexStartTunnel", {{"reply", "dial failed"}});
+        t->wait(t->tunnel->connect());
+        QCOMPARE(t->tunnel->state(), TunnelState::Error);
+        QCOMPARE(vm.text(), "dial failed");
+        QCOMPARE(vm.tone(), Tone::Bad);
+        QCOMPARE(vm.action(), StatusStripViewModel::Retry);
+        QCOMPARE(vm.actionText(), "Retry");
+
+        EngineStandin::unscript();
+        vm.act();
+        QTRY_COMPARE(t->tunnel->state(), TunnelState::Connected);
+        QVERIFY(!vm.shown());
+        QSignalSpy changed(&vm, &StatusStripViewModel::changed);
+        QSignalSpy stats(t->tunnel.get(), &TunnelProvider::statsChanged);
+        QTRY_VERIFY(stats.count() >= 3);
+        QCOMPARE(changed.count(), 0);
+    }
+
+    void followsTheLanguage()
+    {
+        StatusStripViewModel vm(t->tunnel.get(), &l10n);
+        t->wait(t->tunnel->connect());
+        EngineStandin::script("TarvexStopTunnel", {{"delay_ms", 200}});
+        t->tunnel->disconnectTunnel();
+        QCOMPARE(vm.text(), "Disconnecting...");
+        QCOMPARE(vm.action(), StatusStripViewModel::NoAction);
+        QSignalSpy changed(&vm, &StatusStripViewModel::changed);
+        l10n.setChosenLanguage(QStringLiteral("ru"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(vm.text(), l10n.messages().disconnecting());
+        QVERIFY(vm.text() != "Disconnecting...");
+        l10n.setChosenLanguage(std::nullopt);
+        QTRY_COMPARE(t->tunnel->state(), TunnelState::Disconnected);
+    }
+};
+
+QTEST_GUILESS_MAIN(StatusStripTest)
+#include "StatusStripTest.moc"
