@@ -23,6 +23,7 @@
 #include "backend/AccountRecords.h"
 #include "backend/AccountService.h"
 #include "backend/BackendErrors.h"
+#include "core/Async.h"
 #include "core/Clock.h"
 #include "core/Json.h"
 #include "routing/LocationSelection.h"
@@ -168,9 +169,8 @@ public:
     // callers), refreshed and run once more after a 401 reply. Without a
     // session or a service: AuthException "not_logged_in" (401).
     //
-    // With GCC 12, make the task in a statement of its own and then await
-    // it: a capturing lambda that is a temporary inside a co_await
-    // expression is destroyed twice.
+    // Make the call and the task in statements of their own, then await
+    // (the compiler rule in core/Async.h):
     //   auto task = account.withAccessToken<Json>([svc](QString t) { return svc->getPolicy(t); });
     //   const Json policy = co_await std::move(task);
     template<typename T>
@@ -233,7 +233,6 @@ private:
     using SignInCall = std::function<QCoro::Task<Session>(std::shared_ptr<AccountService>, DeviceIdentity)>;
 
     void notify() { Q_EMIT changed(); }
-    static void startDetached(QCoro::Task<void> task);
 
     // Sign-in and sign-out (AccountProvider.cpp).
     QCoro::Task<bool> signInFlow(const char* logName, SignInCall call);
@@ -251,13 +250,12 @@ private:
     QCoro::Task<QString> accessTokenForCall();
     QCoro::Task<Session> refreshSession();
     QCoro::Task<Session> refreshWithRecovery(std::shared_ptr<AccountService> service, QString refreshToken);
-    QCoro::Task<void> runRefresh(std::shared_ptr<AccountService> service, QString refreshToken, quint64 id,
-                                 quint64 generation, std::shared_ptr<QPromise<Session>> promise);
+    QCoro::Task<Session> runRefresh(std::shared_ptr<AccountService> service, QString refreshToken,
+                                    quint64 generation);
     static void noteSuccess(const Guard& self);
 
     // Catalogue (AccountProviderLocations.cpp).
-    QCoro::Task<void> runLocationsLoad(std::shared_ptr<AccountService> service,
-                                       quint64 id, std::shared_ptr<QPromise<QList<LocationCountry>>> promise);
+    QCoro::Task<QList<LocationCountry>> runLocationsLoad(std::shared_ptr<AccountService> service);
     void loadLocationSelection();
 
     // Configuration cache (AccountProviderConfig.cpp).
@@ -296,19 +294,10 @@ private:
     std::optional<QString> loginError_;
 
     std::optional<QList<LocationCountry>> locations_;
-    struct LocationsLoad {
-        quint64 id = 0;
-        QFuture<QList<LocationCountry>> outcome;
-    };
-    std::optional<LocationsLoad> locationsLoad_;
-    quint64 locationsSerial_ = 0;
-
-    struct RefreshInFlight {
-        quint64 id = 0;
-        QFuture<Session> outcome;
-    };
-    std::optional<RefreshInFlight> refreshInFlight_;
-    quint64 refreshSerial_ = 0;
+    // Concurrent catalogue loads share one request.
+    SingleFlight<QList<LocationCountry>> locationsLoad_;
+    // Concurrent authorised calls share one token refresh.
+    SingleFlight<Session> refreshInFlight_;
     // Moves on whenever the session is replaced or dropped, so work begun for
     // one session never lands on another (or on none).
     quint64 sessionGeneration_ = 0;
@@ -324,8 +313,7 @@ private:
 template<typename T>
 QCoro::Task<T> AccountProvider::withAccessToken(std::function<QCoro::Task<T>(QString accessToken)> call)
 {
-    // Tasks are kept in named locals: GCC 12 destroys class temporaries of a
-    // co_await expression (the token argument among them) twice.
+    // Tasks are kept in named locals (core/Async.h).
     Guard self(this);
     QCoro::Task<QString> gettingToken = accessTokenForCall();
     const QString token = co_await gettingToken;
