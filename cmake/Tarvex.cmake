@@ -9,19 +9,31 @@ function(tarvex_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# tarvex_add_test(<name> SOURCES ... [LIBS ...] [QML])
+# tarvex_add_test(<name> SOURCES ... [LIBS ...] [FIXED_PORT] [TIMEOUT s])
 # A QtTest executable registered with ctest. Tests run offscreen with the
 # Material style; each gets its own HOME so nothing touches the user's files.
+# FIXED_PORT: the test starts the stand-in engine on the account servers'
+# fixed SOCKS5 port, so it never runs beside another such test: not in this
+# ctest run (a resource lock) and not in another checkout's on this machine
+# (a file lock held for the test's whole run).
 function(tarvex_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "FIXED_PORT" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   qt_add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE Qt6::Test tarvex_test_fakes ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name})
+  find_program(TARVEX_FLOCK flock)
+  if(ARG_FIXED_PORT AND TARVEX_FLOCK)
+    add_test(NAME ${name} COMMAND ${TARVEX_FLOCK} /tmp/tarvex-engine-fixed-port.lock $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Material;HOME=${CMAKE_BINARY_DIR}/tests/home/${name};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/home/${name}/.config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/tests/home/${name}/.local/share;TARVEX_STANDIN_ENGINE_DIR=${CMAKE_BINARY_DIR}/bin;no_proxy=*")
+  if(ARG_FIXED_PORT)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK engine_fixed_listen_port)
+  endif()
 endfunction()

@@ -367,7 +367,14 @@ QCoro::Task<void> AccountProvider::refreshSubscription()
         co_return;
     Guard self(this);
     const quint64 generation = sessionGeneration_;
-    std::optional<SubscriptionInfo> subscription = co_await getSubscription();
+    std::optional<SubscriptionInfo> subscription;
+    try {
+        subscription = co_await getSubscription();
+    } catch (const std::exception& e) {
+        // A failed refresh keeps the subscription last known.
+        qCInfo(lcAccount).noquote() << "AccountProvider: subscription refresh failed:" << e.what();
+        co_return;
+    }
     if (!self || self->sessionGeneration_ != generation)
         co_return;
     subscription_ = std::move(subscription);

@@ -176,14 +176,14 @@ public:
     template<typename T>
     QCoro::Task<T> withAccessToken(std::function<QCoro::Task<T>(QString accessToken)> call);
 
-    // ---- account operations (see each for what it answers without a session and on failure) ----
-    // None without a session and after any failure.
+    // ---- account operations ----
+    // Each answers its empty value (none, an empty list, false, the empty
+    // report) without a session; every failure of the request propagates
+    // (ApiException, AuthException, HttpFailure, FormatFailure), so callers
+    // tell "empty" from "failed".
     QCoro::Task<std::optional<SubscriptionInfo>> getSubscription();
-    // Empty without a session; failures propagate.
     QCoro::Task<QList<TunnelDevice>> listDevices();
-    // False without a session and on failure.
     QCoro::Task<bool> deleteDevice(QString id);
-    // Empty without a session and on failure.
     QCoro::Task<QList<DeviceSession>> listSessions();
     QCoro::Task<bool> revokeSession(QString id);
     // Without a service: AccountStateFailure "server_url_missing"; without a
@@ -193,16 +193,13 @@ public:
     QCoro::Task<void> detachEmail();
     QCoro::Task<QString> attachPassphrase();
     QCoro::Task<void> detachPassphrase();
-    // None without a session and on failure.
     QCoro::Task<std::optional<ReferralsInfo>> getReferrals();
-    // The empty report without a session and on failure.
     QCoro::Task<UsageReport> getUsage(QString period);
     QCoro::Task<QList<UsageByNode>> getUsageByNode(QString period);
     QCoro::Task<QList<PaymentRecord>> listPayments();
     // Without a service or session: ApiException "not_authenticated" (401); failures propagate.
     QCoro::Task<WebHandoff> createWebHandoff(QString returnPath);
     QCoro::Task<PromoRedemption> redeemPromo(QString code);
-    // False without a session and on failure.
     QCoro::Task<bool> approveQrLogin(QString deviceLabel, QString nonce);
 
     // ---- routing policy (PolicyAccount) ----

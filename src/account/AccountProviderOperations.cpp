@@ -1,5 +1,7 @@
 // The account operations of the screens and the policy preference. Each runs
-// its AccountService call through withAccessToken.
+// its AccountService call through withAccessToken. Without a session a call
+// answers its empty value; a failed request always reaches the caller, so a
+// screen never shows a failure as "no devices" or "Free plan".
 //
 // The calls are built in named locals before they are awaited: GCC 12
 // destroys a lambda temporary of a co_await expression twice.
@@ -27,13 +29,9 @@ QCoro::Task<std::optional<SubscriptionInfo>> AccountProvider::getSubscription()
     if (!service_ || !session_)
         co_return std::nullopt;
     Service svc = service_;
-    try {
-        std::function<QCoro::Task<std::optional<SubscriptionInfo>>(QString)> accessCall1 = [svc](QString token) { return svc->getSubscription(token); };
-        QCoro::Task<std::optional<SubscriptionInfo>> accessTask1 = withAccessToken<std::optional<SubscriptionInfo>>(std::move(accessCall1));
-        co_return co_await accessTask1;
-    } catch (...) {
-        co_return std::nullopt;
-    }
+    std::function<QCoro::Task<std::optional<SubscriptionInfo>>(QString)> accessCall1 = [svc](QString token) { return svc->getSubscription(token); };
+    QCoro::Task<std::optional<SubscriptionInfo>> accessTask1 = withAccessToken<std::optional<SubscriptionInfo>>(std::move(accessCall1));
+    co_return co_await accessTask1;
 }
 
 QCoro::Task<QList<TunnelDevice>> AccountProvider::listDevices()
@@ -51,14 +49,10 @@ QCoro::Task<bool> AccountProvider::deleteDevice(QString id)
     if (!service_ || !session_)
         co_return false;
     Service svc = service_;
-    try {
-        std::function<QCoro::Task<void>(QString)> accessCall3 = [svc, id](QString token) { return svc->deleteDevice(token, id); };
-        QCoro::Task<void> accessTask3 = withAccessToken<void>(std::move(accessCall3));
-        co_await accessTask3;
-        co_return true;
-    } catch (...) {
-        co_return false;
-    }
+    std::function<QCoro::Task<void>(QString)> accessCall3 = [svc, id](QString token) { return svc->deleteDevice(token, id); };
+    QCoro::Task<void> accessTask3 = withAccessToken<void>(std::move(accessCall3));
+    co_await accessTask3;
+    co_return true;
 }
 
 QCoro::Task<QList<DeviceSession>> AccountProvider::listSessions()
@@ -66,13 +60,9 @@ QCoro::Task<QList<DeviceSession>> AccountProvider::listSessions()
     if (!service_ || !session_)
         co_return {};
     Service svc = service_;
-    try {
-        std::function<QCoro::Task<QList<DeviceSession>>(QString)> accessCall4 = [svc](QString token) { return svc->listSessions(token); };
-        QCoro::Task<QList<DeviceSession>> accessTask4 = withAccessToken<QList<DeviceSession>>(std::move(accessCall4));
-        co_return co_await accessTask4;
-    } catch (...) {
-        co_return {};
-    }
+    std::function<QCoro::Task<QList<DeviceSession>>(QString)> accessCall4 = [svc](QString token) { return svc->listSessions(token); };
+    QCoro::Task<QList<DeviceSession>> accessTask4 = withAccessToken<QList<DeviceSession>>(std::move(accessCall4));
+    co_return co_await accessTask4;
 }
 
 QCoro::Task<bool> AccountProvider::revokeSession(QString id)
@@ -80,14 +70,10 @@ QCoro::Task<bool> AccountProvider::revokeSession(QString id)
     if (!service_ || !session_)
         co_return false;
     Service svc = service_;
-    try {
-        std::function<QCoro::Task<void>(QString)> accessCall5 = [svc, id](QString token) { return svc->revokeSession(token, id); };
-        QCoro::Task<void> accessTask5 = withAccessToken<void>(std::move(accessCall5));
-        co_await accessTask5;
-        co_return true;
-    } catch (...) {
-        co_return false;
-    }
+    std::function<QCoro::Task<void>(QString)> accessCall5 = [svc, id](QString token) { return svc->revokeSession(token, id); };
+    QCoro::Task<void> accessTask5 = withAccessToken<void>(std::move(accessCall5));
+    co_await accessTask5;
+    co_return true;
 }
 
 QCoro::Task<void> AccountProvider::attachEmail(QString email, QString password)
@@ -144,13 +130,9 @@ QCoro::Task<std::optional<ReferralsInfo>> AccountProvider::getReferrals()
     if (!service_ || !session_)
         co_return std::nullopt;
     Service svc = service_;
-    try {
-        std::function<QCoro::Task<ReferralsInfo>(QString)> accessCall10 = [svc](QString token) { return svc->getReferrals(token); };
-        QCoro::Task<ReferralsInfo> accessTask10 = withAccessToken<ReferralsInfo>(std::move(accessCall10));
-        co_return co_await accessTask10;
-    } catch (...) {
-        co_return std::nullopt;
-    }
+    std::function<QCoro::Task<ReferralsInfo>(QString)> accessCall10 = [svc](QString token) { return svc->getReferrals(token); };
+    QCoro::Task<ReferralsInfo> accessTask10 = withAccessToken<ReferralsInfo>(std::move(accessCall10));
+    co_return co_await accessTask10;
 }
 
 QCoro::Task<UsageReport> AccountProvider::getUsage(QString period)
@@ -158,13 +140,9 @@ QCoro::Task<UsageReport> AccountProvider::getUsage(QString period)
     if (!service_ || !session_)
         co_return UsageReport::empty(period);
     Service svc = service_;
-    try {
-        std::function<QCoro::Task<UsageReport>(QString)> accessCall11 = [svc, period](QString token) { return svc->getUsage(token, period); };
-        QCoro::Task<UsageReport> accessTask11 = withAccessToken<UsageReport>(std::move(accessCall11));
-        co_return co_await accessTask11;
-    } catch (...) {
-        co_return UsageReport::empty(period);
-    }
+    std::function<QCoro::Task<UsageReport>(QString)> accessCall11 = [svc, period](QString token) { return svc->getUsage(token, period); };
+    QCoro::Task<UsageReport> accessTask11 = withAccessToken<UsageReport>(std::move(accessCall11));
+    co_return co_await accessTask11;
 }
 
 QCoro::Task<QList<UsageByNode>> AccountProvider::getUsageByNode(QString period)
@@ -172,13 +150,9 @@ QCoro::Task<QList<UsageByNode>> AccountProvider::getUsageByNode(QString period)
     if (!service_ || !session_)
         co_return {};
     Service svc = service_;
-    try {
-        std::function<QCoro::Task<QList<UsageByNode>>(QString)> accessCall12 = [svc, period](QString token) { return svc->getUsageByNode(token, period); };
-        QCoro::Task<QList<UsageByNode>> accessTask12 = withAccessToken<QList<UsageByNode>>(std::move(accessCall12));
-        co_return co_await accessTask12;
-    } catch (...) {
-        co_return {};
-    }
+    std::function<QCoro::Task<QList<UsageByNode>>(QString)> accessCall12 = [svc, period](QString token) { return svc->getUsageByNode(token, period); };
+    QCoro::Task<QList<UsageByNode>> accessTask12 = withAccessToken<QList<UsageByNode>>(std::move(accessCall12));
+    co_return co_await accessTask12;
 }
 
 QCoro::Task<QList<PaymentRecord>> AccountProvider::listPayments()
@@ -186,13 +160,9 @@ QCoro::Task<QList<PaymentRecord>> AccountProvider::listPayments()
     if (!service_ || !session_)
         co_return {};
     Service svc = service_;
-    try {
-        std::function<QCoro::Task<QList<PaymentRecord>>(QString)> accessCall13 = [svc](QString token) { return svc->listPayments(token); };
-        QCoro::Task<QList<PaymentRecord>> accessTask13 = withAccessToken<QList<PaymentRecord>>(std::move(accessCall13));
-        co_return co_await accessTask13;
-    } catch (...) {
-        co_return {};
-    }
+    std::function<QCoro::Task<QList<PaymentRecord>>(QString)> accessCall13 = [svc](QString token) { return svc->listPayments(token); };
+    QCoro::Task<QList<PaymentRecord>> accessTask13 = withAccessToken<QList<PaymentRecord>>(std::move(accessCall13));
+    co_return co_await accessTask13;
 }
 
 QCoro::Task<WebHandoff> AccountProvider::createWebHandoff(QString returnPath)
@@ -220,14 +190,10 @@ QCoro::Task<bool> AccountProvider::approveQrLogin(QString deviceLabel, QString n
     if (!service_ || !session_)
         co_return false;
     Service svc = service_;
-    try {
-        std::function<QCoro::Task<void>(QString)> accessCall16 = [svc, deviceLabel, nonce](QString token) { return svc->qrApprove(token, deviceLabel, nonce); };
-        QCoro::Task<void> accessTask16 = withAccessToken<void>(std::move(accessCall16));
-        co_await accessTask16;
-        co_return true;
-    } catch (...) {
-        co_return false;
-    }
+    std::function<QCoro::Task<void>(QString)> accessCall16 = [svc, deviceLabel, nonce](QString token) { return svc->qrApprove(token, deviceLabel, nonce); };
+    QCoro::Task<void> accessTask16 = withAccessToken<void>(std::move(accessCall16));
+    co_await accessTask16;
+    co_return true;
 }
 
 QCoro::Task<std::optional<Json>> AccountProvider::fetchPolicyPref()

@@ -56,17 +56,17 @@ private slots:
         AccountProvider& a = f.start();
         QVERIFY(f.login());
         f.backend().stop();
+        // A failed request is a failure, never an empty answer.
         QVERIFY(run(a.listDevices()).failure<HttpFailure>());
-        QVERIFY(run(a.listSessions()).ok());
-        QVERIFY(run(a.listSessions()).value->isEmpty());
-        QVERIFY(run(a.listPayments()).value->isEmpty());
-        QVERIFY(run(a.getUsageByNode("7d")).value->isEmpty());
-        const UsageReport usage = *run(a.getUsage("90d")).value;
-        QCOMPARE(usage.period, QString("90d"));
-        QCOMPARE(usage.quotaRemaining, -1);
-        QVERIFY(usage.series.isEmpty() && usage.plan.isEmpty());
-        QCOMPARE(*run(a.deleteDevice("dev-phone")).value, false);
-        QVERIFY(!*run(a.getSubscription()).value);
+        QVERIFY(run(a.listSessions()).failure<HttpFailure>());
+        QVERIFY(run(a.listPayments()).failure<HttpFailure>());
+        QVERIFY(run(a.getUsageByNode("7d")).failure<HttpFailure>());
+        QVERIFY(run(a.getUsage("90d")).failure<HttpFailure>());
+        QVERIFY(run(a.getReferrals()).failure<HttpFailure>());
+        QVERIFY(run(a.deleteDevice("dev-phone")).failure<HttpFailure>());
+        QVERIFY(run(a.revokeSession("ses-1")).failure<HttpFailure>());
+        QVERIFY(run(a.approveQrLogin("Windows (via QR)", "n")).failure<HttpFailure>());
+        QVERIFY(run(a.getSubscription()).failure<HttpFailure>());
         QVERIFY(run(a.redeemPromo("WELCOME")).failure<HttpFailure>());
         QVERIFY(run(a.fetchPolicyPref()).failure<HttpFailure>());
     }
@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(run(a.listSessions()).value->size(), 2);
         QVERIFY(*run(a.revokeSession(other.sessionId)).value);
         QCOMPARE(run(a.listSessions()).value->size(), 1);
-        QCOMPARE(*run(a.revokeSession("ses-unknown")).value, false);
+        QCOMPARE(run(a.revokeSession("ses-unknown")).failure<ApiException>()->status(), 404);
     }
 
     void promoCodes()
