@@ -241,6 +241,21 @@ private:
     void writeProfileCache(const MeResponse& me);
     void requireSignedIn() const;
 
+    // The account operations (AccountProviderOperations.cpp).
+    template<typename T>
+    using Endpoint = std::function<QCoro::Task<T>(std::shared_ptr<AccountService>, QString accessToken)>;
+    // The one helper behind every account operation: without a service or a
+    // session it answers `signedOut()` (an empty value, or a throw); else it
+    // runs `endpoint` with a valid access token (withAccessToken), and every
+    // failure of the request reaches the caller.
+    template<typename T>
+    QCoro::Task<T> runEndpoint(std::function<T()> signedOut, Endpoint<T> endpoint);
+    // A change of the sign-in methods: refused without a service or a
+    // session (requireSignedIn), then the profile is reloaded.
+    template<typename T>
+    QCoro::Task<T> changeSignInMethods(Endpoint<T> endpoint);
+    std::exception_ptr signedOutFailure() const;
+
     // Tokens (AccountProviderSession.cpp).
     // AuthException "not_logged_in" (401).
     static AuthException notLoggedIn();
