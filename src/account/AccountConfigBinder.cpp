@@ -3,6 +3,7 @@
 #include "account/AccountProvider.h"
 #include "account/ConfigNodes.h"
 #include "account/Log.h"
+#include "core/Async.h"
 #include "tunnel/TunnelProvider.h"
 
 #include <QCoroTask>
@@ -81,7 +82,7 @@ void AccountConfigBinder::applyIfReady()
         return;
 
     applying_ = true;
-    apply(std::move(converted), key);
+    detach(apply(std::move(converted), key), lcAccount, "[account] config binder: apply");
 }
 
 QCoro::Task<void> AccountConfigBinder::apply(std::vector<TunnelConfig> converted, QString key)
@@ -101,7 +102,7 @@ QCoro::Task<void> AccountConfigBinder::apply(std::vector<TunnelConfig> converted
         co_return;
     lastKey_ = key;
     lastServerList_ = serverListSignature();
-    tunnel.tryAutoConnect();
+    detach(tunnel.tryAutoConnect(), lcAccount, "[account] config binder: automatic connect");
     applying_ = false;
     Q_EMIT applied();
     // What changed while the sync ran was not looked at.
@@ -113,12 +114,12 @@ void AccountConfigBinder::startRefresh()
     if (refreshInFlight_)
         return;
     refreshInFlight_ = true;
-    [](QPointer<AccountConfigBinder> self, AccountProvider& account) -> QCoro::Task<void> {
+    detach([](QPointer<AccountConfigBinder> self, AccountProvider& account) -> QCoro::Task<void> {
         QCoro::Task<void> refreshing = account.refreshConfig();
         co_await refreshing;
         if (self)
             self->refreshInFlight_ = false;
-    }(QPointer<AccountConfigBinder>(this), account_);
+    }(QPointer<AccountConfigBinder>(this), account_), lcAccount, "[account] config binder: refresh");
 }
 
 void AccountConfigBinder::onLifecycle(AppLifecycle::State state)
@@ -126,8 +127,8 @@ void AccountConfigBinder::onLifecycle(AppLifecycle::State state)
     switch (state) {
     case AppLifecycle::State::Resumed:
         startRefresh();
-        account_.refreshMe();
-        account_.refreshSubscription();
+        detach(account_.refreshMe(), lcAccount, "[account] profile reload");
+        detach(account_.refreshSubscription(), lcAccount, "[account] subscription reload");
         account_.startConfigStream();
         break;
     case AppLifecycle::State::Paused:

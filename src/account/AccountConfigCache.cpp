@@ -113,15 +113,19 @@ QCoro::Task<void> AccountConfigCache::refresh()
 
 void AccountConfigCache::store(const Json& config, const std::optional<QString>& etag)
 {
-    if (etag)
-        prefs_.setString(QString::fromLatin1(kEtagKey), *etag);
+    // The tag follows its configuration: a tag stored beside an older
+    // configuration would earn a 304 and keep that one at the next start.
     const QString cacheKey = QString::fromLatin1(kCacheKey);
+    const QString etagKey = QString::fromLatin1(kEtagKey);
     if (!secrets_.write(cacheKey, json::writeQ(config))) {
         qCWarning(lcAccount) << "[account] could not store the configuration cache in the secure store";
+        prefs_.remove(etagKey);
         return;
     }
     if (prefs_.contains(cacheKey))
         prefs_.remove(cacheKey);
+    if (etag)
+        prefs_.setString(etagKey, *etag);
 }
 
 void AccountConfigCache::removeStored()

@@ -48,19 +48,6 @@ AccountProvider::AccountProvider(QStringList fallbacks, Environment env, Options
 
 AccountProvider::~AccountProvider() = default;
 
-void AccountProvider::startDetached(QCoro::Task<void> task)
-{
-    // The task runs on by itself; its failures are its own to handle.
-    [](QCoro::Task<void> t) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
-        } catch (const std::exception& e) {
-            qCWarning(lcAccount).noquote() << "[account] background work failed: " + QString::fromUtf8(e.what());
-        } catch (...) {
-        }
-    }(std::move(task));
-}
-
 QString AccountProvider::webOrigin() const
 {
     QString origin = serverUrl_.value_or(options_.builtInBaseUrl);
@@ -94,16 +81,16 @@ void AccountProvider::load()
     notify();
 
     if (session_ && service_)
-        startDetached(refreshMe());
+        detach(refreshMe(), lcAccount, "[account] profile reload");
     if (service_) {
-        startDetached([](Guard self) -> QCoro::Task<void> {
+        detach([](Guard self) -> QCoro::Task<void> {
             try {
                 if (self)
                     co_await self->ensureLocations();
             } catch (...) {
                 // The catalogue is asked for again by the screens that need it.
             }
-        }(Guard(this)));
+        }(Guard(this)), lcAccount, "[account] catalogue load");
     }
 }
 
@@ -227,7 +214,7 @@ QCoro::Task<void> AccountProvider::installSession(Session session)
     session_ = std::move(session);
     ++sessionGeneration_;
     // A refresh begun for an earlier session must not be joined by this one.
-    refreshInFlight_.reset();
+    refreshInFlight_.forget();
     storage_.tryStore(*session_);
     resetConfigCache();
     co_await refreshMe();
@@ -247,7 +234,7 @@ void AccountProvider::logout()
     if (!svc || !refreshToken)
         return;
     const auto limit = options_.logoutLimit;
-    startDetached([](std::shared_ptr<AccountService> svc, QString token,
+    detach([](std::shared_ptr<AccountService> svc, QString token,
                      std::chrono::milliseconds limit) -> QCoro::Task<void> {
         // Nothing waits for the answer; the limit only bounds how long this is kept.
         auto call = [](std::shared_ptr<AccountService> svc, QString token) -> QCoro::Task<bool> {
@@ -256,7 +243,7 @@ void AccountProvider::logout()
         }(svc, token);
         auto bounded = awaitWithin(std::move(call), limit);
         co_await std::move(bounded);
-    }(std::move(svc), *refreshToken, limit));
+    }(std::move(svc), *refreshToken, limit), lcAccount, "[account] backend sign-out");
 }
 
 void AccountProvider::clearSessionLocal()
@@ -267,7 +254,7 @@ void AccountProvider::clearSessionLocal()
     // Nothing of this account may reach the next one.
     subscription_.reset();
     firstRejectionAt_.reset();
-    refreshInFlight_.reset();
+    refreshInFlight_.forget();
     ++sessionGeneration_;
     dropConfigLocal();
     if (!storage_.clear())
@@ -276,7 +263,7 @@ void AccountProvider::clearSessionLocal()
     prefs_.remove(QString::fromLatin1(kLocationSelectionKey));
     locationSelection_ = LocationSelection();
     locations_.reset();
-    locationsLoad_.reset();
+    locationsLoad_.forget();
 }
 
 // ---- failures ----
@@ -354,7 +341,7 @@ QCoro::Task<void> AccountProvider::refreshMe()
         me_ = std::move(me);
         writeProfileCache(*me_);
         notify();
-        startDetached(refreshSubscription());
+        detach(refreshSubscription(), lcAccount, "[account] subscription reload");
         co_return;
     } catch (const AuthException&) {
         rejected = true;

@@ -23,6 +23,7 @@
 #include "backend/AccountRecords.h"
 #include "backend/AccountService.h"
 #include "backend/BackendErrors.h"
+#include "core/Async.h"
 #include "core/Clock.h"
 #include "core/Json.h"
 #include "routing/LocationSelection.h"
@@ -168,9 +169,8 @@ public:
     // callers), refreshed and run once more after a 401 reply. Without a
     // session or a service: AuthException "not_logged_in" (401).
     //
-    // With GCC 12, make the task in a statement of its own and then await
-    // it: a capturing lambda that is a temporary inside a co_await
-    // expression is destroyed twice.
+    // Make the call and the task in statements of their own, then await
+    // (the compiler rule in core/Async.h):
     //   auto task = account.withAccessToken<Json>([svc](QString t) { return svc->getPolicy(t); });
     //   const Json policy = co_await std::move(task);
     template<typename T>
@@ -230,7 +230,6 @@ private:
     using SignInCall = std::function<QCoro::Task<Session>(std::shared_ptr<AccountService>, DeviceIdentity)>;
 
     void notify() { Q_EMIT changed(); }
-    static void startDetached(QCoro::Task<void> task);
 
     // Sign-in and sign-out (AccountProvider.cpp).
     QCoro::Task<bool> signInFlow(const char* logName, SignInCall call);
@@ -242,19 +241,33 @@ private:
     void writeProfileCache(const MeResponse& me);
     void requireSignedIn() const;
 
+    // The account operations (AccountProviderOperations.cpp).
+    template<typename T>
+    using Endpoint = std::function<QCoro::Task<T>(std::shared_ptr<AccountService>, QString accessToken)>;
+    // The one helper behind every account operation: without a service or a
+    // session it answers `signedOut()` (an empty value, or a throw); else it
+    // runs `endpoint` with a valid access token (withAccessToken), and every
+    // failure of the request reaches the caller.
+    template<typename T>
+    QCoro::Task<T> runEndpoint(std::function<T()> signedOut, Endpoint<T> endpoint);
+    // A change of the sign-in methods: refused without a service or a
+    // session (requireSignedIn), then the profile is reloaded.
+    template<typename T>
+    QCoro::Task<T> changeSignInMethods(Endpoint<T> endpoint);
+    std::exception_ptr signedOutFailure() const;
+
     // Tokens (AccountProviderSession.cpp).
     // AuthException "not_logged_in" (401).
     static AuthException notLoggedIn();
     QCoro::Task<QString> accessTokenForCall();
     QCoro::Task<Session> refreshSession();
     QCoro::Task<Session> refreshWithRecovery(std::shared_ptr<AccountService> service, QString refreshToken);
-    QCoro::Task<void> runRefresh(std::shared_ptr<AccountService> service, QString refreshToken, quint64 id,
-                                 quint64 generation, std::shared_ptr<QPromise<Session>> promise);
+    QCoro::Task<Session> runRefresh(std::shared_ptr<AccountService> service, QString refreshToken,
+                                    quint64 generation);
     static void noteSuccess(const Guard& self);
 
     // Catalogue (AccountProviderLocations.cpp).
-    QCoro::Task<void> runLocationsLoad(std::shared_ptr<AccountService> service,
-                                       quint64 id, std::shared_ptr<QPromise<QList<LocationCountry>>> promise);
+    QCoro::Task<QList<LocationCountry>> runLocationsLoad(std::shared_ptr<AccountService> service);
     void loadLocationSelection();
 
     // Configuration cache (AccountProviderConfig.cpp).
@@ -293,19 +306,10 @@ private:
     std::optional<QString> loginError_;
 
     std::optional<QList<LocationCountry>> locations_;
-    struct LocationsLoad {
-        quint64 id = 0;
-        QFuture<QList<LocationCountry>> outcome;
-    };
-    std::optional<LocationsLoad> locationsLoad_;
-    quint64 locationsSerial_ = 0;
-
-    struct RefreshInFlight {
-        quint64 id = 0;
-        QFuture<Session> outcome;
-    };
-    std::optional<RefreshInFlight> refreshInFlight_;
-    quint64 refreshSerial_ = 0;
+    // Concurrent catalogue loads share one request.
+    SingleFlight<QList<LocationCountry>> locationsLoad_;
+    // Concurrent authorised calls share one token refresh.
+    SingleFlight<Session> refreshInFlight_;
     // Moves on whenever the session is replaced or dropped, so work begun for
     // one session never lands on another (or on none).
     quint64 sessionGeneration_ = 0;
@@ -321,8 +325,7 @@ private:
 template<typename T>
 QCoro::Task<T> AccountProvider::withAccessToken(std::function<QCoro::Task<T>(QString accessToken)> call)
 {
-    // Tasks are kept in named locals: GCC 12 destroys class temporaries of a
-    // co_await expression (the token argument among them) twice.
+    // Tasks are kept in named locals (core/Async.h).
     Guard self(this);
     QCoro::Task<QString> gettingToken = accessTokenForCall();
     const QString token = co_await gettingToken;

@@ -4,6 +4,7 @@
 
 #include "account/AccountConfigCache.h"
 #include "account/ConfigStreamControl.h"
+#include "account/Log.h"
 
 namespace tarvex {
 
@@ -16,7 +17,7 @@ void AccountProvider::makeConfigParts(SecretStore& secrets)
     timings.refreshMargin = options_.earlyRefresh;
     // Every event refreshes the configuration; the event's name does not matter.
     configStream_ = std::make_unique<ConfigStreamControl>(
-        static_cast<AccountConfigHost&>(*this), [this] { startDetached(refreshConfig()); }, timings);
+        static_cast<AccountConfigHost&>(*this), [this] { detach(refreshConfig(), lcAccount, "[account] config refresh"); }, timings);
 }
 
 const std::optional<Json>& AccountProvider::config() const

@@ -2,9 +2,8 @@
 
 #include "account/AccountProvider.h"
 
+#include "account/Log.h"
 #include "platform/PreferenceStore.h"
-
-#include <QPromise>
 
 namespace tarvex {
 
@@ -14,39 +13,20 @@ QCoro::Task<QList<LocationCountry>> AccountProvider::ensureLocations(bool force)
         co_return QList<LocationCountry>(*locations_);  // a copy: co_return would move from the cache
     if (!service_)
         co_return {};
-    if (!locationsLoad_) {
-        auto promise = std::make_shared<QPromise<QList<LocationCountry>>>();
-        promise->start();
-        const quint64 id = ++locationsSerial_;
-        locationsLoad_ = LocationsLoad{id, promise->future()};
-        startDetached(runLocationsLoad(service_, id, promise));
-    }
-    const QFuture<QList<LocationCountry>> load = locationsLoad_->outcome;
+    std::function<QCoro::Task<QList<LocationCountry>>()> start = [this] { return runLocationsLoad(service_); };
+    QCoro::Task<QList<LocationCountry>> load = locationsLoad_.run(std::move(start));
     co_return co_await load;
 }
 
-QCoro::Task<void> AccountProvider::runLocationsLoad(std::shared_ptr<AccountService> service,
-                                                    quint64 id,
-                                                    std::shared_ptr<QPromise<QList<LocationCountry>>> promise)
+QCoro::Task<QList<LocationCountry>> AccountProvider::runLocationsLoad(std::shared_ptr<AccountService> service)
 {
     Guard self(this);
-    auto release = [&] {
-        if (self && self->locationsLoad_ && self->locationsLoad_->id == id)
-            self->locationsLoad_.reset();
-    };
-    try {
-        QList<LocationCountry> countries = co_await service->getLocations();
-        release();
-        if (self) {
-            self->locations_ = countries;
-            self->notify();
-        }
-        promise->addResult(std::move(countries));
-    } catch (...) {
-        release();
-        promise->setException(std::current_exception());
+    QList<LocationCountry> countries = co_await service->getLocations();
+    if (self) {
+        self->locations_ = countries;
+        self->notify();
     }
-    promise->finish();
+    co_return countries;
 }
 
 std::optional<LocationPath> AccountProvider::lookupLocationPathByHost(const QString& host) const
@@ -88,7 +68,7 @@ void AccountProvider::setLocationSelection(LocationSelection selection)
     dropConfigEtag();
     notify();
     if (session_)
-        startDetached(refreshConfig());
+        detach(refreshConfig(), lcAccount, "[account] config refresh");
 }
 
 } // namespace tarvex

@@ -4,8 +4,6 @@
 
 #include "account/Log.h"
 
-#include <QPromise>
-
 namespace tarvex {
 
 AuthException AccountProvider::notLoggedIn()
@@ -43,47 +41,28 @@ QCoro::Task<QString> AccountProvider::accessTokenForCall()
 
 QCoro::Task<Session> AccountProvider::refreshSession()
 {
-    if (refreshInFlight_) {
-        const QFuture<Session> outcome = refreshInFlight_->outcome;
-        co_return co_await outcome;
-    }
-    if (!session_ || !service_)
+    if (!refreshInFlight_.running() && (!session_ || !service_))
         throw notLoggedIn();
-    auto promise = std::make_shared<QPromise<Session>>();
-    promise->start();
-    const quint64 id = ++refreshSerial_;
-    const QFuture<Session> outcome = promise->future();
-    refreshInFlight_ = RefreshInFlight{id, outcome};
-    startDetached(runRefresh(service_, session_->refreshToken, id, sessionGeneration_, promise));
-    co_return co_await outcome;
+    std::function<QCoro::Task<Session>()> start = [this] {
+        return runRefresh(service_, session_->refreshToken, sessionGeneration_);
+    };
+    QCoro::Task<Session> refreshing = refreshInFlight_.run(std::move(start));
+    co_return co_await refreshing;
 }
 
-QCoro::Task<void> AccountProvider::runRefresh(std::shared_ptr<AccountService> service, QString refreshToken,
-                                             quint64 id, quint64 generation,
-                                             std::shared_ptr<QPromise<Session>> promise)
+QCoro::Task<Session> AccountProvider::runRefresh(std::shared_ptr<AccountService> service, QString refreshToken,
+                                                 quint64 generation)
 {
     Guard self(this);
-    auto release = [&] {
-        if (self && self->refreshInFlight_ && self->refreshInFlight_->id == id)
-            self->refreshInFlight_.reset();
-    };
-    try {
-        Session fresh = co_await refreshWithRecovery(std::move(service), std::move(refreshToken));
-        release();
-        if (!self || self->sessionGeneration_ != generation) {
-            // Signed out, or signed in anew, while this was under way: these
-            // tokens belong to a session that is gone.
-            promise->setException(std::make_exception_ptr(notLoggedIn()));
-        } else {
-            self->storage_.tryStore(fresh);
-            self->session_ = fresh;
-            promise->addResult(std::move(fresh));
-        }
-    } catch (...) {
-        release();
-        promise->setException(std::current_exception());
+    Session fresh = co_await refreshWithRecovery(std::move(service), std::move(refreshToken));
+    if (!self || self->sessionGeneration_ != generation) {
+        // Signed out, or signed in anew, while this was under way: these
+        // tokens belong to a session that is gone.
+        throw notLoggedIn();
     }
-    promise->finish();
+    self->storage_.tryStore(fresh);
+    self->session_ = fresh;
+    co_return fresh;
 }
 
 QCoro::Task<Session> AccountProvider::refreshWithRecovery(std::shared_ptr<AccountService> service, QString refreshToken)

@@ -1,13 +1,13 @@
 #include "account/DeviceIdService.h"
 
 #include "account/Log.h"
+#include "core/Async.h"
 #include "core/Worker.h"
 #include "platform/DeviceInfo.h"
 #include "platform/SecretStore.h"
 
 #include <QCoroFuture>
 #include <QFuture>
-#include <QPromise>
 #include <QRandomGenerator>
 
 namespace tarvex {
@@ -47,7 +47,8 @@ struct DeviceIdService::State {
     SecretStore* secrets = nullptr;
     std::shared_ptr<const DeviceInfo> info;
     std::optional<DeviceIdentity> cached;
-    std::optional<QFuture<DeviceIdentity>> loading;
+    // Callers that come while the identity is resolved share that one run.
+    SingleFlight<DeviceIdentity> loading;
 };
 
 DeviceIdService::DeviceIdService(SecretStore& secrets, std::shared_ptr<const DeviceInfo> info)
@@ -77,50 +78,41 @@ QCoro::Task<DeviceIdentity> DeviceIdService::get()
         // A copy: QCoro moves from an lvalue that is co_returned, which
         // would empty the cached identity.
         co_return DeviceIdentity(*st->cached);
-    if (st->loading) {
-        const QFuture<DeviceIdentity> shared = *st->loading;
-        co_return co_await shared;
-    }
-    auto promise = std::make_shared<QPromise<DeviceIdentity>>();
-    promise->start();
-    // Held here: the resolution may end (and clear `loading`) before the
-    // await below when the worker is quick.
-    const QFuture<DeviceIdentity> future = promise->future();
-    st->loading = future;
+    std::function<QCoro::Task<DeviceIdentity>()> start = [st] { return resolve(st); };
+    QCoro::Task<DeviceIdentity> joined = st->loading.run(std::move(start));
+    co_return co_await joined;
+}
+
+QCoro::Task<DeviceIdentity> DeviceIdService::resolve(std::shared_ptr<State> st)
+{
     std::shared_ptr<const DeviceInfo> info = st->info;
     QFuture<Reads> reads = runOnWorker([info] { return info ? readDevice(*info) : Reads{}; });
     // The secret store is used on this thread once the reads are in.
-    [](std::shared_ptr<State> st, QFuture<Reads> reads, std::shared_ptr<QPromise<DeviceIdentity>> promise)
-        -> QCoro::Task<void> {
-        const Reads r = co_await reads;
-        DeviceIdentity id;
-        id.osVersion = r.osVersion;
-        id.appVersion = r.appVersion;
-        id.deviceModel = r.deviceModel;
-        try {
-            if (!r.machineId.isEmpty()) {
-                id.deviceId = r.machineId;
-                id.hwIdKind = QStringLiteral("machine_guid");
-            } else {
-                QString stored = st->secrets->read(QString::fromLatin1(kSecretKey)).value_or(QString());
-                if (stored.isEmpty()) {
-                    stored = newUuidV4();
-                    if (!st->secrets->write(QString::fromLatin1(kSecretKey), stored))
-                        qCWarning(lcAccount) << "DeviceIdService: the device identifier could not be stored; it lasts for this run only";
-                }
-                id.deviceId = stored;
-                id.hwIdKind = QStringLiteral("cookie");
+    const Reads r = co_await reads;
+    DeviceIdentity id;
+    id.osVersion = r.osVersion;
+    id.appVersion = r.appVersion;
+    id.deviceModel = r.deviceModel;
+    try {
+        if (!r.machineId.isEmpty()) {
+            id.deviceId = r.machineId;
+            id.hwIdKind = QStringLiteral("machine_guid");
+        } else {
+            QString stored = st->secrets->read(QString::fromLatin1(kSecretKey)).value_or(QString());
+            if (stored.isEmpty()) {
+                stored = newUuidV4();
+                if (!st->secrets->write(QString::fromLatin1(kSecretKey), stored))
+                    qCWarning(lcAccount) << "DeviceIdService: the device identifier could not be stored; it lasts for this run only";
             }
-        } catch (...) {
-            id.deviceId.clear();
-            id.hwIdKind.clear();
+            id.deviceId = stored;
+            id.hwIdKind = QStringLiteral("cookie");
         }
-        st->cached = id;
-        st->loading.reset();
-        promise->addResult(id);
-        promise->finish();
-    }(st, reads, promise);
-    co_return co_await future;
+    } catch (...) {
+        id.deviceId.clear();
+        id.hwIdKind.clear();
+    }
+    st->cached = id;
+    co_return id;
 }
 
 } // namespace tarvex

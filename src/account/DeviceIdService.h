@@ -34,6 +34,7 @@ public:
 
 private:
     struct State;
+    static QCoro::Task<DeviceIdentity> resolve(std::shared_ptr<State> st);
     std::shared_ptr<State> state_;
 };
 

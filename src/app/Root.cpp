@@ -85,6 +85,15 @@ Root::Root(Paths paths, Options options, QObject* parent)
     AuthGate::setInstance(gate_);
     connect(lock_, &LockProvider::changed, gate_, &AuthGate::refresh);
     connect(account(), &AccountProvider::changed, gate_, &AuthGate::refresh);
+    // The bypass domains that came from an account leave the split-tunnel
+    // rules at its sign-out, whether or not the routing policy was made in
+    // this run (also when an earlier run ended signed out).
+    connect(account(), &AccountProvider::changed, split_, [this] {
+        if (!account_->hasSession())
+            split_->dropAccountDomains();
+    });
+    if (!account()->hasSession())
+        split_->dropAccountDomains();
     connect(gate_, &AuthGate::rebuiltWithSession, this, &Root::installErrorReporter);
     connect(gate_, &AuthGate::changed, this, &Root::onGateChanged);
     gate_->refresh();

@@ -2,9 +2,7 @@
 
 #include "app/FirstFrameProbe.h"
 #include "app/Root.h"
-#include "backend/UserAgent.h"
-#include "engine/TarvexBridge.h"
-#include "engine/TarvexFFI.h"
+#include "app/Startup.h"
 #include "platform/Paths.h"
 
 #include <QCoroTask>
@@ -27,12 +25,9 @@ struct Process {
 // Start-up in order; nothing else runs before the first frame.
 QCoro::Task<void> start(Process& process)
 {
-    // 2. The client's identification for every backend request.
-    tarvex::UserAgent::init();
-    // 3. The native engine: logs whether the library opened; never fails.
-    tarvex::TarvexFFI::init();
-    // 4. Repair network state left by an earlier run; failures are only logged.
-    co_await tarvex::TarvexBridge::recoverNetworking();
+    // 2 to 4. Identification, the engine, the network repair (at most 10 s).
+    QCoro::Task<void> preparing = tarvex::prepareProcess();
+    co_await preparing;
     // 5. The root and its window.
     process.root = std::make_unique<tarvex::Root>(tarvex::Paths::system());
     process.engine = std::make_unique<QQmlApplicationEngine>();

@@ -84,7 +84,9 @@ HttpRequest AccountService::buildRequest(const QString& baseUrl, const Call& cal
 QCoro::Task<HttpResponse> AccountService::open(Call call)
 {
     auto self = shared_from_this();
-    co_return co_await self->client_->send(self->buildRequest(call));
+    HttpRequest request = self->buildRequest(call);
+    request.longLived = true;
+    co_return co_await self->client_->send(std::move(request));
 }
 
 QCoro::Task<BufferedReply> AccountService::request(Call call)

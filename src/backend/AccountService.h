@@ -137,7 +137,8 @@ public:
     static HttpRequest buildRequest(const QString& baseUrl, const Call& call);
     // Sends through the client chain and reads the whole reply.
     QCoro::Task<BufferedReply> request(Call call);
-    // Sends and answers once the head is in; the caller reads the body (event streams).
+    // Sends and answers once the head is in; the caller reads the body, which
+    // has no stall limit (event streams).
     QCoro::Task<HttpResponse> open(Call call);
 
     // A status from 200 to 299 passes; any other throws ApiException

@@ -20,15 +20,32 @@ FailoverHttpClient::FailoverHttpClient(const QStringList& fallbacks, std::shared
     }
 }
 
+namespace {
+
+// A base URL as Qt writes it back (lower-case scheme and host, encoding made
+// uniform), so that it compares with the text of a request's URL.
+QString normalised(const QString& baseUrl)
+{
+    return QUrl(baseUrl, QUrl::TolerantMode).toString(QUrl::FullyEncoded);
+}
+
+// GET and HEAD change nothing on the backend: sending them again is harmless.
+bool safeToResend(const QByteArray& method)
+{
+    return method == "GET" || method == "HEAD" || method == "OPTIONS";
+}
+
+} // namespace
+
 QUrl FailoverHttpClient::urlFor(const QUrl& url, const QStringList& candidates, int index)
 {
     if (index == 0 || index >= candidates.size() || candidates.isEmpty())
         return url;
     const QString text = url.toString(QUrl::FullyEncoded);
-    const QString& first = candidates.first();
+    const QString first = normalised(candidates.first());
     if (!text.startsWith(first))
         return url;
-    return QUrl(candidates[index] + text.mid(first.size()), QUrl::TolerantMode);
+    return QUrl(normalised(candidates[index]) + text.mid(first.size()), QUrl::TolerantMode);
 }
 
 QCoro::Task<HttpResponse> FailoverHttpClient::send(HttpRequest request)
@@ -56,6 +73,11 @@ QCoro::Task<HttpResponse> FailoverHttpClient::send(HttpRequest request)
             co_return response;
         } catch (const HttpFailure& failure) {
             if (!failure.triesNextBaseUrl())
+                throw;
+            // A request that changes state may have reached the backend
+            // (a time-out, a connection dropped mid-exchange): sent again
+            // elsewhere it would be applied twice. The caller sees the failure.
+            if (!safeToResend(request.method) && !failure.nothingSent())
                 throw;
             qCInfo(lcBackend).noquote() << "[backend] base URL" << state->candidates[i] << "unreachable:"
                                         << failure.message();

@@ -2,8 +2,10 @@
 // Tries the built-in base URL and then the fallback base URLs in turn when a
 // request cannot reach the backend (no connection, TLS, time-out or a failure
 // of the HTTP client, the head limit included); an HTTP status never causes a
-// failover. The base URL that last answered is tried first next time, for as
-// long as this client lives.
+// failover. A request that changes state (POST, PUT, PATCH, DELETE) goes to
+// the next base URL only when it surely never left (refused, name not found,
+// TLS handshake failed). The base URL that last answered is tried first next
+// time, for as long as this client lives.
 
 #include "backend/HttpTypes.h"
 
@@ -26,7 +28,8 @@ public:
     int preferredIndex() const { return state_->preferredIndex; }
 
     // The copy of `url` for candidate `index`: a URL that begins with
-    // candidate 0 gets candidate `index` in place of it; any other stays.
+    // candidate 0 (both as Qt normalises them) gets candidate `index` in
+    // place of it; any other stays.
     static QUrl urlFor(const QUrl& url, const QStringList& candidates, int index);
 
 private:

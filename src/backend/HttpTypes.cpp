@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStringDecoder>
+#include <QTimer>
 
 namespace tarvex {
 
@@ -43,9 +44,9 @@ QUrl redactedUrl(const QUrl& url)
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
 }
 
-HttpFailure::HttpFailure(Kind kind, QString message, const QUrl& url)
+HttpFailure::HttpFailure(Kind kind, QString message, const QUrl& url, bool nothingSent)
     : std::runtime_error((message + QStringLiteral(" (") + redactedUrl(url).toString() + QStringLiteral(")")).toStdString()),
-      kind_(kind), message_(std::move(message)), url_(redactedUrl(url))
+      kind_(kind), message_(std::move(message)), url_(redactedUrl(url)), nothingSent_(nothingSent)
 {
 }
 
@@ -85,6 +86,21 @@ std::optional<HttpFailure::Kind> transportFailureKind(const QNetworkReply& reply
     return K::Connection;
 }
 
+bool failedBeforeSending(const QNetworkReply& reply)
+{
+    using E = QNetworkReply::NetworkError;
+    switch (reply.error()) {
+    case E::ConnectionRefusedError:
+    case E::HostNotFoundError:
+    case E::SslHandshakeFailedError:
+    case E::ProxyConnectionRefusedError:
+    case E::ProxyNotFoundError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString failureText(const QNetworkReply& reply, const QUrl& url)
 {
     QString text = reply.errorString();
@@ -119,12 +135,15 @@ void detail::ReplyState::drop()
     }
 }
 
-HttpResponse::HttpResponse(std::shared_ptr<QNetworkAccessManager> nam, QNetworkReply* reply, QUrl url)
+HttpResponse::HttpResponse(std::shared_ptr<QNetworkAccessManager> nam, QNetworkReply* reply, QUrl url,
+                           std::optional<std::chrono::milliseconds> stallLimit, QString stallMessage)
     : state_(std::make_shared<detail::ReplyState>())
 {
     state_->nam = std::move(nam);
     state_->reply = reply;
     state_->url = std::move(url);
+    state_->stallLimit = stallLimit;
+    state_->stallMessage = std::move(stallMessage);
     status_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
@@ -204,7 +223,25 @@ QCoro::Task<std::optional<QByteArray>> HttpResponse::readSome()
         QObject::connect(reply, &QIODevice::readyRead, &latch, &detail::ReplyLatch::fire);
         QObject::connect(reply, &QNetworkReply::finished, &latch, &detail::ReplyLatch::fire);
         QObject::connect(reply, &QObject::destroyed, &latch, &detail::ReplyLatch::fire);
+        // A body that stops coming ends like a head that never came.
+        QTimer stall;
+        bool stalled = false;
+        if (st->stallLimit) {
+            stall.setSingleShot(true);
+            stall.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&stall, &QTimer::timeout, &latch, [&] {
+                stalled = true;
+                latch.fire();
+            });
+            stall.start(*st->stallLimit);
+        }
         co_await latch.wait();
+        stall.stop();
+        QNetworkReply* now = st->reply.data();
+        if (stalled && !st->dropped && now && now->bytesAvailable() == 0 && !now->isFinished()) {
+            st->drop();
+            throw HttpFailure(HttpFailure::Kind::Client, st->stallMessage, st->url);
+        }
     }
 }
 

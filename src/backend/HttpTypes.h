@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -33,6 +34,9 @@ struct HttpRequest {
     QUrl url;
     HttpHeaders headers;   // in the order they are sent
     QByteArray body;       // sent only when not empty
+    // A body that is meant to stay open (an event stream): its reading has
+    // no limit. Any other body fails when no piece arrives for the limit.
+    bool longLived = false;
 
     // Case-insensitive.
     bool hasHeader(const QByteArray& name) const;
@@ -54,9 +58,13 @@ public:
         Client,      // the HTTP client gave up (the head limit, a refused address, an abort)
         Protocol,    // a malformed reply, or a redirect refused
     };
-    HttpFailure(Kind kind, QString message, const QUrl& url);
+    // `nothingSent`: the request surely never left (the connection was
+    // refused, the name not found, the TLS handshake failed, the address was
+    // refused here), so sending it elsewhere cannot apply it twice.
+    HttpFailure(Kind kind, QString message, const QUrl& url, bool nothingSent = false);
 
     Kind kind() const noexcept { return kind_; }
+    bool nothingSent() const noexcept { return nothingSent_; }
     const QString& message() const noexcept { return message_; }
     // The request's address without query, fragment and user info.
     const QUrl& url() const noexcept { return url_; }
@@ -67,17 +75,21 @@ private:
     Kind kind_;
     QString message_;
     QUrl url_;
+    bool nothingSent_ = false;
 };
 
 // The address as it may appear in a failure text or a log: no query,
 // fragment or user info.
 QUrl redactedUrl(const QUrl& url);
 
-// A response whose head has arrived; the body is read on demand, without a
-// time limit. Dropping the response aborts the reading.
+// A response whose head has arrived; the body is read on demand. With a
+// stall limit, a read that waits that long without a piece of the body fails
+// with an HttpFailure of kind Client and `stallMessage`, and the reply is
+// aborted. Dropping the response aborts the reading.
 class HttpResponse {
 public:
-    HttpResponse(std::shared_ptr<QNetworkAccessManager> nam, QNetworkReply* reply, QUrl url);
+    HttpResponse(std::shared_ptr<QNetworkAccessManager> nam, QNetworkReply* reply, QUrl url,
+                 std::optional<std::chrono::milliseconds> stallLimit = std::nullopt, QString stallMessage = {});
     HttpResponse(HttpResponse&& other) noexcept = default;
     HttpResponse& operator=(HttpResponse&& other) noexcept;
     ~HttpResponse();

@@ -45,6 +45,8 @@ struct ReplyState {
     std::shared_ptr<QNetworkAccessManager> nam;
     QPointer<QNetworkReply> reply;
     QUrl url;
+    std::optional<std::chrono::milliseconds> stallLimit;
+    QString stallMessage;
     bool dropped = false;
     ~ReplyState();
     void drop();
@@ -54,6 +56,10 @@ struct ReplyState {
 // the HTTP status of a reply that has one (a reply with a status is a
 // response, not a failure).
 std::optional<HttpFailure::Kind> transportFailureKind(const QNetworkReply& reply);
+
+// Whether the reply failed before the request could leave (refused, name
+// not found, TLS handshake).
+bool failedBeforeSending(const QNetworkReply& reply);
 
 // A failure text for the reply's error with the request's query kept out.
 QString failureText(const QNetworkReply& reply, const QUrl& url);

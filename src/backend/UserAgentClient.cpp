@@ -66,8 +66,9 @@ QCoro::Task<QNetworkReply*> sendHop(std::shared_ptr<QNetworkAccessManager> nam, 
     if (!hasStatus) {
         const auto kind = detail::transportFailureKind(*reply).value_or(HttpFailure::Kind::Client);
         const QString text = detail::failureText(*reply, request.url);
+        const bool nothingSent = detail::failedBeforeSending(*reply);
         reply->deleteLater();
-        throw HttpFailure(kind, text, request.url);
+        throw HttpFailure(kind, text, request.url, nothingSent);
     }
     co_return reply;
 }
@@ -78,12 +79,18 @@ QCoro::Task<HttpResponse> perform(std::shared_ptr<QNetworkAccessManager> nam, Ht
     for (int hop = 0;; ++hop) {
         if (!isPermittedBackendUrl(request.url))
             throw HttpFailure(HttpFailure::Kind::Client,
-                              QStringLiteral("refused: plain http is allowed only to loopback hosts"), request.url);
+                              QStringLiteral("refused: plain http is allowed only to loopback hosts"), request.url,
+                              true);
         QNetworkReply* reply = co_await sendHop(nam, request, limit);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray location = reply->rawHeader("Location");
-        if (!isRedirect(status) || location.isEmpty())
-            co_return HttpResponse(nam, reply, request.url);
+        if (!isRedirect(status) || location.isEmpty()) {
+            // The body is bounded like the head, unless it is meant to stay open.
+            std::optional<std::chrono::milliseconds> stallLimit;
+            if (!request.longLived)
+                stallLimit = limit;
+            co_return HttpResponse(nam, reply, request.url, stallLimit, UserAgentClient::headLimitMessage());
+        }
 
         reply->abort();
         reply->deleteLater();

@@ -1,7 +1,9 @@
 #pragma once
 // The HTTP client of the backend requests: adds the client's User-Agent and
-// limits the wait for the response head (15 s by default). The body is read
-// afterwards without a limit, so a long event stream is not cut.
+// limits the wait for the response head (15 s by default). The body has the
+// same limit on each wait for its next piece: a body that stalls fails with
+// the head limit's message. A request marked long-lived (an event stream)
+// reads its body without a limit, so an idle stream is not cut.
 //
 // Redirects (at most 5) are followed here, never from https to http, and the
 // Authorization header is dropped when one leads to another origin. Plain

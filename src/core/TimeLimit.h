@@ -1,6 +1,7 @@
 #pragma once
 // Awaiting with a time limit. The awaited work is not cancelled when the
 // limit passes; callers that must undo late work keep the future and check it.
+// A limit never passes before its time (the timer is precise, not coarse).
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -41,6 +42,8 @@ QFuture<bool> raceLimit(QFuture<T> future, std::chrono::milliseconds limit)
     race->promise.start();
     QFuture<bool> result = race->promise.future();
     race->timer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; a limit never ends before its time.
+    race->timer.setTimerType(Qt::PreciseTimer);
     // The lambdas hold the race alive until one of them settles it.
     QObject::connect(&race->watcher, &QFutureWatcherBase::finished, &race->watcher, [race] {
         race->settle(true);

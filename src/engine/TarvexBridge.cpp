@@ -42,8 +42,7 @@ QString _ffiUninstallAutostart() { return TarvexFFI::uninstallAutostart(); }
 QString _ffiRecoverNetworking() { return TarvexFFI::recoverNetworking(); }
 
 // Inside the coroutines below, each worker future is a named local and
-// co_await never takes a temporary of a class type: GCC 12 destroys such
-// temporaries twice when the coroutine resumes.
+// co_await never takes a temporary of a class type (core/Async.h).
 
 } // namespace
 

@@ -3,11 +3,17 @@
 
 #include <sodium.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
-#include <sys/stat.h>
+#include <cerrno>
+#include <mutex>
+#include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tarvex {
 
@@ -51,38 +57,74 @@ public:
     }
 
 private:
+    // The stores of this process share one key file and may seal from
+    // several threads at once; the key is made once, under this lock, and
+    // put in place only if no other process made it first.
+    static std::mutex& creationLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+
+    // The key in the file; nullopt when there is none or it has the wrong size.
+    std::optional<QByteArray> readKeyFile() const
+    {
+        QFile f(keyPath_);
+        if (!f.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        QByteArray k = f.readAll();
+        if (k.size() != crypto_secretbox_KEYBYTES) {
+            qCWarning(lcPlatform) << "secret store: key file has the wrong size";
+            return std::nullopt;
+        }
+        return k;
+    }
+
+    // Writes a new key beside the key file and links it into place; the
+    // link fails when the file exists, and the key already there wins.
+    bool createKeyFile() const
+    {
+        QByteArray k(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
+        crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(k.data()));
+        QDir().mkpath(QFileInfo(keyPath_).absolutePath());
+        const QString temp = keyPath_ + QStringLiteral(".new-") + QString::number(QCoreApplication::applicationPid())
+            + QLatin1Char('-') + QString::number(quintptr(this), 16);
+        const QByteArray tempName = QFile::encodeName(temp);
+        const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const bool written = ::write(fd, k.constData(), size_t(k.size())) == k.size() && ::fsync(fd) == 0;
+        ::close(fd);
+        if (written) {
+            const QByteArray target = QFile::encodeName(keyPath_);
+            if (::link(tempName.constData(), target.constData()) != 0 && errno == EEXIST && !readKeyFile()) {
+                // A damaged key file seals nothing: the new key replaces it.
+                ::rename(tempName.constData(), target.constData());
+            }
+        }
+        ::unlink(tempName.constData());
+        return written;
+    }
+
     bool loadKey(bool createIfMissing)
     {
+        std::lock_guard<std::mutex> guard(creationLock());
         if (key_.size() == crypto_secretbox_KEYBYTES)
             return true;
         if (sodium_init() < 0)
             return false;
-        QFile f(keyPath_);
-        if (f.open(QIODevice::ReadOnly)) {
-            QByteArray k = f.readAll();
-            if (k.size() == crypto_secretbox_KEYBYTES) {
-                key_ = k;
-                return true;
-            }
-            qCWarning(lcPlatform) << "secret store: key file has the wrong size";
-            if (!createIfMissing)
-                return false;
-        } else if (!createIfMissing) {
-            return false;
+        if (auto k = readKeyFile()) {
+            key_ = *k;
+            return true;
         }
-        QByteArray k(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
-        crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(k.data()));
-        QDir().mkpath(QFileInfo(keyPath_).absolutePath());
-        QSaveFile out(keyPath_);
-        if (!out.open(QIODevice::WriteOnly))
+        if (!createIfMissing || !createKeyFile())
             return false;
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        out.write(k);
-        if (!out.commit())
-            return false;
-        ::chmod(QFile::encodeName(keyPath_).constData(), 0600);
-        key_ = k;
-        return true;
+        // Whichever key was put in place first is the one.
+        if (auto k = readKeyFile()) {
+            key_ = *k;
+            return true;
+        }
+        return false;
     }
 
     QString keyPath_;

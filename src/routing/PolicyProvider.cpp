@@ -1,5 +1,6 @@
 #include "routing/PolicyProvider.h"
 
+#include "core/Async.h"
 #include "engine/TarvexBridge.h"
 #include "platform/PreferenceStore.h"
 #include "routing/Log.h"
@@ -81,7 +82,7 @@ bool PolicyProvider::appendNewDomains(const QList<PersonalRule>& extra)
 void PolicyProvider::mirrorBypassToSplit()
 {
     if (splitTunnel_)
-        splitTunnel_->syncExcludedDomains(bypassDomains());
+        splitTunnel_->syncExcludedDomains(bypassDomains(), serverBacked());
 }
 
 // ---- engine status -------------------------------------------------------
@@ -137,7 +138,8 @@ void PolicyProvider::absorbLegacySplitDomains()
     if (!appendNewDomains(legacy))
         return;
     Q_EMIT changed();
-    savePersonal(); // not awaited; a failure leaves the rules in memory
+    // Not awaited; a failure leaves the rules in memory.
+    detach(savePersonal(), lcRouting, "personal rules save");
 }
 
 // ---- storage -------------------------------------------------------------
@@ -213,7 +215,7 @@ void PolicyProvider::attachAccount(PolicyAccount* account)
 
     if (signedIn && !wasSignedIn) {
         ++sessionEpoch_;
-        reconcileOnSignIn(); // not awaited
+        detach(reconcileOnSignIn(), lcRouting, "personal rules reconciliation");
     } else if (signedIn) {
         syncFromConfigBlob();
     } else if (wasSignedIn) {
@@ -307,7 +309,7 @@ void PolicyProvider::startPolling()
     delete pollTimer_;
     pollTimer_ = new QTimer(this);
     pollTimer_->setInterval(pollPeriod_);
-    connect(pollTimer_, &QTimer::timeout, this, [this] { refresh(); });
+    connect(pollTimer_, &QTimer::timeout, this, [this] { detach(refresh(), lcRouting, "policy status refresh"); });
     pollTimer_->start();
 }
 

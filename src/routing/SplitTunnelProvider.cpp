@@ -57,8 +57,43 @@ bool SplitTunnelProvider::loadRules()
         return false;
     }
     rules_ = std::move(next);
+    // Not part of the rules: a value of another type counts as none.
+    accountDomains_ = prefs_.getStringList(QString::fromLatin1(kAccountDomainsKey)).value_or(QStringList());
     Q_EMIT changed();
     return true;
+}
+
+void SplitTunnelProvider::storeAccountDomains(const QStringList& domains)
+{
+    if (domains == accountDomains_)
+        return;
+    accountDomains_ = domains;
+    const QString key = QString::fromLatin1(kAccountDomainsKey);
+    const bool ok = domains.isEmpty() ? prefs_.remove(key) : prefs_.setStringList(key, domains);
+    if (!ok)
+        qCWarning(lcRouting) << "split-tunnel account domains could not be saved";
+}
+
+void SplitTunnelProvider::dropAccountDomains()
+{
+    if (accountDomains_.isEmpty())
+        return;
+    bool touched = false;
+    QStringList& excluded = rules_.excludedDomains;
+    for (const QString& d : std::as_const(accountDomains_)) {
+        mirrored_.remove(d);
+        const qsizetype at = excluded.indexOf(d);
+        if (at >= 0) {
+            excluded.removeAt(at);
+            touched = true;
+        }
+    }
+    // The rules first: a failed write must not leave the domains without their record.
+    if (touched) {
+        Q_EMIT changed();
+        saveRules();
+    }
+    storeAccountDomains({});
 }
 
 void SplitTunnelProvider::saveRules()
@@ -71,7 +106,7 @@ void SplitTunnelProvider::saveRules()
         qCWarning(lcRouting) << "split-tunnel rules could not be saved";
 }
 
-void SplitTunnelProvider::syncExcludedDomains(const QStringList& domains)
+void SplitTunnelProvider::syncExcludedDomains(const QStringList& domains, bool fromAccount)
 {
     QStringList next;
     for (const QString& d : domains) {
@@ -100,10 +135,11 @@ void SplitTunnelProvider::syncExcludedDomains(const QStringList& domains)
     }
     mirrored_ = QSet<QString>(next.cbegin(), next.cend());
 
-    if (!touched)
-        return;
-    Q_EMIT changed();
-    saveRules();
+    if (touched) {
+        Q_EMIT changed();
+        saveRules();
+    }
+    storeAccountDomains(fromAccount ? next : QStringList());
 }
 
 } // namespace tarvex

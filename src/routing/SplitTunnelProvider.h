@@ -23,6 +23,10 @@ public:
     static constexpr const char* kAppsKey = "split_apps";
     static constexpr const char* kExcludedIpsKey = "split_excluded_ips";
     static constexpr const char* kExcludedDomainsKey = "split_excluded_domains";
+    // The excluded domains that the signed-in account's rules put there, kept
+    // across runs so that they leave at sign-out whether or not the routing
+    // policy exists in that run.
+    static constexpr const char* kAccountDomainsKey = "split_account_domains";
 
     explicit SplitTunnelProvider(PreferenceStore& prefs, QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(SplitTunnelProvider)
@@ -43,16 +47,25 @@ public:
     void saveRules();
     // Brings the excluded domains in step with the policy's bypass domains.
     // Every change is made before anything is written, so a connect that
-    // starts right after already carries the new domains.
-    void syncExcludedDomains(const QStringList& domains);
+    // starts right after already carries the new domains. `fromAccount`: the
+    // domains are the signed-in account's rules (they leave at sign-out).
+    void syncExcludedDomains(const QStringList& domains, bool fromAccount = false);
+    // The domains the account's rules put among the excluded domains.
+    const QStringList& accountDomains() const { return accountDomains_; }
+    // At sign-out: the account's domains leave the excluded domains (the
+    // first occurrence of each, as when the policy drops one).
+    void dropAccountDomains();
 
 Q_SIGNALS:
     void changed();
 
 private:
     PreferenceStore& prefs_;
+    void storeAccountDomains(const QStringList& domains);
+
     SplitTunnelRules rules_;
     QSet<QString> mirrored_;
+    QStringList accountDomains_;
 };
 
 } // namespace tarvex

@@ -2,6 +2,7 @@
 
 #include "support/AccountLink.h"
 #include "support/Log.h"
+#include "core/Async.h"
 
 namespace tarvex {
 
@@ -54,7 +55,7 @@ void AnnouncementProvider::dispose()
         poll_.stop();
 }
 
-void AnnouncementProvider::refresh() { refreshList(); }
+void AnnouncementProvider::refresh() { detach(refreshList(), lcSupport, "announcements refresh"); }
 
 QCoro::Task<void> AnnouncementProvider::refreshList()
 {

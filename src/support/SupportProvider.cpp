@@ -2,6 +2,7 @@
 
 #include "support/AccountLink.h"
 #include "support/Log.h"
+#include "core/Async.h"
 
 namespace tarvex {
 
@@ -41,7 +42,7 @@ void SupportProvider::setCount(int count)
     Q_EMIT changed();
 }
 
-void SupportProvider::refresh() { refreshCount(); }
+void SupportProvider::refresh() { detach(refreshCount(), lcSupport, "unread count refresh"); }
 
 QCoro::Task<void> SupportProvider::refreshCount()
 {

@@ -3,6 +3,7 @@
 #include "support/AccountLink.h"
 #include "support/ExternalUrl.h"
 #include "support/Log.h"
+#include "core/Async.h"
 
 #include "core/Clock.h"
 #include "core/HostPlatform.h"
@@ -64,7 +65,7 @@ void UpdateProvider::attachAccount(AccountProvider* account)
     if (url.isEmpty() || (service_ && service_->baseUrl() == url))
         return;
     service_ = std::make_shared<UpdateService>(url, options_.headLimit);
-    maybeCheck();
+    detach(maybeCheck(), lcSupport, "update check");
 }
 
 void UpdateProvider::loadPrefs()

@@ -5,6 +5,7 @@
 
 #include "tunnel/TunnelProvider.h"
 
+#include "core/Async.h"
 #include "core/Clock.h"
 #include "core/TimeLimit.h"
 #include "engine/TarvexBridge.h"
@@ -17,19 +18,10 @@
 
 #include <QCoroFuture>
 #include <QMetaEnum>
-#include <QPromise>
 
 #include <exception>
 
 namespace tarvex {
-
-// One operation in flight that later callers join: they wait for its end.
-struct TunnelProvider::Flight {
-    Flight() { promise.start(); }
-    QFuture<void> future() { return promise.future(); }
-    void finish() { promise.finish(); }
-    QPromise<void> promise;
-};
 
 namespace {
 
@@ -132,37 +124,23 @@ QCoro::Task<void> TunnelProvider::disconnect()
 QCoro::Task<void> TunnelProvider::runAlone(FlightSlot mine, FlightSlot other, std::function<QCoro::Task<void>()> work)
 {
     QPointer<TunnelProvider> self(this);
-    for (;;) {
-        // One of the same kind already runs: its outcome is ours.
-        if (auto same = this->*mine) {
-            QFuture<void> done = same->future();
+    // One of the same kind already runs: its outcome is ours (run() joins it).
+    while (!(this->*mine).running()) {
+        const std::optional<QFuture<void>> opposite = (this->*other).current();
+        if (!opposite)
+            break;
+        QFuture<void> done = *opposite;
+        try {
             co_await done;
+        } catch (...) {
+            // Its failure is its caller's; this one only waited for its end.
+        }
+        if (!self)
             co_return;
-        }
-        if (auto opposite = this->*other) {
-            QFuture<void> done = opposite->future();
-            co_await done;
-            if (!self)
-                co_return;
-            // Another one of our kind may have begun meanwhile: join it rather than race it.
-            continue;
-        }
-        break;
+        // Another one of our kind may have begun meanwhile: join it rather than race it.
     }
-    auto flight = std::make_shared<Flight>();
-    this->*mine = flight;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> running = work();
-        co_await running;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && this->*mine == flight)
-        (this->*mine).reset();
-    flight->finish();
-    if (failure)
-        std::rethrow_exception(failure);
+    QCoro::Task<void> running = (this->*mine).run(std::move(work));
+    co_await running;
 }
 
 QCoro::Task<void> TunnelProvider::toggle()
@@ -227,6 +205,7 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
     overlay.systemKillSwitch = systemKillSwitch_;
     overlay.tlsFingerprintOverride = tlsFingerprintOverride_;
     TunnelConfig config = active->copyWith(overlay);
+    const EngineSettings sent{killSwitch_, dnsUpstream_};
     // The rules' per-application entries are not sent.
     if (rules)
         config = rules->applyTo(config);
@@ -270,17 +249,23 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
         if (!connectedSince_)
             connectedSince_ = clock_.wallMs();
         upAttempt_ = attempt;
+        engineSettings_ = sent;
         Q_EMIT stateChanged();
         startConnectivityMonitor();
         try {
-            QCoro::Task<std::optional<QString>> send = TarvexBridge::setKillSwitch(killSwitch_);
-            co_await send;
+            const bool killSwitch = killSwitch_;
+            QCoro::Task<std::optional<QString>> send = TarvexBridge::setKillSwitch(killSwitch);
+            const std::optional<QString> refusal = co_await send;
+            if (!refusal && self && self->engineSettings_)
+                self->engineSettings_->killSwitch = killSwitch;
         } catch (const std::exception& e) {
             qCInfo(lcTunnel).noquote() << "[tunnel_provider] kill switch after connect failed: "
                                               + QString::fromUtf8(e.what());
         }
         if (!self)
             co_return;
+        // A DNS upstream (or kill switch) changed while connecting reaches this tunnel now.
+        detach(catchUpEngineSettings(), lcTunnel, "[tunnel_provider] settings after connect");
         stopStats();
         statsSubscription_ = TarvexBridge::statsStream(timings_.statsPeriod);
         QObject::connect(statsSubscription_.get(), &StatsStream::snapshot, this, &TunnelProvider::onSnapshot);
@@ -339,7 +324,11 @@ void TunnelProvider::onSnapshot(const TunnelStats& snapshot)
         if (snapshot.connState == QLatin1String("reconnecting")) {
             setState(TunnelState::Connecting);
         } else {
+            const bool back = state_ == TunnelState::Connecting;
             setState(TunnelState::Connected);
+            // Changes made while the engine reconnected reach it now.
+            if (back)
+                detach(catchUpEngineSettings(), lcTunnel, "[tunnel_provider] settings after reconnect");
             if (!connectedSince_)
                 connectedSince_ = clock_.wallMs();
         }
@@ -378,6 +367,7 @@ QCoro::Task<void> TunnelProvider::doDisconnect()
         co_return;
     stats_.reset();
     connectedSince_.reset();
+    engineSettings_.reset();
     if (failure) {
         // The engine could not be asked to stop: say so instead of hanging
         // in "disconnecting", and let the user try again.
@@ -404,17 +394,17 @@ void TunnelProvider::dispose()
 
 void TunnelProvider::connectTunnel()
 {
-    connect();
+    detach(connect(), lcTunnel, "[tunnel_provider] connect");
 }
 
 void TunnelProvider::disconnectTunnel()
 {
-    disconnect();
+    detach(disconnect(), lcTunnel, "[tunnel_provider] disconnect");
 }
 
 void TunnelProvider::toggleTunnel()
 {
-    toggle();
+    detach(toggle(), lcTunnel, "[tunnel_provider] toggle");
 }
 
 QVariantMap TunnelProvider::statsMap() const

@@ -12,6 +12,7 @@
 // Operations that wait return QCoro tasks; the *Tunnel/*Server invokables at
 // the end of the public part start them for QML without waiting.
 
+#include "core/Async.h"
 #include "engine/TunnelConfig.h"
 #include "engine/TunnelStats.h"
 #include "routing/SplitTunnelRules.h"
@@ -184,9 +185,13 @@ public:
     bool autostart() const { return autostart_; }
     bool desktopVpnEnabled() const { return desktopVpnEnabled_; }
 
-    // The kill switch and the DNS upstream also reach a connected tunnel.
-    QCoro::Task<void> setKillSwitch(bool on);
-    QCoro::Task<void> setDnsUpstream(QString text);
+    // The kill switch and the DNS upstream also reach a connected tunnel:
+    // the engine is asked first and the value is stored once it agrees. A
+    // refusal gives the engine's text (also in lastError) and leaves the old
+    // value, shown and stored. A change made while connecting is sent once
+    // the tunnel is up. Nullopt when the change stands.
+    QCoro::Task<std::optional<QString>> setKillSwitch(bool on);
+    QCoro::Task<std::optional<QString>> setDnsUpstream(QString text);
     QCoro::Task<void> setAutostart(bool on);
     void setDisableIPv6(bool on);
     void setSystemKillSwitch(bool on);
@@ -196,6 +201,8 @@ public:
 
     // ---- system events ----
     bool networkLost() const { return networkLost_; }
+    // A wake recovery is under way; a wake that arrives meanwhile is dropped.
+    bool recoveringFromWake() const { return recoveringFromWake_; }
     bool monitorRunning() const { return monitorTimer_ != nullptr; }
 
     // ---- for QML: start the operation without waiting ----
@@ -237,10 +244,9 @@ Q_SIGNALS:
     void settingsChanged();
 
 private:
-    struct Flight;
 
     // state machine
-    using FlightSlot = std::shared_ptr<Flight> TunnelProvider::*;
+    using FlightSlot = SingleFlight<void> TunnelProvider::*;
     // Runs `work` as the only operation of its kind: joins one of the same
     // kind that runs, and waits for one of the other kind to end first.
     QCoro::Task<void> runAlone(FlightSlot mine, FlightSlot other, std::function<QCoro::Task<void>()> work);
@@ -287,12 +293,23 @@ private:
     std::optional<qint64> connectedSince_;
     std::optional<QString> lastError_;
     QString biometricConnectReason_ = QStringLiteral("Authenticate to connect Tarvex VPN");
-    std::shared_ptr<Flight> connectInFlight_;
-    std::shared_ptr<Flight> disconnectInFlight_;
+    SingleFlight<void> connectInFlight_;
+    SingleFlight<void> disconnectInFlight_;
     std::unique_ptr<StatsStream> statsSubscription_;
     // Engine starts are numbered; the last one that brought the tunnel up.
     quint64 startAttempts_ = 0;
     quint64 upAttempt_ = 0;
+    // What the running tunnel was last given: the start's values, then each
+    // change it accepted. Changes made while connecting are sent after.
+    struct EngineSettings {
+        bool killSwitch = false;
+        QString dnsUpstream;
+    };
+    std::optional<EngineSettings> engineSettings_;
+    QCoro::Task<std::optional<QString>> sendKillSwitch(bool on, bool old);
+    QCoro::Task<std::optional<QString>> sendDnsUpstream(QString text, QString old);
+    // Sends the settings changed while the tunnel was not up.
+    QCoro::Task<void> catchUpEngineSettings();
 
     // server list and settings
     std::vector<TunnelConfig> configs_;

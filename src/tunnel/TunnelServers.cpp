@@ -7,6 +7,7 @@
 
 #include "tunnel/TunnelProvider.h"
 
+#include "core/Async.h"
 #include "core/TimeLimit.h"
 #include "engine/TarvexBridge.h"
 #include "platform/PreferenceStore.h"
@@ -405,33 +406,112 @@ QCoro::Task<void> TunnelProvider::pingAllServers()
 
 // ---- settings ----
 
-QCoro::Task<void> TunnelProvider::setKillSwitch(bool on)
+namespace {
+
+// The engine's answer to a setting: nullopt when it agreed, else its text
+// (or the failure's text when it could not be asked).
+QCoro::Task<std::optional<QString>> askEngine(QCoro::Task<std::optional<QString>> call)
 {
-    killSwitch_ = on;
-    Q_EMIT settingsChanged();
-    prefs_.setBool(key(kKillSwitchKey), on);
-    if (state_ == TunnelState::Connected) {
-        try {
-            QCoro::Task<std::optional<QString>> send = TarvexBridge::setKillSwitch(on);
-            co_await send;
-        } catch (const std::exception& e) {
-            qCInfo(lcTunnel).noquote() << "[tunnel_provider] kill switch change failed: " + QString::fromUtf8(e.what());
-        }
+    try {
+        co_return co_await call;
+    } catch (const std::exception& e) {
+        co_return QString::fromUtf8(e.what());
     }
 }
 
-QCoro::Task<void> TunnelProvider::setDnsUpstream(QString text)
+} // namespace
+
+QCoro::Task<std::optional<QString>> TunnelProvider::setKillSwitch(bool on)
 {
+    const bool old = killSwitch_;
+    killSwitch_ = on;
+    Q_EMIT settingsChanged();
+    if (state_ != TunnelState::Connected) {
+        // Sent with the next start, or once the tunnel being started is up.
+        prefs_.setBool(key(kKillSwitchKey), on);
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> sending = sendKillSwitch(on, old);
+    co_return co_await sending;
+}
+
+QCoro::Task<std::optional<QString>> TunnelProvider::sendKillSwitch(bool on, bool old)
+{
+    QPointer<TunnelProvider> self(this);
+    QCoro::Task<std::optional<QString>> asking = askEngine(TarvexBridge::setKillSwitch(on));
+    const std::optional<QString> refusal = co_await asking;
+    if (!self)
+        co_return refusal;
+    if (!refusal) {
+        if (engineSettings_)
+            engineSettings_->killSwitch = on;
+        prefs_.setBool(key(kKillSwitchKey), on);
+        co_return std::nullopt;
+    }
+    qCInfo(lcTunnel).noquote() << "[tunnel_provider] kill switch change refused: " + *refusal;
+    // A later change owns the field now.
+    if (killSwitch_ == on) {
+        killSwitch_ = old;
+        prefs_.setBool(key(kKillSwitchKey), old);
+    }
+    lastError_ = *refusal;
+    Q_EMIT settingsChanged();
+    Q_EMIT stateChanged();
+    co_return refusal;
+}
+
+QCoro::Task<std::optional<QString>> TunnelProvider::setDnsUpstream(QString text)
+{
+    const QString old = dnsUpstream_;
     dnsUpstream_ = text;
     Q_EMIT settingsChanged();
-    prefs_.setString(key(kDnsUpstreamKey), text);
-    if (state_ == TunnelState::Connected) {
-        try {
-            QCoro::Task<std::optional<QString>> send = TarvexBridge::setDnsUpstream(text);
-            co_await send;
-        } catch (const std::exception& e) {
-            qCInfo(lcTunnel).noquote() << "[tunnel_provider] DNS upstream change failed: " + QString::fromUtf8(e.what());
-        }
+    if (state_ != TunnelState::Connected) {
+        prefs_.setString(key(kDnsUpstreamKey), text);
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> sending = sendDnsUpstream(text, old);
+    co_return co_await sending;
+}
+
+QCoro::Task<std::optional<QString>> TunnelProvider::sendDnsUpstream(QString text, QString old)
+{
+    QPointer<TunnelProvider> self(this);
+    QCoro::Task<std::optional<QString>> asking = askEngine(TarvexBridge::setDnsUpstream(text));
+    const std::optional<QString> refusal = co_await asking;
+    if (!self)
+        co_return refusal;
+    if (!refusal) {
+        if (engineSettings_)
+            engineSettings_->dnsUpstream = text;
+        prefs_.setString(key(kDnsUpstreamKey), text);
+        co_return std::nullopt;
+    }
+    qCInfo(lcTunnel).noquote() << "[tunnel_provider] DNS upstream change refused: " + *refusal;
+    if (dnsUpstream_ == text) {
+        dnsUpstream_ = old;
+        prefs_.setString(key(kDnsUpstreamKey), old);
+    }
+    lastError_ = *refusal;
+    Q_EMIT settingsChanged();
+    Q_EMIT stateChanged();
+    co_return refusal;
+}
+
+QCoro::Task<void> TunnelProvider::catchUpEngineSettings()
+{
+    QPointer<TunnelProvider> self(this);
+    if (!engineSettings_ || state_ != TunnelState::Connected)
+        co_return;
+    const EngineSettings running = *engineSettings_;
+    if (killSwitch_ != running.killSwitch) {
+        QCoro::Task<std::optional<QString>> sending = sendKillSwitch(killSwitch_, running.killSwitch);
+        co_await sending;
+        if (!self || !engineSettings_ || state_ != TunnelState::Connected)
+            co_return;
+    }
+    if (dnsUpstream_ != running.dnsUpstream) {
+        QCoro::Task<std::optional<QString>> sending = sendDnsUpstream(dnsUpstream_, running.dnsUpstream);
+        co_await sending;
     }
 }
 
@@ -504,27 +584,28 @@ QCoro::Task<void> TunnelProvider::setAutostart(bool on)
 
 void TunnelProvider::selectServer(int index)
 {
-    selectConfig(index);
+    detach(selectConfig(index), lcTunnel, "[tunnel_provider] server choice");
 }
 
 void TunnelProvider::pingServers()
 {
-    pingAllServers();
+    detach(pingAllServers(), lcTunnel, "[tunnel_provider] ping servers");
 }
 
+// A refusal of the engine shows through lastError.
 void TunnelProvider::requestKillSwitch(bool on)
 {
-    setKillSwitch(on);
+    detach(setKillSwitch(on), lcTunnel, "[tunnel_provider] kill switch change");
 }
 
 void TunnelProvider::requestDnsUpstream(const QString& text)
 {
-    setDnsUpstream(text);
+    detach(setDnsUpstream(text), lcTunnel, "[tunnel_provider] DNS upstream change");
 }
 
 void TunnelProvider::requestAutostart(bool on)
 {
-    setAutostart(on);
+    detach(setAutostart(on), lcTunnel, "[tunnel_provider] autostart change");
 }
 
 QVariant TunnelProvider::latencyAt(int index) const

@@ -4,6 +4,7 @@
 
 #include "tunnel/TunnelProvider.h"
 
+#include "core/Async.h"
 #include "engine/TarvexBridge.h"
 #include "platform/NameResolver.h"
 #include "tunnel/Log.h"
@@ -28,11 +29,11 @@ void TunnelProvider::onSystemEvent(SystemEvent event)
 {
     switch (event) {
     case SystemEvent::Wake:
-        handleWake(QStringLiteral("wake"));
+        detach(handleWake(QStringLiteral("wake")), lcTunnel, "[tunnel_provider] wake recovery");
         break;
     case SystemEvent::Foreground:
         if (state_ == TunnelState::Connecting)
-            handleWake(QStringLiteral("foreground"));
+            detach(handleWake(QStringLiteral("foreground")), lcTunnel, "[tunnel_provider] wake recovery");
         break;
     case SystemEvent::WillSleep:
         stopConnectivityMonitor();
@@ -118,7 +119,7 @@ QCoro::Task<void> TunnelProvider::probe(quint64 run)
         co_return;
     qCInfo(lcTunnel).noquote() << "[tunnel_provider] Network recovered, reconnecting...";
     if (state_ != TunnelState::Connected && state_ != TunnelState::Connecting)
-        connect();
+        detach(connect(), lcTunnel, "[tunnel_provider] reconnect");
 }
 
 } // namespace tarvex

@@ -391,6 +391,15 @@ void StandinBackend::writeAnswer(const std::shared_ptr<Pending>& pending, Reply 
         streams_.append({reply.streamAccount, pending->exchange});
         return;
     }
+    if (pending->fault && pending->fault->stallBody && reply.hasBody) {
+        // The head promises the whole body; half of it comes, then silence.
+        Headers headers = reply.headers;
+        headers.append({"Content-Length", QByteArray::number(std::max<qsizetype>(reply.body.size(), 2))});
+        exchange.writeHead(reply.status, headers);
+        exchange.writePiece(reply.body.left(std::max<qsizetype>(reply.body.size() / 2, 1)));
+        held_.append(pending->exchange);
+        return;
+    }
     const int chunks = pending->fault ? pending->fault->bodyChunks : 1;
     const int gap = pending->fault ? pending->fault->bodyChunkDelayMs : 0;
     if (chunks <= 1 || gap <= 0 || !reply.hasBody || reply.body.size() < 2) {

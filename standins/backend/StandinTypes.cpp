@@ -111,6 +111,7 @@ Fault Fault::fromJson(const Json& json)
     f.dropEtag = json.value("drop_etag", false);
     f.bodyChunks = std::max(1, json.value("body_chunks", 1));
     f.bodyChunkDelayMs = json.value("body_chunk_delay_ms", 0);
+    f.stallBody = json.value("stall_body", false);
     return f;
 }
 
@@ -127,6 +128,7 @@ Json Fault::toJson() const
     out["drop_etag"] = dropEtag;
     out["body_chunks"] = bodyChunks;
     out["body_chunk_delay_ms"] = bodyChunkDelayMs;
+    out["stall_body"] = stallBody;
     return out;
 }
 

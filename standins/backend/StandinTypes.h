@@ -63,6 +63,7 @@ struct Fault {
     bool dropEtag = false;      // leave the ETag header out of the route's answer
     int bodyChunks = 1;         // send the body in this many pieces ...
     int bodyChunkDelayMs = 0;   // ... this far apart, the head at once
+    bool stallBody = false;     // the head and half the body at once, then nothing more (the connection stays open)
 
     static Fault reply(int status, QByteArray body = {}, QByteArray contentType = "application/json")
     {
@@ -74,6 +75,7 @@ struct Fault {
     static Fault nonJson() { return {.notJson = true}; }
     static Fault noEtag() { return {.dropEtag = true}; }
     static Fault slowBody(int chunks, int chunkDelayMs) { return {.bodyChunks = chunks, .bodyChunkDelayMs = chunkDelayMs}; }
+    static Fault stalledBody() { return {.stallBody = true}; }
 
     Fault& once() { times = 1; return *this; }
     Fault& count(int n) { times = n; return *this; }

@@ -140,6 +140,27 @@ private Q_SLOTS:
         QVERIFY(f->prefs.contains(kCacheKey));
     }
 
+    // The secret store refuses the new configuration: its tag is not kept
+    // either, so the next start asks in full instead of getting a 304 for a
+    // configuration it does not hold.
+    void tagIsStoredOnlyWithItsConfiguration()
+    {
+        QVERIFY(f->pushChange());
+        f->secrets.failingKeys.insert(kCacheKey);
+        f->refresh();
+        QCOMPARE((*f->account->config())["version"].get<int>(), 2);
+        QVERIFY(!f->prefs.contains(kEtagKey));
+
+        f->secrets.failingKeys.clear();
+        f->restart();
+        QCOMPARE((*f->account->config())["version"].get<int>(), 1);
+        f->harness.backend.clearRequests();
+        f->refresh();
+        QCOMPARE(f->configRequests().value(0).status, 200);
+        QCOMPARE((*f->account->config())["version"].get<int>(), 2);
+        QCOMPARE(f->prefs.getString(kEtagKey), f->account->configEtag());
+    }
+
     void tagWithoutCacheIsNotSent()
     {
         // The secret store lost the configuration; its tag alone would earn a 304.

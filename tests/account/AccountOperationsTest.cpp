@@ -71,6 +71,24 @@ private slots:
         QVERIFY(run(a.fetchPolicyPref()).failure<HttpFailure>());
     }
 
+    // A failed refresh keeps the subscription last known: a screen would
+    // otherwise show "Free plan" for a paying account that is offline.
+    void failedSubscriptionRefreshKeepsTheLastOne()
+    {
+        SignInFixture f;
+        AccountProvider& a = f.start();
+        QVERIFY(f.login());
+        QTRY_VERIFY(a.subscription().has_value());
+        const QString plan = a.subscription()->planCode;
+        f.backend().setFault("/v1/me/billing/subscription", Fault::reply(500, R"({"error":"boom"})"));
+        QVERIFY(run(a.refreshSubscription()).ok());
+        QVERIFY(a.subscription().has_value());
+        QCOMPARE(a.subscription()->planCode, plan);
+        f.backend().stop();
+        QVERIFY(run(a.refreshSubscription()).ok());
+        QCOMPARE(a.subscription()->planCode, plan);
+    }
+
     void accountChangesReloadTheProfile()
     {
         SignInFixture f;

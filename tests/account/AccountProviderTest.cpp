@@ -75,6 +75,22 @@ private slots:
         }
     }
 
+    // A sign-in whose reply head comes and whose body then stalls ends at
+    // the transport's limit as a network failure, not busy for ever.
+    void stalledReplyEndsTheSignIn()
+    {
+        SignInFixture f;
+        f.options.headLimit = std::chrono::milliseconds(300);
+        AccountProvider& a = f.start();
+        f.backend().setFault("/v1/auth/login", Fault::stalledBody());
+        const auto out = run(a.login(BackendHarness::kDemoEmail, "en", BackendHarness::kDemoPassword), 5000);
+        QVERIFY2(out.ok(), qPrintable(out.describe()));
+        QVERIFY(!*out.value);
+        QCOMPARE(a.loginErrorText(), QStringLiteral("network_error"));
+        QVERIFY(!a.busy());
+        QVERIFY(!a.hasSession());
+    }
+
     void flowWithoutService()
     {
         SignInFixture f;

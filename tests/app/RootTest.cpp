@@ -8,6 +8,9 @@
 #include "fakes/EngineStandin.h"
 #include "fakes/TaskRunner.h"
 #include "lock/LockProvider.h"
+#include "routing/PolicyProvider.h"
+#include "routing/SplitTunnelProvider.h"
+#include "tunnel/TunnelProvider.h"
 #include "standins/BackendHarness.h"
 #include "support/SupportProvider.h"
 #include "ui/AuthGate.h"
@@ -101,6 +104,54 @@ private Q_SLOTS:
         root->lock()->lockNow();
         QCOMPARE(root->gate()->page(), AuthGate::Page::PinLock);
         QVERIFY2(!root->binder(), "the binder goes with the main window");
+    }
+
+    // Account A's bypass domains leave the split-tunnel rules at A's
+    // sign-out even in a run where the routing policy was never made, so
+    // the next user neither connects with them nor gets them saved.
+    void signOutTakesTheAccountsDomainsAlong()
+    {
+        const QString aDomain = QStringLiteral("bank.example");  // the demo account's own rule
+        {
+            auto root = makeRoot();
+            QVERIFY(waitForPage(*root, AuthGate::Page::Login));
+            QVERIFY(signIn(*root));
+            PolicyProvider* policy = root->policy();
+            QTRY_VERIFY(policy->bypassDomains().contains(aDomain));
+            QTRY_VERIFY(SingletonSlot<SplitTunnelProvider>::get()->excludedDomains().contains(aDomain));
+        }
+
+        // The next run: A signs out before anything asks for the policy.
+        auto root = makeRoot();
+        QVERIFY(waitForPage(*root, AuthGate::Page::Main));
+        root->account()->logout();
+        QVERIFY(waitForPage(*root, AuthGate::Page::Login));
+        QVERIFY(!SingletonSlot<SplitTunnelProvider>::get()->excludedDomains().contains(aDomain));
+
+        const auto signedIn = run(root->account()->login(QStringLiteral("trial@tarvex.test"), QString(),
+                                                         QStringLiteral("tarvex-trial-2026")));
+        QVERIFY(signedIn.ok() && *signedIn.value);
+        QVERIFY(waitForPage(*root, AuthGate::Page::Main));
+        QTRY_VERIFY_WITH_TIMEOUT(root->tunnel()->configCount() > 0, 10000);
+        EngineStandin::calls(nullptr, true);
+        QVERIFY(run(root->tunnel()->connect()).ok());
+        Json starts = EngineStandin::calls("TarvexStartDesktopVPN");
+        for (const Json& c : EngineStandin::calls("TarvexStartTunnel"))
+            starts.push_back(c);
+        QCOMPARE(starts.size(), std::size_t(1));
+        const Json& sent = starts[0]["args"][0];
+        QVERIFY(sent["split_tunnel_domains"].is_array());
+        for (const Json& d : sent["split_tunnel_domains"])
+            QVERIFY(d.get<std::string>() != aDomain.toStdString());
+        QVERIFY(run(root->tunnel()->disconnect()).ok());
+
+        // The policy made now finds nothing of A's to take into B's account.
+        PolicyProvider* policy = root->policy();
+        QTest::qWait(300);
+        QVERIFY(!policy->bypassDomains().contains(aDomain));
+        const standin::Account* trial = backend->backend.state().accountByEmail(QStringLiteral("trial@tarvex.test"));
+        QVERIFY(trial);
+        QVERIFY(!QString::fromStdString(trial->policy.dump()).contains(aDomain));
     }
 
     void lazyObjectsFollowTheAccount()

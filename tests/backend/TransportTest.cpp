@@ -116,6 +116,34 @@ private Q_SLOTS:
         QVERIFY(Json::parse(slow.value->body.toStdString())["countries"].is_array());
     }
 
+    // A head that comes at once and a body that then stops: the read ends at
+    // the same limit, with the same failure, and the connection is dropped.
+    // A request marked long-lived (an event stream) keeps waiting.
+    void stalledBodyEndsAtTheLimit()
+    {
+        BackendHarness h;
+        auto client = std::make_shared<UserAgentClient>(300ms);
+        h.backend.setFault(QStringLiteral("/v1/locations"), Fault::stalledBody());
+        QElapsedTimer t;
+        t.start();
+        const auto stalled = run(fetch(client, get(h.backend.apiBaseUrl() + "/v1/locations")), 5000);
+        const auto failure = stalled.failure<HttpFailure>();
+        QVERIFY2(failure, qPrintable(stalled.describe()));
+        QCOMPARE(failure->kind(), HttpFailure::Kind::Client);
+        QCOMPARE(failure->message(), UserAgentClient::headLimitMessage());
+        QVERIFY2(t.elapsed() >= 300 && t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+
+        HttpRequest stream = get(h.backend.apiBaseUrl() + "/v1/locations");
+        stream.longLived = true;
+        auto opened = run(client->send(stream));
+        QVERIFY2(opened.ok(), qPrintable(opened.describe()));
+        HttpResponse response = std::move(*opened.value);
+        auto first = run(response.readSome());
+        QVERIFY2(first.ok() && *first.value, qPrintable(first.describe()));
+        auto rest = run(response.readSome(), 900);
+        QVERIFY(!rest.finished);
+    }
+
     // An open event stream stays open past the head limit and hands over
     // each piece as it comes.
     void idleStreamIsNotCut()
@@ -255,6 +283,71 @@ private Q_SLOTS:
         QVERIFY2(got.ok(), qPrintable(got.describe()));
         QCOMPARE(got.value->status, 200);
         QCOMPARE(fallback.backend.requests().last().path, QByteArray("/v1/public/updates/windows"));
+    }
+
+    // The configured base URL is compared as Qt normalises it: an upper-case
+    // host still fails over.
+    void upperCaseBaseUrlFailsOver()
+    {
+        BackendHarness fallback(Mount::RootOnly);
+        const QString primary = QStringLiteral("http://LOCALHOST:") + QString::number(closedPort()) + QStringLiteral("/api");
+        auto failover = std::make_shared<FailoverHttpClient>(QStringList{fallback.backend.rootBaseUrl()},
+                                                             std::make_shared<UserAgentClient>(), primary);
+        const auto got = run(fetch(failover, get(primary + "/v1/locations")));
+        QVERIFY2(got.ok(), qPrintable(got.describe()));
+        QCOMPARE(got.value->status, 200);
+        QCOMPARE(fallback.backend.requests().last().path, QByteArray("/v1/locations"));
+    }
+
+    // A request that changes state may have reached the primary when its
+    // answer timed out or the connection dropped: it is not sent to the
+    // fallback, which would apply it a second time. GET still fails over.
+    void stateChangesFailOverOnlyWhenNothingWasSent_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("primaryFault");
+        QTest::addColumn<bool>("failsOver");
+        for (const QByteArray method : {QByteArray("POST"), QByteArray("PUT"), QByteArray("PATCH"), QByteArray("DELETE")}) {
+            QTest::newRow(method + " refused") << method << "refused" << true;
+            QTest::newRow(method + " head limit") << method << "silent" << false;
+            QTest::newRow(method + " dropped") << method << "closed" << false;
+        }
+        QTest::newRow("GET head limit") << QByteArray("GET") << "silent" << true;
+        QTest::newRow("GET dropped") << QByteArray("GET") << "closed" << true;
+    }
+    void stateChangesFailOverOnlyWhenNothingWasSent()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, primaryFault);
+        QFETCH(bool, failsOver);
+        BackendHarness primary, fallback(Mount::RootOnly);
+        QString base = primary.backend.apiBaseUrl();
+        if (primaryFault == "refused")
+            base = QStringLiteral("http://127.0.0.1:") + QString::number(closedPort()) + QStringLiteral("/api");
+        else
+            primary.backend.setFault(QStringLiteral("*"), primaryFault == "silent" ? Fault::silent() : Fault::closed());
+        auto failover = std::make_shared<FailoverHttpClient>(QStringList{fallback.backend.rootBaseUrl()},
+                                                             std::make_shared<UserAgentClient>(300ms), base);
+        HttpRequest request = get(base + "/v1/me/promo");
+        request.method = method;
+        request.setHeader("Content-Type", "application/json");
+        request.body = R"({"code":"WELCOME30"})";
+        const auto got = run(fetch(failover, request));
+        if (failsOver) {
+            QVERIFY2(got.ok(), qPrintable(got.describe()));
+            QCOMPARE(fallback.backend.requests().size(), 1);
+            QCOMPARE(fallback.backend.requests().last().method, method);
+            QCOMPARE(failover->preferredIndex(), 1);
+        } else {
+            const auto failure = got.failure<HttpFailure>();
+            QVERIFY2(failure, qPrintable(got.describe()));
+            QVERIFY(!failure->nothingSent());
+            QCOMPARE(fallback.backend.requests().size(), 0);
+            // Qt's own HTTP layer may send once more to the same server when
+            // the connection closed without a reply; the fallback stays out.
+            QVERIFY(primary.backend.requests().size() >= 1);
+            QCOMPARE(failover->preferredIndex(), 0);
+        }
     }
 
     void everyCandidateDown()

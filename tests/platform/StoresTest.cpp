@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <latch>
+#include <thread>
+
 using namespace tarvex;
 
 namespace {
@@ -113,6 +116,38 @@ private Q_SLOTS:
         QVERIFY(perms.testFlag(QFileDevice::ReadOwner));
         QCOMPARE(perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
                  QFileDevice::Permissions());
+    }
+
+    // The session store and the server list share one key file. On a first
+    // start both may seal at once, from two threads: they must end up with
+    // the same key, so that the next start opens both.
+    void twoStoresOnAFreshKeyShareIt()
+    {
+        for (int round = 0; round < 40; ++round) {
+            QTemporaryDir dir;
+            const QString config = dir.filePath("config");
+            {
+                FileSecretStore secrets(dir.filePath("secrets.bin"), makePlatformCipher(config));
+                FileSecretStore servers(dir.filePath("servers.bin"), makePlatformCipher(config));
+                std::latch ready(2);
+                std::thread a([&] {
+                    ready.arrive_and_wait();
+                    secrets.write("session", "s");
+                });
+                std::thread b([&] {
+                    ready.arrive_and_wait();
+                    servers.write("saved_configs", "c");
+                });
+                a.join();
+                b.join();
+            }
+            FileSecretStore secrets(dir.filePath("secrets.bin"), makePlatformCipher(config));
+            FileSecretStore servers(dir.filePath("servers.bin"), makePlatformCipher(config));
+            QCOMPARE(secrets.read("session"), std::optional<QString>("s"));
+            QCOMPARE(servers.read("saved_configs"), std::optional<QString>("c"));
+            // Nothing is left beside the key.
+            QCOMPARE(QDir(config).entryList(QDir::Files), QStringList{"secret.key"});
+        }
     }
 
     void unreadableSecretFileIsDeleted_data()

@@ -211,6 +211,16 @@ private Q_SLOTS:
         QCOMPARE(rig.provider->state(), CheckState::Available);
     }
 
+    // The update check's own client bounds a stalled body too.
+    void stalledReplyFailsTheCheck()
+    {
+        Rig rig;
+        rig.backend().setFault(QString::fromLatin1(kUpdates), Fault::stalledBody());
+        UpdateService service(rig.backend().apiBaseUrl(), std::chrono::milliseconds(300));
+        const auto out = run(service.fetchLatest(QStringLiteral("windows")), 5000);
+        QVERIFY2(out.failure<HttpFailure>(), qPrintable(out.describe()));
+    }
+
     void checkWithoutServerUrl()
     {
         Rig rig;

@@ -151,10 +151,17 @@ private Q_SLOTS:
     {
         f->wait(tunnel().connect());
         EngineStandin::script("TarvexRecoverNetworking", {{"delay_ms", 150}});
+        // The recovery's connect still waits for the kill switch after the
+        // engine's start: a wake then belongs to this recovery and is dropped.
+        EngineStandin::script("TarvexSetKillSwitch", {{"delay_ms", 100}});
         channel->deliver("wake");
         channel->deliver("wake");
+        QVERIFY(tunnel().recoveringFromWake());
         QTRY_COMPARE(EngineStandin::state()["recoveries"].get<int>(), 1);
         QTRY_COMPARE(EngineStandin::state()["starts"].get<int>(), 2);
+        channel->deliver("wake"); // still inside the recovery: dropped
+        QTRY_VERIFY(!tunnel().recoveringFromWake());
+        QCOMPARE(EngineStandin::state()["recoveries"].get<int>(), 1);
         channel->deliver("wake"); // after the recovery: a new one
         QTRY_COMPARE(EngineStandin::state()["recoveries"].get<int>(), 2);
         QTRY_COMPARE(EngineStandin::state()["starts"].get<int>(), 3);

@@ -52,6 +52,8 @@ struct TunnelFixture {
     }
 
     void wait(QCoro::Task<void> task) { QCoro::waitFor(std::move(task)); }
+    template<typename T>
+    T wait(QCoro::Task<T> task) { return QCoro::waitFor(std::move(task)); }
     // Until the list's writes have reached the store.
     void stored() { tunnel->whenStored().waitForFinished(); }
 

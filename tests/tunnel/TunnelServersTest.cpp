@@ -456,6 +456,49 @@ private Q_SLOTS:
         JCOMPARE(sent[0]["args"][0], 1);
     }
 
+    // The engine refuses a change while connected: the caller gets its
+    // text, and the old value stays, shown and stored.
+    void refusedChangeKeepsTheOldValue()
+    {
+        tunnel().addConfig(server("127.0.0.1:1"));
+        f->wait(tunnel().connect());
+        QCOMPARE(tunnel().state(), TunnelState::Connected);
+
+        const auto dnsRefusal = f->wait(tunnel().setDnsUpstream("not-an-upstream"));
+        QCOMPARE(dnsRefusal.value_or(""), QStringLiteral("invalid DNS upstream \"not-an-upstream\""));
+        QCOMPARE(tunnel().dnsUpstream(), QStringLiteral("1.1.1.1:53"));
+        QVERIFY(f->prefs.getString("dns_upstream").value_or("1.1.1.1:53") == "1.1.1.1:53");
+        QCOMPARE(tunnel().lastErrorText(), *dnsRefusal);
+        JCOMPARE(EngineStandin::state()["dns_upstream"], "1.1.1.1:53");
+
+        EngineStandin::script("TarvexSetKillSwitch", {{"reply", "kill switch unavailable"}});
+        const auto killRefusal = f->wait(tunnel().setKillSwitch(true));
+        QCOMPARE(killRefusal.value_or(""), QStringLiteral("kill switch unavailable"));
+        QVERIFY(!tunnel().killSwitch());
+        QCOMPARE(f->prefs.getBool("kill_switch").value_or(false), false);
+        EngineStandin::unscript("TarvexSetKillSwitch");
+
+        // Accepted changes are stored.
+        QVERIFY(!f->wait(tunnel().setDnsUpstream("9.9.9.9:53")));
+        QCOMPARE(f->prefs.getString("dns_upstream").value_or(""), QStringLiteral("9.9.9.9:53"));
+        QCOMPARE(tunnel().state(), TunnelState::Connected);
+    }
+
+    // A DNS change made while connecting reaches the tunnel once it is up.
+    void dnsWhileConnectingReachesTheTunnel()
+    {
+        tunnel().addConfig(server("127.0.0.1:1"));
+        EngineStandin::script("TarvexStartTunnel", {{"delay_ms", 150}});
+        auto connecting = tunnel().connect();
+        QVERIFY(!f->wait(tunnel().setDnsUpstream("9.9.9.9:53")));
+        QCOMPARE(count("TarvexSetDNSUpstream"), 0);
+        f->wait(std::move(connecting));
+        QTRY_COMPARE(count("TarvexSetDNSUpstream"), 1);
+        JCOMPARE(calls("TarvexStartTunnel")[0]["args"][0]["dns_upstream"], "1.1.1.1:53");
+        JCOMPARE(EngineStandin::state()["dns_upstream"], "9.9.9.9:53");
+        QCOMPARE(f->prefs.getString("dns_upstream").value_or(""), QStringLiteral("9.9.9.9:53"));
+    }
+
     void autostart_data()
     {
         QTest::addColumn<bool>("on");
