@@ -44,8 +44,9 @@ Root::Root(Paths paths, Options options, QObject* parent)
       paths_(std::move(paths)),
       options_(std::move(options)),
       prefs_(std::make_unique<PreferenceStore>(QDir(paths_.applicationSupport).filePath(PreferenceStore::kFileName))),
+      // Sealed and written on a writer thread: the UI thread never waits on the disk.
       secrets_(std::make_unique<FileSecretStore>(QDir(paths_.applicationSupport).filePath(FileSecretStore::kFileName),
-                                                 makePlatformCipher(paths_.config))),
+                                                 makePlatformCipher(paths_.config), FileSecretStore::Writes::Background)),
       lifecycle_(std::make_unique<GuiAppLifecycle>()),
       verifier_(makePlatformUserVerifier()),
       appsTheme_(makePlatformAppsThemeReader()),
@@ -98,6 +99,10 @@ Root::~Root()
     // The binder holds the account and the tunnel: it goes first.
     delete binder_;
     binder_ = nullptr;
+    // The state objects hold the stores, which write their last state when
+    // they go: the objects go before them, in the order QObject would take.
+    while (!children().isEmpty())
+        delete children().constFirst();
 }
 
 AccountProvider* Root::account()
