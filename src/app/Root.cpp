@@ -52,8 +52,10 @@ Root::Root(Paths paths, Options options, QObject* parent)
       appsTheme_(makePlatformAppsThemeReader()),
       window_(makePlatformWindowChannel()),
       // The server list carries pre-shared keys and is written from workers: a store of its own.
+      // It holds megabytes that the list already holds: it keeps nothing in memory.
       serverStore_(std::make_unique<FileSecretStore>(QDir(paths_.applicationSupport).filePath("servers.bin"),
-                                                     makePlatformCipher(paths_.config))),
+                                                     makePlatformCipher(paths_.config),
+                                                     FileSecretStore::Writes::Uncached)),
       deviceIds_(std::make_unique<DeviceIdService>(*secrets_, std::shared_ptr<const DeviceInfo>(makeSystemDeviceInfo())))
 {
     // The objects that live as long as the process; their loads run without waiting.

@@ -69,9 +69,13 @@ bool PreferenceStore::changed()
 
 bool PreferenceStore::set(const QString& key, Json value)
 {
+    std::string name = key.toStdString();
+    // The same value again changes nothing and writes nothing.
+    if (auto it = data_.find(name); it != data_.end() && *it == value)
+        return !writer_ || !writer_->lastWriteFailed();
     {
         std::lock_guard lock(mutex_);
-        data_[key.toStdString()] = std::move(value);
+        data_[std::move(name)] = std::move(value);
     }
     return changed();
 }

@@ -39,9 +39,9 @@ public:
     bool contains(const QString& key) const;
 
     // Each setter changes the value at once and has the file rewritten
-    // later. False while the file cannot be written: the last write failed
-    // (and was logged); the value is kept for this run and the next change
-    // tries again.
+    // later (not when the value is the one already held). False while the
+    // file cannot be written: the last write failed (and was logged); the
+    // value is kept for this run and the next change tries again.
     bool setBool(const QString& key, bool value);
     bool setInt(const QString& key, qint64 value);
     bool setString(const QString& key, const QString& value);

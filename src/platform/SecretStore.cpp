@@ -12,7 +12,7 @@
 namespace tarvex {
 
 FileSecretStore::FileSecretStore(QString filePath, std::unique_ptr<SecretCipher> cipher, Writes writes)
-    : path_(std::move(filePath)), cipher_(std::move(cipher))
+    : path_(std::move(filePath)), uncached_(writes == Writes::Uncached), cipher_(std::move(cipher))
 {
     if (writes != Writes::Background)
         return;
@@ -114,14 +114,22 @@ bool FileSecretStore::save(const std::map<QString, QString>& values)
     return true;
 }
 
+void FileSecretStore::forget()
+{
+    if (!uncached_)
+        return;
+    values_.clear();
+    loaded_ = false;
+}
+
 std::optional<QString> FileSecretStore::read(const QString& key)
 {
     if (!ensureLoaded())
         return std::nullopt;
     auto it = values_.find(key);
-    if (it == values_.end())
-        return std::nullopt;
-    return it->second;
+    std::optional<QString> out = it == values_.end() ? std::nullopt : std::optional<QString>(it->second);
+    forget();
+    return out;
 }
 
 bool FileSecretStore::change(const QString& key, const std::optional<QString>& value)
@@ -145,10 +153,11 @@ bool FileSecretStore::write(const QString& key, const QString& value)
         return change(key, value);
     auto next = values_;
     next[key] = value;
-    if (!save(next))
-        return false;
-    values_ = std::move(next);
-    return true;
+    const bool saved = save(next);
+    if (saved)
+        values_ = std::move(next);
+    forget();
+    return saved;
 }
 
 bool FileSecretStore::remove(const QString& key)
@@ -157,14 +166,17 @@ bool FileSecretStore::remove(const QString& key)
         return false;
     if (writer_)
         return change(key, std::nullopt);
-    if (!values_.count(key))
+    if (!values_.count(key)) {
+        forget();
         return true;
+    }
     auto next = values_;
     next.erase(key);
-    if (!save(next))
-        return false;
-    values_ = std::move(next);
-    return true;
+    const bool saved = save(next);
+    if (saved)
+        values_ = std::move(next);
+    forget();
+    return saved;
 }
 
 } // namespace tarvex

@@ -45,11 +45,13 @@ class BackgroundFileWriter;
 // leave sealing and writing to a writer thread, as the preference store does,
 // so the UI thread never waits on the disk; they return false while the file
 // cannot be written (the last write failed), and the last state is written
-// before the store goes.
+// before the store goes. Uncached is Immediate that keeps nothing in memory
+// between calls: each call opens the file again (a store of one large value,
+// used from workers, that would otherwise stay in memory for the whole run).
 class FileSecretStore final : public SecretStore {
 public:
     static constexpr const char* kFileName = "secrets.bin";
-    enum class Writes { Immediate, Background };
+    enum class Writes { Immediate, Background, Uncached };
 
     FileSecretStore(QString filePath, std::unique_ptr<SecretCipher> cipher, Writes writes = Writes::Immediate);
     ~FileSecretStore() override;
@@ -68,8 +70,10 @@ private:
     std::optional<QByteArray> sealed(const std::map<QString, QString>& values);
     bool save(const std::map<QString, QString>& values);
     bool change(const QString& key, const std::optional<QString>& value);
+    void forget();
 
     QString path_;
+    bool uncached_ = false;
     std::unique_ptr<SecretCipher> cipher_;
     bool loaded_ = false;
     // Background writes: the writer reads the map under the lock.

@@ -153,6 +153,22 @@ private Q_SLOTS:
         QVERIFY(!readAll(secretsPath).contains("tok-1"));
     }
 
+    void anUncachedSecretStoreKeepsNothingBetweenCalls()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("servers.bin");
+        const QString config = dir.filePath("config");
+        FileSecretStore uncached(path, makePlatformCipher(config), FileSecretStore::Writes::Uncached);
+        QVERIFY(uncached.write("saved_configs", "[1]"));
+        QVERIFY(uncached.write("other", "x"));
+        // Another writer changes the file: the next read sees it.
+        QVERIFY(FileSecretStore(path, makePlatformCipher(config)).write("saved_configs", "[2]"));
+        QCOMPARE(uncached.read("saved_configs"), std::optional<QString>("[2]"));
+        QVERIFY(uncached.remove("saved_configs"));
+        QVERIFY(!uncached.read("saved_configs"));
+        QCOMPARE(uncached.read("other"), std::optional<QString>("x"));
+    }
+
     void aFailedWriteIsLoggedAndTheNextChangeTriesAgain()
     {
         QTemporaryDir dir;
