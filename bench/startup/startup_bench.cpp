@@ -1,24 +1,42 @@
-// Start-up measurement of the client against a bare Material window.
+// Start-up measurement of the client against a bare Material window, for a
+// first start and for a returning user's start, side by side in one run.
 //
-// Run under a display (xvfb-run). For each program and run: the time from
-// process start to the first frame shown, the resident memory 5 s after
-// start, and the CPU time used over an idle period on the first screen.
+// Run under a display (xvfb-run). It starts the stand-in backend with the
+// demo seed carrying <servers> servers, prepares a returning user's profile
+// once (signed in, the account's servers saved), then, for each run, starts
+// in turn: the bare window; the client on an empty profile (the sign-in
+// screen); the client on a fresh copy of the returning user's profile
+// (straight to the connect screen). For each it takes the time from process
+// start to the first frame shown (and, for the returning user, to the first
+// frame of the connect screen), the resident memory 5 s and 30 s after
+// start, and the CPU time used from 5 s on over an idle period.
 //
-//   startup_bench <client> <baseline> [runs=3] [idle-seconds=60]
+//   startup_bench [--runs N=3] [--idle S=60] [--servers N=5000]
+//                 [--client PATH] [--baseline PATH]
+//
+// The client is a build of the client that talks to the backend this program
+// starts (TARVEX_BENCH_API_BASE_URL); the default paths come from the build.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -57,40 +75,105 @@ double cpuSeconds(pid_t pid)
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-struct Sample {
-    double firstFrameMs = -1;
-    double rssMb = -1;
-    double idleCpuPercent = -1;
-};
-
-Sample measure(const std::string& program, int idleSeconds)
+double loadAverage()
 {
-    int out[2];
-    if (pipe(out) != 0)
+    std::ifstream f("/proc/loadavg");
+    double one = -1;
+    f >> one;
+    return one;
+}
+
+using Env = std::map<std::string, std::string>;
+
+// Starts `argv` with `env` added to this process's environment; its stdout
+// comes back through `out`.
+pid_t spawn(const std::vector<std::string>& argv, const Env& env, int* out, bool quiet = false)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
         std::exit(2);
-    const long long start = monotonicNs();
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        setenv("TARVEX_BENCH_FIRST_FRAME", "1", 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        if (quiet) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDERR_FILENO);
+            close(null);
+        }
+        for (const auto& [k, v] : env)
+            setenv(k.c_str(), v.c_str(), 1);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
         _exit(127);
     }
-    close(out[1]);
-    Sample s;
+    close(pipeFds[1]);
+    *out = pipeFds[0];
+    return pid;
+}
+
+// Reads `fd` until every tag in `tags` has been seen at the start of a line
+// followed by a number, or until `deadlineNs`; the numbers by tag.
+std::map<std::string, long long> readTags(int fd, const std::vector<std::string>& tags, long long deadlineNs,
+                                          std::string* seen = nullptr)
+{
+    std::map<std::string, long long> found;
     std::string buffer;
-    char chunk[256];
-    while (buffer.find('\n') == std::string::npos) {
-        const ssize_t n = read(out[0], chunk, sizeof chunk);
+    while (found.size() < tags.size()) {
+        const long long left = (deadlineNs - monotonicNs()) / 1000000;
+        if (left <= 0)
+            break;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0)
+            break;
+        char chunk[512];
+        const ssize_t n = read(fd, chunk, sizeof chunk);
         if (n <= 0)
             break;
         buffer.append(chunk, static_cast<size_t>(n));
+        std::size_t nl;
+        while ((nl = buffer.find('\n')) != std::string::npos) {
+            const std::string line = buffer.substr(0, nl);
+            buffer.erase(0, nl + 1);
+            if (seen)
+                *seen += line + "\n";
+            for (const std::string& tag : tags) {
+                if (line.rfind(tag + " ", 0) == 0)
+                    found[tag] = std::atoll(line.c_str() + tag.size() + 1);
+            }
+        }
     }
-    const auto at = buffer.find("FIRST_FRAME ");
-    if (at != std::string::npos)
-        s.firstFrameMs = static_cast<double>(std::stoll(buffer.substr(at + 12)) - start) / 1e6;
+    return found;
+}
+
+struct Sample {
+    double firstFrameMs = -1;
+    double connectFrameMs = -1;
+    double rss5Mb = -1;
+    double rss30Mb = -1;
+    double idleCpuPercent = -1;
+};
+
+Sample measure(const std::string& program, const Env& env, bool waitForConnect, int idleSeconds)
+{
+    int out = -1;
+    const long long start = monotonicNs();
+    Env all = env;
+    all["TARVEX_BENCH_FIRST_FRAME"] = "1";
+    const pid_t pid = spawn({program}, all, &out, true);
+    std::vector<std::string> tags{"FIRST_FRAME"};
+    if (waitForConnect)
+        tags.push_back("CONNECT_FRAME");
+    const auto found = readTags(out, tags, start + 30LL * 1000000000LL);
+    Sample s;
+    if (auto it = found.find("FIRST_FRAME"); it != found.end())
+        s.firstFrameMs = static_cast<double>(it->second - start) / 1e6;
+    if (auto it = found.find("CONNECT_FRAME"); it != found.end())
+        s.connectFrameMs = static_cast<double>(it->second - start) / 1e6;
 
     const auto sleepUntil = [start](double seconds) {
         const long long target = start + static_cast<long long>(seconds * 1e9);
@@ -98,15 +181,27 @@ Sample measure(const std::string& program, int idleSeconds)
         if (target > now)
             std::this_thread::sleep_for(std::chrono::nanoseconds(target - now));
     };
+    // The rest of the output is not read; a full pipe would only stall its logging.
     sleepUntil(5.0);
-    s.rssMb = static_cast<double>(rssKb(pid)) / 1024.0;
+    s.rss5Mb = static_cast<double>(rssKb(pid)) / 1024.0;
     const double cpu0 = cpuSeconds(pid);
-    sleepUntil(5.0 + idleSeconds);
+    const double end = 5.0 + idleSeconds;
+    if (end >= 30.0) {
+        sleepUntil(30.0);
+        s.rss30Mb = static_cast<double>(rssKb(pid)) / 1024.0;
+        sleepUntil(end);
+    } else {
+        sleepUntil(end);
+    }
     const double cpu1 = cpuSeconds(pid);
     s.idleCpuPercent = (cpu1 - cpu0) / idleSeconds * 100.0;
+    if (end < 30.0) {
+        sleepUntil(30.0);
+        s.rss30Mb = static_cast<double>(rssKb(pid)) / 1024.0;
+    }
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-    close(out[0]);
+    close(out);
     return s;
 }
 
@@ -116,37 +211,133 @@ double median(std::vector<double> v)
     return v.empty() ? -1 : v[v.size() / 2];
 }
 
+int runToEnd(const std::vector<std::string>& argv, const Env& env)
+{
+    int out = -1;
+    const pid_t pid = spawn(argv, env, &out);
+    std::string text;
+    char chunk[512];
+    ssize_t n;
+    while ((n = read(out, chunk, sizeof chunk)) > 0)
+        text.append(chunk, static_cast<size_t>(n));
+    close(out);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::fputs(text.c_str(), stdout);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+Env profileEnv(const fs::path& profile)
+{
+    return {{"XDG_DATA_HOME", (profile / "data").string()},
+            {"XDG_CONFIG_HOME", (profile / "config").string()},
+            {"no_proxy", "*"}};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <client> <baseline> [runs] [idle-seconds]\n", argv[0]);
-        return 2;
-    }
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
-    const int idle = argc > 4 ? std::atoi(argv[4]) : 60;
-    struct Figures {
-        std::vector<double> frame, rss, cpu;
-    } figures[2];
-    const std::string programs[2] = {argv[1], argv[2]};
-    for (int r = 0; r < runs; ++r) {
-        for (int p = 0; p < 2; ++p) {
-            const Sample s = measure(programs[p], idle);
-            std::printf("run %d %-8s first frame %7.1f ms  rss %6.1f MB  idle cpu %5.2f %%\n", r + 1,
-                        p == 0 ? "client" : "baseline", s.firstFrameMs, s.rssMb, s.idleCpuPercent);
-            std::fflush(stdout);
-            figures[p].frame.push_back(s.firstFrameMs);
-            figures[p].rss.push_back(s.rssMb);
-            figures[p].cpu.push_back(s.idleCpuPercent);
+    int runs = 3, idle = 60, servers = 5000;
+    std::string client = TARVEX_BENCH_CLIENT, baseline = TARVEX_BENCH_BASELINE;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string opt = argv[i], value = argv[i + 1];
+        if (opt == "--runs")
+            runs = std::atoi(value.c_str());
+        else if (opt == "--idle")
+            idle = std::atoi(value.c_str());
+        else if (opt == "--servers")
+            servers = std::atoi(value.c_str());
+        else if (opt == "--client")
+            client = value;
+        else if (opt == "--baseline")
+            baseline = value;
+        else {
+            std::fprintf(stderr, "unknown option %s\n", opt.c_str());
+            return 2;
         }
     }
-    const double cf = median(figures[0].frame), bf = median(figures[1].frame);
-    const double cr = median(figures[0].rss), br = median(figures[1].rss);
-    const double cc = median(figures[0].cpu), bc = median(figures[1].cpu);
-    std::printf("\nmedian of %d runs      client   baseline   ratio / difference\n", runs);
-    std::printf("first frame (ms)   %9.1f  %9.1f   x%.2f (target <= 1.30)\n", cf, bf, cf / bf);
-    std::printf("resident (MB)      %9.1f  %9.1f   %+.1f MB (target <= +40)\n", cr, br, cr - br);
-    std::printf("idle cpu (%% core)  %9.2f  %9.2f   (target < 1.00)\n", cc, bc);
+    if (runs < 1 || idle < 1) {
+        std::fprintf(stderr, "--runs and --idle need positive numbers\n");
+        return 2;
+    }
+
+    char folderTemplate[] = "/tmp/tarvex-startup-XXXXXX";
+    if (!mkdtemp(folderTemplate)) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 2;
+    }
+    const fs::path folder = folderTemplate;
+
+    // The backend, with the demo seed carrying the servers.
+    const std::string seed = (folder / "seed.json").string();
+    if (runToEnd({TARVEX_BENCH_PROFILE_TOOL, "seed", TARVEX_BENCH_DEMO_SEED, seed, std::to_string(servers)}, {}) != 0)
+        return 1;
+    int backendOut = -1;
+    const pid_t backend = spawn({TARVEX_BENCH_BACKEND, "--port", "0", "--seed", seed}, {}, &backendOut, true);
+    std::string said;
+    readTags(backendOut, {"tarvex-standin-backend:"}, monotonicNs() + 20LL * 1000000000LL, &said);
+    const auto at = said.find("API at ");
+    if (at == std::string::npos) {
+        std::fprintf(stderr, "the stand-in backend did not start: %s\n", said.c_str());
+        kill(backend, SIGTERM);
+        return 1;
+    }
+    const std::string api = said.substr(at + 7, said.find_first_of(")\n", at) - at - 7);
+    std::printf("stand-in backend at %s with %d servers\n", api.c_str(), servers);
+
+    // The returning user's profile, made once and copied for each run.
+    const fs::path returning = folder / "returning";
+    Env prepareEnv = profileEnv(returning);
+    prepareEnv["TARVEX_BENCH_API_BASE_URL"] = api;
+    if (runToEnd({TARVEX_BENCH_PROFILE_TOOL, "prepare", api}, prepareEnv) != 0) {
+        kill(backend, SIGTERM);
+        waitpid(backend, nullptr, 0);
+        return 1;
+    }
+
+    struct Figures {
+        std::vector<double> frame, connect, rss5, rss30, cpu;
+    } figures[3];
+    const char* names[3] = {"baseline", "first", "returning"};
+    std::printf("load average at the start: %.2f\n", loadAverage());
+    for (int r = 0; r < runs; ++r) {
+        for (int p = 0; p < 3; ++p) {
+            const fs::path profile = folder / ("run-" + std::to_string(r) + "-" + names[p]);
+            fs::create_directories(profile);
+            if (p == 2)
+                fs::copy(returning, profile, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+            Env env = profileEnv(profile);
+            env["TARVEX_BENCH_API_BASE_URL"] = api;
+            const Sample s = measure(p == 0 ? baseline : client, env, p == 2, idle);
+            std::printf("run %d %-9s first frame %7.1f ms  connect screen %7.1f ms  rss %6.1f MB (30 s: %6.1f MB)  "
+                        "idle cpu %5.2f %%  load %.2f\n",
+                        r + 1, names[p], s.firstFrameMs, s.connectFrameMs, s.rss5Mb, s.rss30Mb, s.idleCpuPercent,
+                        loadAverage());
+            std::fflush(stdout);
+            figures[p].frame.push_back(s.firstFrameMs);
+            figures[p].connect.push_back(s.connectFrameMs);
+            figures[p].rss5.push_back(s.rss5Mb);
+            figures[p].rss30.push_back(s.rss30Mb);
+            figures[p].cpu.push_back(s.idleCpuPercent);
+            fs::remove_all(profile);
+        }
+    }
+    kill(backend, SIGTERM);
+    waitpid(backend, nullptr, 0);
+    close(backendOut);
+    fs::remove_all(folder);
+
+    const double bf = median(figures[0].frame), br5 = median(figures[0].rss5), br30 = median(figures[0].rss30);
+    const double ff = median(figures[1].frame), fr5 = median(figures[1].rss5);
+    const double rc = median(figures[2].connect), rr30 = median(figures[2].rss30);
+    std::printf("\nmedian of %d runs                  client   baseline   ratio / difference\n", runs);
+    std::printf("first start: first frame (ms)   %9.1f  %9.1f   x%.2f (target <= 1.30)\n", ff, bf, ff / bf);
+    std::printf("first start: resident (MB)      %9.1f  %9.1f   %+.1f MB (target <= +40)\n", fr5, br5, fr5 - br5);
+    std::printf("first start: idle cpu (%% core)  %9.2f  %9.2f   (target < 1.00)\n", median(figures[1].cpu),
+                median(figures[0].cpu));
+    std::printf("returning: connect screen (ms)  %9.1f  %9.1f   x%.2f (target <= 1.50)\n", rc, bf, rc / bf);
+    std::printf("returning: resident at 30 s (MB)%9.1f  %9.1f   %+.1f MB (target <= +60)\n", rr30, br30, rr30 - br30);
+    std::printf("returning: cpu from 5 s (%% core)%9.2f\n", median(figures[2].cpu));
     return 0;
 }

@@ -2,10 +2,14 @@
 // the account's servers (syncManagedConfigs, run on each configuration
 // change) and the load at start-up (loadConfig), each with 5,000 servers
 // over the real file-backed stores. What is timed is how long each keeps the
-// UI thread busy (the sealed list is read and written on workers); the
-// median of each must stay under 20 ms. The whole load, worker included, and
-// the time until a sync's list is stored are reported beside them.
+// UI thread busy (the sealed list is read and written on workers, the
+// preferences by their store's writer); the median of a sync must stay under
+// 5 ms and of a load under 10 ms. The whole load, worker included, and the
+// time until a sync's list is stored are reported beside them, and so is the
+// binder's look at a new configuration (conversion, change key and test); its
+// look at every other notification must stay under 5 ms.
 
+#include "account/ConfigNodes.h"
 #include "core/Clock.h"
 #include "engine/TarvexFFI.h"
 #include "platform/PreferenceStore.h"
@@ -34,7 +38,17 @@ using namespace tarvex;
 namespace {
 
 constexpr int kServers = 5000;
-constexpr double kLimitMs = 20.0;
+
+// The longest each may keep the UI thread busy (median).
+// None: reported only.
+double limitMs(const std::string& name)
+{
+    if (name.rfind("BM_LoadConfig", 0) == 0)
+        return 10.0;
+    if (name.rfind("BM_BinderLookNew", 0) == 0)
+        return -1;
+    return 5.0;
+}
 
 QString folder;
 
@@ -63,7 +77,9 @@ std::vector<TunnelConfig> accountList(int shift)
 struct Stores {
     Stores()
         : prefs(QDir(folder).filePath(PreferenceStore::kFileName)),
-          secrets(QDir(folder).filePath(FileSecretStore::kFileName), makePlatformCipher(folder))
+          // As the root makes the server list's store.
+          secrets(QDir(folder).filePath(FileSecretStore::kFileName), makePlatformCipher(folder),
+                  FileSecretStore::Writes::Uncached)
     {
     }
     PreferenceStore prefs;
@@ -165,6 +181,69 @@ void BM_LoadConfig(benchmark::State& state)
 }
 BENCHMARK(BM_LoadConfig)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(7)->UseManualTime();
 
+// The account configuration the binder converts: 5,000 nodes, one strategy each.
+Json accountConfig(int shift)
+{
+    Json nodes = Json::array();
+    Json strategies = Json::array();
+    for (int i = 0; i < kServers; ++i) {
+        const std::string id = "n" + std::to_string(i + shift);
+        nodes.push_back(Json{{"id", id},
+                             {"host", "node" + std::to_string(i + shift) + ".example:443"},
+                             {"hostname", "cdn" + std::to_string(i % 97) + ".example"},
+                             {"country", "DE"},
+                             {"city", "Frankfurt"}});
+        strategies.push_back(Json{{"node_id", id}, {"transport", "tls"}, {"fingerprint", "chrome"}, {"priority", 1}});
+    }
+    return Json{{"version", 7},
+                {"issued_at", "2026-12-15T08:00:00Z"},
+                {"expires_at", "2026-12-16T08:00:00Z"},
+                {"tunnel", Json{{"user_id", "user-0123456789"}, {"psk", "0123456789abcdef0123456789abcdef"}}},
+                {"nodes", nodes},
+                {"strategies", strategies}};
+}
+
+// What the binder does on the UI thread when a new configuration arrives:
+// convert it, take its change key and decide whether the server list needs it
+// (here it does not: the list already holds it). Reported, not limited: it is
+// once per configuration, beside the sync it leads to.
+void BM_BinderLookNew(benchmark::State& state)
+{
+    const Json config = accountConfig(0);
+    const std::vector<TunnelConfig> current = toTunnelConfigs(config);
+    const std::optional<QString> lastKey = configChangeKey(config);
+    for (auto _ : state) {
+        std::vector<TunnelConfig> converted = toTunnelConfigs(config);
+        const QString key = configChangeKey(config);
+        QStringList servers;
+        for (const TunnelConfig& c : converted)
+            servers.push_back(c.server);
+        const bool apply = configsNeedApply(servers, key, lastKey, current, [](const QString&) { return true; });
+        benchmark::DoNotOptimize(apply);
+        if (apply)
+            state.SkipWithError("an unchanged configuration asked to be applied");
+    }
+}
+BENCHMARK(BM_BinderLookNew)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(7)->UseRealTime();
+
+// What it does at every other notification of the account or the list: the
+// configuration under the same tag is not converted again; only the test that
+// each of its servers is still in the list runs.
+void BM_BinderLookAgain(benchmark::State& state)
+{
+    const Json config = accountConfig(0);
+    const std::vector<TunnelConfig> current = toTunnelConfigs(config);
+    const std::optional<QString> lastKey = configChangeKey(config);
+    QStringList servers;
+    for (const TunnelConfig& c : current)
+        servers.push_back(c.server);
+    for (auto _ : state) {
+        const bool apply = configsNeedApply(servers, *lastKey, lastKey, current, [](const QString&) { return true; });
+        benchmark::DoNotOptimize(apply);
+    }
+}
+BENCHMARK(BM_BinderLookAgain)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(7)->UseRealTime();
+
 // Prints as usual and keeps the medians.
 class Reporter : public benchmark::ConsoleReporter {
 public:
@@ -199,9 +278,14 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bool ok = !reporter.failed;
     for (const auto& [name, ms] : reporter.mediansMs) {
-        const bool pass = ms < kLimitMs;
+        const double limit = limitMs(name);
+        if (limit < 0) {
+            std::printf("%s median: %.2f ms (reported)\n", name.c_str(), ms);
+            continue;
+        }
+        const bool pass = ms < limit;
         ok = ok && pass;
-        std::printf("%s median: %.2f ms (limit %.0f ms): %s\n", name.c_str(), ms, kLimitMs, pass ? "PASS" : "FAIL");
+        std::printf("%s median: %.2f ms (limit %.0f ms): %s\n", name.c_str(), ms, limit, pass ? "PASS" : "FAIL");
     }
     return ok ? 0 : 1;
 }

@@ -15,7 +15,7 @@ AccountConfigBinder::AccountConfigBinder(AccountProvider& account, TunnelProvide
                                          Timings timings, QObject* parent)
     : QObject(parent), account_(account), tunnel_(tunnel), lifecycle_(lifecycle)
 {
-    lastServerList_ = serverListSignature();
+    lastListRevision_ = tunnel_.listRevision();
     connect(&account_, &AccountProvider::changed, this, &AccountConfigBinder::applyIfReady);
     connect(&tunnel_, &TunnelProvider::serversChanged, this, &AccountConfigBinder::onTunnelChanged);
     connect(&lifecycle_, &AppLifecycle::stateChanged, this, &AccountConfigBinder::onLifecycle);
@@ -40,23 +40,12 @@ void AccountConfigBinder::afterFirstFrame()
     account_.startConfigStream();
 }
 
-QString AccountConfigBinder::serverListSignature() const
-{
-    QString signature;
-    for (const TunnelConfig& c : tunnel_.configs()) {
-        signature += c.server;
-        signature += tunnel_.isManaged(c.server) ? QLatin1Char('\x01') : QLatin1Char('\x02');
-    }
-    return signature;
-}
-
 void AccountConfigBinder::onTunnelChanged()
 {
-    // Statistics and state changes leave the list alone: nothing to look at.
-    QString signature = serverListSignature();
-    if (signature == lastServerList_)
+    // Statistics, latencies and state changes leave the list alone: nothing to look at.
+    if (tunnel_.listRevision() == lastListRevision_)
         return;
-    lastServerList_ = std::move(signature);
+    lastListRevision_ = tunnel_.listRevision();
     applyIfReady();
 }
 
@@ -69,18 +58,40 @@ void AccountConfigBinder::applyIfReady()
         startRefresh();
         return;
     }
+    // A configuration under the tag of the last look is that one again.
+    const std::optional<QString>& etag = account_.configEtag();
     std::vector<TunnelConfig> converted;
-    try {
-        converted = toTunnelConfigs(*config);
-    } catch (const std::exception& e) {
-        qCWarning(lcAccount).noquote() << "[account] config binder: unusable configuration:" << e.what();
-        return;
+    bool fresh = false;
+    if (!look_ || !etag || look_->etag != *etag) {
+        look_.reset();
+        try {
+            converted = toTunnelConfigs(*config);
+        } catch (const std::exception& e) {
+            qCWarning(lcAccount).noquote() << "[account] config binder: unusable configuration:" << e.what();
+            return;
+        }
+        fresh = true;
+        Look look{etag.value_or(QString()), configChangeKey(*config), {}};
+        look.servers.reserve(static_cast<qsizetype>(converted.size()));
+        for (const TunnelConfig& c : converted)
+            look.servers.push_back(c.server);
+        look_ = std::move(look);
     }
-    const QString key = configChangeKey(*config);
-    if (!configsNeedApply(converted, key, lastKey_, tunnel_.configs(),
-                          [this](const QString& server) { return tunnel_.isManaged(server); }))
+    const QString key = look_->key;
+    const bool needed = configsNeedApply(look_->servers, key, lastKey_, tunnel_.configs(),
+                                         [this](const QString& server) { return tunnel_.isManaged(server); });
+    if (!etag)
+        look_.reset(); // kept only under a tag
+    if (!needed)
         return;
-
+    if (!fresh) {
+        try {
+            converted = toTunnelConfigs(*config);
+        } catch (const std::exception& e) {
+            qCWarning(lcAccount).noquote() << "[account] config binder: unusable configuration:" << e.what();
+            return;
+        }
+    }
     applying_ = true;
     detach(apply(std::move(converted), key), lcAccount, "[account] config binder: apply");
 }
@@ -101,7 +112,7 @@ QCoro::Task<void> AccountConfigBinder::apply(std::vector<TunnelConfig> converted
     if (!self)
         co_return;
     lastKey_ = key;
-    lastServerList_ = serverListSignature();
+    lastListRevision_ = tunnel.listRevision();
     detach(tunnel.tryAutoConnect(), lcAccount, "[account] config binder: automatic connect");
     applying_ = false;
     Q_EMIT applied();

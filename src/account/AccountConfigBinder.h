@@ -22,6 +22,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <chrono>
@@ -67,14 +68,23 @@ private:
     void startRefresh();
     void onTunnelChanged();
     void onLifecycle(AppLifecycle::State state);
-    QString serverListSignature() const;
 
     AccountProvider& account_;
     TunnelProvider& tunnel_;
     AppLifecycle& lifecycle_;
     QTimer refreshTimer_;
     std::optional<QString> lastKey_;
-    QString lastServerList_;
+    // What the last look at a configuration found, by the entity tag of that
+    // configuration: the account notifies far more often than its
+    // configuration changes, and converting thousands of servers at each
+    // notification would be waste. The servers are converted again to apply.
+    struct Look {
+        QString etag;
+        QString key;
+        QStringList servers;
+    };
+    std::optional<Look> look_;
+    quint64 lastListRevision_ = 0;
     bool applying_ = false;
     bool refreshInFlight_ = false;
     bool started_ = false;

@@ -124,22 +124,34 @@ QString configChangeKey(const Json& config)
         + QLatin1Char('|') + addresses.join(QLatin1Char(','));
 }
 
-bool configsNeedApply(const std::vector<TunnelConfig>& converted, const QString& key,
+bool configsNeedApply(const QStringList& convertedServers, const QString& key,
                       const std::optional<QString>& lastKey, const std::vector<TunnelConfig>& current,
                       const std::function<bool(const QString& serverKey)>& isManaged)
 {
     if (!lastKey || *lastKey != key)
         return true;
     QSet<QString> present;
+    present.reserve(static_cast<qsizetype>(current.size()));
     for (const TunnelConfig& c : current)
         present.insert(c.server);
-    for (const TunnelConfig& c : converted)
-        if (!present.contains(c.server))
+    for (const QString& server : convertedServers)
+        if (!present.contains(server))
             return true;
-    if (converted.empty())
+    if (convertedServers.isEmpty())
         return std::any_of(current.begin(), current.end(),
                            [&](const TunnelConfig& c) { return isManaged(c.server); });
     return false;
+}
+
+bool configsNeedApply(const std::vector<TunnelConfig>& converted, const QString& key,
+                      const std::optional<QString>& lastKey, const std::vector<TunnelConfig>& current,
+                      const std::function<bool(const QString& serverKey)>& isManaged)
+{
+    QStringList servers;
+    servers.reserve(static_cast<qsizetype>(converted.size()));
+    for (const TunnelConfig& c : converted)
+        servers.push_back(c.server);
+    return configsNeedApply(servers, key, lastKey, current, isManaged);
 }
 
 } // namespace tarvex

@@ -6,6 +6,7 @@
 #include "engine/TunnelConfig.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -28,6 +29,10 @@ QString configChangeKey(const Json& config);
 // converted server is missing from `current`, or the account sends no server
 // while the list still holds some of the account's.
 bool configsNeedApply(const std::vector<TunnelConfig>& converted, const QString& key,
+                      const std::optional<QString>& lastKey, const std::vector<TunnelConfig>& current,
+                      const std::function<bool(const QString& serverKey)>& isManaged);
+// The same from the converted configurations' `server` texts alone.
+bool configsNeedApply(const QStringList& convertedServers, const QString& key,
                       const std::optional<QString>& lastKey, const std::vector<TunnelConfig>& current,
                       const std::function<bool(const QString& serverKey)>& isManaged);
 

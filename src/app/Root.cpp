@@ -45,15 +45,18 @@ Root::Root(Paths paths, Options options, QObject* parent)
       paths_(std::move(paths)),
       options_(std::move(options)),
       prefs_(std::make_unique<PreferenceStore>(QDir(paths_.applicationSupport).filePath(PreferenceStore::kFileName))),
+      // Sealed and written on a writer thread: the UI thread never waits on the disk.
       secrets_(std::make_unique<FileSecretStore>(QDir(paths_.applicationSupport).filePath(FileSecretStore::kFileName),
-                                                 makePlatformCipher(paths_.config))),
+                                                 makePlatformCipher(paths_.config), FileSecretStore::Writes::Background)),
       lifecycle_(std::make_unique<GuiAppLifecycle>()),
       verifier_(makePlatformUserVerifier()),
       appsTheme_(makePlatformAppsThemeReader()),
       window_(makePlatformWindowChannel()),
       // The server list carries pre-shared keys and is written from workers: a store of its own.
+      // It holds megabytes that the list already holds: it keeps nothing in memory.
       serverStore_(std::make_unique<FileSecretStore>(QDir(paths_.applicationSupport).filePath("servers.bin"),
-                                                     makePlatformCipher(paths_.config))),
+                                                     makePlatformCipher(paths_.config),
+                                                     FileSecretStore::Writes::Uncached)),
       deviceIds_(std::make_unique<DeviceIdService>(*secrets_, std::shared_ptr<const DeviceInfo>(makeSystemDeviceInfo())))
 {
     // The objects that live as long as the process; their loads run without waiting.
@@ -108,6 +111,10 @@ Root::~Root()
     // The binder holds the account and the tunnel: it goes first.
     delete binder_;
     binder_ = nullptr;
+    // The state objects hold the stores, which write their last state when
+    // they go: the objects go before them, in the order QObject would take.
+    while (!children().isEmpty())
+        delete children().constFirst();
 }
 
 AccountProvider* Root::account()

@@ -29,15 +29,26 @@ QCoro::Task<void> start(Process& process)
     QCoro::Task<void> preparing = tarvex::prepareProcess();
     co_await preparing;
     // 5. The root and its window.
+#ifdef TARVEX_BENCH_CLIENT
+    // The start-up benchmark's build of the client talks to the stand-in
+    // backend that the benchmark started; the shipped client never reads this.
+    tarvex::Root::Options options;
+    options.fallbackFronts = {};
+    options.account.builtInBaseUrl = qEnvironmentVariable("TARVEX_BENCH_API_BASE_URL");
+    process.root = std::make_unique<tarvex::Root>(tarvex::Paths::system(), options);
+#else
     process.root = std::make_unique<tarvex::Root>(tarvex::Paths::system());
+#endif
     process.engine = std::make_unique<QQmlApplicationEngine>();
     process.root->show(*process.engine);
     if (process.engine->rootObjects().isEmpty()) {
         QCoreApplication::exit(1);
         co_return;
     }
-    if (qEnvironmentVariableIsSet("TARVEX_BENCH_FIRST_FRAME"))
+    if (qEnvironmentVariableIsSet("TARVEX_BENCH_FIRST_FRAME")) {
         tarvex::reportFirstFrame(*process.engine);
+        tarvex::reportFirstFrameWith(*process.engine, QStringLiteral("connectScreen"), "CONNECT_FRAME");
+    }
 }
 
 } // namespace

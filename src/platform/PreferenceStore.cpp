@@ -3,14 +3,30 @@
 #include "platform/Log.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 namespace tarvex {
 
-PreferenceStore::PreferenceStore(QString filePath) : path_(std::move(filePath)) { load(); }
+PreferenceStore::PreferenceStore(QString filePath, BackgroundFileWriter::Options writer) : path_(std::move(filePath))
+{
+    load();
+    if (path_.isEmpty())
+        return;
+    writer.what = QStringLiteral("preferences");
+    writer_ = std::make_unique<BackgroundFileWriter>(
+        path_,
+        [this]() -> std::optional<QByteArray> {
+            std::lock_guard lock(mutex_);
+            return QByteArray::fromStdString(json::write(data_));
+        },
+        std::move(writer));
+}
+
+PreferenceStore::~PreferenceStore()
+{
+    // The writer's destructor writes the last state while data_ still lives.
+    writer_.reset();
+}
 
 void PreferenceStore::load()
 {
@@ -40,27 +56,28 @@ void PreferenceStore::load()
 
 bool PreferenceStore::flush()
 {
-    if (path_.isEmpty())
+    return writer_ ? writer_->flush() : true;
+}
+
+bool PreferenceStore::changed()
+{
+    if (!writer_)
         return true;
-    QDir().mkpath(QFileInfo(path_).absolutePath());
-    QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly)) {
-        qCWarning(lcPlatform) << "preferences: cannot open for writing" << path_;
-        return false;
-    }
-    const std::string text = json::write(data_);
-    f.write(text.data(), static_cast<qint64>(text.size()));
-    if (!f.commit()) {
-        qCWarning(lcPlatform) << "preferences: write failed" << path_;
-        return false;
-    }
-    return true;
+    writer_->changed();
+    return !writer_->lastWriteFailed();
 }
 
 bool PreferenceStore::set(const QString& key, Json value)
 {
-    data_[key.toStdString()] = std::move(value);
-    return flush();
+    std::string name = key.toStdString();
+    // The same value again changes nothing and writes nothing.
+    if (auto it = data_.find(name); it != data_.end() && *it == value)
+        return !writer_ || !writer_->lastWriteFailed();
+    {
+        std::lock_guard lock(mutex_);
+        data_[std::move(name)] = std::move(value);
+    }
+    return changed();
 }
 
 std::optional<bool> PreferenceStore::getBool(const QString& key) const
@@ -113,9 +130,12 @@ bool PreferenceStore::setStringList(const QString& key, const QStringList& value
 
 bool PreferenceStore::remove(const QString& key)
 {
-    if (data_.erase(key.toStdString()) == 0)
-        return true;
-    return flush();
+    {
+        std::lock_guard lock(mutex_);
+        if (data_.erase(key.toStdString()) == 0)
+            return !writer_ || !writer_->lastWriteFailed();
+    }
+    return changed();
 }
 
 } // namespace tarvex

@@ -1,6 +1,7 @@
 #include "platform/SecretStore.h"
 
 #include "core/Json.h"
+#include "platform/BackgroundFileWriter.h"
 #include "platform/Log.h"
 
 #include <QDir>
@@ -10,9 +11,35 @@
 
 namespace tarvex {
 
-FileSecretStore::FileSecretStore(QString filePath, std::unique_ptr<SecretCipher> cipher)
-    : path_(std::move(filePath)), cipher_(std::move(cipher))
+FileSecretStore::FileSecretStore(QString filePath, std::unique_ptr<SecretCipher> cipher, Writes writes)
+    : path_(std::move(filePath)), uncached_(writes == Writes::Uncached), cipher_(std::move(cipher))
 {
+    if (writes != Writes::Background)
+        return;
+    BackgroundFileWriter::Options options;
+    options.what = QStringLiteral("secret store");
+    writer_ = std::make_unique<BackgroundFileWriter>(
+        path_,
+        [this]() -> std::optional<QByteArray> {
+            std::map<QString, QString> values;
+            {
+                std::lock_guard lock(mutex_);
+                values = values_; // the texts are shared, not copied
+            }
+            return sealed(values);
+        },
+        std::move(options));
+}
+
+FileSecretStore::~FileSecretStore()
+{
+    // The last state is sealed and written while the map and the cipher live.
+    writer_.reset();
+}
+
+bool FileSecretStore::flush()
+{
+    return writer_ ? writer_->flush() : true;
 }
 
 bool FileSecretStore::ensureLoaded()
@@ -57,16 +84,22 @@ bool FileSecretStore::ensureLoaded()
     return true;
 }
 
-bool FileSecretStore::save(const std::map<QString, QString>& values)
+std::optional<QByteArray> FileSecretStore::sealed(const std::map<QString, QString>& values)
 {
     Json map = Json::object();
     for (const auto& [k, v] : values)
         map[k.toStdString()] = v.toStdString();
-    const auto sealed = cipher_->seal(QByteArray::fromStdString(json::write(map)));
-    if (!sealed) {
+    auto out = cipher_->seal(QByteArray::fromStdString(json::write(map)));
+    if (!out)
         qCWarning(lcPlatform) << "secret store: encryption failed";
+    return out;
+}
+
+bool FileSecretStore::save(const std::map<QString, QString>& values)
+{
+    const auto sealed = this->sealed(values);
+    if (!sealed)
         return false;
-    }
     QDir().mkpath(QFileInfo(path_).absolutePath());
     QSaveFile f(path_);
     if (!f.open(QIODevice::WriteOnly)) {
@@ -81,40 +114,69 @@ bool FileSecretStore::save(const std::map<QString, QString>& values)
     return true;
 }
 
+void FileSecretStore::forget()
+{
+    if (!uncached_)
+        return;
+    values_.clear();
+    loaded_ = false;
+}
+
 std::optional<QString> FileSecretStore::read(const QString& key)
 {
     if (!ensureLoaded())
         return std::nullopt;
     auto it = values_.find(key);
-    if (it == values_.end())
-        return std::nullopt;
-    return it->second;
+    std::optional<QString> out = it == values_.end() ? std::nullopt : std::optional<QString>(it->second);
+    forget();
+    return out;
+}
+
+bool FileSecretStore::change(const QString& key, const std::optional<QString>& value)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (value)
+            values_[key] = *value;
+        else if (values_.erase(key) == 0)
+            return !writer_->lastWriteFailed();
+    }
+    writer_->changed();
+    return !writer_->lastWriteFailed();
 }
 
 bool FileSecretStore::write(const QString& key, const QString& value)
 {
     if (!ensureLoaded())
         return false;
+    if (writer_)
+        return change(key, value);
     auto next = values_;
     next[key] = value;
-    if (!save(next))
-        return false;
-    values_ = std::move(next);
-    return true;
+    const bool saved = save(next);
+    if (saved)
+        values_ = std::move(next);
+    forget();
+    return saved;
 }
 
 bool FileSecretStore::remove(const QString& key)
 {
     if (!ensureLoaded())
         return false;
-    if (!values_.count(key))
+    if (writer_)
+        return change(key, std::nullopt);
+    if (!values_.count(key)) {
+        forget();
         return true;
+    }
     auto next = values_;
     next.erase(key);
-    if (!save(next))
-        return false;
-    values_ = std::move(next);
-    return true;
+    const bool saved = save(next);
+    if (saved)
+        values_ = std::move(next);
+    forget();
+    return saved;
 }
 
 } // namespace tarvex

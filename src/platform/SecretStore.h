@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace tarvex {
@@ -34,27 +35,51 @@ public:
 // secretbox with a random key in a 0600 file under `configDir` elsewhere.
 std::unique_ptr<SecretCipher> makePlatformCipher(const QString& configDir);
 
+class BackgroundFileWriter;
+
 // The store as a sealed file. A file that cannot be opened or parsed is
 // deleted and the store starts empty.
+//
+// Immediate writes seal and write the file before they return (for a store
+// used from worker threads). Background writes change the map at once and
+// leave sealing and writing to a writer thread, as the preference store does,
+// so the UI thread never waits on the disk; they return false while the file
+// cannot be written (the last write failed), and the last state is written
+// before the store goes. Uncached is Immediate that keeps nothing in memory
+// between calls: each call opens the file again (a store of one large value,
+// used from workers, that would otherwise stay in memory for the whole run).
 class FileSecretStore final : public SecretStore {
 public:
     static constexpr const char* kFileName = "secrets.bin";
+    enum class Writes { Immediate, Background, Uncached };
 
-    FileSecretStore(QString filePath, std::unique_ptr<SecretCipher> cipher);
+    FileSecretStore(QString filePath, std::unique_ptr<SecretCipher> cipher, Writes writes = Writes::Immediate);
+    ~FileSecretStore() override;
     Q_DISABLE_COPY_MOVE(FileSecretStore)
 
     std::optional<QString> read(const QString& key) override;
     bool write(const QString& key, const QString& value) override;
     bool remove(const QString& key) override;
 
+    // Background writes: waits until every change so far is written or has
+    // failed; true when the file holds them. For tests and tools.
+    bool flush();
+
 private:
     bool ensureLoaded();
+    std::optional<QByteArray> sealed(const std::map<QString, QString>& values);
     bool save(const std::map<QString, QString>& values);
+    bool change(const QString& key, const std::optional<QString>& value);
+    void forget();
 
     QString path_;
+    bool uncached_ = false;
     std::unique_ptr<SecretCipher> cipher_;
     bool loaded_ = false;
+    // Background writes: the writer reads the map under the lock.
+    std::mutex mutex_;
     std::map<QString, QString> values_;
+    std::unique_ptr<BackgroundFileWriter> writer_;
 };
 
 } // namespace tarvex

@@ -155,6 +155,10 @@ public:
     const TunnelConfig* activeConfig() const;
     const QMap<int, int>& latencies() const { return latencies_; }
     bool isManaged(const QString& serverKey) const { return managedKeys_.contains(serverKey); }
+    // Changes whenever the list or which of its servers are managed changes
+    // (not for latencies, the active index or the settings): a cheap test
+    // for listeners of changed() that care only about the list.
+    quint64 listRevision() const { return listRevision_; }
     // The server text up to its first colon.
     static QString configLabel(const TunnelConfig& config);
 
@@ -320,6 +324,7 @@ private:
     QMap<int, int> latencies_;
     QSet<QString> favorites_;
     QSet<QString> managedKeys_;
+    quint64 listRevision_ = 0;
     bool pendingAutoConnect_ = false;
     bool killSwitch_ = false;
     bool autoConnect_ = false;

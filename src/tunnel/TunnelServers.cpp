@@ -191,6 +191,7 @@ QCoro::Task<void> TunnelProvider::loadConfig()
 
     // 10-12
     sortByFavorites();
+    ++listRevision_;
     Q_EMIT settingsChanged();
     serversMoved();
     QTimer::singleShot(timings_.pingDelayAfterLoad, this, [this] { pingAllServers(); });
@@ -199,9 +200,9 @@ QCoro::Task<void> TunnelProvider::loadConfig()
 
 QFuture<bool> TunnelProvider::persist()
 {
-    // Each preference write rewrites the whole file: skip the ones that change nothing.
-    if (prefs_.getInt(key(kActiveIndexKey)) != std::optional<qint64>(activeIndex_))
-        prefs_.setInt(key(kActiveIndexKey), activeIndex_);
+    // Every change of the list is stored through here.
+    ++listRevision_;
+    prefs_.setInt(key(kActiveIndexKey), activeIndex_);
     // The copy shares its texts with the list; the worker serialises it.
     return servers_->save(configs_);
 }
@@ -275,6 +276,7 @@ QCoro::Task<void> TunnelProvider::resetAccountState()
     managedKeys_.clear();
     latencies_.clear();
     activeIndex_ = -1;
+    ++listRevision_;
     servers_->clear();
     prefs_.remove(key(kSavedConfigsKey));
     prefs_.remove(key(kActiveIndexKey));
@@ -354,8 +356,8 @@ QCoro::Task<void> TunnelProvider::syncManagedConfigs(std::vector<TunnelConfig> i
 
     // 8-10
     sortByFavorites();
-    if (prefs_.getStringList(key(kManagedKeysKey)) != std::optional<QStringList>(incomingKeys))
-        prefs_.setStringList(key(kManagedKeysKey), incomingKeys);
+    // The store writes nothing when the keys are the ones it holds.
+    prefs_.setStringList(key(kManagedKeysKey), incomingKeys);
     persist();
     serversMoved();
     pingAllServers();

@@ -447,11 +447,16 @@ private Q_SLOTS:
         Rig rig(QStringLiteral("/dev/null/tarvex/preferences.json"));
         rig.lock->load();
         QSignalSpy changed(rig.lock.get(), &LockProvider::changed);
+        // The file is written later: once a write has failed, the next change says so.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("preferences: cannot open for writing"));
+        rig.lock->setPolicy(LockPolicy::After5m);
+        QVERIFY(!rig.prefs.flush());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("preferences: cannot open for writing"));
         QVERIFY(!rig.lock->setPolicy(LockPolicy::After1m));
+        QVERIFY(!rig.prefs.flush());
         // The choice still holds for this run, and the screens hear of it.
         QCOMPARE(rig.lock->policy(), LockPolicy::After1m);
-        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.count(), 2);
     }
 
     void resetKeepsPolicyAndConnectCheck()

@@ -51,6 +51,7 @@ private Q_SLOTS:
         QVERIFY(!prefs.getString("kill_switch"));
         QVERIFY(!prefs.getInt("locale"));
         QVERIFY(prefs.remove("locale"));
+        QVERIFY(prefs.flush());
         QVERIFY(!PreferenceStore(path).contains("locale"));
         // The file is one JSON object with keys in the order they were first set.
         QCOMPARE(readAll(path),
@@ -64,9 +65,11 @@ private Q_SLOTS:
         const QString path = dir.filePath("preferences.json");
         PreferenceStore prefs(path);
         QVERIFY(prefs.setString("theme_mode", "dark"));
+        QVERIFY(prefs.flush());
         const QByteArray before = readAll(path);
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        const bool wrote = prefs.setString("theme_mode", "light");
+        prefs.setString("theme_mode", "light");
+        const bool wrote = prefs.flush();
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (wrote)
             QSKIP("running with rights that ignore folder permissions");
@@ -93,6 +96,7 @@ private Q_SLOTS:
         QCOMPARE(aside.size(), 1);
         QCOMPARE(readAll(dir.filePath(aside.first())), content);
         QVERIFY(prefs.setBool("kill_switch", false));
+        QVERIFY(prefs.flush());
         QCOMPARE(PreferenceStore(path).getBool("kill_switch"), std::optional<bool>(false));
     }
 

@@ -46,6 +46,7 @@ private Q_SLOTS:
         QCOMPARE(split.rules().apps, QStringList({"b.exe", "a.exe"}));
 
         split.syncExcludedDomains({"new.example"});
+        QVERIFY(prefs->flush());
         PreferenceStore reread(path());
         QCOMPARE(reread.getString("split_mode"), "include");
         QCOMPARE(reread.getStringList("split_apps"), QStringList({"b.exe", "a.exe"}));
@@ -118,10 +119,12 @@ private Q_SLOTS:
         SplitTunnelProvider split(*prefs);
         QVERIFY(split.loadRules());
         split.syncExcludedDomains(first);
+        QVERIFY(prefs->flush());
 
         QFile::remove(path()); // a write brings it back
         QSignalSpy spy(&split, &SplitTunnelProvider::changed);
         split.syncExcludedDomains(second);
+        QVERIFY(prefs->flush());
         QCOMPARE(split.rules().excludedDomains, expected);
         QCOMPARE(spy.count(), secondChanges ? 1 : 0);
         QCOMPARE(QFile::exists(path()), secondChanges);
@@ -139,6 +142,7 @@ private Q_SLOTS:
         });
         split.syncExcludedDomains({"a.com"});
         QVERIFY(!storedAtNotify);
+        QVERIFY(prefs->flush());
         QCOMPARE(PreferenceStore(path()).getStringList("split_excluded_domains"), QStringList({"a.com"}));
     }
 };

@@ -37,6 +37,7 @@ struct Rig : test::AccountRig {
     void rebuild(QString running = QStringLiteral("0.1.19"))
     {
         provider.reset();
+        store.reset(); // the last run's store writes its file as it goes
         store = std::make_unique<PreferenceStore>(prefsPath);
         provider = std::make_unique<UpdateProvider>(*store, lifecycle, clock, std::move(running));
     }
