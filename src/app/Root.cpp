@@ -23,9 +23,11 @@
 #include "platform/PreferenceStore.h"
 #include "platform/SecretStore.h"
 #include "platform/UserVerifier.h"
+#include "platform/UrlOpener.h"
 #include "platform/WindowChannel.h"
 #include "ui/AuthGate.h"
 #include "ui/QmlTypes.h"
+#include "ui/WebLinks.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -53,7 +55,8 @@ Root::Root(Paths paths, Options options, QObject* parent)
       // The server list carries pre-shared keys and is written from workers: a store of its own.
       serverStore_(std::make_unique<FileSecretStore>(QDir(paths_.applicationSupport).filePath("servers.bin"),
                                                      makePlatformCipher(paths_.config))),
-      deviceIds_(std::make_unique<DeviceIdService>(*secrets_, std::shared_ptr<const DeviceInfo>(makeSystemDeviceInfo())))
+      deviceIds_(std::make_unique<DeviceIdService>(*secrets_, std::shared_ptr<const DeviceInfo>(makeSystemDeviceInfo()))),
+      urlOpener_(options_.urlOpener ? options_.urlOpener : std::shared_ptr<UrlOpener>(makeSystemUrlOpener()))
 {
     // The objects that live as long as the process; their loads run without waiting.
     tunnel_ = new TunnelProvider(*prefs_, *serverStore_, SystemClock::instance(), nullptr, {}, this);
@@ -88,6 +91,9 @@ Root::Root(Paths paths, Options options, QObject* parent)
     connect(gate_, &AuthGate::changed, this, &Root::onGateChanged);
     gate_->refresh();
 
+    webLinks_ = new WebLinks(account(), *urlOpener_, options_.account.builtInBaseUrl, this);
+    WebLinks::setInstance(webLinks_);
+
     publish();
     // The language follows the stored choice, else the host's languages.
     applyLanguage();
@@ -98,6 +104,8 @@ Root::~Root()
     // The binder holds the account and the tunnel: it goes first.
     delete binder_;
     binder_ = nullptr;
+    if (WebLinks::instance() == webLinks_)
+        WebLinks::setInstance(nullptr);
 }
 
 AccountProvider* Root::account()
@@ -175,6 +183,10 @@ void Root::onGateChanged()
     if (gate_->page() == AuthGate::Page::Main) {
         if (!binder_)
             binder_ = new AccountConfigBinder(*account(), *tunnel_, *lifecycle_, this);
+        // The connect screen's banners read these; they start with the main
+        // window (the first update check, the announcements of the account).
+        announcements();
+        updates();
     } else if (binder_) {
         delete binder_;
         binder_ = nullptr;
