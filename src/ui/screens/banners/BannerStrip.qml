@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Tarvex
 
 // One strip of the connect screen's banner column: an icon, a title, an
@@ -54,7 +53,7 @@ Rectangle {
 
     radius: 14
     color: Qt.rgba(base.r, base.g, base.b, baseOpacity)
-    implicitHeight: row.implicitHeight + 20
+    implicitHeight: row.height + 20
 
     AbstractButton {
         objectName: strip.objectName + "-tap"
@@ -67,26 +66,34 @@ Rectangle {
         onClicked: strip.tapped()
     }
 
-    RowLayout {
+    // Positioners and anchors, not layouts: a wrapped title keeps the height
+    // of its final width, and everything mirrors right to left.
+    Item {
         id: row
         x: 14
         y: 10
         width: strip.width - 14 - (strip.closable ? 4 : 14)
-        spacing: 12
+        height: Math.max(texts.height, strip.closable ? close.height : 0, 24)
 
         Icon {
-            Layout.alignment: Qt.AlignTop
-            Layout.topMargin: 2
+            id: mark
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.topMargin: 2
             name: strip.icon
             size: 22
             color: strip.foreground
         }
-        ColumnLayout {
-            Layout.fillWidth: true
+        Column {
+            id: texts
+            anchors.left: mark.right
+            anchors.leftMargin: 12
+            anchors.right: strip.closable ? close.left : parent.right
+            anchors.rightMargin: strip.closable ? 4 : 0
             spacing: 2
             Label {
                 objectName: strip.objectName + "-title"
-                Layout.fillWidth: true
+                width: parent.width
                 text: strip.title
                 color: strip.foreground
                 font.weight: Font.DemiBold
@@ -95,7 +102,7 @@ Rectangle {
             }
             Label {
                 objectName: strip.objectName + "-body"
-                Layout.fillWidth: true
+                width: parent.width
                 visible: text.length > 0
                 text: strip.body
                 color: strip.foreground
@@ -103,18 +110,21 @@ Rectangle {
                 font.pixelSize: 13
                 wrapMode: strip.bodyOneLine ? Text.NoWrap : Text.Wrap
                 elide: strip.bodyOneLine ? Text.ElideRight : Text.ElideNone
-                maximumLineCount: strip.bodyOneLine ? 1 : 100
                 horizontalAlignment: Text.AlignLeft
             }
-            RowLayout {
+            Row {
                 id: buttonRow
+                // Leading edge, mirrored right to left.
+                anchors.left: parent.left
                 visible: children.length > 0
                 spacing: 4
             }
         }
         AppIconButton {
+            id: close
             objectName: strip.objectName + "-close"
-            Layout.alignment: Qt.AlignTop
+            anchors.right: parent.right
+            anchors.top: parent.top
             visible: strip.closable
             iconName: "close"
             iconColor: strip.foreground
