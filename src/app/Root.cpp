@@ -23,10 +23,12 @@
 #include "platform/PreferenceStore.h"
 #include "platform/SecretStore.h"
 #include "platform/UserVerifier.h"
+#include "platform/UrlOpener.h"
 #include "platform/WindowChannel.h"
 #include "ui/AppFonts.h"
 #include "ui/AuthGate.h"
 #include "ui/QmlTypes.h"
+#include "ui/WebLinks.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -57,7 +59,8 @@ Root::Root(Paths paths, Options options, QObject* parent)
       serverStore_(std::make_unique<FileSecretStore>(QDir(paths_.applicationSupport).filePath("servers.bin"),
                                                      makePlatformCipher(paths_.config),
                                                      FileSecretStore::Writes::Uncached)),
-      deviceIds_(std::make_unique<DeviceIdService>(*secrets_, std::shared_ptr<const DeviceInfo>(makeSystemDeviceInfo())))
+      deviceIds_(std::make_unique<DeviceIdService>(*secrets_, std::shared_ptr<const DeviceInfo>(makeSystemDeviceInfo()))),
+      urlOpener_(options_.urlOpener ? options_.urlOpener : std::shared_ptr<UrlOpener>(makeSystemUrlOpener()))
 {
     // The objects that live as long as the process; their loads run without waiting.
     tunnel_ = new TunnelProvider(*prefs_, *serverStore_, SystemClock::instance(), nullptr, {}, this);
@@ -101,6 +104,9 @@ Root::Root(Paths paths, Options options, QObject* parent)
     connect(gate_, &AuthGate::changed, this, &Root::onGateChanged);
     gate_->refresh();
 
+    webLinks_ = new WebLinks(account(), *urlOpener_, options_.account.builtInBaseUrl, this);
+    WebLinks::setInstance(webLinks_);
+
     publish();
     // The language follows the stored choice, else the host's languages.
     applyLanguage();
@@ -111,6 +117,8 @@ Root::~Root()
     // The binder holds the account and the tunnel: it goes first.
     delete binder_;
     binder_ = nullptr;
+    if (WebLinks::instance() == webLinks_)
+        WebLinks::setInstance(nullptr);
     // The state objects hold the stores, which write their last state when
     // they go: the objects go before them, in the order QObject would take.
     while (!children().isEmpty())
@@ -192,6 +200,10 @@ void Root::onGateChanged()
     if (gate_->page() == AuthGate::Page::Main) {
         if (!binder_)
             binder_ = new AccountConfigBinder(*account(), *tunnel_, *lifecycle_, this);
+        // The connect screen's banners read these; they start with the main
+        // window (the first update check, the announcements of the account).
+        announcements();
+        updates();
     } else if (binder_) {
         delete binder_;
         binder_ = nullptr;

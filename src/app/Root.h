@@ -20,6 +20,8 @@ class ClientErrorReporter;
 class PolicyProvider;
 class SupportProvider;
 class UpdateProvider;
+class UrlOpener;
+class WebLinks;
 class AppLifecycle;
 class DeviceIdService;
 class SplitTunnelProvider;
@@ -42,6 +44,8 @@ public:
     struct Options {
         QStringList fallbackFronts;
         AccountProvider::Options account;
+        // Opens web pages; the desktop's default browser when not set.
+        std::shared_ptr<UrlOpener> urlOpener;
         Options();
     };
 
@@ -63,6 +67,7 @@ public:
     // Lives while the gate shows the main window.
     AccountConfigBinder* binder() const { return binder_; }
     L10n* l10n() const { return l10n_; }
+    WebLinks* webLinks() const { return webLinks_; }
 
     // Loads Main.qml into `engine`.
     void show(QQmlApplicationEngine& engine);
@@ -89,6 +94,7 @@ private:
     std::unique_ptr<WindowChannel> window_;
     std::unique_ptr<SecretStore> serverStore_;
     std::unique_ptr<DeviceIdService> deviceIds_;
+    std::shared_ptr<UrlOpener> urlOpener_;
 
     TunnelProvider* tunnel_ = nullptr;
     SplitTunnelProvider* split_ = nullptr;
@@ -104,6 +110,7 @@ private:
     std::shared_ptr<ClientErrorReporter> reporter_;
     L10n* l10n_ = nullptr;
     AuthGate* gate_ = nullptr;
+    WebLinks* webLinks_ = nullptr;
 };
 
 } // namespace tarvex

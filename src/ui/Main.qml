@@ -42,6 +42,9 @@ ApplicationWindow {
     function openPlaceholder(title) {
         screens.push(placeholderScreen, { title: title })
     }
+    function openSubscription() {
+        screens.push(subscriptionScreen)
+    }
 
     StackView {
         id: screens
@@ -62,6 +65,10 @@ ApplicationWindow {
             canGoBack: true
             onBack: screens.depth > 1 ? screens.pop() : screens.clear()
         }
+    }
+    Component {
+        id: subscriptionScreen
+        SubscriptionScreen { onBack: screens.depth > 1 ? screens.pop() : screens.clear() }
     }
     Component { id: spinnerPage; SpinnerPage {} }
     Component {

@@ -172,6 +172,20 @@ private Q_SLOTS:
         QTRY_VERIFY(!support->polling());
         QCOMPARE(support->unreadCount(), 0);
     }
+
+    // The connect screen's banners read these two; they start with the main
+    // window, whether or not a view has asked for them yet.
+    void announcementsAndUpdatesStartWithTheMainWindow()
+    {
+        auto root = makeRoot();
+        QVERIFY(waitForPage(*root, AuthGate::Page::Login));
+        const auto hits = [&](const char* route) { return backend->backend.hits(QString::fromLatin1(route)); };
+        QCOMPARE(hits("/v1/public/updates/:platform"), 0);
+        QVERIFY(signIn(*root));
+        QVERIFY(waitForPage(*root, AuthGate::Page::Main));
+        QTRY_VERIFY(hits("/v1/me/announcements") > 0);
+        QTRY_VERIFY(hits("/v1/public/updates/:platform") > 0);
+    }
 };
 
 QTEST_MAIN(RootTest)

@@ -6,6 +6,7 @@
 #include "app/Root.h"
 #include "engine/TarvexFFI.h"
 #include "fakes/EngineStandin.h"
+#include "fakes/FakeUrlOpener.h"
 #include "standins/BackendHarness.h"
 #include "ui/AuthGate.h"
 
@@ -31,6 +32,8 @@ public:
         Root::Options options;
         options.fallbackFronts = {};
         options.account.builtInBaseUrl = backend.backend.apiBaseUrl();
+        // No test starts a real browser.
+        options.urlOpener = urlOpener;
         root = std::make_unique<Root>(Paths::under(dir.path()), options);
         engine = std::make_unique<QQmlApplicationEngine>();
         root->show(*engine);
@@ -129,6 +132,8 @@ public:
 
     QTemporaryDir dir;
     BackendHarness backend;
+    // Every address the client hands to the browser.
+    std::shared_ptr<FakeUrlOpener> urlOpener = std::make_shared<FakeUrlOpener>();
     std::unique_ptr<Root> root;
     std::unique_ptr<QQmlApplicationEngine> engine;
 };

@@ -45,6 +45,7 @@ Page {
         }
 
         KillSwitchWarningBanner { Layout.fillWidth: true; Layout.maximumWidth: 720; Layout.alignment: Qt.AlignHCenter }
+        ConnectBanners { Layout.fillWidth: true; Layout.maximumWidth: 720; Layout.alignment: Qt.AlignHCenter }
 
         Item {
             Layout.fillWidth: true

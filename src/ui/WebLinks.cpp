@@ -1,0 +1,117 @@
+#include "ui/WebLinks.h"
+
+#include "account/AccountProvider.h"
+#include "l10n/L10n.h"
+#include "support/ExternalUrl.h"
+#include "ui/Notices.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QQmlEngine>
+
+namespace tarvex {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcWebLinks, "tarvex.ui.weblinks")
+
+WebLinks*& slot()
+{
+    static WebLinks* links = nullptr;
+    return links;
+}
+
+} // namespace
+
+namespace weblinks {
+
+QString webBaseOf(const QString& builtInBaseUrl)
+{
+    QString base = builtInBaseUrl;
+    if (base.endsWith(QLatin1String("/api")))
+        base.chop(4);
+    return base;
+}
+
+QString downloadPage(const QString& origin, const QString& languageCode)
+{
+    return origin + QLatin1Char('/') + languageCode + QStringLiteral("/download");
+}
+
+} // namespace weblinks
+
+WebLinks::WebLinks(AccountProvider* account, UrlOpener& opener, QString builtInBaseUrl, QObject* parent)
+    : QObject(parent), account_(account), opener_(opener), builtInBaseUrl_(std::move(builtInBaseUrl))
+{
+}
+
+void WebLinks::setInstance(WebLinks* links) { slot() = links; }
+
+WebLinks* WebLinks::instance() { return slot(); }
+
+WebLinks* WebLinks::create(QQmlEngine*, QJSEngine*)
+{
+    WebLinks* links = slot();
+    Q_ASSERT(links);
+    QQmlEngine::setObjectOwnership(links, QQmlEngine::CppOwnership);
+    return links;
+}
+
+bool WebLinks::openExternalLink(const QUrl& url)
+{
+    const QUrl openable = openableExternalUrl(url.toString(QUrl::FullyEncoded));
+    if (openable.isEmpty())
+        return false;
+    return opener_.open(openable);
+}
+
+void WebLinks::openLink(const QString& text)
+{
+    const QUrl url = openableExternalUrl(text);
+    if (!url.isEmpty())
+        openExternalLink(url);
+}
+
+QCoro::Task<void> WebLinks::openAccountWebPage(QString path, std::function<bool()> stillShown)
+{
+    // Everything the failure path needs is taken before the first wait.
+    QPointer<WebLinks> self(this);
+    QPointer<AccountProvider> account = account_;
+    const QString base = webBase();
+    L10n* l10n = L10n::instance();
+    const AppLocalizations* messages = l10n ? &l10n->messages() : nullptr;
+
+    QUrl address;
+    if (account && account->hasSession()) {
+        try {
+            QCoro::Task<WebHandoff> handingOff = account->createWebHandoff(path);
+            const WebHandoff handoff = co_await handingOff;
+            address = openableExternalUrl(handoff.handoffUrl.toString(QUrl::FullyEncoded));
+        } catch (const std::exception& e) {
+            // The failure's text names the request, never the address.
+            qCInfo(lcWebLinks).noquote() << "web hand-off failed, opening the web base:" << e.what();
+        }
+        if (!self)
+            co_return;
+    }
+    if (address.isEmpty())
+        address = openableExternalUrl(base);
+    if (!address.isEmpty() && self->opener_.open(address))
+        co_return;
+
+    // Only the web base is copied: the hand-off address is a one-time sign-in.
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(base);
+    if (stillShown && !stillShown())
+        co_return;
+    if (messages)
+        Notices::instance()->show(messages->couldNotOpenBrowser(base));
+}
+
+void WebLinks::openAccountWebPageDetached(const QString& path)
+{
+    [](QCoro::Task<void> task) -> QCoro::Task<void> { co_await std::move(task); }(openAccountWebPage(path));
+}
+
+} // namespace tarvex

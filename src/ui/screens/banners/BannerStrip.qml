@@ -1,0 +1,137 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tarvex
+
+// One strip of the connect screen's banner column: an icon, a title, an
+// optional body and buttons (its children), an optional close button; a
+// tappable strip runs `tapped` anywhere outside its buttons.
+Rectangle {
+    id: strip
+    property int tone: BannerTone.Info
+    // Whether it has something to show; it takes no space otherwise.
+    property bool shown: false
+    visible: shown
+    property string icon
+    property string title
+    property string body
+    property bool bodyOneLine: false
+    property bool tappable: false
+    property bool closable: false
+    property string closeTip: L10n.tr.close
+    default property alias buttons: buttonRow.data
+    signal tapped()
+    signal closeClicked()
+
+    readonly property color foreground: {
+        switch (tone) {
+        case BannerTone.Success: return AppTheme.dark ? AppTheme.good : Qt.darker(AppTheme.good, 2.2)
+        case BannerTone.Warning: return AppTheme.dark ? AppTheme.warn : Qt.darker(AppTheme.warn, 1.85)
+        case BannerTone.Blocked: return AppTheme.onError
+        case BannerTone.Update: return AppTheme.onSurface
+        default: return AppTheme.primary
+        }
+    }
+    readonly property color base: {
+        switch (tone) {
+        case BannerTone.Success: return AppTheme.good
+        case BannerTone.Warning: return AppTheme.warn
+        case BannerTone.Blocked: return AppTheme.error
+        case BannerTone.Update: return AppTheme.tertiary
+        default: return AppTheme.primary
+        }
+    }
+    readonly property real baseOpacity: {
+        switch (tone) {
+        case BannerTone.Success:
+        case BannerTone.Warning: return 0.14
+        case BannerTone.Blocked: return 0.85
+        case BannerTone.Update: return 0.16
+        default: return 0.10
+        }
+    }
+
+    radius: 14
+    color: Qt.rgba(base.r, base.g, base.b, baseOpacity)
+    implicitHeight: row.height + 20
+
+    AbstractButton {
+        objectName: strip.objectName + "-tap"
+        anchors.fill: parent
+        visible: strip.tappable
+        background: null
+        Accessible.role: Accessible.Button
+        Accessible.name: strip.title
+        Accessible.onPressAction: clicked()
+        onClicked: strip.tapped()
+    }
+
+    // Positioners and anchors, not layouts: a wrapped title keeps the height
+    // of its final width, and everything mirrors right to left.
+    Item {
+        id: row
+        x: 14
+        y: 10
+        width: strip.width - 14 - (strip.closable ? 4 : 14)
+        height: Math.max(texts.height, strip.closable ? close.height : 0, 24)
+
+        Icon {
+            id: mark
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.topMargin: 2
+            name: strip.icon
+            size: 22
+            color: strip.foreground
+        }
+        Column {
+            id: texts
+            anchors.left: mark.right
+            anchors.leftMargin: 12
+            anchors.right: strip.closable ? close.left : parent.right
+            anchors.rightMargin: strip.closable ? 4 : 0
+            spacing: 2
+            Label {
+                objectName: strip.objectName + "-title"
+                width: parent.width
+                text: strip.title
+                color: strip.foreground
+                font.weight: Font.DemiBold
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
+            }
+            Label {
+                objectName: strip.objectName + "-body"
+                width: parent.width
+                visible: text.length > 0
+                text: strip.body
+                color: strip.foreground
+                opacity: 0.9
+                font.pixelSize: 13
+                wrapMode: strip.bodyOneLine ? Text.NoWrap : Text.Wrap
+                elide: strip.bodyOneLine ? Text.ElideRight : Text.ElideNone
+                horizontalAlignment: Text.AlignLeft
+            }
+            Row {
+                id: buttonRow
+                // Leading edge, mirrored right to left.
+                anchors.left: parent.left
+                visible: children.length > 0
+                spacing: 4
+            }
+        }
+        AppIconButton {
+            id: close
+            objectName: strip.objectName + "-close"
+            anchors.right: parent.right
+            anchors.top: parent.top
+            visible: strip.closable
+            iconName: "close"
+            iconColor: strip.foreground
+            tip: strip.closeTip
+            implicitWidth: 36
+            implicitHeight: 36
+            onClicked: strip.closeClicked()
+        }
+    }
+}

@@ -1,0 +1,74 @@
+#include "ui/screens/banners/PromoDialogViewModel.h"
+
+#include "account/AccountProvider.h"
+#include "l10n/L10n.h"
+#include "ui/Notices.h"
+#include "ui/QmlTypes.h"
+#include "ui/screens/subscription/PromoRedeem.h"
+
+namespace tarvex {
+
+namespace {
+
+void startDetached(QCoro::Task<void> task)
+{
+    [](QCoro::Task<void> t) -> QCoro::Task<void> { co_await std::move(t); }(std::move(task));
+}
+
+} // namespace
+
+PromoDialogViewModel::PromoDialogViewModel(QObject* parent)
+    : PromoDialogViewModel(SingletonSlot<AccountProvider>::get(), parent)
+{
+}
+
+PromoDialogViewModel::PromoDialogViewModel(AccountProvider* account, QObject* parent)
+    : QObject(parent), account_(account)
+{
+    if (auto* l10n = L10n::instance())
+        connect(l10n, &L10n::changed, this, &PromoDialogViewModel::changed);
+}
+
+QString PromoDialogViewModel::errorText() const
+{
+    L10n* l10n = L10n::instance();
+    if (errorKey_.isEmpty() || !l10n)
+        return {};
+    return l10n->adaptor()->property(errorKey_.toLatin1().constData()).toString();
+}
+
+void PromoDialogViewModel::apply(const QString& code) { startDetached(redeem(code)); }
+
+QCoro::Task<void> PromoDialogViewModel::redeem(QString code)
+{
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty() || busy_)
+        co_return;
+    QPointer<PromoDialogViewModel> self(this);
+    QPointer<AccountProvider> account = account_;
+    busy_ = true;
+    errorKey_.clear();
+    Q_EMIT changed();
+
+    QCoro::Task<PromoOutcome> redeeming = redeemPromoCode(account, trimmed);
+    const PromoOutcome outcome = co_await redeeming;
+    if (outcome.ok() && account) {
+        // The new plan reaches the banners and the tunnel without waiting here.
+        startDetached(account->refreshMe());
+        startDetached(account->refreshConfig());
+    }
+    if (!self)
+        co_return;
+    busy_ = false;
+    if (!outcome.ok()) {
+        errorKey_ = outcome.errorKey;
+        Q_EMIT changed();
+        co_return;
+    }
+    Q_EMIT changed();
+    Q_EMIT closeRequested();
+    if (L10n* l10n = L10n::instance())
+        Notices::instance()->show(promoSuccessText(l10n->messages(), *outcome.benefitDays));
+}
+
+} // namespace tarvex

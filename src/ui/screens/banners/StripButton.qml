@@ -1,0 +1,17 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tarvex
+
+// A compact text button of a banner strip, in the strip's colour, bold.
+AppButton {
+    property color tint: AppTheme.primary
+    flat: true
+    topInset: 0
+    bottomInset: 0
+    implicitHeight: 32
+    leftPadding: 8
+    rightPadding: 8
+    font.bold: true
+    Material.foreground: tint
+}

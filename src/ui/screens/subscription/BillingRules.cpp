@@ -1,0 +1,156 @@
+#include "ui/screens/subscription/BillingRules.h"
+
+#include "backend/BackendErrors.h"
+#include "backend/HttpTypes.h"
+
+#include <algorithm>
+
+namespace tarvex::billing {
+
+namespace {
+
+constexpr qint64 kDayMs = 24LL * 3600 * 1000;
+constexpr qint64 kSoonDays = 7;
+
+QString twoDigits(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
+
+} // namespace
+
+qint64 wholeDaysBetween(const QDateTime& now, const QDateTime& end)
+{
+    // Integer division cuts toward zero both ways.
+    return now.msecsTo(end) / kDayMs;
+}
+
+int clampDays(qint64 days) { return int(std::clamp<qint64>(days, 0, 999)); }
+
+SubscriptionState subscriptionState(const SubscriptionInfo& sub, const QDateTime& now)
+{
+    SubscriptionState s;
+    s.daysLeft = wholeDaysBetween(now, sub.endAt);
+    s.cancelled = sub.cancelledAt.has_value();
+    s.ended = s.cancelled || sub.status == QLatin1String("cancelled") || sub.status == QLatin1String("expired");
+    s.expiringSoon = !s.ended && s.daysLeft <= kSoonDays;
+    return s;
+}
+
+BillingAccent::Value statusAccent(const SubscriptionState& state)
+{
+    if (state.cancelled)
+        return BillingAccent::Bad;
+    if (state.expiringSoon)
+        return BillingAccent::Warn;
+    return BillingAccent::Primary;
+}
+
+QString statusLabelKey(const SubscriptionInfo& sub, const SubscriptionState& state)
+{
+    if (state.cancelled)
+        return QStringLiteral("subscriptionStatusCancelled");
+    static const std::pair<const char*, const char*> keys[] = {
+        {"active", "subscriptionStatusActive"},
+        {"trialing", "subscriptionStatusTrial"},
+        {"past_due", "subscriptionStatusPastDue"},
+        {"cancelled", "subscriptionStatusCancelled"},
+        {"expired", "subscriptionStatusExpired"},
+    };
+    for (const auto& [status, key] : keys) {
+        if (sub.status == QLatin1String(status))
+            return QString::fromLatin1(key);
+    }
+    return {};
+}
+
+AccountCard accountCard(const std::optional<MeResponse>& me)
+{
+    if (me && me->isTrial)
+        return AccountCard::Trial;
+    if (!me)
+        return AccountCard::Free;
+    return me->accessLapsed() ? AccountCard::Lapsed : AccountCard::Free;
+}
+
+QString amountText(qint64 cents, const QString& currency)
+{
+    const qint64 whole = cents / 100;
+    const qint64 rest = cents % 100;
+    const QString sign = cents < 0 ? QStringLiteral("-") : QString();
+    return sign + QString::number(std::abs(whole)) + QLatin1Char('.') + twoDigits(int(std::abs(rest)))
+        + QLatin1Char(' ') + currency.toUpper();
+}
+
+QString dayText(const QDateTime& time)
+{
+    if (!time.isValid())
+        return {};
+    const QDate d = time.toLocalTime().date();
+    return QString::number(d.year()) + QLatin1Char('-') + twoDigits(d.month()) + QLatin1Char('-') + twoDigits(d.day());
+}
+
+PaymentLook paymentLook(const QString& status)
+{
+    if (status == QLatin1String("succeeded"))
+        return {QStringLiteral("check_circle"), BillingAccent::Primary};
+    if (status == QLatin1String("refunded"))
+        return {QStringLiteral("replay"), BillingAccent::Warn};
+    if (status == QLatin1String("failed"))
+        return {QStringLiteral("cancel"), BillingAccent::Bad};
+    return {QStringLiteral("hourglass_empty"), BillingAccent::Muted};
+}
+
+QString promoErrorKey(const QString& code)
+{
+    static const std::pair<const char*, const char*> keys[] = {
+        {"promo_not_found", "promoNotFound"},
+        {"promo_unavailable", "promoUnavailable"},
+        {"promo_already_used", "promoAlreadyUsed"},
+        {"promo_invalid", "promoInvalid"},
+    };
+    for (const auto& [c, key] : keys) {
+        if (code == QLatin1String(c))
+            return QString::fromLatin1(key);
+    }
+    return promoGenericErrorKey();
+}
+
+QString loadFailureKey(const std::exception_ptr& failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const HttpFailure&) {
+        return QStringLiteral("errNetworkError");
+    } catch (const ApiException& e) {
+        if (e.status() >= 500)
+            return QStringLiteral("errServerError");
+    } catch (...) {
+    }
+    return QStringLiteral("errUnexpectedError");
+}
+
+TrialBanner trialBanner(bool hasSession, const std::optional<MeResponse>& me, bool hasSubscription)
+{
+    if (!hasSession || !me)
+        return TrialBanner::None;
+    if (me->isTrial)
+        return TrialBanner::Trial;
+    if (me->accessLapsed() && !hasSubscription)
+        return TrialBanner::Lapsed;
+    return TrialBanner::None;
+}
+
+SubscriptionBannerState subscriptionBanner(const std::optional<SubscriptionInfo>& sub, const QDateTime& now)
+{
+    SubscriptionBannerState s;
+    if (!sub)
+        return s;
+    s.daysLeft = wholeDaysBetween(now, sub->endAt);
+    const bool ended = sub->status == QLatin1String("expired") || now > sub->endAt;
+    if (ended)
+        s.kind = SubscriptionBanner::Ended;
+    else if (s.daysLeft <= kSoonDays)
+        s.kind = SubscriptionBanner::EndingSoon;
+    return s;
+}
+
+} // namespace tarvex::billing

@@ -1,0 +1,89 @@
+#pragma once
+// The rules of the subscription screen and the billing banners: days left,
+// the status of a subscription, amounts and dates as shown, and the message
+// of a promo-code failure. Free functions, no QObject.
+
+#include "backend/AccountRecords.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <exception>
+#include <optional>
+
+namespace tarvex {
+
+// The colour of a mark on the billing screens.
+namespace BillingAccent {
+Q_NAMESPACE
+QML_ELEMENT
+enum Value {
+    Primary, // the theme's primary colour
+    Warn,    // about to run out, refunded
+    Bad,     // cancelled, failed
+    Muted,   // pending, nothing to report
+};
+Q_ENUM_NS(Value)
+} // namespace BillingAccent
+
+namespace billing {
+
+// Whole days from `now` to `end`, cut toward zero (36 hours ahead give 1,
+// 12 hours past give 0, 36 hours past give -1).
+qint64 wholeDaysBetween(const QDateTime& now, const QDateTime& end);
+// Day counts as shown: 0 to 999.
+int clampDays(qint64 days);
+
+// What the status card works out of a subscription.
+struct SubscriptionState {
+    qint64 daysLeft = 0;
+    bool ended = false;      // cancelled, or the status is "cancelled" or "expired"
+    bool cancelled = false;  // a cancellation time is present
+    bool expiringSoon = false; // not ended and at most 7 days left (a passed end included)
+};
+SubscriptionState subscriptionState(const SubscriptionInfo& sub, const QDateTime& now);
+// Bad when cancelled, Warn when expiring soon, else Primary.
+BillingAccent::Value statusAccent(const SubscriptionState& state);
+// The message key of the status pill; empty when the status is shown as received.
+QString statusLabelKey(const SubscriptionInfo& sub, const SubscriptionState& state);
+
+// The status card of an account without a subscription.
+enum class AccountCard { Trial, Free, Lapsed };
+AccountCard accountCard(const std::optional<MeResponse>& me);
+
+// 1299 and "usd" read "12.99 USD"; 5 reads "0.05".
+QString amountText(qint64 cents, const QString& currency);
+// The local date as year-month-day ("2026-03-07"), ASCII digits in every language.
+QString dayText(const QDateTime& time);
+
+struct PaymentLook {
+    QString icon;
+    BillingAccent::Value accent;
+};
+PaymentLook paymentLook(const QString& status);
+
+// The message key of a failed redemption, by the failure's code.
+QString promoErrorKey(const QString& code);
+// The message key for a failure that is not an ApiException of the redeem call.
+inline QString promoGenericErrorKey() { return QStringLiteral("promoErrorGeneric"); }
+// The message key of a failed load: network, server, or anything else.
+QString loadFailureKey(const std::exception_ptr& failure);
+
+// The trial banner, by the first row that applies.
+enum class TrialBanner { None, Trial, Lapsed };
+TrialBanner trialBanner(bool hasSession, const std::optional<MeResponse>& me, bool hasSubscription);
+
+// The subscription banner: ended when the status is "expired" or the end has
+// passed; ending soon when at most 7 whole days are left. A cancellation
+// that has not reached its end counts as ending soon here.
+enum class SubscriptionBanner { None, EndingSoon, Ended };
+struct SubscriptionBannerState {
+    SubscriptionBanner kind = SubscriptionBanner::None;
+    qint64 daysLeft = 0;
+};
+SubscriptionBannerState subscriptionBanner(const std::optional<SubscriptionInfo>& sub, const QDateTime& now);
+
+} // namespace billing
+} // namespace tarvex

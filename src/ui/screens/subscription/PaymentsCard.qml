@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tarvex
+
+// The first ten payments, in the order received.
+BillingCard {
+    id: card
+    objectName: "subscription-payments-card"
+    required property SubscriptionViewModel vm
+    required property var screen
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 10
+        Icon { name: "receipt_long"; size: 20; color: AppTheme.primary }
+        Label {
+            Layout.fillWidth: true
+            text: L10n.tr.subscriptionHistory
+            font.weight: Font.DemiBold
+            horizontalAlignment: Text.AlignLeft
+        }
+    }
+    Label {
+        objectName: "subscription-payments-error"
+        Layout.fillWidth: true
+        visible: text.length > 0
+        text: card.vm.paymentsErrorText
+        color: AppTheme.error
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignLeft
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
+    }
+    AppButton {
+        objectName: "subscription-payments-retry"
+        visible: card.vm.paymentsErrorText.length > 0
+        text: L10n.tr.retry
+        onClicked: card.vm.reload()
+    }
+    Label {
+        objectName: "subscription-payments-empty"
+        Layout.fillWidth: true
+        visible: card.vm.paymentsEmpty
+        text: L10n.tr.subscriptionHistoryEmpty
+        color: AppTheme.onSurfaceVariant
+        horizontalAlignment: Text.AlignLeft
+    }
+    Repeater {
+        objectName: "subscription-payments"
+        model: card.vm.payments
+        delegate: RowLayout {
+            required property string amount
+            required property string detail
+            required property string status
+            required property string icon
+            required property int accent
+            Layout.fillWidth: true
+            spacing: 10
+            Icon { name: parent.icon; size: 18; color: card.screen.accentColor(parent.accent) }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 0
+                Label {
+                    objectName: "payment-amount"
+                    Layout.fillWidth: true
+                    text: parent.parent.amount
+                    font.weight: Font.DemiBold
+                    horizontalAlignment: Text.AlignLeft
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: parent.parent.detail
+                    color: AppTheme.onSurfaceVariant
+                    font.pixelSize: 12
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
+                }
+            }
+            Label {
+                text: parent.status
+                color: card.screen.accentColor(parent.accent)
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+            }
+        }
+    }
+}

@@ -1,0 +1,39 @@
+#include "ui/screens/subscription/PromoRedeem.h"
+
+#include "account/AccountProvider.h"
+#include "l10n/AppLocalizations.h"
+#include "ui/screens/subscription/BillingRules.h"
+
+#include <QPointer>
+
+#include <limits>
+
+namespace tarvex {
+
+QCoro::Task<PromoOutcome> redeemPromoCode(AccountProvider* account, QString code)
+{
+    PromoOutcome out;
+    if (!account) {
+        out.errorKey = billing::promoGenericErrorKey();
+        co_return out;
+    }
+    try {
+        QCoro::Task<PromoRedemption> redeeming = account->redeemPromo(code);
+        const PromoRedemption redemption = co_await redeeming;
+        out.benefitDays = redemption.benefitDays;
+    } catch (const ApiException& e) {
+        out.errorKey = billing::promoErrorKey(e.message());
+    } catch (...) {
+        out.errorKey = billing::promoGenericErrorKey();
+    }
+    co_return out;
+}
+
+QString promoSuccessText(const AppLocalizations& messages, qint64 benefitDays)
+{
+    if (benefitDays < 1)
+        return messages.promoSuccessGeneric();
+    return messages.promoSuccessDays(int(std::min<qint64>(benefitDays, std::numeric_limits<int>::max())));
+}
+
+} // namespace tarvex

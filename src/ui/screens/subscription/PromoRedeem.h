@@ -1,0 +1,27 @@
+#pragma once
+// One redemption of a promo code, shared by the subscription screen's promo
+// card and the trial banner's dialog.
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace tarvex {
+
+class AccountProvider;
+class AppLocalizations;
+
+struct PromoOutcome {
+    std::optional<qint64> benefitDays;  // set on success
+    QString errorKey;                   // the message key of a failure
+    bool ok() const { return benefitDays.has_value(); }
+};
+
+// Never throws: a failure of the request becomes its message key.
+QCoro::Task<PromoOutcome> redeemPromoCode(AccountProvider* account, QString code);
+
+// "Promo applied." below one day, else the days granted.
+QString promoSuccessText(const AppLocalizations& messages, qint64 benefitDays);
+
+} // namespace tarvex

@@ -1,0 +1,91 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvex
+
+// The account's billing state as the backend reports it: the status card,
+// the promo card and the payment history. Plans are bought on the web.
+Page {
+    id: page
+    objectName: "subscriptionScreen"
+    signal back()
+
+    // Orange text stays readable on a light card.
+    readonly property color warnText: AppTheme.dark ? AppTheme.warn : Qt.darker(AppTheme.warn, 1.45)
+    function accentColor(accent) {
+        switch (accent) {
+        case BillingAccent.Warn: return warnText
+        case BillingAccent.Bad: return AppTheme.error
+        case BillingAccent.Muted: return AppTheme.onSurfaceVariant
+        default: return AppTheme.primary
+        }
+    }
+
+    SubscriptionViewModel { id: viewModel }
+
+    background: Rectangle { color: AppTheme.windowBackground }
+
+    header: ToolBar {
+        Material.background: AppTheme.windowBackground
+        Material.elevation: 0
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            spacing: 4
+            AppIconButton {
+                objectName: "subscription-back"
+                iconName: "arrow_back"
+                tip: L10n.tr.wizardBack
+                onClicked: page.back()
+            }
+            Label {
+                Layout.fillWidth: true
+                text: L10n.tr.subscription
+                font.pixelSize: AppTheme.titleFontSize
+                font.bold: true
+                font.letterSpacing: AppTheme.titleLetterSpacing
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+            }
+        }
+    }
+
+    BusyIndicator {
+        objectName: "subscription-spinner"
+        anchors.centerIn: parent
+        visible: viewModel.spinnerShown
+        running: viewModel.spinnerShown
+        Accessible.ignored: true
+    }
+
+    PullRefreshFlickable {
+        id: flick
+        objectName: "subscription-content"
+        anchors.fill: parent
+        visible: !viewModel.spinnerShown
+        contentWidth: width
+        contentHeight: column.implicitHeight + 32
+        onRefreshRequested: viewModel.reload()
+
+        ColumnLayout {
+            id: column
+            x: (flick.width - width) / 2
+            y: 16
+            width: Math.min(flick.width - 32, 640)
+            spacing: 14
+
+            // A load that is replaced while the cards stay on screen.
+            ProgressBar {
+                Layout.fillWidth: true
+                visible: viewModel.loading && !viewModel.spinnerShown
+                indeterminate: visible
+                Accessible.ignored: true
+            }
+
+            SubscriptionStatusCard { Layout.fillWidth: true; vm: viewModel; screen: page }
+            PromoCard { Layout.fillWidth: true; vm: viewModel }
+            PaymentsCard { Layout.fillWidth: true; vm: viewModel; screen: page }
+        }
+    }
+}

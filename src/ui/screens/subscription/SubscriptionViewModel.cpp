@@ -1,0 +1,294 @@
+#include "ui/screens/subscription/SubscriptionViewModel.h"
+
+#include "account/AccountProvider.h"
+#include "core/Clock.h"
+#include "l10n/L10n.h"
+#include "ui/QmlTypes.h"
+#include "ui/WebLinks.h"
+#include "ui/screens/subscription/PromoRedeem.h"
+
+namespace tarvex {
+
+namespace {
+
+QDateTime nowOf(const Clock& clock) { return QDateTime::fromMSecsSinceEpoch(clock.wallMs()); }
+
+void startDetached(QCoro::Task<void> task)
+{
+    [](QCoro::Task<void> t) -> QCoro::Task<void> { co_await std::move(t); }(std::move(task));
+}
+
+} // namespace
+
+SubscriptionViewModel::SubscriptionViewModel(QObject* parent)
+    : SubscriptionViewModel(SingletonSlot<AccountProvider>::get(), WebLinks::instance(), SystemClock::instance(), parent)
+{
+    // The screen loads when it is made.
+    reload();
+}
+
+SubscriptionViewModel::SubscriptionViewModel(AccountProvider* account, WebLinks* links, Clock& clock, QObject* parent)
+    : QObject(parent), account_(account), links_(links), clock_(clock)
+{
+    // The card without a subscription follows the profile as it changes.
+    if (account_)
+        connect(account_, &AccountProvider::changed, this, &SubscriptionViewModel::changed);
+    if (auto* l10n = L10n::instance())
+        connect(l10n, &L10n::changed, this, &SubscriptionViewModel::changed);
+}
+
+QString SubscriptionViewModel::text(const QString& key) const
+{
+    L10n* l10n = L10n::instance();
+    return l10n ? l10n->adaptor()->property(key.toLatin1().constData()).toString() : key;
+}
+
+// ---- load ----
+
+void SubscriptionViewModel::reload() { startDetached(load()); }
+
+QCoro::Task<void> SubscriptionViewModel::load(bool keepCards)
+{
+    QPointer<SubscriptionViewModel> self(this);
+    const quint64 serial = ++loadSerial_;
+    loading_ = true;
+    // Only a load after a finished one may keep the cards on screen.
+    keepCards_ = keepCards && loadedOnce_;
+    Q_EMIT changed();
+
+    QPointer<AccountProvider> account = account_;
+    auto current = [&] { return self && self->loadSerial_ == serial; };
+
+    // The profile: it also starts a reload of the account's own subscription.
+    if (account) {
+        QCoro::Task<void> readingProfile = account->refreshMe();
+        co_await readingProfile;
+    }
+    if (!current())
+        co_return;
+
+    std::optional<SubscriptionInfo> subscription;
+    std::exception_ptr subscriptionFailure;
+    try {
+        if (!account)
+            throw AccountStateFailure(QStringLiteral("no_account"));
+        QCoro::Task<std::optional<SubscriptionInfo>> reading = account->getSubscription();
+        subscription = co_await reading;
+    } catch (...) {
+        subscriptionFailure = std::current_exception();
+    }
+    if (!current())
+        co_return;
+
+    QList<PaymentRecord> payments;
+    std::exception_ptr paymentsFailure;
+    try {
+        if (!account)
+            throw AccountStateFailure(QStringLiteral("no_account"));
+        QCoro::Task<QList<PaymentRecord>> reading = account->listPayments();
+        payments = co_await reading;
+    } catch (...) {
+        paymentsFailure = std::current_exception();
+    }
+    if (!current())
+        co_return;
+
+    subscription_ = subscriptionFailure ? std::nullopt : subscription;
+    state_ = subscription_ ? std::optional(billing::subscriptionState(*subscription_, nowOf(clock_))) : std::nullopt;
+    subscriptionFailureKey_ = subscriptionFailure ? billing::loadFailureKey(subscriptionFailure) : QString();
+    // Without a profile the account's state is unknown: that is a failure too,
+    // not a free plan.
+    profileFailureKey_ = (!account || !account->me()) ? QStringLiteral("errUnexpectedError") : QString();
+    paymentsFailure_ = paymentsFailure ? std::optional(billing::loadFailureKey(paymentsFailure)) : std::nullopt;
+    payments_.setPayments(paymentsFailure ? QList<PaymentRecord>{} : payments);
+    loading_ = false;
+    keepCards_ = false;
+    loadedOnce_ = true;
+    Q_EMIT changed();
+}
+
+// ---- status card ----
+
+std::optional<billing::AccountCard> SubscriptionViewModel::accountCardKind() const
+{
+    if (!account_ || !account_->me())
+        return std::nullopt;
+    return billing::accountCard(account_->me());
+}
+
+SubscriptionViewModel::Card SubscriptionViewModel::card() const
+{
+    if (!subscriptionFailureKey_.isEmpty())
+        return Card::Failed;
+    if (subscription_)
+        return Card::Subscription;
+    const auto kind = accountCardKind();
+    if (!kind)
+        return Card::Failed;
+    switch (*kind) {
+    case billing::AccountCard::Trial:
+        return Card::Trial;
+    case billing::AccountCard::Lapsed:
+        return Card::Lapsed;
+    case billing::AccountCard::Free:
+        break;
+    }
+    return Card::Free;
+}
+
+QString SubscriptionViewModel::cardErrorText() const
+{
+    if (card() != Card::Failed)
+        return {};
+    return text(subscriptionFailureKey_.isEmpty() ? profileFailureKey_ : subscriptionFailureKey_);
+}
+
+QString SubscriptionViewModel::planTitle() const { return subscription_ ? subscription_->planCode.toUpper() : QString(); }
+
+QString SubscriptionViewModel::statusLabel() const
+{
+    if (!subscription_ || !state_)
+        return {};
+    const QString key = billing::statusLabelKey(*subscription_, *state_);
+    return key.isEmpty() ? subscription_->status : text(key);
+}
+
+QString SubscriptionViewModel::endDateText() const
+{
+    return subscription_ ? billing::dayText(subscription_->endAt) : QString();
+}
+
+QString SubscriptionViewModel::autoRenewText() const
+{
+    if (!subscription_)
+        return {};
+    return text(subscription_->autoRenew ? QStringLiteral("subscriptionAutoRenewOn")
+                                         : QStringLiteral("subscriptionAutoRenewOff"));
+}
+
+QString SubscriptionViewModel::cycleText() const
+{
+    if (!subscription_)
+        return {};
+    return QString::number(subscription_->cycleMonths) + QLatin1Char(' ') + text(QStringLiteral("subscriptionMonths"));
+}
+
+QString SubscriptionViewModel::warningText() const
+{
+    L10n* l10n = L10n::instance();
+    if (!state_ || !state_->expiringSoon || !l10n)
+        return {};
+    return l10n->messages().subscriptionExpiringWarning(billing::clampDays(state_->daysLeft));
+}
+
+QString SubscriptionViewModel::accountIcon() const
+{
+    switch (card()) {
+    case Card::Trial:
+        return QStringLiteral("hourglass_top");
+    case Card::Lapsed:
+        return QStringLiteral("lock_clock");
+    default:
+        return QStringLiteral("workspace_premium");
+    }
+}
+
+int SubscriptionViewModel::accountAccent() const
+{
+    switch (card()) {
+    case Card::Trial:
+        return BillingAccent::Warn;
+    case Card::Lapsed:
+    case Card::Failed:
+        return BillingAccent::Bad;
+    default:
+        return BillingAccent::Primary;
+    }
+}
+
+QString SubscriptionViewModel::accountTitle() const
+{
+    switch (card()) {
+    case Card::Trial:
+        return text(QStringLiteral("trialStatusTitle"));
+    case Card::Lapsed:
+        return text(QStringLiteral("trialEndedTitle"));
+    case Card::Free:
+        return text(QStringLiteral("subscriptionFree"));
+    default:
+        return {};
+    }
+}
+
+QString SubscriptionViewModel::accountBody() const
+{
+    switch (card()) {
+    case Card::Trial: {
+        L10n* l10n = L10n::instance();
+        return l10n ? l10n->messages().trialStatusBody(billing::clampDays(account_->me()->trialDaysLeft)) : QString();
+    }
+    case Card::Lapsed:
+        return text(QStringLiteral("trialEndedBody"));
+    case Card::Free:
+        return text(QStringLiteral("subscriptionFreeBody"));
+    default:
+        return {};
+    }
+}
+
+void SubscriptionViewModel::openCabinet()
+{
+    if (!links_)
+        return;
+    QPointer<SubscriptionViewModel> self(this);
+    // The notice of a browser that did not start shows only while the screen does.
+    std::function<bool()> stillShown = [self] { return !self.isNull(); };
+    startDetached(links_->openAccountWebPage(QString::fromLatin1(weblinks::kSubscriptionPath), std::move(stillShown)));
+}
+
+// ---- payments ----
+
+QString SubscriptionViewModel::paymentsErrorText() const { return paymentsFailure_ ? text(*paymentsFailure_) : QString(); }
+
+// ---- promo card ----
+
+QString SubscriptionViewModel::promoSuccessText() const
+{
+    L10n* l10n = L10n::instance();
+    return promoDays_ && l10n ? tarvex::promoSuccessText(l10n->messages(), *promoDays_) : QString();
+}
+
+QString SubscriptionViewModel::promoErrorText() const { return promoErrorKey_.isEmpty() ? QString() : text(promoErrorKey_); }
+
+void SubscriptionViewModel::redeemPromo(const QString& code) { startDetached(redeem(code)); }
+
+QCoro::Task<void> SubscriptionViewModel::redeem(QString code)
+{
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty() || promoBusy_)
+        co_return;
+    QPointer<SubscriptionViewModel> self(this);
+    promoBusy_ = true;
+    promoDays_.reset();
+    promoErrorKey_.clear();
+    Q_EMIT changed();
+
+    QCoro::Task<PromoOutcome> redeeming = redeemPromoCode(account_, trimmed);
+    const PromoOutcome outcome = co_await redeeming;
+    if (!self)
+        co_return;
+    promoBusy_ = false;
+    if (!outcome.ok()) {
+        promoErrorKey_ = outcome.errorKey;
+        Q_EMIT changed();
+        co_return;
+    }
+    promoDays_ = outcome.benefitDays;
+    Q_EMIT changed();
+    Q_EMIT promoRedeemed();
+    // The new plan shows once the reload is in; the card keeps its text meanwhile.
+    QCoro::Task<void> reloading = load(true);
+    co_await reloading;
+}
+
+} // namespace tarvex

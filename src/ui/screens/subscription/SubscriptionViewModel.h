@@ -1,0 +1,130 @@
+#pragma once
+// The subscription screen: the status card (the paid subscription of the
+// last load, or the trial, free or lapsed state of the account as it
+// changes), the promo card and the first ten payments.
+//
+// A load reads the profile, the subscription and the payments; a reload
+// replaces a pending one. A failed read shows as a failure with Retry, never
+// as "Free plan" or "No payments yet". The promo card's texts live here, so
+// the reload after a redemption keeps them.
+
+#include "backend/AccountRecords.h"
+#include "ui/screens/subscription/BillingRules.h"
+#include "ui/screens/subscription/PaymentListModel.h"
+
+#include <QAbstractItemModel>
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace tarvex {
+
+class AccountProvider;
+class Clock;
+class WebLinks;
+
+class SubscriptionViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // The centred spinner: a load runs that does not keep the cards shown.
+    Q_PROPERTY(bool spinnerShown READ spinnerShown NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(tarvex::SubscriptionViewModel::Card card READ card NOTIFY changed)
+    Q_PROPERTY(QString cardErrorText READ cardErrorText NOTIFY changed)
+    // With a subscription.
+    Q_PROPERTY(QString planTitle READ planTitle NOTIFY changed)
+    Q_PROPERTY(QString statusLabel READ statusLabel NOTIFY changed)
+    Q_PROPERTY(int accent READ accent NOTIFY changed)
+    Q_PROPERTY(QString endDateText READ endDateText NOTIFY changed)
+    Q_PROPERTY(QString autoRenewText READ autoRenewText NOTIFY changed)
+    Q_PROPERTY(QString cycleText READ cycleText NOTIFY changed)
+    Q_PROPERTY(bool expiringSoon READ expiringSoon NOTIFY changed)
+    Q_PROPERTY(QString warningText READ warningText NOTIFY changed)
+    // Without one.
+    Q_PROPERTY(QString accountIcon READ accountIcon NOTIFY changed)
+    Q_PROPERTY(int accountAccent READ accountAccent NOTIFY changed)
+    Q_PROPERTY(QString accountTitle READ accountTitle NOTIFY changed)
+    Q_PROPERTY(QString accountBody READ accountBody NOTIFY changed)
+    // Payments.
+    Q_PROPERTY(QAbstractItemModel* payments READ payments CONSTANT)
+    Q_PROPERTY(QString paymentsErrorText READ paymentsErrorText NOTIFY changed)
+    Q_PROPERTY(bool paymentsEmpty READ paymentsEmpty NOTIFY changed)
+    // Promo card.
+    Q_PROPERTY(bool promoBusy READ promoBusy NOTIFY changed)
+    Q_PROPERTY(QString promoSuccessText READ promoSuccessText NOTIFY changed)
+    Q_PROPERTY(QString promoErrorText READ promoErrorText NOTIFY changed)
+
+public:
+    enum class Card { Failed, Subscription, Trial, Free, Lapsed };
+    Q_ENUM(Card)
+
+    explicit SubscriptionViewModel(QObject* parent = nullptr);
+    SubscriptionViewModel(AccountProvider* account, WebLinks* links, Clock& clock, QObject* parent = nullptr);
+
+    bool spinnerShown() const { return loading_ && !keepCards_; }
+    bool loading() const { return loading_; }
+    Card card() const;
+    QString cardErrorText() const;
+    QString planTitle() const;
+    QString statusLabel() const;
+    int accent() const { return state_ ? billing::statusAccent(*state_) : BillingAccent::Primary; }
+    QString endDateText() const;
+    QString autoRenewText() const;
+    QString cycleText() const;
+    bool expiringSoon() const { return state_ && state_->expiringSoon; }
+    QString warningText() const;
+    QString accountIcon() const;
+    int accountAccent() const;
+    QString accountTitle() const;
+    QString accountBody() const;
+    QAbstractItemModel* payments() { return &payments_; }
+    const PaymentListModel& paymentRows() const { return payments_; }
+    QString paymentsErrorText() const;
+    bool paymentsEmpty() const { return !paymentsFailure_ && payments_.rowCount() == 0; }
+    bool promoBusy() const { return promoBusy_; }
+    QString promoSuccessText() const;
+    QString promoErrorText() const;
+
+    // Starts a new load; a pending one is dropped.
+    Q_INVOKABLE void reload();
+    // The whole load, for tests and for pull to refresh.
+    QCoro::Task<void> load(bool keepCards = false);
+    // The cabinet's subscription page.
+    Q_INVOKABLE void openCabinet();
+    // Redeems the code without surrounding blanks; nothing while busy or for blanks.
+    Q_INVOKABLE void redeemPromo(const QString& code);
+    QCoro::Task<void> redeem(QString code);
+
+Q_SIGNALS:
+    void changed();
+    // A redemption succeeded: the field is emptied.
+    void promoRedeemed();
+
+private:
+    QString text(const QString& key) const;
+    std::optional<billing::AccountCard> accountCardKind() const;
+
+    QPointer<AccountProvider> account_;
+    QPointer<WebLinks> links_;
+    Clock& clock_;
+    PaymentListModel payments_;
+
+    quint64 loadSerial_ = 0;
+    bool loading_ = false;
+    bool keepCards_ = false;
+    bool loadedOnce_ = false;
+    std::optional<SubscriptionInfo> subscription_;
+    std::optional<billing::SubscriptionState> state_;  // worked out at the load
+    QString subscriptionFailureKey_;  // empty when the read succeeded
+    QString profileFailureKey_;
+    std::optional<QString> paymentsFailure_;
+
+    bool promoBusy_ = false;
+    std::optional<qint64> promoDays_;
+    QString promoErrorKey_;
+};
+
+} // namespace tarvex

@@ -1,0 +1,258 @@
+// The subscription screen and the connect screen's banners in the whole
+// window, against both stand-ins: what a user sees and presses, what reaches
+// the browser and the backend, in English and Persian, light and dark.
+
+#include "e2e/AccessibilityWalk.h"
+
+#include "appearance/LocaleProvider.h"
+#include "appearance/ThemeProvider.h"
+#include "platform/PreferenceStore.h"
+#include "support/UpdateProvider.h"
+#include "ui/QmlTypes.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(TarvexPlugin)
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+namespace {
+
+constexpr qint64 kDayMs = 24LL * 3600 * 1000;
+
+standin::Json announcement(const char* id, const char* style, const char* title, bool cta)
+{
+    standin::Json a{{"id", id}, {"locale", "en"}, {"style", style}, {"title", title},
+                    {"body", "Tokyo is offline for maintenance until Sunday."}, {"dismissible", true}};
+    if (cta) {
+        a["cta_url"] = "{origin}/app/servers";
+        a["cta_label"] = "See servers";
+    }
+    return a;
+}
+
+QString iso(const standin::BackendState& state, qint64 offsetMs)
+{
+    return state.iso(state.nowMs() + offsetMs);
+}
+
+} // namespace
+
+class SubscriptionTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppHarness> app;
+
+    standin::Account& demo()
+    {
+        return *app->backend.backend.state().accountByEmail(QString::fromLatin1(BackendHarness::kDemoEmail));
+    }
+    QString textOf(const QString& name) const
+    {
+        QQuickItem* item = app->find(name);
+        return item ? item->property("text").toString() : QString();
+    }
+    bool waitText(const QString& name, const QString& text)
+    {
+        return AppHarness::waitUntil([&] { return textOf(name) == text; });
+    }
+    void setLanguage(const char* code)
+    {
+        SingletonSlot<LocaleProvider>::get()->setLocaleCode(QString::fromLatin1(code));
+    }
+    void openSubscription()
+    {
+        QMetaObject::invokeMethod(app->window(), "openSubscription");
+    }
+    // A new run of the client on the same files.
+    void restart()
+    {
+        app->engine.reset();
+        app->root.reset();
+        Root::Options options;
+        options.fallbackFronts = {};
+        options.account.builtInBaseUrl = app->backend.backend.apiBaseUrl();
+        options.urlOpener = app->urlOpener;
+        app->root = std::make_unique<Root>(Paths::under(app->dir.path()), options);
+        app->engine = std::make_unique<QQmlApplicationEngine>();
+        app->root->show(*app->engine);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        app = std::make_unique<AppHarness>();
+        QVERIFY(app->ready());
+    }
+    void cleanup()
+    {
+        app.reset();
+    }
+
+    void theBannersOfTheConnectScreen()
+    {
+        standin::BackendState& state = app->backend.backend.state();
+        state.announcements = standin::Json::array(
+            {announcement("maint", "warning", "Planned maintenance", true),
+             announcement("news", "info", "Welcome to Tarvex", false)});
+        // A trial whose subscription ends within 7 days: both strips.
+        demo().plan = QStringLiteral("free");
+        demo().isTrial = true;
+        demo().trialEndsMs = state.nowMs() + 3 * kDayMs - 3600 * 1000;
+        demo().subscriptions = standin::Json::array({standin::Json{
+            {"id", "sub_t"}, {"plan_code", "pro_monthly"}, {"status", "trialing"}, {"provider", "card"},
+            {"start_at", iso(state, -10 * kDayMs).toStdString()}, {"end_at", iso(state, 5 * kDayMs + 3600 * 1000).toStdString()},
+            {"auto_renew", false}, {"cycle_months", 1}, {"cancelled_at", nullptr}}});
+        QVERIFY(signInAsDemo(*app));
+
+        QVERIFY(waitText(QStringLiteral("announcementBanner-title"), QStringLiteral("Planned maintenance")));
+        QVERIFY(waitText(QStringLiteral("trialBanner-title"), QStringLiteral("Trial: 3 day(s) left")));
+        QVERIFY(waitText(QStringLiteral("subscriptionBanner-title"), QStringLiteral("Subscription ends in 5 day(s)")));
+        QVERIFY(waitText(QStringLiteral("updateBanner-title"), QStringLiteral("Version v0.2.0 available")));
+        // The warning look: amber at 14 % behind the text.
+        const QColor strip = app->find(QStringLiteral("announcementBanner"))->property("color").value<QColor>();
+        QCOMPARE(strip.rgb(), QColor(0xFF, 0xC1, 0x07).rgb());
+        QCOMPARE(qRound(strip.alphaF() * 100), 14);
+        TARVEX_VERIFY_ALL_NAMED(*app, "connect screen with every banner");
+        app->screenshot(QStringLiteral("banners-en"));
+
+        // The call to action opens its address; the strip itself does nothing.
+        QVERIFY(pressOn(*app, QStringLiteral("announcement-cta")));
+        QCOMPARE(app->urlOpener->opened,
+                 QList<QUrl>{QUrl(app->backend.backend.rootBaseUrl() + QStringLiteral("/app/servers"))});
+
+        // Closing it tells the backend and shows the next one.
+        QVERIFY(pressOn(*app, QStringLiteral("announcementBanner-close")));
+        QVERIFY(waitText(QStringLiteral("announcementBanner-title"), QStringLiteral("Welcome to Tarvex")));
+        QVERIFY(AppHarness::waitUntil([&] { return demo().dismissedAnnouncements.contains(QStringLiteral("maint")); }));
+        QVERIFY(!app->find(QStringLiteral("announcement-cta")));
+
+        // Persian: the announcements are read again in it.
+        app->backend.backend.clearRequests();
+        setLanguage("fa");
+        QVERIFY(AppHarness::waitUntil([&] {
+            const auto reads = app->backend.backend.requestsTo(QStringLiteral("/v1/me/announcements"));
+            return !reads.isEmpty() && reads.last().queryValue(QStringLiteral("lang")) == QStringLiteral("fa");
+        }));
+        QVERIFY(waitText(QStringLiteral("trialBanner-title"), L10n::instance()->messages().trialBannerDaysLeft(3)));
+        app->screenshot(QStringLiteral("banners-fa"));
+        SingletonSlot<ThemeProvider>::get()->setMode(ThemeProvider::Mode::Dark);
+        app->screenshot(QStringLiteral("banners-fa-dark"));
+        setLanguage("en");
+        app->screenshot(QStringLiteral("banners-en-dark"));
+        SingletonSlot<ThemeProvider>::get()->setMode(ThemeProvider::Mode::Light);
+
+        // Later hides the offer, also in the next run.
+        QVERIFY(pressOn(*app, QStringLiteral("updateBanner-close")));
+        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("updateBanner")); }));
+        // The next run checks again at once: no check is on record.
+        app->root->preferences().remove(QString::fromLatin1(UpdateProvider::kLastCheckKey));
+        const int checks = app->backend.backend.hits(QStringLiteral("/v1/public/updates/:platform"));
+        restart();
+        QVERIFY(app->ready());
+        const bool mainShown = AppHarness::waitUntil([&] { return app->page() == AuthGate::Page::Main; });
+        QVERIFY2(mainShown, qPrintable(QString::number(int(app->page()))));
+        QVERIFY(app->waitForItem(QStringLiteral("trialBanner")));
+        QVERIFY(AppHarness::waitUntil([&] {
+            return app->backend.backend.hits(QStringLiteral("/v1/public/updates/:platform")) > checks
+                && app->root->updates()->available().has_value();
+        }));
+        QTest::qWait(100);
+        QVERIFY(!app->find(QStringLiteral("updateBanner")));
+    }
+
+    void aLapsedAccountRedeemsACode()
+    {
+        demo().plan = QStringLiteral("free");
+        demo().subscriptions = standin::Json::array();
+        app->backend.backend.state().announcements = standin::Json::array();
+        QVERIFY(signInAsDemo(*app));
+        QVERIFY(waitText(QStringLiteral("trialBanner-title"), QStringLiteral("Access inactive")));
+        app->screenshot(QStringLiteral("trial-lapsed-en"));
+
+        QVERIFY(pressOn(*app, QStringLiteral("trial-promo")));
+        QVERIFY(app->waitForItem(QStringLiteral("promoDialog-input")));
+        TARVEX_VERIFY_ALL_NAMED(*app, "promo dialog");
+        QQuickItem* field = app->find(QStringLiteral("promoDialog-input"));
+        app->type(field, QStringLiteral("USED-2025"));
+        QVERIFY(pressOn(*app, QStringLiteral("promoDialog-apply")));
+        QVERIFY(waitText(QStringLiteral("promoDialog-error"), QStringLiteral("You've already redeemed this code.")));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("USED-2025"));
+        app->screenshot(QStringLiteral("promo-dialog-error-en"));
+
+        field->setProperty("text", QString());
+        app->type(field, QStringLiteral("WELCOME30"));
+        QVERIFY(pressOn(*app, QStringLiteral("promoDialog-apply")));
+        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("promoDialog")); }));
+        QVERIFY(waitText(QStringLiteral("noticeText"), QStringLiteral("Promo applied — 30 day(s) added.")));
+        // The redemption gave a subscription: the strip goes.
+        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("trialBanner")); }));
+    }
+
+    void theSubscriptionScreen()
+    {
+        demo().payments = standin::Json::array();
+        for (int i = 0; i < 12; ++i)
+            demo().payments.push_back(standin::Json{
+                {"id", "pay_" + std::to_string(i)}, {"subscription_id", "sub_2"}, {"provider", "card"},
+                {"amount_cents", 1299}, {"currency", "usd"}, {"status", i == 1 ? "refunded" : i == 2 ? "failed" : "succeeded"},
+                {"created_at", iso(app->backend.backend.state(), -i * 30 * kDayMs).toStdString()}});
+        QVERIFY(signInAsDemo(*app));
+
+        // A failed read shows a failure, not a free plan.
+        app->backend.backend.setFault(QStringLiteral("/v1/me/billing/subscription"),
+                                      standin::Fault::reply(500, R"({"error":"internal"})"));
+        openSubscription();
+        QVERIFY(app->waitForItem(QStringLiteral("subscription-error")));
+        QVERIFY(!app->find(QStringLiteral("subscription-account-title")));
+        TARVEX_VERIFY_ALL_NAMED(*app, "subscription screen, failed load");
+        app->screenshot(QStringLiteral("subscription-failed-en"));
+        app->backend.backend.clearFaults();
+        QVERIFY(pressOn(*app, QStringLiteral("subscription-retry")));
+
+        QVERIFY(waitText(QStringLiteral("subscription-status"), QStringLiteral("ACTIVE")));
+        QCOMPARE(textOf(QStringLiteral("subscription-plan")), QStringLiteral("PRO_MONTHLY"));
+        QVERIFY(AppHarness::waitUntil([&] {
+            int rows = 0;
+            for (QQuickItem* item : app->shownItems())
+                rows += item->objectName() == QLatin1String("payment-amount") ? 1 : 0;
+            return rows == 10;
+        }));
+        QCOMPARE(textOf(QStringLiteral("payment-amount")), QStringLiteral("12.99 USD"));
+        TARVEX_VERIFY_ALL_NAMED(*app, "subscription screen");
+        app->screenshot(QStringLiteral("subscription-en"));
+
+        // A refused code keeps the field and says why.
+        QQuickItem* field = app->find(QStringLiteral("subscription-promo-input"));
+        app->type(field, QStringLiteral("USED-2025"));
+        QVERIFY(pressOn(*app, QStringLiteral("subscription-promo-apply")));
+        QVERIFY(waitText(QStringLiteral("subscription-promo-error"), QStringLiteral("You've already redeemed this code.")));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("USED-2025"));
+
+        // A browser that cannot open: the web base is copied and the notice names it.
+        app->urlOpener->answer = false;
+        QVERIFY(pressOn(*app, QStringLiteral("subscription-cabinet")));
+        const QString base = app->backend.backend.rootBaseUrl();
+        QVERIFY(waitText(QStringLiteral("noticeText"), QStringLiteral("Could not open browser. Link copied: ") + base));
+        QCOMPARE(QGuiApplication::clipboard()->text(), base);
+        QCOMPARE(app->urlOpener->opened.size(), 1);
+        QVERIFY(app->urlOpener->opened.first().path().startsWith(QLatin1String("/handoff/")));
+
+        setLanguage("fa");
+        QVERIFY(waitText(QStringLiteral("subscription-status"), L10n::instance()->messages().subscriptionStatusActive()));
+        app->screenshot(QStringLiteral("subscription-fa"));
+        SingletonSlot<ThemeProvider>::get()->setMode(ThemeProvider::Mode::Dark);
+        app->screenshot(QStringLiteral("subscription-fa-dark"));
+
+        QVERIFY(pressOn(*app, QStringLiteral("subscription-back")));
+        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("subscriptionScreen")); }));
+    }
+};
+
+QTEST_MAIN(SubscriptionTest)
+#include "SubscriptionTest.moc"

@@ -1,0 +1,251 @@
+// The connect screen's banners against the stand-in backend: the trial and
+// subscription strips by the account, the promo dialog, the announcement
+// strip with its call to action, close button and language, and the update
+// strip with its download page and snooze.
+
+#include "ui/subscription/BillingRig.h"
+
+#include "fakes/FakeAppLifecycle.h"
+#include "support/AnnouncementProvider.h"
+#include "support/UpdateProvider.h"
+#include "ui/Notices.h"
+#include "ui/screens/banners/AnnouncementBannerViewModel.h"
+#include "ui/screens/banners/BillingBannersViewModel.h"
+#include "ui/screens/banners/PromoDialogViewModel.h"
+#include "ui/screens/banners/UpdateBannerViewModel.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tarvex;
+using tarvex::test::run;
+
+namespace {
+
+constexpr qint64 kDay = test::BillingRig::kDayMs;
+constexpr auto kAnnouncements = "/v1/me/announcements";
+
+standin::Json announcement(const char* id, const char* style, const char* locale = "en")
+{
+    return standin::Json{{"id", id}, {"locale", locale}, {"style", style}, {"title", std::string("Title ") + id},
+                         {"body", "Body"}, {"cta_url", "{origin}/app/servers"}, {"cta_label", "See"},
+                         {"dismissible", true}};
+}
+
+} // namespace
+
+class BannersViewModelTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void theTrialStripCountsDays()
+    {
+        test::BillingRig rig;
+        QVERIFY(rig.harness.ready());
+        rig.makeTrial(3);
+        QVERIFY(rig.signIn());
+        BillingBannersViewModel vm(rig.account.get(), &rig.links, rig.clock);
+        QTRY_VERIFY(vm.trialShown());
+        QCOMPARE(vm.trialTitle(), QStringLiteral("Trial: 3 day(s) left"));
+        QCOMPARE(vm.trialTone(), int(BannerTone::Warning));
+        QVERIFY(!vm.trialLapsed());
+        QVERIFY(!vm.subscriptionShown());
+
+        vm.openSubscriptionPage();
+        QTRY_COMPARE(rig.opener.opened.size(), 1);
+        QCOMPARE(rig.last("/v1/auth/web-handoff").json().value("return_to", std::string()),
+                 std::string("/app/subscription"));
+
+        // Signed out, the cached profile shows no strip.
+        rig.account->logout();
+        QVERIFY(!vm.trialShown());
+    }
+
+    void aLapsedAccountIsBlocked()
+    {
+        test::BillingRig rig;
+        QVERIFY(rig.harness.ready());
+        rig.makeLapsed();
+        QVERIFY(rig.signIn());
+        BillingBannersViewModel vm(rig.account.get(), &rig.links, rig.clock);
+        QTRY_VERIFY(vm.trialShown());
+        QVERIFY(vm.trialLapsed());
+        QCOMPARE(vm.trialTone(), int(BannerTone::Blocked));
+        QCOMPARE(vm.trialTitle(), QStringLiteral("Access inactive"));
+        QCOMPARE(vm.trialBody(), QStringLiteral("Subscribe or enter a promo code to use the VPN."));
+    }
+
+    void theSubscriptionStripByDaysLeft_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<qint64>("endIn");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<int>("tone");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("exactly 7 days") << QByteArray("active") << 7 * kDay << true << int(BannerTone::Warning)
+                                        << QStringLiteral("Subscription ends in 7 day(s)");
+        QTest::newRow("8 days") << QByteArray("active") << 8 * kDay << false << 0 << QString();
+        QTest::newRow("active, end passed") << QByteArray("active") << -kDay << true << int(BannerTone::Blocked)
+                                            << QStringLiteral("Subscription expired");
+        QTest::newRow("expired, end ahead") << QByteArray("expired") << 20 * kDay << true << int(BannerTone::Blocked)
+                                            << QStringLiteral("Subscription expired");
+    }
+    void theSubscriptionStripByDaysLeft()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(qint64, endIn);
+        QFETCH(bool, shown);
+        QFETCH(int, tone);
+        QFETCH(QString, title);
+        test::BillingRig rig;
+        QVERIFY(rig.harness.ready());
+        rig.setSubscription(status.constData(), endIn);
+        QVERIFY(rig.signIn());
+        QTRY_VERIFY(rig.account->subscription().has_value());
+        BillingBannersViewModel vm(rig.account.get(), &rig.links, rig.clock);
+        QCOMPARE(vm.subscriptionShown(), shown);
+        if (!shown)
+            return;
+        QCOMPARE(vm.subscriptionTone(), tone);
+        QCOMPARE(vm.subscriptionTitle(), title);
+        vm.openBillingPage();
+        QTRY_COMPARE(rig.opener.opened.size(), 1);
+        QCOMPARE(rig.last("/v1/auth/web-handoff").json().value("return_to", std::string()), std::string("/app/billing"));
+    }
+
+    void thePromoDialog()
+    {
+        test::BillingRig rig;
+        QVERIFY(rig.harness.ready());
+        rig.makeLapsed();
+        QVERIFY(rig.signIn());
+        PromoDialogViewModel vm(rig.account.get());
+        QSignalSpy closing(&vm, &PromoDialogViewModel::closeRequested);
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+
+        QVERIFY(run(vm.redeem(QStringLiteral("USED-2025"))).ok());
+        QCOMPARE(vm.errorText(), QStringLiteral("You've already redeemed this code."));
+        QCOMPARE(closing.size(), 0);
+        QVERIFY(!vm.busy());
+
+        const int configReads = rig.backend().hits("/v1/me/config");
+        QVERIFY(run(vm.redeem(QStringLiteral("WELCOME30"))).ok());
+        QCOMPARE(vm.errorText(), QString());
+        QCOMPARE(closing.size(), 1);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), QStringLiteral("Promo applied — 30 day(s) added."));
+        // The profile and the configuration are read again for the new plan.
+        QTRY_VERIFY(rig.backend().hits("/v1/me/config") > configReads);
+        BillingBannersViewModel banners(rig.account.get(), &rig.links, rig.clock);
+        QTRY_VERIFY(!banners.trialShown());
+    }
+
+    void theAnnouncementStrip()
+    {
+        test::BillingRig rig;
+        QVERIFY(rig.harness.ready());
+        rig.backend().state().announcements =
+            standin::Json::array({announcement("a1", "warning"), announcement("a2", "success"),
+                                  announcement("a1", "warning", "fa")});
+        rig.backend().state().announcements[2]["title"] = "عنوان";
+        QVERIFY(rig.signIn());
+        test::FakeAppLifecycle lifecycle;
+        AnnouncementProvider provider(lifecycle);
+        provider.attachAccount(rig.account.get());
+        AnnouncementBannerViewModel vm(&provider, &rig.links, &rig.l10n);
+        QTRY_VERIFY(vm.shown());
+        QCOMPARE(vm.title(), QStringLiteral("Title a1"));
+        QCOMPARE(vm.tone(), int(BannerTone::Warning));
+        QVERIFY(vm.hasCta());
+        QVERIFY(vm.dismissible());
+
+        vm.openCta();
+        QCOMPARE(rig.opener.opened, QList<QUrl>{QUrl(rig.backend().rootBaseUrl() + QStringLiteral("/app/servers"))});
+
+        // Closing tells the backend and shows the next one at once.
+        vm.dismiss();
+        QCOMPARE(vm.title(), QStringLiteral("Title a2"));
+        QCOMPARE(vm.tone(), int(BannerTone::Success));
+        QTRY_VERIFY(rig.demo().dismissedAnnouncements.contains(QStringLiteral("a1")));
+
+        // Persian: the list is read again with lang=fa.
+        rig.backend().clearRequests();
+        rig.demo().dismissedAnnouncements.clear();
+        rig.l10n.setChosenLanguage(QStringLiteral("fa"));
+        QTRY_COMPARE(rig.backend().hits(kAnnouncements), 1);
+        QCOMPARE(rig.last(kAnnouncements).queryValue(QStringLiteral("lang")), std::optional(QStringLiteral("fa")));
+        QTRY_COMPARE(vm.title(), QStringLiteral("عنوان"));
+    }
+
+    void anAnnouncementThatCannotActShowsNoButton()
+    {
+        test::BillingRig rig;
+        QVERIFY(rig.harness.ready());
+        standin::Json a = announcement("x", "info");
+        a["cta_url"] = "javascript:alert(1)";
+        a["dismissible"] = false;
+        standin::Json b = announcement("y", "info");
+        b.erase("cta_url");
+        rig.backend().state().announcements = standin::Json::array({a});
+        QVERIFY(rig.signIn());
+        test::FakeAppLifecycle lifecycle;
+        AnnouncementProvider provider(lifecycle);
+        provider.attachAccount(rig.account.get());
+        AnnouncementBannerViewModel vm(&provider, &rig.links, &rig.l10n);
+        QTRY_VERIFY(vm.shown());
+        QVERIFY(!vm.dismissible());
+        vm.openCta();
+        QVERIFY(rig.opener.opened.isEmpty());  // not a web address
+        vm.dismiss();
+        QVERIFY(vm.shown());
+
+        rig.backend().state().announcements = standin::Json::array({b});
+        QVERIFY(run(provider.refreshList()).ok());
+        QCOMPARE(vm.title(), QStringLiteral("Title y"));
+        QVERIFY(!vm.hasCta());  // a label without an address
+    }
+
+    void theUpdateStrip()
+    {
+        test::BillingRig rig;
+        QVERIFY(rig.harness.ready());
+        rig.backend().state().updates = standin::Json{{"windows", standin::Json{{"version", "0.2.0"}, {"url", ""}}}};
+        const QString prefsPath = rig.dir.filePath(QStringLiteral("update-prefs.json"));
+        test::FakeAppLifecycle lifecycle;
+        auto store = std::make_unique<PreferenceStore>(prefsPath);
+        auto updates = std::make_unique<UpdateProvider>(*store, lifecycle, rig.clock, QStringLiteral("0.1.19"));
+        updates->attachAccount(rig.account.get());
+        auto vm = std::make_unique<UpdateBannerViewModel>(updates.get(), &rig.links, &rig.l10n);
+        QTRY_VERIFY(vm->shown());
+        QCOMPARE(vm->title(), QStringLiteral("Version v0.2.0 available"));
+
+        // Without an address of its own the offer opens the download page in the interface language.
+        rig.l10n.setChosenLanguage(QStringLiteral("kk"));
+        vm->open();
+        QCOMPARE(rig.opener.opened, QList<QUrl>{QUrl(rig.backend().rootBaseUrl() + QStringLiteral("/kk/download"))});
+
+        rig.l10n.setChosenLanguage(QStringLiteral("en"));
+        vm->snooze();
+        QVERIFY(!vm->shown());
+
+        // Across a restart the snoozed version stays away; a newer one shows.
+        vm.reset();
+        updates.reset();
+        store = std::make_unique<PreferenceStore>(prefsPath);
+        rig.clock.advance(7 * 3600 * 1000);
+        updates = std::make_unique<UpdateProvider>(*store, lifecycle, rig.clock, QStringLiteral("0.1.19"));
+        vm = std::make_unique<UpdateBannerViewModel>(updates.get(), &rig.links, &rig.l10n);
+        const int checks = rig.backend().hits("/v1/public/updates/:platform");
+        updates->attachAccount(rig.account.get());
+        QTRY_COMPARE(rig.backend().hits("/v1/public/updates/:platform"), checks + 1);
+        QTRY_VERIFY(updates->available().has_value());
+        QVERIFY(!vm->shown());
+
+        rig.backend().state().updates = standin::Json{{"windows", standin::Json{{"version", "0.2.1"}, {"url", ""}}}};
+        QVERIFY(run(updates->checkNowAsync()).ok());
+        QVERIFY(vm->shown());
+        QCOMPARE(vm->title(), QStringLiteral("Version v0.2.1 available"));
+    }
+};
+
+QTEST_MAIN(BannersViewModelTest)
+#include "BannersViewModelTest.moc"

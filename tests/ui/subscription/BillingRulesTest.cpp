@@ -1,0 +1,240 @@
+// The rules of the billing screens and banners as tables: days left, the
+// status of a subscription, the account's card, amounts, dates, payment
+// looks, promo failures, the two banners and the web addresses.
+
+#include "ui/WebLinks.h"
+#include "ui/screens/banners/BannerLook.h"
+#include "ui/screens/subscription/BillingRules.h"
+
+#include "backend/BackendErrors.h"
+#include "backend/HttpTypes.h"
+
+#include <QTest>
+
+using namespace tarvex;
+using namespace tarvex::billing;
+
+namespace {
+
+const QDateTime kNow = QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::LocalTime);
+constexpr qint64 kHourMs = 3600 * 1000;
+
+SubscriptionInfo sub(const QString& status, qint64 endInHours, bool cancelled = false)
+{
+    SubscriptionInfo s;
+    s.planCode = QStringLiteral("pro_monthly");
+    s.status = status;
+    s.endAt = kNow.addMSecs(endInHours * kHourMs);
+    if (cancelled)
+        s.cancelledAt = kNow.addDays(-1);
+    return s;
+}
+
+MeResponse me(const QString& plan, bool trial = false, qint64 days = 0)
+{
+    MeResponse m;
+    m.plan = plan;
+    m.isTrial = trial;
+    m.trialDaysLeft = days;
+    return m;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(tarvex::SubscriptionInfo)
+Q_DECLARE_METATYPE(std::optional<tarvex::MeResponse>)
+
+class BillingRulesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void daysLeft_data()
+    {
+        QTest::addColumn<qint64>("hours");
+        QTest::addColumn<qint64>("days");
+        QTest::newRow("36 h ahead") << qint64(36) << qint64(1);
+        QTest::newRow("12 h past") << qint64(-12) << qint64(0);
+        QTest::newRow("36 h past") << qint64(-36) << qint64(-1);
+        QTest::newRow("exactly 7 days") << qint64(7 * 24) << qint64(7);
+        QTest::newRow("a minute short of 8 days") << qint64(8 * 24 - 1) << qint64(7);
+    }
+    void daysLeft()
+    {
+        QFETCH(qint64, hours);
+        QFETCH(qint64, days);
+        QCOMPARE(wholeDaysBetween(kNow, kNow.addMSecs(hours * kHourMs)), days);
+    }
+
+    void clamp()
+    {
+        QCOMPARE(clampDays(-3), 0);
+        QCOMPARE(clampDays(1500), 999);
+        QCOMPARE(clampDays(42), 42);
+    }
+
+    void statusCard_data()
+    {
+        QTest::addColumn<SubscriptionInfo>("subscription");
+        QTest::addColumn<bool>("expiringSoon");
+        QTest::addColumn<int>("accent");
+        QTest::addColumn<QString>("labelKey");
+        QTest::newRow("active, 7 days") << sub("active", 7 * 24) << true << int(BillingAccent::Warn)
+                                        << QStringLiteral("subscriptionStatusActive");
+        QTest::newRow("active, 8 days") << sub("active", 8 * 24) << false << int(BillingAccent::Primary)
+                                        << QStringLiteral("subscriptionStatusActive");
+        QTest::newRow("active, end passed") << sub("active", -48) << true << int(BillingAccent::Warn)
+                                            << QStringLiteral("subscriptionStatusActive");
+        // Ended by its status but without a cancellation time: not soon, primary.
+        QTest::newRow("status cancelled") << sub("cancelled", 2 * 24) << false << int(BillingAccent::Primary)
+                                          << QStringLiteral("subscriptionStatusCancelled");
+        QTest::newRow("cancellation time, active") << sub("active", 30 * 24, true) << false << int(BillingAccent::Bad)
+                                                   << QStringLiteral("subscriptionStatusCancelled");
+        QTest::newRow("trialing") << sub("trialing", 30 * 24) << false << int(BillingAccent::Primary)
+                                  << QStringLiteral("subscriptionStatusTrial");
+        QTest::newRow("past due") << sub("past_due", 30 * 24) << false << int(BillingAccent::Primary)
+                                  << QStringLiteral("subscriptionStatusPastDue");
+        QTest::newRow("expired") << sub("expired", -24) << false << int(BillingAccent::Primary)
+                                 << QStringLiteral("subscriptionStatusExpired");
+        QTest::newRow("unknown status shown as received") << sub("paused", 30 * 24) << false
+                                                          << int(BillingAccent::Primary) << QString();
+    }
+    void statusCard()
+    {
+        QFETCH(SubscriptionInfo, subscription);
+        QFETCH(bool, expiringSoon);
+        QFETCH(int, accent);
+        QFETCH(QString, labelKey);
+        const SubscriptionState state = subscriptionState(subscription, kNow);
+        QCOMPARE(state.expiringSoon, expiringSoon);
+        QCOMPARE(int(statusAccent(state)), accent);
+        QCOMPARE(statusLabelKey(subscription, state), labelKey);
+    }
+
+    void accountCards_data()
+    {
+        QTest::addColumn<std::optional<MeResponse>>("profile");
+        QTest::addColumn<int>("card");
+        QTest::newRow("trial") << std::optional(me("free", true, 3)) << int(AccountCard::Trial);
+        QTest::newRow("no profile") << std::optional<MeResponse>() << int(AccountCard::Free);
+        QTest::newRow("free plan lapsed") << std::optional(me("free")) << int(AccountCard::Lapsed);
+        QTest::newRow("empty plan lapsed") << std::optional(me("")) << int(AccountCard::Lapsed);
+        QTest::newRow("paid plan without record") << std::optional(me("pro")) << int(AccountCard::Free);
+    }
+    void accountCards()
+    {
+        QFETCH(std::optional<MeResponse>, profile);
+        QFETCH(int, card);
+        QCOMPARE(int(accountCard(profile)), card);
+    }
+
+    void amounts_data()
+    {
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1299 usd") << qint64(1299) << QStringLiteral("usd") << QStringLiteral("12.99 USD");
+        QTest::newRow("5 cents") << qint64(5) << QStringLiteral("EUR") << QStringLiteral("0.05 EUR");
+        QTest::newRow("round") << qint64(500) << QStringLiteral("eur") << QStringLiteral("5.00 EUR");
+        QTest::newRow("refund below zero") << qint64(-150) << QStringLiteral("usd") << QStringLiteral("-1.50 USD");
+    }
+    void amounts()
+    {
+        QFETCH(qint64, cents);
+        QFETCH(QString, currency);
+        QFETCH(QString, text);
+        QCOMPARE(amountText(cents, currency), text);
+    }
+
+    void dates()
+    {
+        QCOMPARE(dayText(QDateTime(QDate(2026, 3, 7), QTime(23, 30), Qt::LocalTime)), QStringLiteral("2026-03-07"));
+        // Written in local time.
+        const QDateTime utc(QDate(2026, 1, 2), QTime(0, 30), Qt::UTC);
+        QCOMPARE(dayText(utc), utc.toLocalTime().date().toString(Qt::ISODate));
+        QCOMPARE(dayText(QDateTime()), QString());
+    }
+
+    void paymentLooks()
+    {
+        QCOMPARE(paymentLook(QStringLiteral("succeeded")).accent, BillingAccent::Primary);
+        QCOMPARE(paymentLook(QStringLiteral("succeeded")).icon, QStringLiteral("check_circle"));
+        QCOMPARE(paymentLook(QStringLiteral("refunded")).accent, BillingAccent::Warn);
+        QCOMPARE(paymentLook(QStringLiteral("failed")).accent, BillingAccent::Bad);
+        QCOMPARE(paymentLook(QStringLiteral("pending")).accent, BillingAccent::Muted);
+        QCOMPARE(paymentLook(QStringLiteral("pending")).icon, QStringLiteral("hourglass_empty"));
+    }
+
+    void promoErrors()
+    {
+        QCOMPARE(promoErrorKey(QStringLiteral("promo_not_found")), QStringLiteral("promoNotFound"));
+        QCOMPARE(promoErrorKey(QStringLiteral("promo_unavailable")), QStringLiteral("promoUnavailable"));
+        QCOMPARE(promoErrorKey(QStringLiteral("promo_already_used")), QStringLiteral("promoAlreadyUsed"));
+        QCOMPARE(promoErrorKey(QStringLiteral("promo_invalid")), QStringLiteral("promoInvalid"));
+        QCOMPARE(promoErrorKey(QStringLiteral("not_authenticated")), QStringLiteral("promoErrorGeneric"));
+    }
+
+    void loadFailures()
+    {
+        auto key = [](auto e) { return loadFailureKey(std::make_exception_ptr(e)); };
+        QCOMPARE(key(HttpFailure(HttpFailure::Kind::Connection, QStringLiteral("refused"), QUrl())),
+                 QStringLiteral("errNetworkError"));
+        QCOMPARE(key(ApiException(QStringLiteral("HTTP 503: down"), 503)), QStringLiteral("errServerError"));
+        QCOMPARE(key(ApiException(QStringLiteral("forbidden"), 403)), QStringLiteral("errUnexpectedError"));
+        QCOMPARE(key(FormatFailure("not json")), QStringLiteral("errUnexpectedError"));
+    }
+
+    void trialBanners()
+    {
+        QCOMPARE(trialBanner(true, std::nullopt, false), TrialBanner::None);
+        // A profile from the cache while the session is gone shows nothing.
+        QCOMPARE(trialBanner(false, me("free", true, 3), false), TrialBanner::None);
+        QCOMPARE(trialBanner(true, me("free", true, 3), true), TrialBanner::Trial);
+        QCOMPARE(trialBanner(true, me("free"), false), TrialBanner::Lapsed);
+        // A lapsed account that still has a subscription record: the subscription banner speaks.
+        QCOMPARE(trialBanner(true, me("free"), true), TrialBanner::None);
+        QCOMPARE(trialBanner(true, me("pro"), false), TrialBanner::None);
+    }
+
+    void subscriptionBanners_data()
+    {
+        QTest::addColumn<SubscriptionInfo>("subscription");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<qint64>("days");
+        QTest::newRow("7 days") << sub("active", 7 * 24) << int(SubscriptionBanner::EndingSoon) << qint64(7);
+        QTest::newRow("8 days") << sub("active", 8 * 24) << int(SubscriptionBanner::None) << qint64(8);
+        QTest::newRow("active, end passed") << sub("active", -1) << int(SubscriptionBanner::Ended) << qint64(0);
+        QTest::newRow("expired, end ahead") << sub("expired", 20 * 24) << int(SubscriptionBanner::Ended) << qint64(20);
+        // A cancellation before the end counts as ending soon here.
+        QTest::newRow("cancelled, 3 days") << sub("active", 3 * 24, true) << int(SubscriptionBanner::EndingSoon)
+                                           << qint64(3);
+    }
+    void subscriptionBanners()
+    {
+        QFETCH(SubscriptionInfo, subscription);
+        QFETCH(int, kind);
+        QFETCH(qint64, days);
+        const SubscriptionBannerState s = subscriptionBanner(subscription, kNow);
+        QCOMPARE(int(s.kind), kind);
+        QCOMPARE(s.daysLeft, days);
+        QCOMPARE(subscriptionBanner(std::nullopt, kNow).kind, SubscriptionBanner::None);
+    }
+
+    void announcementLooks()
+    {
+        QCOMPARE(banners::announcementLook(QStringLiteral("warning")).tone, BannerTone::Warning);
+        QCOMPARE(banners::announcementLook(QStringLiteral("success")).tone, BannerTone::Success);
+        QCOMPARE(banners::announcementLook(QStringLiteral("info")).tone, BannerTone::Info);
+        QCOMPARE(banners::announcementLook(QStringLiteral("WARNING")).tone, BannerTone::Info);
+    }
+
+    void webAddresses()
+    {
+        QCOMPARE(weblinks::webBaseOf(QStringLiteral("https://tarvex.example/api")), QStringLiteral("https://tarvex.example"));
+        QCOMPARE(weblinks::webBaseOf(QStringLiteral("https://tarvex.example/apix")), QStringLiteral("https://tarvex.example/apix"));
+        QCOMPARE(weblinks::webBaseOf(QStringLiteral("https://tarvex.example/api/")), QStringLiteral("https://tarvex.example/api/"));
+        QCOMPARE(weblinks::downloadPage(QStringLiteral("https://tarvex.example"), QStringLiteral("kk")),
+                 QStringLiteral("https://tarvex.example/kk/download"));
+    }
+};
+
+QTEST_GUILESS_MAIN(BillingRulesTest)
+#include "BillingRulesTest.moc"
