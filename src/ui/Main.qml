@@ -42,6 +42,11 @@ ApplicationWindow {
     function openPlaceholder(title) {
         screens.push(placeholderScreen, { title: title })
     }
+    function openSpeedTest() { screens.push(speedTestScreen) }
+    function openUsageStats() { screens.push(usageStatsScreen) }
+    function openSetupWizard() { screens.push(setupWizardScreen) }
+    // StackView.pop() keeps the last page, so the last one is cleared.
+    function closeScreen() { screens.depth > 1 ? screens.pop() : screens.clear() }
 
     StackView {
         id: screens
@@ -63,6 +68,9 @@ ApplicationWindow {
             onBack: screens.depth > 1 ? screens.pop() : screens.clear()
         }
     }
+    Component { id: speedTestScreen; SpeedTestScreen { onBack: window.closeScreen() } }
+    Component { id: usageStatsScreen; StatsScreen { onBack: window.closeScreen() } }
+    Component { id: setupWizardScreen; SetupWizard { onClosed: window.closeScreen() } }
     Component { id: spinnerPage; SpinnerPage {} }
     Component {
         id: loginPage
@@ -73,5 +81,5 @@ ApplicationWindow {
         }
     }
     Component { id: pinLockPage; PlaceholderPage { objectName: "pinLockPlaceholder"; title: "Locked" } }
-    Component { id: mainPage; MainScreen {} }
+    Component { id: mainPage; MainScreen { onOpenSetupWizard: window.openSetupWizard() } }
 }
