@@ -9,6 +9,7 @@
 #include "appearance/ThemeProvider.h"
 #include "platform/PreferenceStore.h"
 #include "tunnel/TunnelProvider.h"
+#include "ui/QmlTypes.h"
 
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -40,12 +41,12 @@ class SpeedStatsWizardTest : public QObject {
         app->screenshot(name + QStringLiteral("-en"));
         if (qEnvironmentVariableIsEmpty("TARVEX_SCREENSHOT_DIR"))
             return;
-        app->root->localeProvider()->setLocaleCode(QStringLiteral("fa"));
+        SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("fa"));
         app->screenshot(name + QStringLiteral("-fa"));
-        app->root->localeProvider()->setLocaleCode(QStringLiteral("en"));
-        app->root->themeProvider()->setMode(ThemeProvider::Mode::Dark);
+        SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("en"));
+        SingletonSlot<ThemeProvider>::get()->setMode(ThemeProvider::Mode::Dark);
         app->screenshot(name + QStringLiteral("-dark"));
-        app->root->themeProvider()->setMode(ThemeProvider::Mode::Light);
+        SingletonSlot<ThemeProvider>::get()->setMode(ThemeProvider::Mode::Light);
     }
 
 private Q_SLOTS:

@@ -20,7 +20,8 @@ Rectangle {
         width: (pill.width - 8) / Math.max(1, pill.labels.length)
         height: pill.height - 8
         y: 4
-        x: 4 + width * pill.currentIndex
+        // Right to left, the segments run from the right edge.
+        x: pill.LayoutMirroring.enabled ? pill.width - 4 - width * (pill.currentIndex + 1) : 4 + width * pill.currentIndex
         radius: height / 2
         color: Material.accentColor
         Behavior on x { NumberAnimation { duration: 180 } }
@@ -36,6 +37,8 @@ Rectangle {
                 required property int index
                 objectName: pill.objectName + "-" + index
                 Layout.fillWidth: true
+                // Equal widths whatever the labels' lengths.
+                Layout.preferredWidth: 1
                 Layout.fillHeight: true
                 // The selection follows currentIndex; a click only reports it.
                 checkable: false

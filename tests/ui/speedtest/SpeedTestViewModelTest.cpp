@@ -269,6 +269,38 @@ private Q_SLOTS:
         QVERIFY(!vm->running());
     }
 
+    void leavingDuringATestStillPutsTheEarlierServerBack()
+    {
+        addServers(3);
+        QVERIFY(connectTunnel());
+        makeViewModel();
+        vm->runAll();
+        QTRY_VERIFY_WITH_TIMEOUT(vm->serverIndex() == 2 && tunnel().activeIndex() == 1, 10'000);
+        vm.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(tunnel().activeIndex() == 0 && tunnel().state() == TunnelState::Connected
+                                     && count("TarvexStartTunnel") == 3,
+                                 10'000);
+        QTest::qWait(300);
+        QCOMPARE(count("TarvexStartTunnel"), 3);
+    }
+
+    void aServerChosenMeanwhileIsLeftAlone()
+    {
+        addServers(3);
+        QVERIFY(connectTunnel());
+        makeViewModel();
+        vm->runAll();
+        QTRY_VERIFY_WITH_TIMEOUT(vm->serverIndex() == 2 && tunnel().activeIndex() == 1
+                                     && tunnel().state() == TunnelState::Connected,
+                                 10'000);
+        // The user picks the third server while the second one is measured.
+        vm->stop();
+        f->wait(tunnel().selectConfig(2));
+        QVERIFY(waitForEnd(10'000));
+        QCOMPARE(tunnel().activeIndex(), 2);
+        QCOMPARE(count("TarvexStartTunnel"), 2);
+    }
+
     void clearingTheHistoryShowsTheEmptyText()
     {
         addServers(1);

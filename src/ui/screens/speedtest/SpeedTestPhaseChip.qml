@@ -8,23 +8,23 @@ import Tarvex
 Rectangle {
     id: chip
     property string text
-    property int state: SpeedTestChip.Idle
-    readonly property color ink: state === SpeedTestChip.Done ? AppTheme.onPrimaryContainer
-                               : state === SpeedTestChip.Active ? AppTheme.onPrimary : AppTheme.onSurfaceVariant
+    property int phaseState: SpeedTestChip.Idle
+    readonly property color ink: phaseState === SpeedTestChip.Done ? AppTheme.onPrimaryContainer
+                               : phaseState === SpeedTestChip.Active ? AppTheme.onPrimary : AppTheme.onSurfaceVariant
     implicitHeight: 32
     implicitWidth: row.implicitWidth + 24
     radius: AppTheme.controlRadius
-    color: state === SpeedTestChip.Done ? AppTheme.primaryContainer
-         : state === SpeedTestChip.Active ? AppTheme.primary : AppTheme.surfaceContainerHighest
+    color: phaseState === SpeedTestChip.Done ? AppTheme.primaryContainer
+         : phaseState === SpeedTestChip.Active ? AppTheme.primary : AppTheme.windowBackground
     Accessible.role: Accessible.StaticText
     Accessible.name: text
     RowLayout {
         id: row
         anchors.centerIn: parent
         spacing: 6
-        Icon { visible: chip.state === SpeedTestChip.Done; name: "check"; size: 16; color: chip.ink }
+        Icon { visible: chip.phaseState === SpeedTestChip.Done; name: "check"; size: 16; color: chip.ink }
         BusyIndicator {
-            visible: chip.state === SpeedTestChip.Active
+            visible: chip.phaseState === SpeedTestChip.Active
             running: visible
             Accessible.ignored: true
             implicitWidth: 16; implicitHeight: 16

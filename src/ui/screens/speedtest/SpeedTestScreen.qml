@@ -78,7 +78,7 @@ Page {
                         RowLayout {
                             visible: vm.currentLabel.length > 0
                             Layout.alignment: Qt.AlignHCenter
-                            Layout.maximumWidth: parent.width
+                            Layout.fillWidth: false
                             spacing: 8
                             Label {
                                 objectName: "speedTest-server"
@@ -117,7 +117,7 @@ Page {
                             Layout.fillWidth: true
                             implicitHeight: 8
                             radius: 4
-                            color: AppTheme.surfaceContainerHighest
+                            color: AppTheme.outlineVariant
                             Accessible.role: Accessible.ProgressBar
                             Accessible.name: vm.phaseLabel
                             Rectangle {
@@ -131,9 +131,9 @@ Page {
                         RowLayout {
                             Layout.alignment: Qt.AlignHCenter
                             spacing: 8
-                            SpeedTestPhaseChip { objectName: "speedTest-chip-latency"; text: L10n.tr.speedTestLatency; state: vm.chipStates[0] }
-                            SpeedTestPhaseChip { objectName: "speedTest-chip-download"; text: L10n.tr.speedTestDownload; state: vm.chipStates[1] }
-                            SpeedTestPhaseChip { objectName: "speedTest-chip-upload"; text: L10n.tr.speedTestUpload; state: vm.chipStates[2] }
+                            SpeedTestPhaseChip { objectName: "speedTest-chip-latency"; text: L10n.tr.speedTestLatency; phaseState: vm.chipStates[0] }
+                            SpeedTestPhaseChip { objectName: "speedTest-chip-download"; text: L10n.tr.speedTestDownload; phaseState: vm.chipStates[1] }
+                            SpeedTestPhaseChip { objectName: "speedTest-chip-upload"; text: L10n.tr.speedTestUpload; phaseState: vm.chipStates[2] }
                         }
                         RowLayout {
                             Layout.fillWidth: true
@@ -230,7 +230,7 @@ Page {
                                     spacing: 12
                                     Rectangle {
                                         implicitWidth: 32; implicitHeight: 32; radius: 16
-                                        color: rank === 1 ? Qt.rgba(AppTheme.warn.r, AppTheme.warn.g, AppTheme.warn.b, 0.18) : AppTheme.surfaceContainerHighest
+                                        color: rank === 1 ? Qt.rgba(AppTheme.warn.r, AppTheme.warn.g, AppTheme.warn.b, 0.18) : AppTheme.windowBackground
                                         Label {
                                             anchors.centerIn: parent
                                             text: String(rank)

@@ -121,7 +121,7 @@ Page {
                         Layout.fillWidth: true
                         implicitHeight: 8
                         radius: 4
-                        color: AppTheme.surfaceContainerHighest
+                        color: AppTheme.outlineVariant
                         Rectangle {
                             objectName: "stats-quota-fill"
                             anchors.left: parent.left
@@ -234,7 +234,7 @@ Page {
                                 Layout.fillWidth: true
                                 implicitHeight: 4
                                 radius: 2
-                                color: AppTheme.surfaceContainerHighest
+                                color: AppTheme.outlineVariant
                                 Rectangle { anchors.left: parent.left; width: parent.width * fraction; height: parent.height; radius: 2; color: AppTheme.primary }
                             }
                         }

@@ -27,7 +27,7 @@ Page {
             objectName: "wizard-progress"
             Layout.fillWidth: true
             implicitHeight: 3
-            color: AppTheme.surfaceContainerHighest
+            color: AppTheme.outlineVariant
             Rectangle { anchors.left: parent.left; height: parent.height; width: parent.width * vm.progress; color: AppTheme.primary }
         }
         Label {
@@ -41,40 +41,49 @@ Page {
         }
     }
 
-    SwipeView {
+    // The page shown: one question at a time, or the summary. Only the
+    // buttons change it; each change slides the new page in over 220 ms.
+    property int shownStep: vm.step
+    onShownStepChanged: pageIn.restart()
+    ParallelAnimation {
+        id: pageIn
+        NumberAnimation { target: pages; property: "opacity"; from: 0.0; to: 1.0; duration: 220; easing.type: Easing.OutCubic }
+        NumberAnimation { target: pages; property: "slide"; from: 24; to: 0; duration: 220; easing.type: Easing.OutCubic }
+    }
+
+    Item {
         id: pages
+        property real slide: 0
         anchors.fill: parent
         anchors.bottomMargin: buttons.visible ? buttons.height + 16 : 0
-        interactive: false
-        currentIndex: vm.step
+        transform: Translate { x: L10n.rightToLeft ? -pages.slide : pages.slide }
 
-        Repeater {
-            model: 5
-            delegate: Flickable {
-                id: question
-                required property int index
-                contentHeight: column.implicitHeight + 32
-                clip: true
-                ColumnLayout {
-                    id: column
-                    width: Math.min(parent.width - 48, 560)
-                    x: (parent.width - width) / 2
-                    y: 16
-                    spacing: 12
-                    Label { text: L10n.tr[vm.titleKey(question.index)]; font.pixelSize: 22; font.bold: true; wrapMode: Text.Wrap; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
-                    Label { text: L10n.tr[vm.bodyKey(question.index)]; color: AppTheme.onSurfaceVariant; wrapMode: Text.Wrap; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft; Layout.bottomMargin: 8 }
-                    Repeater {
-                        model: vm.choices(question.index)
-                        delegate: WizardChoiceTile {
-                            required property var modelData
-                            required property int index
-                            objectName: "wizard-choice-" + question.index + "-" + index
-                            Layout.fillWidth: true
-                            label: L10n.tr[modelData.label]
-                            hint: modelData.hint.length > 0 ? L10n.tr[modelData.hint] : ""
-                            chosen: vm.answers[question.index] === modelData.value
-                            onClicked: vm.choose(modelData.value)
-                        }
+        Flickable {
+            id: question
+            objectName: "wizard-question"
+            anchors.fill: parent
+            visible: !vm.onSummary
+            contentHeight: column.implicitHeight + 32
+            clip: true
+            ColumnLayout {
+                id: column
+                width: Math.min(parent.width - 48, 560)
+                x: (parent.width - width) / 2
+                y: 16
+                spacing: 12
+                Label { text: L10n.tr[vm.titleKey(vm.step)]; font.pixelSize: 22; font.bold: true; wrapMode: Text.Wrap; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
+                Label { text: L10n.tr[vm.bodyKey(vm.step)]; color: AppTheme.onSurfaceVariant; wrapMode: Text.Wrap; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft; Layout.bottomMargin: 8 }
+                Repeater {
+                    model: vm.onSummary ? [] : vm.choices(vm.step)
+                    delegate: WizardChoiceTile {
+                        required property var modelData
+                        required property int index
+                        objectName: "wizard-choice-" + vm.step + "-" + index
+                        Layout.fillWidth: true
+                        label: L10n.tr[modelData.label]
+                        hint: modelData.hint.length > 0 ? L10n.tr[modelData.hint] : ""
+                        chosen: vm.answers[vm.step] === modelData.value
+                        onClicked: vm.choose(modelData.value)
                     }
                 }
             }
@@ -83,6 +92,8 @@ Page {
         // Summary
         Flickable {
             objectName: "wizard-summary"
+            anchors.fill: parent
+            visible: vm.onSummary
             contentHeight: done.implicitHeight + 32
             clip: true
             ColumnLayout {
