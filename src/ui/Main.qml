@@ -45,6 +45,9 @@ ApplicationWindow {
     function openSpeedTest() { screens.push(speedTestScreen) }
     function openUsageStats() { screens.push(usageStatsScreen) }
     function openSetupWizard() { screens.push(setupWizardScreen) }
+    function openSupportForm() { screens.push(supportFormScreen) }
+    function openSupportTickets() { screens.push(supportTicketsScreen) }
+    function openSupportThread(ticketId) { screens.push(ticketThreadScreen, { ticketId: ticketId }) }
     // StackView.pop() keeps the last page, so the last one is cleared.
     function closeScreen() { screens.depth > 1 ? screens.pop() : screens.clear() }
 
@@ -71,6 +74,9 @@ ApplicationWindow {
     Component { id: speedTestScreen; SpeedTestScreen { onBack: window.closeScreen() } }
     Component { id: usageStatsScreen; StatsScreen { onBack: window.closeScreen() } }
     Component { id: setupWizardScreen; SetupWizard { onClosed: window.closeScreen() } }
+    Component { id: supportFormScreen; SupportScreen { onBack: window.closeScreen(); onOpenTickets: window.openSupportTickets() } }
+    Component { id: supportTicketsScreen; SupportTicketsScreen { onBack: window.closeScreen(); onOpenThread: (ticketId) => window.openSupportThread(ticketId) } }
+    Component { id: ticketThreadScreen; TicketThreadScreen { onBack: window.closeScreen() } }
     Component { id: spinnerPage; SpinnerPage {} }
     Component {
         id: loginPage
