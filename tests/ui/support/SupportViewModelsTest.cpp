@@ -203,6 +203,11 @@ private Q_SLOTS:
         QVERIFY(vm.empty());
         QCOMPARE(vm.heading(), QStringLiteral("#9 — Old"));
         QCOMPARE(vm.statusText(), m().ticketStatusClosed());
+        // Another language re-words what is shown without a new load.
+        l10n->setChosenLanguage(QStringLiteral("ru"));
+        QCOMPARE(vm.statusText(), m().ticketStatusClosed());
+        QVERIFY(vm.statusText() != QStringLiteral("Closed"));
+        l10n->setChosenLanguage(std::nullopt);
     }
 
     void aReplyIsSentTrimmedAndTheBadgeFollows()

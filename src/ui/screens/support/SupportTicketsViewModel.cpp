@@ -46,6 +46,11 @@ SupportTicketsViewModel::SupportTicketsViewModel(std::shared_ptr<SupportService>
                                                  QObject* parent)
     : QObject(parent), service_(std::move(service)), clock_(clock)
 {
+    if (auto* l10n = L10n::instance())
+        connect(l10n, &L10n::changed, this, [this] {
+            rebuild();
+            Q_EMIT changed();
+        });
     load();
 }
 
@@ -84,20 +89,24 @@ QCoro::Task<void> SupportTicketsViewModel::load()
         co_return;
     self->loading_ = false;
     self->failed_ = !tickets;
-    QList<QVariantMap> rows;
-    if (tickets) {
-        for (const SupportTicketSummary& t : *tickets) {
-            const support::StatusLook look = support::statusLook(t.status);
-            rows.push_back({{QStringLiteral("ticketId"), t.id},
-                            {QStringLiteral("number"), t.number},
-                            {QStringLiteral("title"), support::ticketTitle(t)},
-                            {QStringLiteral("statusText"), statusTextOf(look)},
-                            {QStringLiteral("statusColor"), static_cast<int>(look.color)},
-                            {QStringLiteral("updated"), ago(t.updatedAt, self->clock_)}});
-        }
-    }
-    self->tickets_.setRows(std::move(rows));
+    self->loaded_ = tickets.value_or(QList<SupportTicketSummary>{});
+    self->rebuild();
     Q_EMIT self->changed();
+}
+
+void SupportTicketsViewModel::rebuild()
+{
+    QList<QVariantMap> rows;
+    for (const SupportTicketSummary& t : std::as_const(loaded_)) {
+        const support::StatusLook look = support::statusLook(t.status);
+        rows.push_back({{QStringLiteral("ticketId"), t.id},
+                        {QStringLiteral("number"), t.number},
+                        {QStringLiteral("title"), support::ticketTitle(t)},
+                        {QStringLiteral("statusText"), statusTextOf(look)},
+                        {QStringLiteral("statusColor"), static_cast<int>(look.color)},
+                        {QStringLiteral("updated"), ago(t.updatedAt, clock_)}});
+    }
+    tickets_.setRows(std::move(rows));
 }
 
 // ---- one thread ----
@@ -111,6 +120,11 @@ TicketThreadViewModel::TicketThreadViewModel(std::shared_ptr<SupportService> ser
                                              const Clock& clock, QObject* parent)
     : QObject(parent), service_(std::move(service)), badge_(badge), clock_(clock)
 {
+    if (auto* l10n = L10n::instance())
+        connect(l10n, &L10n::changed, this, [this] {
+            rebuild();
+            Q_EMIT changed();
+        });
 }
 
 void TicketThreadViewModel::setTicketId(const QString& id)
@@ -142,25 +156,31 @@ QCoro::Task<void> TicketThreadViewModel::load()
         co_return;
     self->loading_ = false;
     self->loaded_ = thread.has_value();
+    self->thread_ = std::move(thread);
+    self->rebuild();
+    // Reading the thread marked its replies read: the badge follows.
+    if (self->loaded_ && self->badge_)
+        self->badge_->refresh();
+    Q_EMIT self->changed();
+}
+
+void TicketThreadViewModel::rebuild()
+{
     QList<QVariantMap> rows;
-    if (thread) {
-        const support::StatusLook look = support::statusLook(thread->ticket.status);
-        self->heading_ = support::threadHeading(thread->ticket);
-        self->statusText_ = statusTextOf(look);
-        self->statusColor_ = static_cast<int>(look.color);
-        self->closed_ = thread->isClosed();
-        for (const SupportTicketMessage& m : thread->messages) {
+    if (thread_) {
+        const support::StatusLook look = support::statusLook(thread_->ticket.status);
+        heading_ = support::threadHeading(thread_->ticket);
+        statusText_ = statusTextOf(look);
+        statusColor_ = static_cast<int>(look.color);
+        closed_ = thread_->isClosed();
+        for (const SupportTicketMessage& m : thread_->messages) {
             rows.push_back({{QStringLiteral("author"), message(support::authorKey(m))},
                             {QStringLiteral("body"), m.body},
-                            {QStringLiteral("time"), ago(m.createdAt, self->clock_)},
+                            {QStringLiteral("time"), ago(m.createdAt, clock_)},
                             {QStringLiteral("kind"), m.isUser() ? 0 : m.isSystem() ? 2 : 1}});
         }
-        // Reading the thread marked its replies read: the badge follows.
-        if (self->badge_)
-            self->badge_->refresh();
     }
-    self->messages_.setRows(std::move(rows));
-    Q_EMIT self->changed();
+    messages_.setRows(std::move(rows));
 }
 
 bool TicketThreadViewModel::send(const QString& text)

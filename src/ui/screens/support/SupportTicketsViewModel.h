@@ -4,6 +4,7 @@
 // earlier load that ends later is ignored. A failed load shows the error
 // view, never an empty list.
 
+#include "support/SupportModels.h"
 #include "ui/screens/support/SupportRowsModel.h"
 
 #include <QObject>
@@ -19,7 +20,6 @@ namespace tarvex {
 class Clock;
 class SupportProvider;
 class SupportService;
-struct SupportTicketSummary;
 
 class SupportTicketsViewModel : public QObject {
     Q_OBJECT
@@ -49,12 +49,15 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> load();
+    // The rows of the last list, in the interface language.
+    void rebuild();
 
     std::shared_ptr<SupportService> service_;
     const Clock& clock_;
     quint64 loads_ = 0;
     bool loading_ = false;
     bool failed_ = false;
+    QList<SupportTicketSummary> loaded_;
     bool threadOpen_ = false;
     SupportRowsModel tickets_{{"ticketId", "number", "title", "statusText", "statusColor", "updated"}};
 };
@@ -104,6 +107,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> load();
     QCoro::Task<void> post(QString text);
+    // The heading and the messages of the last thread, in the interface language.
+    void rebuild();
 
     std::shared_ptr<SupportService> service_;
     QPointer<SupportProvider> badge_;
@@ -117,6 +122,7 @@ private:
     QString heading_;
     QString statusText_;
     int statusColor_ = 0;
+    std::optional<SupportTicketThread> thread_;
     SupportRowsModel messages_{{"author", "body", "time", "kind"}};
 };
 
