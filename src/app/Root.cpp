@@ -245,6 +245,8 @@ void Root::publish()
     SingletonSlot<ThemeProvider>::setFactory([this] { return themeProvider(); });
     SingletonSlot<LocaleProvider>::setFactory([this] { return localeProvider(); });
     SingletonSlot<LockProvider>::set(lock_);
+    // Screens that keep small things of their own (speed-test history, the wizard).
+    SingletonSlot<PreferenceStore>::set(prefs_.get());
 }
 
 void Root::show(QQmlApplicationEngine& engine)

@@ -19,59 +19,6 @@ namespace {
 constexpr qint64 kUploadBlockSize = 65'536;
 constexpr int kUploadBlocksPerDrain = 8;
 
-// Progress samples of a transfer: at most one per interval, each with the
-// rate since the previous sample and the fraction of the phase's duration.
-class RateSampler {
-public:
-    RateSampler(const Clock& clock, const SpeedTestTimings& timings, std::chrono::milliseconds scale,
-                OnProgress onProgress)
-        : clock_(clock),
-          intervalMs_(timings.sampleInterval.count()),
-          scaleMs_(scale.count()),
-          onProgress_(std::move(onProgress)),
-          startUs_(clock.monotonicUs()),
-          lastTickUs_(startUs_)
-    {
-    }
-
-    // Takes a sample when the interval has passed; answers the time it read.
-    qint64 sample(qint64 total)
-    {
-        const qint64 nowUs = clock_.monotonicUs();
-        if ((nowUs - lastTickUs_) / 1000 >= intervalMs_) {
-            const double seconds = static_cast<double>(nowUs - lastTickUs_) / 1e6;
-            const double rate = seconds > 0 ? static_cast<double>(total - lastBytes_) * 8 / 1e6 / seconds : 0;
-            peak_ = std::max(peak_, rate);
-            const double elapsedMs = static_cast<double>((nowUs - startUs_) / 1000);
-            const double fraction = scaleMs_ > 0 ? std::clamp(elapsedMs / static_cast<double>(scaleMs_), 0.0, 1.0) : 1.0;
-            if (onProgress_)
-                onProgress_(rate, fraction);
-            lastBytes_ = total;
-            lastTickUs_ = nowUs;
-        }
-        return nowUs;
-    }
-
-    qint64 startUs() const { return startUs_; }
-    double peak() const { return peak_; }
-    // The mean rate of `total` bytes since the start.
-    double mean(qint64 total) const
-    {
-        const double seconds = static_cast<double>(clock_.monotonicUs() - startUs_) / 1e6;
-        return seconds > 0 ? static_cast<double>(total) * 8 / 1e6 / seconds : 0;
-    }
-
-private:
-    const Clock& clock_;
-    qint64 intervalMs_;
-    qint64 scaleMs_;
-    OnProgress onProgress_;
-    qint64 startUs_;
-    qint64 lastTickUs_;
-    qint64 lastBytes_ = 0;
-    double peak_ = 0;
-};
-
 // Opens the phase's connection and sends its header.
 QCoro::Task<ChunkReader::Ptr> openPhase(const QString& socksListen, quint16 port, std::chrono::milliseconds duration,
                                         const SpeedTestSettings& settings, const Clock& clock)
@@ -83,6 +30,57 @@ QCoro::Task<ChunkReader::Ptr> openPhase(const QString& socksListen, quint16 port
 }
 
 } // namespace
+
+RateSampler::RateSampler(const Clock& clock, std::chrono::milliseconds interval, std::chrono::milliseconds scale,
+                         OnProgress onProgress)
+    : clock_(clock),
+      intervalMs_(interval.count()),
+      scaleMs_(scale.count()),
+      onProgress_(std::move(onProgress)),
+      startUs_(clock.monotonicUs()),
+      lastTickUs_(startUs_)
+{
+}
+
+qint64 RateSampler::sample(qint64 total)
+{
+    const qint64 nowUs = clock_.monotonicUs();
+    if ((nowUs - lastTickUs_) / 1000 >= intervalMs_) {
+        const double rate = rateSince(total, nowUs);
+        peak_ = std::max(peak_, rate);
+        const double elapsedMs = static_cast<double>((nowUs - startUs_) / 1000);
+        const double fraction =
+            scaleMs_ > 0 ? std::clamp(elapsedMs / static_cast<double>(scaleMs_), 0.0, 1.0) : 1.0;
+        if (onProgress_)
+            onProgress_(rate, fraction);
+        lastBytes_ = total;
+        lastTickUs_ = nowUs;
+    }
+    return nowUs;
+}
+
+double RateSampler::rateSince(qint64 total, qint64 nowUs) const
+{
+    const double seconds = static_cast<double>(nowUs - lastTickUs_) / 1e6;
+    return seconds > 0 ? std::max(0.0, static_cast<double>(total - lastBytes_) * 8 / 1e6 / seconds) : 0;
+}
+
+Rates RateSampler::finish(qint64 total) const
+{
+    // One reading of the clock for both figures. The stretch after the last
+    // sample counts toward the peak like any other interval, so the peak is
+    // never below the mean: the mean is a time-weighted average of the
+    // interval rates, and none of it is left out.
+    const qint64 nowUs = clock_.monotonicUs();
+    const double seconds = static_cast<double>(nowUs - startUs_) / 1e6;
+    const double mean = seconds > 0 ? static_cast<double>(total) * 8 / 1e6 / seconds : 0;
+    double peak = std::max(peak_, rateSince(total, nowUs));
+    // Bytes counted after the last sample with no time gone by (a clock too
+    // coarse to tell) belong to the last interval, which the mean then bounds.
+    if (nowUs == lastTickUs_ && total > lastBytes_)
+        peak = std::max(peak, mean);
+    return Rates{mean, peak};
+}
 
 double meanOf(const QList<double>& values)
 {
@@ -144,7 +142,7 @@ QCoro::Task<Rates> runDownload(QString socksListen, OnProgress onProgress, Speed
     ChunkReader::Ptr reader =
         co_await openPhase(socksListen, settings.endpoint.downloadPort, t.downloadDuration, settings, clock);
 
-    RateSampler sampler(clock, t, t.downloadDuration, std::move(onProgress));
+    RateSampler sampler(clock, t.sampleInterval, t.downloadDuration, std::move(onProgress));
     const qint64 deadlineUs = sampler.startUs() + t.downloadDeadline.count() * 1000;
     qint64 total = 0;
     bool finished = false;
@@ -177,7 +175,7 @@ QCoro::Task<Rates> runDownload(QString socksListen, OnProgress onProgress, Speed
     reader->cancelStream();
     if (error)
         throw SpeedTestFailure(*error);
-    co_return Rates{sampler.mean(total), sampler.peak()};
+    co_return sampler.finish(total);
 }
 
 QCoro::Task<Rates> runUpload(QString socksListen, OnProgress onProgress, SpeedTestSettings settings,
@@ -194,7 +192,7 @@ QCoro::Task<Rates> runUpload(QString socksListen, OnProgress onProgress, SpeedTe
     for (char& c : block)
         c = static_cast<char>(byte(generator));
 
-    RateSampler sampler(clock, t, t.uploadDuration, std::move(onProgress));
+    RateSampler sampler(clock, t.sampleInterval, t.uploadDuration, std::move(onProgress));
     const qint64 deadlineUs = sampler.startUs() + t.uploadDuration.count() * 1000;
     qint64 sent = 0;
     int queued = 0;
@@ -222,7 +220,7 @@ QCoro::Task<Rates> runUpload(QString socksListen, OnProgress onProgress, SpeedTe
     const ChunkReader::Read count = co_await reader->readExact(8, t.uploadCountLimit);
     if (count.status == ChunkReader::ReadStatus::ok)
         total = static_cast<qint64>(qFromBigEndian<quint64>(count.bytes.constData()));
-    co_return Rates{sampler.mean(total), sampler.peak()};
+    co_return sampler.finish(total);
 }
 
 } // namespace tarvex::speedtest

@@ -49,6 +49,35 @@ struct Rates {
 // Called with the rate of the last sampling interval (Mbps) and the phase's fraction 0..1.
 using OnProgress = std::function<void(double rate, double fraction)>;
 
+// Progress samples of a transfer: at most one per interval, each with the
+// rate since the previous sample and the fraction of the phase's duration
+// (`scale`); at the end, the phase's mean and peak rates.
+class RateSampler {
+public:
+    RateSampler(const Clock& clock, std::chrono::milliseconds interval, std::chrono::milliseconds scale,
+                OnProgress onProgress);
+
+    // Takes a sample when the interval has passed; answers the time it read (us).
+    qint64 sample(qint64 total);
+    // The mean of `total` bytes since the start, and the highest interval
+    // rate, the stretch since the last sample included.
+    Rates finish(qint64 total) const;
+
+    qint64 startUs() const { return startUs_; }
+
+private:
+    double rateSince(qint64 total, qint64 nowUs) const;
+
+    const Clock& clock_;
+    qint64 intervalMs_;
+    qint64 scaleMs_;
+    OnProgress onProgress_;
+    qint64 startUs_;
+    qint64 lastTickUs_;
+    qint64 lastBytes_ = 0;
+    double peak_ = 0;
+};
+
 QCoro::Task<Latency> runPing(QString socksListen, SpeedTestSettings settings, const Clock& clock);
 QCoro::Task<Rates> runDownload(QString socksListen, OnProgress onProgress, SpeedTestSettings settings,
                                const Clock& clock);

@@ -45,6 +45,14 @@ ApplicationWindow {
     function openSubscription() {
         screens.push(subscriptionScreen)
     }
+    function openSpeedTest() { screens.push(speedTestScreen) }
+    function openUsageStats() { screens.push(usageStatsScreen) }
+    function openSetupWizard() { screens.push(setupWizardScreen) }
+    function openSupportForm() { screens.push(supportFormScreen) }
+    function openSupportTickets() { screens.push(supportTicketsScreen) }
+    function openSupportThread(ticketId) { screens.push(ticketThreadScreen, { ticketId: ticketId }) }
+    // StackView.pop() keeps the last page, so the last one is cleared.
+    function closeScreen() { screens.depth > 1 ? screens.pop() : screens.clear() }
 
     StackView {
         id: screens
@@ -70,6 +78,12 @@ ApplicationWindow {
         id: subscriptionScreen
         SubscriptionScreen { onBack: screens.depth > 1 ? screens.pop() : screens.clear() }
     }
+    Component { id: speedTestScreen; SpeedTestScreen { onBack: window.closeScreen() } }
+    Component { id: usageStatsScreen; StatsScreen { onBack: window.closeScreen() } }
+    Component { id: setupWizardScreen; SetupWizard { onClosed: window.closeScreen() } }
+    Component { id: supportFormScreen; SupportScreen { onBack: window.closeScreen(); onOpenTickets: window.openSupportTickets() } }
+    Component { id: supportTicketsScreen; SupportTicketsScreen { onBack: window.closeScreen(); onOpenThread: (ticketId) => window.openSupportThread(ticketId) } }
+    Component { id: ticketThreadScreen; TicketThreadScreen { onBack: window.closeScreen() } }
     Component { id: spinnerPage; SpinnerPage {} }
     Component {
         id: loginPage
@@ -80,5 +94,5 @@ ApplicationWindow {
         }
     }
     Component { id: pinLockPage; PlaceholderPage { objectName: "pinLockPlaceholder"; title: "Locked" } }
-    Component { id: mainPage; MainScreen {} }
+    Component { id: mainPage; MainScreen { onOpenSetupWizard: window.openSetupWizard() } }
 }

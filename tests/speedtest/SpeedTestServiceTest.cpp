@@ -7,6 +7,7 @@
 #include "speedtest/SpeedTestPhases.h"
 #include "speedtest/SpeedTestRun.h"
 #include "speedtest/SpeedTestService.h"
+#include "fakes/FakeClock.h"
 
 #include <QPointer>
 #include <QTest>
@@ -16,6 +17,8 @@ using namespace tarvex::test;
 using namespace std::chrono_literals;
 using Phase = SpeedTestPhase;
 using B = LoopbackEndpoint::Behaviour;
+// Milliseconds since the start and the bytes counted by then.
+using Steps = QList<QPair<int, qint64>>;
 
 namespace {
 
@@ -89,6 +92,63 @@ private Q_SLOTS:
         QCOMPARE(speedtest::jitterOf({10, 20, 10, 20}), 0.0);
         QCOMPARE(speedtest::jitterOf({10}), 0.0);
         QCOMPARE(speedtest::jitterOf({}), 0.0);
+    }
+
+    void peakCountsTheStretchAfterTheLastSample_data()
+    {
+        // Steps of (milliseconds passed, bytes counted so far) after the
+        // start, with samples due every 250 ms; the phase ends after the last step.
+        QTest::addColumn<Steps>("steps");
+        QTest::addColumn<double>("mean");
+        QTest::addColumn<double>("peak");
+        // Everything within the first interval: no sample was taken at all.
+        QTest::newRow("shorter than one interval") << Steps{{40, 500'000}} << 100.0 << 100.0;
+        // A slow sampled second, then a fast burst in the last 100 ms.
+        QTest::newRow("burst after the last sample")
+            << Steps{{250, 125'000}, {500, 250'000}, {600, 1'500'000}} << 20.0 << 100.0;
+        // Steady: the last stretch is as fast as the rest.
+        QTest::newRow("steady") << Steps{{250, 250'000}, {500, 500'000}} << 8.0 << 8.0;
+        // Nothing came at all.
+        QTest::newRow("nothing") << Steps{{300, 0}} << 0.0 << 0.0;
+    }
+
+    void peakCountsTheStretchAfterTheLastSample()
+    {
+        QFETCH(Steps, steps);
+        QFETCH(double, mean);
+        QFETCH(double, peak);
+        FakeClock clock;
+        QList<double> reported;
+        speedtest::RateSampler sampler(clock, 250ms, 8000ms, [&](double rate, double) { reported.push_back(rate); });
+        int at = 0;
+        qint64 total = 0;
+        for (const auto& [ms, bytes] : steps) {
+            clock.advance(ms - at);
+            at = ms;
+            total = bytes;
+            sampler.sample(total);
+        }
+        const speedtest::Rates rates = sampler.finish(total);
+        QVERIFY2(qFuzzyCompare(rates.meanMbps + 1, mean + 1), qPrintable(QString::number(rates.meanMbps)));
+        QVERIFY2(qFuzzyCompare(rates.peakMbps + 1, peak + 1), qPrintable(QString::number(rates.peakMbps)));
+        QVERIFY(rates.peakMbps >= rates.meanMbps);
+        for (double r : reported)
+            QVERIFY(r <= rates.peakMbps);
+    }
+
+    void shortTransfersNeverReportAPeakBelowTheMean()
+    {
+        // Transfers shorter than one sampling interval, over real sockets.
+        endpoint->behaviour.downloadFor = 30ms;
+        endpoint->behaviour.uploadFor = 30ms;
+        SpeedTestTimings t = fastTimings();
+        t.sampleInterval = 1000ms;
+        const Outcome out = runToEnd(SpeedTestService(*prefs, SpeedTestSettings{endpoint->endpoint(), t}), QString());
+        QVERIFY2(!out.sample().error, qPrintable(out.sample().error.value_or(QString())));
+        QVERIFY(out.sample().downloadMbps > 0);
+        QVERIFY(out.sample().downloadPeakMbps >= out.sample().downloadMbps);
+        QVERIFY(out.sample().uploadMbps > 0);
+        QVERIFY(out.sample().uploadPeakMbps >= out.sample().uploadMbps);
     }
 
     void directRunMeasuresAndStores()

@@ -44,6 +44,8 @@ Rectangle {
                 required property int index
                 objectName: pill.objectName + "-" + index
                 Layout.fillWidth: true
+                // Equal widths whatever the labels' lengths.
+                Layout.preferredWidth: 1
                 Layout.fillHeight: true
                 // The selection follows currentIndex; a click only reports it.
                 checkable: false

@@ -10,6 +10,7 @@ Page {
     id: screen
     objectName: "connectScreen"
     signal openRoutes()
+    signal openSetupWizard()
     property bool wide: false
 
     ConnectViewModel {
@@ -41,7 +42,7 @@ Page {
             }
             Item { Layout.fillWidth: true }
             AppIconButton { objectName: "connect-scan-qr"; iconName: "qr_code_scanner"; tip: L10n.tr.scanQr; onClicked: vm.scanQr() }
-            AppIconButton { objectName: "connect-setup-wizard"; iconName: "auto_fix_high"; tip: L10n.tr.setupAssistantCardTitle; onClicked: vm.openSetupWizard() }
+            AppIconButton { objectName: "connect-setup-wizard"; iconName: "auto_fix_high"; tip: L10n.tr.setupAssistantCardTitle; onClicked: screen.openSetupWizard() }
         }
 
         KillSwitchWarningBanner { Layout.fillWidth: true; Layout.maximumWidth: 720; Layout.alignment: Qt.AlignHCenter }

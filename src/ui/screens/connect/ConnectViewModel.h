@@ -75,7 +75,6 @@ public:
     // With an active server the tunnel toggles; without one the routes open.
     Q_INVOKABLE void power();
     Q_INVOKABLE void scanQr() { Q_EMIT placeholderRequested(QStringLiteral("scanQr")); }
-    Q_INVOKABLE void openSetupWizard() { Q_EMIT placeholderRequested(QStringLiteral("setupAssistantCardTitle")); }
     Q_INVOKABLE void openReferrals() { Q_EMIT placeholderRequested(QStringLiteral("referralTitle")); }
 
 Q_SIGNALS:

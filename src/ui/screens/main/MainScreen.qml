@@ -10,6 +10,7 @@ Page {
     id: main
     objectName: "mainScreen"
     property int currentTab: 0
+    signal openSetupWizard()
     readonly property bool wide: Layouts.isWide(width, height)
 
     MainViewModel { id: vm }
@@ -46,7 +47,7 @@ Page {
 
     Component {
         id: connectPage
-        ConnectScreen { wide: main.wide; onOpenRoutes: main.selectTab(1) }
+        ConnectScreen { wide: main.wide; onOpenRoutes: main.selectTab(1); onOpenSetupWizard: main.openSetupWizard() }
     }
     Component { id: routesPage; PlaceholderPage { objectName: "routesPlaceholder"; title: L10n.tr.tabRoutes } }
     Component { id: accountPage; PlaceholderPage { objectName: "accountPlaceholder"; title: L10n.tr.tabAccount } }

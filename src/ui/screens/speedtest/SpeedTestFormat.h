@@ -1,0 +1,54 @@
+#pragma once
+// Rules of the speed-test screen: what the card, the chips, the progress bar
+// and the result rows show.
+
+#include "speedtest/SpeedTestProgress.h"
+#include "speedtest/SpeedTestResult.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace tarvex {
+class AppLocalizations;
+}
+
+namespace tarvex::speedtestui {
+
+enum class ChipState { Idle, Active, Done };
+
+// The latency, download and upload chips. Idle unless a test runs; while
+// it runs, the chips before the current phase are done and its own is active.
+std::array<ChipState, 3> chipStates(bool running, SpeedTestPhase phase);
+
+// The bar while a test runs: the phase's share of one server, and that
+// server's share of all of them.
+double globalProgress(SpeedTestPhase phase, double progress, int serverIndex, int serverCount);
+
+// The message key of the phase label.
+QString phaseLabelKey(SpeedTestPhase phase);
+
+// A rate with one decimal and a point: "12.3".
+QString formatRate(double mbps);
+
+// The big number: the live rate while running, else the last result's
+// download mean, else "— "; then a space and the unit ("— Mbps" has one).
+QString bigNumber(bool running, double value, std::optional<double> lastDownload, const QString& unit);
+
+// The result's error text, or its two lines of figures.
+QString summaryLine(const SpeedTestSample& sample, const AppLocalizations& m);
+
+// The server label of a result, its address when the label is empty.
+QString resultLabel(const SpeedTestResult& result);
+
+// "2026-03-07 09:05" in local time.
+QString historyTime(const QDateTime& time);
+
+// Indexes of `results` by download mean, highest first; equal means keep
+// their order of arrival.
+QList<int> leaderboardOrder(const QList<SpeedTestResult>& results);
+
+} // namespace tarvex::speedtestui

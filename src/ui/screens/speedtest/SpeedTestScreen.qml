@@ -1,0 +1,328 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvex
+
+// The speed test: a run tab with the progress of the test under way and the
+// leaderboard of this visit, and a history tab with the stored results.
+Page {
+    id: screen
+    objectName: "speedTestScreen"
+    signal back()
+
+    SpeedTestViewModel { id: vm }
+
+    background: Rectangle { color: AppTheme.windowBackground }
+
+    header: ColumnLayout {
+        spacing: 0
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 8
+            AppIconButton { objectName: "speedTest-back"; iconName: L10n.rightToLeft ? "arrow_forward" : "arrow_back"; tip: L10n.tr.wizardBack; onClicked: screen.back() }
+            Label { text: L10n.tr.speedTest; font.pixelSize: AppTheme.titleFontSize; font.bold: true; Layout.fillWidth: true; elide: Text.ElideRight }
+        }
+        TabBar {
+            id: tabs
+            objectName: "speedTest-tabs"
+            Layout.fillWidth: true
+            currentIndex: pages.currentIndex
+            background: Rectangle { color: AppTheme.windowBackground }
+            TabButton {
+                objectName: "speedTest-tab-run"
+                text: L10n.tr.speedTestRun
+                Accessible.name: text
+                Accessible.onPressAction: clicked()
+                onClicked: pages.currentIndex = 0
+            }
+            TabButton {
+                objectName: "speedTest-tab-history"
+                text: L10n.tr.speedTestHistory
+                Accessible.name: text
+                Accessible.onPressAction: clicked()
+                onClicked: pages.currentIndex = 1
+            }
+        }
+    }
+
+    SwipeView {
+        id: pages
+        anchors.fill: parent
+
+        // Run
+        Flickable {
+            objectName: "speedTest-run"
+            contentHeight: runColumn.implicitHeight + 32
+            clip: true
+            ColumnLayout {
+                id: runColumn
+                width: Math.min(parent.width - 32, 640)
+                x: (parent.width - width) / 2
+                y: 16
+                spacing: 12
+
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: card.implicitHeight + 40
+                    radius: AppTheme.cardRadius
+                    color: AppTheme.card
+                    border.width: AppTheme.borderWidth
+                    border.color: AppTheme.outlineVariant
+                    ColumnLayout {
+                        id: card
+                        anchors.fill: parent
+                        anchors.margins: 20
+                        spacing: 14
+
+                        RowLayout {
+                            visible: vm.currentLabel.length > 0
+                            Layout.alignment: Qt.AlignHCenter
+                            Layout.fillWidth: false
+                            spacing: 8
+                            Label {
+                                objectName: "speedTest-server"
+                                text: vm.currentLabel
+                                elide: Text.ElideRight
+                                Layout.maximumWidth: card.width - 80
+                                font.weight: Font.DemiBold
+                            }
+                            Rectangle {
+                                objectName: "speedTest-badge"
+                                visible: vm.badgeText.length > 0
+                                radius: height / 2
+                                implicitHeight: 22
+                                implicitWidth: badge.implicitWidth + 14
+                                color: AppTheme.secondaryContainer
+                                Label { id: badge; anchors.centerIn: parent; text: vm.badgeText; color: AppTheme.onSecondaryContainer; font.pixelSize: 12; font.bold: true }
+                            }
+                        }
+                        Label {
+                            objectName: "speedTest-value"
+                            Layout.alignment: Qt.AlignHCenter
+                            text: vm.bigNumber
+                            color: AppTheme.primary
+                            font.pixelSize: 44
+                            font.bold: true
+                        }
+                        Label {
+                            objectName: "speedTest-phase"
+                            Layout.alignment: Qt.AlignHCenter
+                            text: vm.phaseLabel
+                            color: AppTheme.onSurfaceVariant
+                        }
+                        // Overall progress; still while nothing runs.
+                        Rectangle {
+                            objectName: "speedTest-progress"
+                            Layout.fillWidth: true
+                            implicitHeight: 8
+                            radius: 4
+                            color: AppTheme.outlineVariant
+                            Accessible.role: Accessible.ProgressBar
+                            Accessible.name: vm.phaseLabel
+                            Rectangle {
+                                width: parent.width * Math.max(0, Math.min(1, vm.progress))
+                                height: parent.height
+                                radius: 4
+                                color: AppTheme.primary
+                                anchors.left: parent.left
+                            }
+                        }
+                        RowLayout {
+                            Layout.alignment: Qt.AlignHCenter
+                            spacing: 8
+                            SpeedTestPhaseChip { objectName: "speedTest-chip-latency"; text: L10n.tr.speedTestLatency; phaseState: vm.chipStates[0] }
+                            SpeedTestPhaseChip { objectName: "speedTest-chip-download"; text: L10n.tr.speedTestDownload; phaseState: vm.chipStates[1] }
+                            SpeedTestPhaseChip { objectName: "speedTest-chip-upload"; text: L10n.tr.speedTestUpload; phaseState: vm.chipStates[2] }
+                        }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 12
+                            AppButton {
+                                objectName: "speedTest-start"
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                                highlighted: true
+                                enabled: vm.canStart
+                                icon.source: ""
+                                text: vm.running ? L10n.tr.speedTestStop : L10n.tr.speedTestStart
+                                contentItem: RowLayout {
+                                    spacing: 6
+                                    Item { Layout.fillWidth: true }
+                                    Icon { name: vm.running ? "stop" : "play_arrow"; size: 20; color: AppTheme.onPrimary; opacity: parent.parent.enabled ? 1 : 0.5 }
+                                    Label { text: parent.parent.text; color: AppTheme.onPrimary; font.weight: Font.DemiBold; opacity: parent.parent.enabled ? 1 : 0.5 }
+                                    Item { Layout.fillWidth: true }
+                                }
+                                onClicked: vm.running ? vm.stop() : vm.start()
+                            }
+                            AppButton {
+                                objectName: "speedTest-run-all"
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                                flat: true
+                                enabled: vm.canRunAll
+                                text: L10n.tr.speedTestRunAll
+                                contentItem: RowLayout {
+                                    spacing: 6
+                                    Item { Layout.fillWidth: true }
+                                    Icon { name: "travel_explore"; size: 20; color: AppTheme.primary; opacity: parent.parent.enabled ? 1 : 0.5 }
+                                    Label { text: parent.parent.text; color: AppTheme.primary; font.weight: Font.DemiBold; opacity: parent.parent.enabled ? 1 : 0.5 }
+                                    Item { Layout.fillWidth: true }
+                                }
+                                background: Rectangle {
+                                    implicitHeight: 44
+                                    radius: AppTheme.controlRadius
+                                    color: AppTheme.card
+                                    border.width: AppTheme.borderWidth
+                                    border.color: AppTheme.outline
+                                    opacity: parent.enabled ? 1 : 0.5
+                                }
+                                onClicked: vm.runAll()
+                            }
+                        }
+                        Label {
+                            objectName: "speedTest-not-connected"
+                            visible: !vm.connected
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                            text: L10n.tr.speedTestNotConnected
+                            color: AppTheme.error
+                        }
+                    }
+                }
+
+                Label {
+                    visible: vm.hasResults
+                    text: L10n.tr.speedTestLeaderboard
+                    font.weight: Font.DemiBold
+                    color: AppTheme.onSurfaceVariant
+                    Layout.topMargin: 8
+                }
+                Rectangle {
+                    objectName: "speedTest-leaderboard"
+                    visible: vm.hasResults
+                    Layout.fillWidth: true
+                    implicitHeight: board.implicitHeight
+                    radius: AppTheme.cardRadius
+                    color: AppTheme.card
+                    border.width: AppTheme.borderWidth
+                    border.color: AppTheme.outlineVariant
+                    ColumnLayout {
+                        id: board
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        spacing: 0
+                        Repeater {
+                            model: vm.leaderboard
+                            delegate: ColumnLayout {
+                                required property int index
+                                required property int rank
+                                required property string label
+                                required property string summary
+                                Layout.fillWidth: true
+                                spacing: 0
+                                Rectangle { visible: index > 0; Layout.fillWidth: true; implicitHeight: 1; color: AppTheme.outlineVariant }
+                                RowLayout {
+                                    objectName: "speedTest-row-" + index
+                                    Layout.fillWidth: true
+                                    Layout.margins: 12
+                                    spacing: 12
+                                    Rectangle {
+                                        implicitWidth: 32; implicitHeight: 32; radius: 16
+                                        color: rank === 1 ? Qt.rgba(AppTheme.warn.r, AppTheme.warn.g, AppTheme.warn.b, 0.18) : AppTheme.windowBackground
+                                        Label {
+                                            anchors.centerIn: parent
+                                            text: String(rank)
+                                            font.bold: true
+                                            color: rank === 1 ? Qt.darker(AppTheme.warn, 1.25) : AppTheme.onSurfaceVariant
+                                        }
+                                    }
+                                    ColumnLayout {
+                                        Layout.fillWidth: true
+                                        spacing: 2
+                                        Label { text: label; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
+                                        Label { objectName: "speedTest-summary"; text: summary; color: AppTheme.onSurfaceVariant; font.pixelSize: 12; wrapMode: Text.Wrap; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // History
+        Item {
+            objectName: "speedTest-history"
+            BusyIndicator {
+                anchors.centerIn: parent
+                visible: vm.historyLoading
+                running: visible && pages.currentIndex === 1
+                Accessible.name: L10n.tr.speedTestHistory
+            }
+            Label {
+                objectName: "speedTest-no-history"
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, 420)
+                visible: vm.historyEmpty
+                text: L10n.tr.speedTestNoHistory
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                color: AppTheme.onSurfaceVariant
+            }
+            ListView {
+                id: historyList
+                anchors.fill: parent
+                anchors.margins: 16
+                visible: !vm.historyLoading && !vm.historyEmpty
+                clip: true
+                spacing: 8
+                model: vm.history
+                delegate: Rectangle {
+                    required property string label
+                    required property string summary
+                    required property string time
+                    width: Math.min(ListView.view.width, 640)
+                    x: (ListView.view.width - width) / 2
+                    implicitHeight: entry.implicitHeight + 24
+                    radius: AppTheme.cardRadius
+                    color: AppTheme.card
+                    border.width: AppTheme.borderWidth
+                    border.color: AppTheme.outlineVariant
+                    ColumnLayout {
+                        id: entry
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        spacing: 2
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Label { text: label; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
+                            Label { text: time; color: AppTheme.onSurfaceVariant; font.pixelSize: 12 }
+                        }
+                        Label { text: summary; color: AppTheme.onSurfaceVariant; font.pixelSize: 12; wrapMode: Text.Wrap; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
+                    }
+                }
+                footer: Item {
+                    width: ListView.view.width
+                    implicitHeight: clear.implicitHeight + 16
+                    AppButton {
+                        id: clear
+                        objectName: "speedTest-clear-history"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        anchors.bottom: parent.bottom
+                        flat: true
+                        icon.source: ""
+                        text: L10n.tr.speedTestClearHistory
+                        contentItem: RowLayout {
+                            spacing: 6
+                            Icon { name: "delete_outline"; size: 20; color: AppTheme.primary }
+                            Label { text: L10n.tr.speedTestClearHistory; color: AppTheme.primary; font.weight: Font.DemiBold }
+                        }
+                        onClicked: vm.clearHistory()
+                    }
+                }
+            }
+        }
+    }
+}

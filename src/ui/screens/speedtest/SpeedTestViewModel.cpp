@@ -1,0 +1,335 @@
+#include "ui/screens/speedtest/SpeedTestViewModel.h"
+
+#include "l10n/L10n.h"
+#include "speedtest/Waker.h"
+#include "tunnel/TunnelProvider.h"
+#include "ui/Notices.h"
+#include "ui/QmlTypes.h"
+#include "ui/screens/speedtest/SpeedTestFormat.h"
+
+#include <QCoroTimer>
+
+namespace tarvex {
+
+namespace {
+
+int indexOfServer(const TunnelProvider& tunnel, const QString& key)
+{
+    const auto& configs = tunnel.configs();
+    for (std::size_t i = 0; i < configs.size(); ++i) {
+        if (configs[i].server == key)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+QString activeKey(const TunnelProvider* tunnel)
+{
+    const TunnelConfig* active = tunnel ? tunnel->activeConfig() : nullptr;
+    return active ? active->server : QString();
+}
+
+void notice(QString (AppLocalizations::*message)() const)
+{
+    if (auto* l10n = L10n::instance())
+        Notices::instance()->show((l10n->messages().*message)());
+}
+
+} // namespace
+
+SpeedTestViewModel::SpeedTestViewModel(QObject* parent)
+    : SpeedTestViewModel(SingletonSlot<TunnelProvider>::get(), *SingletonSlot<PreferenceStore>::get(), {}, {}, parent)
+{
+}
+
+SpeedTestViewModel::SpeedTestViewModel(TunnelProvider* tunnel, PreferenceStore& prefs, SpeedTestSettings settings,
+                                       SpeedTestScreenTimings timings, QObject* parent)
+    : QObject(parent), tunnel_(tunnel), prefs_(prefs), service_(prefs, std::move(settings)), timings_(timings)
+{
+    if (tunnel_)
+        connect(tunnel_, &TunnelProvider::changed, this, &SpeedTestViewModel::changed);
+    if (auto* l10n = L10n::instance()) {
+        connect(l10n, &L10n::changed, this, [this] {
+            refreshRows();
+            Q_EMIT changed();
+            Q_EMIT progressChanged();
+        });
+    }
+    reloadHistory();
+}
+
+SpeedTestViewModel::~SpeedTestViewModel()
+{
+    // The test goes on without the screen only to put the earlier server back.
+    if (wake_)
+        wake_->wake();
+}
+
+bool SpeedTestViewModel::connected() const { return tunnel_ && tunnel_->state() == TunnelState::Connected; }
+
+bool SpeedTestViewModel::canStart() const { return running_ || (connected() && !restoring_); }
+
+bool SpeedTestViewModel::canRunAll() const
+{
+    return !running_ && !restoring_ && tunnel_ && tunnel_->configs().size() >= 2;
+}
+
+QString SpeedTestViewModel::badgeText() const
+{
+    if (!running_ || serverCount_ <= 1 || currentLabel_.isEmpty())
+        return {};
+    return QString::number(serverIndex_) + QLatin1Char('/') + QString::number(serverCount_);
+}
+
+QString SpeedTestViewModel::bigNumber() const
+{
+    auto* l10n = L10n::instance();
+    const QString unit = l10n ? l10n->messages().speedTestUnit() : QStringLiteral("Mbps");
+    std::optional<double> last;
+    if (!results_.isEmpty())
+        last = results_.last().sample.downloadMbps;
+    return speedtestui::bigNumber(running_, value_, last, unit);
+}
+
+QString SpeedTestViewModel::phaseLabel() const
+{
+    auto* l10n = L10n::instance();
+    if (!l10n)
+        return {};
+    return l10n->adaptor()->property(speedtestui::phaseLabelKey(phase_).toLatin1().constData()).toString();
+}
+
+double SpeedTestViewModel::progress() const
+{
+    return running_ ? speedtestui::globalProgress(phase_, progress_, serverIndex_, serverCount_) : 0;
+}
+
+QVariantList SpeedTestViewModel::chipStates() const
+{
+    QVariantList out;
+    for (speedtestui::ChipState s : speedtestui::chipStates(running_, phase_))
+        out.push_back(static_cast<int>(s));
+    return out;
+}
+
+void SpeedTestViewModel::start() { runTest(false); }
+
+void SpeedTestViewModel::runAll() { runTest(true); }
+
+void SpeedTestViewModel::stop()
+{
+    if (!running_)
+        return;
+    running_ = false;
+    phase_ = SpeedTestPhase::idle;
+    serverIndex_ = 0;
+    serverCount_ = 0;
+    if (wake_)
+        wake_->wake();
+    Q_EMIT changed();
+    Q_EMIT progressChanged();
+}
+
+void SpeedTestViewModel::clearHistory()
+{
+    // The history is read again once it is gone.
+    [](QPointer<SpeedTestViewModel> self) -> QCoro::Task<void> {
+        co_await self->service_.clearHistory();
+        if (self)
+            co_await self->reloadHistory();
+    }(QPointer<SpeedTestViewModel>(this));
+}
+
+QCoro::Task<void> SpeedTestViewModel::reloadHistory()
+{
+    QPointer<SpeedTestViewModel> self(this);
+    QList<SpeedTestResult> list = co_await service_.loadHistory();
+    if (!self)
+        co_return;
+    historyList_ = std::move(list);
+    historyLoading_ = false;
+    refreshRows();
+    Q_EMIT changed();
+}
+
+void SpeedTestViewModel::appendResult(quint64 run, const SpeedTestResult& result)
+{
+    if (generation_ != run)
+        return;
+    results_.push_back(result);
+    refreshRows();
+    Q_EMIT changed();
+    Q_EMIT progressChanged();
+}
+
+void SpeedTestViewModel::refreshRows()
+{
+    auto* l10n = L10n::instance();
+    if (!l10n)
+        return;
+    const AppLocalizations& m = l10n->messages();
+    auto row = [&m](const SpeedTestResult& r, int rank) {
+        return SpeedTestResultModel::Row{rank, speedtestui::resultLabel(r), speedtestui::summaryLine(r.sample, m),
+                                         speedtestui::historyTime(r.timestamp), r.sample.error.has_value()};
+    };
+    QList<SpeedTestResultModel::Row> board;
+    int rank = 0;
+    for (int i : speedtestui::leaderboardOrder(results_))
+        board.push_back(row(results_[i], ++rank));
+    leaderboard_.setRows(std::move(board));
+    QList<SpeedTestResultModel::Row> stored;
+    rank = 0;
+    for (const SpeedTestResult& r : historyList_)
+        stored.push_back(row(r, ++rank));
+    history_.setRows(std::move(stored));
+}
+
+QCoro::Task<void> SpeedTestViewModel::runTest(bool all)
+{
+    QPointer<SpeedTestViewModel> self(this);
+    QPointer<TunnelProvider> tunnel = tunnel_;
+    if (running_ || restoring_ || !tunnel)
+        co_return;
+    if (tunnel->state() != TunnelState::Connected) {
+        notice(&AppLocalizations::speedTestNotConnected);
+        co_return;
+    }
+    QStringList servers;
+    if (all) {
+        for (const TunnelConfig& c : tunnel->configs())
+            servers.push_back(c.server);
+    } else if (const TunnelConfig* active = tunnel->activeConfig()) {
+        servers.push_back(active->server);
+    }
+    if (servers.isEmpty()) {
+        notice(&AppLocalizations::speedTestNoServer);
+        co_return;
+    }
+
+    const quint64 run = ++generation_;
+    const SpeedTestScreenTimings timings = timings_;
+    const QString earlier = activeKey(tunnel);
+    std::optional<QString> switchedTo;
+    auto wake = std::make_shared<Waker>();
+    wake_ = wake;
+    running_ = true;
+    results_.clear();
+    refreshRows();
+    phase_ = SpeedTestPhase::idle;
+    value_ = 0;
+    progress_ = 0;
+    serverIndex_ = 0;
+    serverCount_ = static_cast<int>(servers.size());
+    Q_EMIT changed();
+    Q_EMIT progressChanged();
+
+    // Still shown and not stopped: the test goes on.
+    auto goOn = [&] { return self && tunnel && self->stillRunning(run); };
+
+    const QString firstListen = co_await service_.resolveSocksListen();
+    for (const QString& server : std::as_const(servers)) {
+        if (!goOn())
+            break;
+        self->serverIndex_ += 1;
+        Q_EMIT self->changed();
+        Q_EMIT self->progressChanged();
+
+        if (all) {
+            const int position = indexOfServer(*tunnel, server);
+            if (position >= 0 && position != tunnel->activeIndex()) {
+                co_await tunnel->disconnect();
+                if (!goOn())
+                    break;
+                co_await tunnel->selectConfig(position);
+                switchedTo = server;
+                if (!goOn())
+                    break;
+                co_await tunnel->connect();
+                if (!goOn())
+                    break;
+                // Up as soon as the state says so, looked at every poll, at most connectWait.
+                bool up = tunnel->state() == TunnelState::Connected;
+                for (auto waited = std::chrono::milliseconds(0); !up && waited < timings.connectWait && goOn();
+                     waited += timings.connectPoll) {
+                    co_await QCoro::sleepFor(timings.connectPoll);
+                    up = tunnel && tunnel->state() == TunnelState::Connected;
+                }
+                if (!goOn())
+                    break;
+                if (!up)
+                    continue;
+            }
+        }
+
+        QString listen = co_await self->service_.resolveSocksListen();
+        if (!goOn())
+            break;
+        if (listen.isEmpty())
+            listen = firstListen;
+        TunnelConfig probe;
+        probe.server = server;
+        self->currentLabel_ = TunnelProvider::configLabel(probe);
+        Q_EMIT self->changed();
+
+        SpeedTestService::OnResult onResult = [self, run](const SpeedTestResult& result) {
+            if (self)
+                self->appendResult(run, result);
+        };
+        QPointer<SpeedTestProgressStream> stream =
+            self->service_.run(listen, self->currentLabel_, server, std::move(onResult));
+        QObject::connect(stream, &SpeedTestProgressStream::progress, self,
+                         [self, run](const SpeedTestProgress& event) {
+                             if (!self || !self->stillRunning(run))
+                                 return;
+                             self->phase_ = event.phase;
+                             self->value_ = event.value;
+                             self->progress_ = event.progress;
+                             Q_EMIT self->progressChanged();
+                         });
+        Waker* waker = wake.get();
+        QObject::connect(stream, &SpeedTestProgressStream::closed, stream, [waker] { waker->wake(); });
+        // The end of the run, Stop or the screen going, whichever comes first.
+        if (stream && !stream->isClosed())
+            co_await wake->wait(timings.runLimit);
+        if (stream)
+            stream->cancel();
+        if (!goOn())
+            break;
+    }
+
+    // Back to the server that was active before, unless the user chose another meanwhile.
+    if (all && switchedTo && tunnel && activeKey(tunnel) == *switchedTo && earlier != *switchedTo) {
+        const int position = indexOfServer(*tunnel, earlier);
+        if (position >= 0) {
+            if (self) {
+                self->restoring_ = true;
+                Q_EMIT self->changed();
+            }
+            co_await tunnel->disconnect();
+            if (tunnel)
+                co_await tunnel->selectConfig(position);
+            if (tunnel)
+                co_await tunnel->connect();
+            if (self) {
+                self->restoring_ = false;
+                Q_EMIT self->changed();
+            }
+        }
+    }
+
+    if (!self)
+        co_return;
+    if (self->wake_ == wake)
+        self->wake_.reset();
+    if (self->stillRunning(run)) {
+        self->running_ = false;
+        self->phase_ = SpeedTestPhase::done;
+        Q_EMIT self->changed();
+        Q_EMIT self->progressChanged();
+        co_await self->reloadHistory();
+    }
+    if (self)
+        Q_EMIT self->testEnded();
+}
+
+} // namespace tarvex

@@ -1,0 +1,117 @@
+#include "ui/screens/stats/StatsViewModel.h"
+
+#include "account/AccountProvider.h"
+#include "l10n/L10n.h"
+#include "ui/QmlTypes.h"
+#include "ui/screens/stats/StatsLog.h"
+
+#include <stdexcept>
+
+namespace tarvex {
+
+StatsViewModel::StatsViewModel(QObject* parent) : StatsViewModel(SingletonSlot<AccountProvider>::get(), parent) {}
+
+StatsViewModel::StatsViewModel(AccountProvider* account, QObject* parent) : QObject(parent), account_(account)
+{
+    if (auto* l10n = L10n::instance())
+        connect(l10n, &L10n::changed, this, &StatsViewModel::changed);
+    load();
+}
+
+int StatsViewModel::periodIndex() const { return static_cast<int>(stats::periodCodes().indexOf(period_)); }
+
+bool StatsViewModel::unlimited() const { return bundle_ && stats::quotaOf(bundle_->report.totalBytes, bundle_->report.quotaRemaining).unlimited; }
+
+QString StatsViewModel::usedText() const { return bundle_ ? stats::formatBytes(bundle_->report.totalBytes) : QString(); }
+
+QString StatsViewModel::usedDetail() const
+{
+    auto* l10n = L10n::instance();
+    if (!bundle_ || !l10n)
+        return {};
+    const stats::Quota q = stats::quotaOf(bundle_->report.totalBytes, bundle_->report.quotaRemaining);
+    if (q.unlimited) {
+        const QString key = stats::periodLabelKey(bundle_->report.period);
+        return l10n->messages().statsUsedInPeriod(l10n->adaptor()->property(key.toLatin1().constData()).toString());
+    }
+    return l10n->messages().statsUsedOf(stats::formatBytes(q.limit));
+}
+
+double StatsViewModel::usedFraction() const
+{
+    return bundle_ ? stats::quotaOf(bundle_->report.totalBytes, bundle_->report.quotaRemaining).fraction : 0;
+}
+
+bool StatsViewModel::warning() const
+{
+    return bundle_ && stats::quotaOf(bundle_->report.totalBytes, bundle_->report.quotaRemaining).warning;
+}
+
+QString StatsViewModel::remainingText() const
+{
+    auto* l10n = L10n::instance();
+    if (!bundle_ || !l10n || unlimited())
+        return {};
+    return l10n->messages().statsRemaining(stats::formatBytes(bundle_->report.quotaRemaining));
+}
+
+QString StatsViewModel::plan() const { return bundle_ ? bundle_->report.plan.toUpper() : QString(); }
+
+QVariantList StatsViewModel::series() const
+{
+    QVariantList out;
+    if (bundle_) {
+        for (const UsagePoint& p : bundle_->report.series)
+            out.push_back(p.bytes);
+    }
+    return out;
+}
+
+void StatsViewModel::setPeriod(const QString& code)
+{
+    if (code == period_ || !stats::periodCodes().contains(code))
+        return;
+    period_ = code;
+    load();
+}
+
+void StatsViewModel::selectPeriod(int index)
+{
+    if (index >= 0 && index < stats::periodCodes().size())
+        setPeriod(stats::periodCodes().at(index));
+}
+
+void StatsViewModel::refresh() { load(); }
+
+QCoro::Task<void> StatsViewModel::load()
+{
+    QPointer<StatsViewModel> self(this);
+    const quint64 mine = ++loads_;
+    const QString period = period_;
+    QPointer<AccountProvider> account = account_;
+    loading_ = true;
+    Q_EMIT changed();
+
+    std::optional<Bundle> bundle;
+    try {
+        if (!account)
+            throw std::runtime_error("no account");
+        // One after the other, not side by side.
+        UsageReport report = co_await account->getUsage(period);
+        if (!account)
+            throw std::runtime_error("no account");
+        QList<UsageByNode> nodes = co_await account->getUsageByNode(period);
+        bundle = Bundle{std::move(report), std::move(nodes)};
+    } catch (const std::exception& e) {
+        qCInfo(lcStatsScreen).noquote() << "usage load failed:" << e.what();
+    }
+    // Only the latest load shows.
+    if (!self || self->loads_ != mine)
+        co_return;
+    self->bundle_ = std::move(bundle);
+    self->nodes_.setRows(self->bundle_ ? stats::nodeRows(self->bundle_->nodes) : QList<stats::NodeRow>{});
+    self->loading_ = false;
+    Q_EMIT self->changed();
+}
+
+} // namespace tarvex

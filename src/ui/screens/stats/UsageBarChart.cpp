@@ -1,0 +1,55 @@
+#include "ui/screens/stats/UsageBarChart.h"
+
+#include "ui/screens/stats/StatsFormat.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tarvex {
+
+UsageBarChart::UsageBarChart(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
+    connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
+}
+
+QVariantList UsageBarChart::values() const
+{
+    QVariantList out;
+    for (qint64 v : values_)
+        out.push_back(v);
+    return out;
+}
+
+void UsageBarChart::setValues(const QVariantList& values)
+{
+    QList<qint64> next;
+    for (const QVariant& v : values)
+        next.push_back(v.toLongLong());
+    if (next == values_)
+        return;
+    values_ = std::move(next);
+    Q_EMIT valuesChanged();
+    update();
+}
+
+void UsageBarChart::setColor(const QColor& color)
+{
+    if (color == color_)
+        return;
+    color_ = color;
+    Q_EMIT colorChanged();
+    update();
+}
+
+void UsageBarChart::paint(QPainter* painter)
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(color_);
+    for (const QRectF& bar : stats::chartBars(values_, width(), height()))
+        painter->drawRoundedRect(bar, 2, 2);
+}
+
+} // namespace tarvex

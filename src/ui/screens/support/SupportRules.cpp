@@ -1,0 +1,71 @@
+#include "ui/screens/support/SupportRules.h"
+
+namespace tarvex::support {
+
+bool descriptionAccepted(const QString& text) { return text.trimmed().size() >= kDescriptionMin; }
+
+SupportType typeAt(int index)
+{
+    switch (index) {
+    case 1:
+        return SupportType::Billing;
+    case 2:
+        return SupportType::Other;
+    default:
+        return SupportType::Connection;
+    }
+}
+
+SupportContext contextFor(const QString& appVersion, TunnelState state, const std::vector<TunnelConfig>& configs,
+                          int activeIndex, const std::optional<MeResponse>& me, bool anonymous)
+{
+    SupportContext c;
+    c.appVersion = appVersion;
+    // "TunnelState.connected" gives "connected".
+    c.tunnelState = tunnelStateText(state).section(QLatin1Char('.'), -1);
+    if (activeIndex >= 0 && activeIndex < static_cast<int>(configs.size())) {
+        const TunnelConfig& active = configs[static_cast<std::size_t>(activeIndex)];
+        c.activeServer = active.server;
+        c.activeStrategy = active.sni;
+        c.transport = active.transport;
+    }
+    if (!anonymous && me) {
+        c.email = me->email;
+        c.plan = me->plan;
+    }
+    return c;
+}
+
+StatusLook statusLook(const QString& status)
+{
+    if (status == QLatin1String("open"))
+        return {QStringLiteral("ticketStatusOpen"), {}, StatusColor::Primary};
+    if (status == QLatin1String("pending"))
+        return {QStringLiteral("ticketStatusPending"), {}, StatusColor::Tertiary};
+    if (status == QLatin1String("resolved"))
+        return {QStringLiteral("ticketStatusResolved"), {}, StatusColor::Secondary};
+    if (status == QLatin1String("closed"))
+        return {QStringLiteral("ticketStatusClosed"), {}, StatusColor::Muted};
+    return {{}, status, StatusColor::Muted};
+}
+
+QString ticketTitle(const SupportTicketSummary& ticket)
+{
+    return ticket.subject.isEmpty() ? QStringLiteral("#") + QString::number(ticket.number) : ticket.subject;
+}
+
+QString threadHeading(const SupportTicketSummary& ticket)
+{
+    return QStringLiteral("#") + QString::number(ticket.number) + QStringLiteral(" — ") + ticket.subject;
+}
+
+QString authorKey(const SupportTicketMessage& message)
+{
+    if (message.isSystem())
+        return QStringLiteral("ticketAuthorSystem");
+    if (message.isUser())
+        return QStringLiteral("ticketAuthorYou");
+    return QStringLiteral("ticketAuthorSupport");
+}
+
+} // namespace tarvex::support

@@ -1,0 +1,105 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvex
+
+// The user's support tickets: pull the list down, or use the refresh
+// action, to load it again.
+Page {
+    id: screen
+    objectName: "supportTicketsScreen"
+    signal back()
+    signal openThread(string ticketId)
+
+    SupportTicketsViewModel { id: vm; onOpenThread: (ticketId) => screen.openThread(ticketId) }
+    // Back from a thread: a status changed meanwhile shows at once.
+    StackView.onActivated: vm.returned()
+
+    background: Rectangle { color: AppTheme.windowBackground }
+
+    header: RowLayout {
+        AppIconButton { objectName: "tickets-back"; Layout.margins: 8; iconName: L10n.rightToLeft ? "arrow_forward" : "arrow_back"; tip: L10n.tr.wizardBack; onClicked: screen.back() }
+        Label { text: L10n.tr.myTickets; font.pixelSize: AppTheme.titleFontSize; font.bold: true; Layout.fillWidth: true; elide: Text.ElideRight }
+        AppIconButton { objectName: "tickets-refresh"; Layout.margins: 8; iconName: "refresh"; tip: L10n.tr.retry; enabled: !vm.loading; onClicked: vm.refresh() }
+    }
+
+    BusyIndicator { anchors.centerIn: parent; visible: vm.loading; running: vm.loading; Accessible.name: L10n.tr.myTickets }
+
+    ListView {
+        id: list
+        objectName: "tickets-list"
+        anchors.fill: parent
+        anchors.margins: 16
+        visible: !vm.loading
+        spacing: 4
+        clip: true
+        boundsBehavior: Flickable.DragOverBounds
+        onDragEnded: if (contentY < -64) vm.refresh()
+        model: vm.failed ? null : vm.tickets
+        delegate: AbstractButton {
+            id: row
+            required property int index
+            required property int number
+            required property string title
+            required property string statusText
+            required property int statusColor
+            required property string updated
+            objectName: "ticket-row-" + index
+            width: Math.min(ListView.view.width, 720)
+            x: (ListView.view.width - width) / 2
+            implicitHeight: content.implicitHeight + 24
+            Accessible.role: Accessible.Button
+            Accessible.name: title + ", " + statusText
+            Accessible.onPressAction: clicked()
+            onClicked: vm.open(index)
+            background: Rectangle {
+                radius: AppTheme.cardRadius
+                color: row.down ? AppTheme.selectedBackground : AppTheme.card
+                border.width: AppTheme.borderWidth
+                border.color: AppTheme.outlineVariant
+            }
+            contentItem: RowLayout {
+                id: content
+                spacing: 12
+                Rectangle {
+                    Layout.leftMargin: 12
+                    implicitWidth: 40; implicitHeight: 40; radius: 20
+                    color: AppTheme.selectedBackground
+                    Label { anchors.centerIn: parent; text: "#" + row.number; font.pixelSize: 11; font.bold: true; color: AppTheme.primary }
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+                    Label { Layout.fillWidth: true; text: row.title; font.weight: Font.DemiBold; wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight; horizontalAlignment: Text.AlignLeft }
+                    SupportStatusChip { text: row.statusText; colorRole: row.statusColor }
+                }
+                Label { Layout.rightMargin: 12; text: row.updated; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
+            }
+        }
+    }
+
+    // Failed or empty: a centred state that can be pulled down, and the refresh action above.
+    Flickable {
+        objectName: "tickets-state"
+        anchors.fill: parent
+        visible: vm.failed || vm.empty
+        contentHeight: height + 1
+        boundsBehavior: Flickable.DragOverBounds
+        onDragEnded: if (contentY < -64) vm.refresh()
+        ColumnLayout {
+            width: Math.min(parent.width - 48, 420)
+            anchors.centerIn: parent
+            spacing: 12
+            Icon { Layout.alignment: Qt.AlignHCenter; name: vm.failed ? "error_outline" : "forum"; size: 48; color: vm.failed ? AppTheme.error : AppTheme.onSurfaceVariant }
+            Label {
+                objectName: "tickets-state-text"
+                Layout.fillWidth: true
+                text: vm.failed ? L10n.tr.ticketsListError : L10n.tr.ticketsEmpty
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                color: AppTheme.onSurfaceVariant
+            }
+        }
+    }
+}

@@ -1,0 +1,227 @@
+#include "ui/screens/support/SupportTicketsViewModel.h"
+
+#include "core/Clock.h"
+#include "l10n/L10n.h"
+#include "support/SupportProvider.h"
+#include "support/SupportService.h"
+#include "ui/FormatRelativeTime.h"
+#include "ui/Notices.h"
+#include "ui/QmlTypes.h"
+#include "ui/screens/support/SupportRules.h"
+
+namespace tarvex {
+
+namespace {
+
+std::shared_ptr<SupportService> sharedService()
+{
+    SupportProvider* provider = SingletonSlot<SupportProvider>::get();
+    return provider ? provider->service() : nullptr;
+}
+
+QString message(const QString& key)
+{
+    auto* l10n = L10n::instance();
+    return l10n && !key.isEmpty() ? l10n->adaptor()->property(key.toLatin1().constData()).toString() : QString();
+}
+
+QString statusTextOf(const support::StatusLook& look) { return look.labelKey.isEmpty() ? look.text : message(look.labelKey); }
+
+QString ago(const std::optional<QDateTime>& time, const Clock& clock)
+{
+    auto* l10n = L10n::instance();
+    return time && l10n ? humanDelta(*time, clock.wallMs(), l10n->messages()) : QString();
+}
+
+} // namespace
+
+// ---- the list ----
+
+SupportTicketsViewModel::SupportTicketsViewModel(QObject* parent)
+    : SupportTicketsViewModel(sharedService(), SystemClock::instance(), parent)
+{
+}
+
+SupportTicketsViewModel::SupportTicketsViewModel(std::shared_ptr<SupportService> service, const Clock& clock,
+                                                 QObject* parent)
+    : QObject(parent), service_(std::move(service)), clock_(clock)
+{
+    if (auto* l10n = L10n::instance())
+        connect(l10n, &L10n::changed, this, [this] {
+            rebuild();
+            Q_EMIT changed();
+        });
+    load();
+}
+
+void SupportTicketsViewModel::refresh() { load(); }
+
+void SupportTicketsViewModel::open(int row)
+{
+    if (row < 0 || row >= tickets_.rowCount())
+        return;
+    threadOpen_ = true;
+    Q_EMIT openThread(tickets_.rows().at(row).value(QStringLiteral("ticketId")).toString());
+}
+
+void SupportTicketsViewModel::returned()
+{
+    // A status changed in the thread shows at once.
+    if (std::exchange(threadOpen_, false))
+        load();
+}
+
+QCoro::Task<void> SupportTicketsViewModel::load()
+{
+    QPointer<SupportTicketsViewModel> self(this);
+    const quint64 mine = ++loads_;
+    std::shared_ptr<SupportService> service = service_;
+    loading_ = true;
+    Q_EMIT changed();
+    std::optional<QList<SupportTicketSummary>> tickets;
+    try {
+        if (!service)
+            throw SupportNotLoggedIn();
+        tickets = co_await service->listMyTickets();
+    } catch (const std::exception&) {
+    }
+    if (!self || self->loads_ != mine)
+        co_return;
+    self->loading_ = false;
+    self->failed_ = !tickets;
+    self->loaded_ = tickets.value_or(QList<SupportTicketSummary>{});
+    self->rebuild();
+    Q_EMIT self->changed();
+}
+
+void SupportTicketsViewModel::rebuild()
+{
+    QList<QVariantMap> rows;
+    for (const SupportTicketSummary& t : std::as_const(loaded_)) {
+        const support::StatusLook look = support::statusLook(t.status);
+        rows.push_back({{QStringLiteral("ticketId"), t.id},
+                        {QStringLiteral("number"), t.number},
+                        {QStringLiteral("title"), support::ticketTitle(t)},
+                        {QStringLiteral("statusText"), statusTextOf(look)},
+                        {QStringLiteral("statusColor"), static_cast<int>(look.color)},
+                        {QStringLiteral("updated"), ago(t.updatedAt, clock_)}});
+    }
+    tickets_.setRows(std::move(rows));
+}
+
+// ---- one thread ----
+
+TicketThreadViewModel::TicketThreadViewModel(QObject* parent)
+    : TicketThreadViewModel(sharedService(), SingletonSlot<SupportProvider>::get(), SystemClock::instance(), parent)
+{
+}
+
+TicketThreadViewModel::TicketThreadViewModel(std::shared_ptr<SupportService> service, SupportProvider* badge,
+                                             const Clock& clock, QObject* parent)
+    : QObject(parent), service_(std::move(service)), badge_(badge), clock_(clock)
+{
+    if (auto* l10n = L10n::instance())
+        connect(l10n, &L10n::changed, this, [this] {
+            rebuild();
+            Q_EMIT changed();
+        });
+}
+
+void TicketThreadViewModel::setTicketId(const QString& id)
+{
+    if (id == ticketId_)
+        return;
+    ticketId_ = id;
+    load();
+}
+
+void TicketThreadViewModel::reload() { load(); }
+
+QCoro::Task<void> TicketThreadViewModel::load()
+{
+    QPointer<TicketThreadViewModel> self(this);
+    const quint64 mine = ++loads_;
+    std::shared_ptr<SupportService> service = service_;
+    const QString id = ticketId_;
+    loading_ = true;
+    Q_EMIT changed();
+    std::optional<SupportTicketThread> thread;
+    try {
+        if (!service)
+            throw SupportNotLoggedIn();
+        thread = co_await service->getTicket(id);
+    } catch (const std::exception&) {
+    }
+    if (!self || self->loads_ != mine)
+        co_return;
+    self->loading_ = false;
+    self->loaded_ = thread.has_value();
+    self->thread_ = std::move(thread);
+    self->rebuild();
+    // Reading the thread marked its replies read: the badge follows.
+    if (self->loaded_ && self->badge_)
+        self->badge_->refresh();
+    Q_EMIT self->changed();
+}
+
+void TicketThreadViewModel::rebuild()
+{
+    QList<QVariantMap> rows;
+    if (thread_) {
+        const support::StatusLook look = support::statusLook(thread_->ticket.status);
+        heading_ = support::threadHeading(thread_->ticket);
+        statusText_ = statusTextOf(look);
+        statusColor_ = static_cast<int>(look.color);
+        closed_ = thread_->isClosed();
+        for (const SupportTicketMessage& m : thread_->messages) {
+            rows.push_back({{QStringLiteral("author"), message(support::authorKey(m))},
+                            {QStringLiteral("body"), m.body},
+                            {QStringLiteral("time"), ago(m.createdAt, clock_)},
+                            {QStringLiteral("kind"), m.isUser() ? 0 : m.isSystem() ? 2 : 1}});
+        }
+    }
+    messages_.setRows(std::move(rows));
+}
+
+bool TicketThreadViewModel::send(const QString& text)
+{
+    const QString reply = text.trimmed();
+    if (reply.isEmpty() || sending_ || !service_ || ticketId_.isEmpty())
+        return false;
+    post(reply);
+    return true;
+}
+
+QCoro::Task<void> TicketThreadViewModel::post(QString text)
+{
+    QPointer<TicketThreadViewModel> self(this);
+    std::shared_ptr<SupportService> service = service_;
+    sending_ = true;
+    Q_EMIT changed();
+    bool posted = false;
+    try {
+        co_await service->postMessage(ticketId_, text);
+        posted = true;
+    } catch (const std::exception&) {
+    }
+    if (!self)
+        co_return;
+    if (!posted) {
+        // The field keeps the text, so nothing typed is lost.
+        if (auto* l10n = L10n::instance())
+            Notices::instance()->show(l10n->messages().ticketSendFailed());
+        self->sending_ = false;
+        Q_EMIT self->changed();
+        co_return;
+    }
+    // The reply is there: the field empties even when the reload then
+    // fails, which shows the thread's error view rather than a failed send.
+    Q_EMIT self->replyPosted();
+    co_await self->load();
+    if (!self)
+        co_return;
+    self->sending_ = false;
+    Q_EMIT self->changed();
+}
+
+} // namespace tarvex

@@ -1,0 +1,129 @@
+#pragma once
+// The ticket list and one ticket's thread. Each keeps one pending load: a
+// new one (a pull, the refresh action, a reply sent) replaces it, and an
+// earlier load that ends later is ignored. A failed load shows the error
+// view, never an empty list.
+
+#include "support/SupportModels.h"
+#include "ui/screens/support/SupportRowsModel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <memory>
+
+namespace tarvex {
+
+class Clock;
+class SupportProvider;
+class SupportService;
+
+class SupportTicketsViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    Q_PROPERTY(bool empty READ empty NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel* tickets READ tickets CONSTANT)
+
+public:
+    explicit SupportTicketsViewModel(QObject* parent = nullptr);
+    SupportTicketsViewModel(std::shared_ptr<SupportService> service, const Clock& clock, QObject* parent = nullptr);
+
+    bool loading() const { return loading_; }
+    bool failed() const { return !loading_ && failed_; }
+    bool empty() const { return !loading_ && !failed_ && tickets_.rowCount() == 0; }
+    QAbstractItemModel* tickets() { return &tickets_; }
+
+    Q_INVOKABLE void refresh();
+    // Asks for the thread of the ticket in row `row`; the list reloads when the user comes back.
+    Q_INVOKABLE void open(int row);
+    Q_INVOKABLE void returned();
+
+Q_SIGNALS:
+    void changed();
+    void openThread(const QString& ticketId);
+
+private:
+    QCoro::Task<void> load();
+    // The rows of the last list, in the interface language.
+    void rebuild();
+
+    std::shared_ptr<SupportService> service_;
+    const Clock& clock_;
+    quint64 loads_ = 0;
+    bool loading_ = false;
+    bool failed_ = false;
+    QList<SupportTicketSummary> loaded_;
+    bool threadOpen_ = false;
+    SupportRowsModel tickets_{{"ticketId", "number", "title", "statusText", "statusColor", "updated"}};
+};
+
+class TicketThreadViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString ticketId READ ticketId WRITE setTicketId NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    Q_PROPERTY(QString heading READ heading NOTIFY changed)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    Q_PROPERTY(int statusColor READ statusColor NOTIFY changed)
+    Q_PROPERTY(bool closed READ closed NOTIFY changed)
+    Q_PROPERTY(bool empty READ empty NOTIFY changed)
+    Q_PROPERTY(bool sending READ sending NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel* messages READ messages CONSTANT)
+
+public:
+    explicit TicketThreadViewModel(QObject* parent = nullptr);
+    TicketThreadViewModel(std::shared_ptr<SupportService> service, SupportProvider* badge, const Clock& clock,
+                          QObject* parent = nullptr);
+
+    QString ticketId() const { return ticketId_; }
+    // Loads the thread of a new id.
+    void setTicketId(const QString& id);
+    bool loading() const { return loading_; }
+    bool failed() const { return !loading_ && !loaded_; }
+    QString heading() const { return heading_; }
+    QString statusText() const { return statusText_; }
+    int statusColor() const { return statusColor_; }
+    bool closed() const { return closed_; }
+    bool empty() const { return loaded_ && messages_.rowCount() == 0; }
+    bool sending() const { return sending_; }
+    QAbstractItemModel* messages() { return &messages_; }
+
+    Q_INVOKABLE void reload();
+    // Posts the reply without the white space around it; false when there
+    // is nothing to send or a reply is on its way.
+    Q_INVOKABLE bool send(const QString& text);
+
+Q_SIGNALS:
+    void changed();
+    // The reply was posted: the field empties.
+    void replyPosted();
+
+private:
+    QCoro::Task<void> load();
+    QCoro::Task<void> post(QString text);
+    // The heading and the messages of the last thread, in the interface language.
+    void rebuild();
+
+    std::shared_ptr<SupportService> service_;
+    QPointer<SupportProvider> badge_;
+    const Clock& clock_;
+    QString ticketId_;
+    quint64 loads_ = 0;
+    bool loading_ = false;
+    bool loaded_ = false;
+    bool sending_ = false;
+    bool closed_ = false;
+    QString heading_;
+    QString statusText_;
+    int statusColor_ = 0;
+    std::optional<SupportTicketThread> thread_;
+    SupportRowsModel messages_{{"author", "body", "time", "kind"}};
+};
+
+} // namespace tarvex

@@ -1,0 +1,148 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvex
+
+// One ticket: its heading, the conversation, and the reply composer or,
+// for a closed ticket, the closed notice.
+Page {
+    id: screen
+    objectName: "ticketThreadScreen"
+    property alias ticketId: vm.ticketId
+    signal back()
+
+    TicketThreadViewModel { id: vm; onReplyPosted: reply.clear() }
+
+    background: Rectangle { color: AppTheme.windowBackground }
+
+    header: RowLayout {
+        AppIconButton { objectName: "thread-back"; Layout.margins: 8; iconName: L10n.rightToLeft ? "arrow_forward" : "arrow_back"; tip: L10n.tr.wizardBack; onClicked: screen.back() }
+        Label { text: L10n.tr.myTickets; font.pixelSize: AppTheme.titleFontSize; font.bold: true; Layout.fillWidth: true; elide: Text.ElideRight }
+        AppIconButton { objectName: "thread-refresh"; Layout.margins: 8; iconName: "refresh"; tip: L10n.tr.retry; enabled: !vm.loading; onClicked: vm.reload() }
+    }
+
+    BusyIndicator { anchors.centerIn: parent; visible: vm.loading && !vm.sending; running: visible; Accessible.name: L10n.tr.myTickets }
+
+    Flickable {
+        objectName: "thread-failed"
+        anchors.fill: parent
+        visible: vm.failed
+        contentHeight: height + 1
+        boundsBehavior: Flickable.DragOverBounds
+        onDragEnded: if (contentY < -64) vm.reload()
+        ColumnLayout {
+            width: Math.min(parent.width - 48, 420)
+            anchors.centerIn: parent
+            spacing: 12
+            Icon { Layout.alignment: Qt.AlignHCenter; name: "error_outline"; size: 48; color: AppTheme.error }
+            Label { objectName: "thread-failed-text"; Layout.fillWidth: true; text: L10n.tr.ticketsListError; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignHCenter; color: AppTheme.onSurfaceVariant }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        visible: !vm.failed && !(vm.loading && !vm.sending)
+        spacing: 0
+
+        ListView {
+            id: thread
+            objectName: "thread-messages"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 8
+            boundsBehavior: Flickable.DragOverBounds
+            onDragEnded: if (contentY < -64) vm.reload()
+            model: vm.messages
+            header: ColumnLayout {
+                width: ListView.view.width
+                spacing: 8
+                Label { objectName: "thread-heading"; Layout.fillWidth: true; Layout.margins: 16; Layout.bottomMargin: 0; text: vm.heading; font.pixelSize: 18; font.bold: true; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignLeft }
+                SupportStatusChip { Layout.leftMargin: 16; text: vm.statusText; colorRole: vm.statusColor }
+                Rectangle { Layout.fillWidth: true; Layout.topMargin: 4; implicitHeight: 1; color: AppTheme.outlineVariant }
+                Label { visible: vm.empty; Layout.fillWidth: true; Layout.margins: 16; text: L10n.tr.ticketsEmpty; horizontalAlignment: Text.AlignHCenter; color: AppTheme.onSurfaceVariant }
+            }
+            delegate: Item {
+                id: bubbleRow
+                required property int index
+                required property string author
+                required property string body
+                required property string time
+                required property int kind // 0 mine, 1 support, 2 system
+                width: ListView.view.width
+                implicitHeight: bubble.height
+                Rectangle {
+                    id: bubble
+                    objectName: "thread-message-" + bubbleRow.index
+                    readonly property color ink: bubbleRow.kind === 0 ? AppTheme.onPrimaryContainer : bubbleRow.kind === 1 ? AppTheme.onSecondaryContainer : AppTheme.onSurface
+                    width: Math.min(bubbleText.implicitWidth + 28, screen.width * 0.82 - 32)
+                    height: bubbleText.implicitHeight + 20
+                    anchors.right: bubbleRow.kind === 0 ? parent.right : undefined
+                    anchors.left: bubbleRow.kind === 0 ? undefined : parent.left
+                    anchors.margins: 16
+                    radius: AppTheme.cardRadius
+                    color: bubbleRow.kind === 0 ? AppTheme.primaryContainer : bubbleRow.kind === 1 ? AppTheme.secondaryContainer : AppTheme.card
+                    ColumnLayout {
+                        id: bubbleText
+                        anchors.fill: parent
+                        anchors.margins: 10
+                        anchors.leftMargin: 14
+                        anchors.rightMargin: 14
+                        spacing: 4
+                        Label { Layout.alignment: bubbleRow.kind === 0 ? Qt.AlignRight : Qt.AlignLeft; text: bubbleRow.author; font.pixelSize: 11; font.bold: true; opacity: 0.7; color: bubble.ink }
+                        Label { Layout.fillWidth: true; Layout.maximumWidth: screen.width * 0.82 - 60; text: bubbleRow.body; wrapMode: Text.Wrap; color: bubble.ink; horizontalAlignment: Text.AlignLeft }
+                        Label { visible: bubbleRow.time.length > 0; Layout.alignment: bubbleRow.kind === 0 ? Qt.AlignRight : Qt.AlignLeft; text: bubbleRow.time; font.pixelSize: 11; opacity: 0.6; color: bubble.ink }
+                    }
+                }
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: AppTheme.outlineVariant }
+
+        // The closed notice, or the composer.
+        Label {
+            objectName: "thread-closed"
+            visible: vm.closed
+            Layout.fillWidth: true
+            padding: 16
+            text: L10n.tr.ticketClosedNotice
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            color: AppTheme.onSurfaceVariant
+            background: Rectangle { color: AppTheme.card }
+        }
+        RowLayout {
+            visible: !vm.closed
+            Layout.fillWidth: true
+            Layout.margins: 12
+            spacing: 8
+            ScrollView {
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(reply.implicitHeight, 5 * 22 + 16)
+                TextArea {
+                    id: reply
+                    objectName: "thread-reply"
+                    placeholderText: L10n.tr.ticketReplyHint
+                    wrapMode: TextEdit.Wrap
+                    enabled: !vm.sending
+                    Accessible.name: L10n.tr.ticketReplyHint
+                    onTextChanged: if (length > 5000) remove(5000, length)
+                    background: Rectangle {
+                        radius: AppTheme.controlRadius
+                        color: AppTheme.fieldFill
+                        border.width: AppTheme.borderWidth
+                        border.color: reply.activeFocus ? AppTheme.primary : AppTheme.outlineVariant
+                    }
+                }
+            }
+            AppButton {
+                objectName: "thread-send"
+                highlighted: true
+                enabled: !vm.sending
+                text: L10n.tr.ticketSend
+                onClicked: vm.send(reply.text)
+            }
+        }
+    }
+}

@@ -1,0 +1,177 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvex
+
+// The setup assistant: five questions, each of which can be skipped, then a
+// summary; Done writes the answers, the close button discards them.
+Page {
+    id: wizard
+    objectName: "setupWizard"
+    signal closed()
+
+    SetupWizardViewModel { id: vm; onClosed: wizard.closed() }
+
+    background: Rectangle { color: AppTheme.windowBackground }
+
+    header: ColumnLayout {
+        spacing: 0
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 8
+            AppIconButton { objectName: "wizard-close"; iconName: "close"; tip: L10n.tr.close; onClicked: vm.close() }
+            Label { text: L10n.tr.wizardTitle; font.pixelSize: AppTheme.titleFontSize; font.bold: true; Layout.fillWidth: true; elide: Text.ElideRight }
+        }
+        Rectangle {
+            objectName: "wizard-progress"
+            Layout.fillWidth: true
+            implicitHeight: 3
+            color: AppTheme.outlineVariant
+            Rectangle { anchors.left: parent.left; height: parent.height; width: parent.width * vm.progress; color: AppTheme.primary }
+        }
+        Label {
+            objectName: "wizard-step"
+            visible: !vm.onSummary
+            Layout.leftMargin: 24
+            Layout.topMargin: 12
+            text: vm.stepLabel
+            color: AppTheme.onSurfaceVariant
+            font.pixelSize: 12
+        }
+    }
+
+    // The page shown: one question at a time, or the summary. Only the
+    // buttons change it; each change slides the new page in over 220 ms.
+    property int shownStep: vm.step
+    onShownStepChanged: pageIn.restart()
+    ParallelAnimation {
+        id: pageIn
+        NumberAnimation { target: pages; property: "opacity"; from: 0.0; to: 1.0; duration: 220; easing.type: Easing.OutCubic }
+        NumberAnimation { target: pages; property: "slide"; from: 24; to: 0; duration: 220; easing.type: Easing.OutCubic }
+    }
+
+    Item {
+        id: pages
+        property real slide: 0
+        anchors.fill: parent
+        anchors.bottomMargin: buttons.visible ? buttons.height + 16 : 0
+        transform: Translate { x: L10n.rightToLeft ? -pages.slide : pages.slide }
+
+        Flickable {
+            id: question
+            objectName: "wizard-question"
+            anchors.fill: parent
+            visible: !vm.onSummary
+            contentHeight: column.implicitHeight + 32
+            clip: true
+            ColumnLayout {
+                id: column
+                width: Math.min(parent.width - 48, 560)
+                x: (parent.width - width) / 2
+                y: 16
+                spacing: 12
+                Label { text: L10n.tr[vm.titleKey(vm.step)]; font.pixelSize: 22; font.bold: true; wrapMode: Text.Wrap; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
+                Label { text: L10n.tr[vm.bodyKey(vm.step)]; color: AppTheme.onSurfaceVariant; wrapMode: Text.Wrap; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft; Layout.bottomMargin: 8 }
+                Repeater {
+                    model: vm.onSummary ? [] : vm.choices(vm.step)
+                    delegate: WizardChoiceTile {
+                        required property var modelData
+                        required property int index
+                        objectName: "wizard-choice-" + vm.step + "-" + index
+                        Layout.fillWidth: true
+                        label: L10n.tr[modelData.label]
+                        hint: modelData.hint.length > 0 ? L10n.tr[modelData.hint] : ""
+                        chosen: vm.answers[vm.step] === modelData.value
+                        onClicked: vm.choose(modelData.value)
+                    }
+                }
+            }
+        }
+
+        // Summary
+        Flickable {
+            objectName: "wizard-summary"
+            anchors.fill: parent
+            visible: vm.onSummary
+            contentHeight: done.implicitHeight + 32
+            clip: true
+            ColumnLayout {
+                id: done
+                width: Math.min(parent.width - 48, 560)
+                x: (parent.width - width) / 2
+                y: 16
+                spacing: 12
+                Icon { Layout.alignment: Qt.AlignHCenter; name: "check_circle_outline"; size: 72; color: AppTheme.primary }
+                Label { Layout.alignment: Qt.AlignHCenter; text: L10n.tr.wizardDoneTitle; font.pixelSize: 22; font.bold: true }
+                Label { Layout.fillWidth: true; text: L10n.tr.wizardDoneBody; color: AppTheme.onSurfaceVariant; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignHCenter }
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: rows.implicitHeight + 16
+                    radius: AppTheme.cardRadius
+                    color: AppTheme.card
+                    border.width: AppTheme.borderWidth
+                    border.color: AppTheme.outlineVariant
+                    ColumnLayout {
+                        id: rows
+                        anchors.fill: parent
+                        anchors.margins: 8
+                        spacing: 0
+                        Label {
+                            objectName: "wizard-summary-empty"
+                            visible: vm.summaryRows.length === 0
+                            Layout.fillWidth: true
+                            Layout.margins: 8
+                            text: L10n.tr.wizardDoneBody
+                            wrapMode: Text.Wrap
+                            font.pixelSize: 12
+                            color: AppTheme.onSurfaceVariant
+                            horizontalAlignment: Text.AlignLeft
+                        }
+                        Repeater {
+                            model: vm.summaryRows
+                            delegate: ColumnLayout {
+                                required property var modelData
+                                required property int index
+                                Layout.fillWidth: true
+                                spacing: 0
+                                Rectangle { visible: index > 0; Layout.fillWidth: true; implicitHeight: 1; color: AppTheme.outlineVariant }
+                                RowLayout {
+                                    objectName: "wizard-summary-row-" + index
+                                    Layout.fillWidth: true
+                                    Layout.margins: 8
+                                    spacing: 10
+                                    Icon { name: modelData.icon; size: 20; color: AppTheme.onSurfaceVariant }
+                                    Label { text: modelData.title; wrapMode: Text.Wrap; Layout.fillWidth: true; font.pixelSize: 13; horizontalAlignment: Text.AlignLeft }
+                                    Label { text: modelData.answer; font.bold: true; color: AppTheme.primary; font.pixelSize: 13; wrapMode: Text.Wrap; Layout.maximumWidth: rows.width * 0.45; horizontalAlignment: Text.AlignRight }
+                                }
+                            }
+                        }
+                    }
+                }
+                PrimaryButton {
+                    objectName: "wizard-finish"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                    text: L10n.tr.wizardFinish
+                    loading: vm.finishing
+                    onClicked: vm.finish()
+                }
+            }
+        }
+    }
+
+    RowLayout {
+        id: buttons
+        visible: !vm.onSummary
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        spacing: 8
+        AppButton { objectName: "wizard-back"; visible: vm.canGoBack; flat: true; text: L10n.tr.wizardBack; onClicked: vm.back() }
+        Item { Layout.fillWidth: true }
+        AppButton { objectName: "wizard-skip"; flat: true; text: L10n.tr.wizardSkip; onClicked: vm.skip() }
+        AppButton { objectName: "wizard-next"; highlighted: true; enabled: vm.canGoNext; text: L10n.tr.wizardNext; onClicked: vm.next() }
+    }
+}

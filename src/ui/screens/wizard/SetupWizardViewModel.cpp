@@ -1,0 +1,177 @@
+#include "ui/screens/wizard/SetupWizardViewModel.h"
+
+#include "l10n/L10n.h"
+#include "platform/PreferenceStore.h"
+#include "tunnel/TunnelProvider.h"
+#include "ui/QmlTypes.h"
+
+namespace tarvex {
+
+namespace {
+
+QString message(const QString& key)
+{
+    auto* l10n = L10n::instance();
+    return l10n && !key.isEmpty() ? l10n->adaptor()->property(key.toLatin1().constData()).toString() : QString();
+}
+
+} // namespace
+
+SetupWizardViewModel::SetupWizardViewModel(QObject* parent)
+    : SetupWizardViewModel(SingletonSlot<TunnelProvider>::get(), *SingletonSlot<PreferenceStore>::get(), parent)
+{
+}
+
+SetupWizardViewModel::SetupWizardViewModel(TunnelProvider* tunnel, PreferenceStore& prefs, QObject* parent)
+    : QObject(parent), tunnel_(tunnel), prefs_(prefs)
+{
+    if (auto* l10n = L10n::instance())
+        connect(l10n, &L10n::changed, this, &SetupWizardViewModel::changed);
+}
+
+QString SetupWizardViewModel::stepLabel() const
+{
+    auto* l10n = L10n::instance();
+    return l10n && !onSummary() ? l10n->messages().wizardStep(step_ + 1, wizard::kQuestions) : QString();
+}
+
+QVariantList SetupWizardViewModel::answers() const
+{
+    auto opt = [](const auto& v) { return v ? QVariant(*v) : QVariant(); };
+    return {opt(answers_.region), opt(answers_.wifi), opt(answers_.autostart), opt(answers_.dns),
+            opt(answers_.autoConnect)};
+}
+
+QVariantList SetupWizardViewModel::summaryRows() const
+{
+    QVariantList out;
+    for (const wizard::SummaryRow& row : wizard::summary(answers_)) {
+        out.push_back(QVariantMap{{QStringLiteral("icon"), row.icon},
+                                  {QStringLiteral("title"), message(row.titleKey)},
+                                  {QStringLiteral("answer"), row.answerKey.isEmpty() ? row.answerText : message(row.answerKey)}});
+    }
+    return out;
+}
+
+QVariantList SetupWizardViewModel::choices(int step) const
+{
+    QVariantList out;
+    for (const wizard::Choice& c : wizard::choicesOf(step)) {
+        out.push_back(QVariantMap{{QStringLiteral("label"), c.labelKey},
+                                  {QStringLiteral("hint"), c.hintKey},
+                                  {QStringLiteral("value"), c.value}});
+    }
+    return out;
+}
+
+void SetupWizardViewModel::choose(const QVariant& value)
+{
+    switch (step_) {
+    case 0:
+        answers_.region = value.toBool();
+        break;
+    case 1:
+        answers_.wifi = value.toBool();
+        break;
+    case 2:
+        answers_.autostart = value.toBool();
+        break;
+    case 3:
+        answers_.dns = value.toString();
+        break;
+    case 4:
+        answers_.autoConnect = value.toBool();
+        break;
+    default:
+        return;
+    }
+    Q_EMIT changed();
+}
+
+void SetupWizardViewModel::go(int page)
+{
+    if (page < 0 || page >= wizard::kPages || page == step_)
+        return;
+    step_ = page;
+    Q_EMIT changed();
+}
+
+void SetupWizardViewModel::back()
+{
+    if (canGoBack())
+        go(step_ - 1);
+}
+
+void SetupWizardViewModel::skip()
+{
+    if (!onSummary())
+        go(step_ + 1);
+}
+
+void SetupWizardViewModel::next()
+{
+    if (canGoNext())
+        go(step_ + 1);
+}
+
+void SetupWizardViewModel::finish()
+{
+    if (finishing_ || !onSummary())
+        return;
+    write(answers_);
+}
+
+QCoro::Task<void> SetupWizardViewModel::write(wizard::Answers answers)
+{
+    QPointer<SetupWizardViewModel> self(this);
+    QPointer<TunnelProvider> tunnel = tunnel_;
+    PreferenceStore& prefs = prefs_;
+    finishing_ = true;
+    Q_EMIT changed();
+
+    bool ok = true;
+    for (const wizard::Write& w : wizard::writePlan(answers)) {
+        if (w.setting != wizard::Setting::WizardSeen && !tunnel) {
+            ok = false;
+            break;
+        }
+        const bool on = w.value.toBool();
+        switch (w.setting) {
+        case wizard::Setting::SystemKillSwitch:
+            tunnel->setSystemKillSwitch(on);
+            break;
+        case wizard::Setting::DisableIPv6:
+            tunnel->setDisableIPv6(on);
+            break;
+        case wizard::Setting::KillSwitch:
+            co_await tunnel->setKillSwitch(on);
+            break;
+        case wizard::Setting::Autostart:
+            co_await tunnel->setAutostart(on);
+            // The setter puts the old value back when the engine refuses.
+            ok = tunnel && tunnel->autostart() == on;
+            break;
+        case wizard::Setting::DnsUpstream:
+            co_await tunnel->setDnsUpstream(w.value.toString());
+            break;
+        case wizard::Setting::AutoConnect:
+            tunnel->setAutoConnect(on);
+            break;
+        case wizard::Setting::WizardSeen:
+            ok = prefs.setBool(QString::fromLatin1(kSeenKey), true);
+            break;
+        }
+        if (!ok)
+            break;
+    }
+
+    if (!self)
+        co_return;
+    self->finishing_ = false;
+    Q_EMIT self->changed();
+    Q_EMIT self->finished(ok);
+    if (ok)
+        Q_EMIT self->closed();
+}
+
+} // namespace tarvex

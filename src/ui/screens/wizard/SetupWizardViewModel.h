@@ -1,0 +1,84 @@
+#pragma once
+// The setup wizard: five questions that can each be skipped, a summary, and
+// at Finish the answers written into the tunnel settings one after the
+// other. Nothing is written before Finish; closing discards the answers.
+
+#include "ui/screens/wizard/WizardRules.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+namespace tarvex {
+
+class PreferenceStore;
+class TunnelProvider;
+
+class SetupWizardViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int step READ step NOTIFY changed)
+    Q_PROPERTY(double progress READ progress NOTIFY changed)
+    Q_PROPERTY(QString stepLabel READ stepLabel NOTIFY changed)
+    Q_PROPERTY(bool onSummary READ onSummary NOTIFY changed)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY changed)
+    Q_PROPERTY(bool canGoNext READ canGoNext NOTIFY changed)
+    Q_PROPERTY(QVariantList answers READ answers NOTIFY changed)
+    Q_PROPERTY(QVariantList summaryRows READ summaryRows NOTIFY changed)
+    Q_PROPERTY(bool finishing READ finishing NOTIFY changed)
+
+public:
+    static constexpr const char* kSeenKey = "setup_wizard_seen";
+
+    explicit SetupWizardViewModel(QObject* parent = nullptr);
+    SetupWizardViewModel(TunnelProvider* tunnel, PreferenceStore& prefs, QObject* parent = nullptr);
+
+    int step() const { return step_; }
+    double progress() const { return double(step_ + 1) / wizard::kPages; }
+    QString stepLabel() const;
+    bool onSummary() const { return step_ >= wizard::kQuestions; }
+    bool canGoBack() const { return step_ > 0 && !onSummary(); }
+    bool canGoNext() const { return wizard::stepAnswered(answers_, step_); }
+    // One entry per question: its answer, or null.
+    QVariantList answers() const;
+    // [{ icon, title, answer }] with the texts of the interface language.
+    QVariantList summaryRows() const;
+    bool finishing() const { return finishing_; }
+    const wizard::Answers& currentAnswers() const { return answers_; }
+
+    // The question pages' choices: [{ label, hint, value }] (message keys).
+    Q_INVOKABLE QVariantList choices(int step) const;
+    Q_INVOKABLE QString titleKey(int step) const { return wizard::titleKey(step); }
+    Q_INVOKABLE QString bodyKey(int step) const { return wizard::bodyKey(step); }
+
+    // Sets the answer of the current question and stays on its page.
+    Q_INVOKABLE void choose(const QVariant& value);
+    Q_INVOKABLE void back();
+    Q_INVOKABLE void skip();
+    Q_INVOKABLE void next();
+    // Writes the answers; closes once all are written. A failing setting
+    // ends the writing there and the wizard stays open.
+    Q_INVOKABLE void finish();
+    // Closes without writing.
+    Q_INVOKABLE void close() { Q_EMIT closed(); }
+
+Q_SIGNALS:
+    void changed();
+    void closed();
+    void finished(bool ok);
+
+private:
+    void go(int page);
+    QCoro::Task<void> write(wizard::Answers answers);
+
+    QPointer<TunnelProvider> tunnel_;
+    PreferenceStore& prefs_;
+    int step_ = 0;
+    wizard::Answers answers_;
+    bool finishing_ = false;
+};
+
+} // namespace tarvex

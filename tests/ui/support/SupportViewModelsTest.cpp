@@ -1,0 +1,287 @@
+// The support form, the ticket list and a thread against the in-process
+// stand-in backend, signed in as the demo account.
+
+#include "support/AccountRig.h"
+
+#include "fakes/FakeAppLifecycle.h"
+#include "fakes/FakeClock.h"
+#include "l10n/L10n.h"
+#include "support/SupportProvider.h"
+#include "support/SupportService.h"
+#include "ui/Notices.h"
+#include "ui/screens/support/SupportFormViewModel.h"
+#include "ui/screens/support/SupportTicketsViewModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tarvex;
+using namespace tarvex::test;
+using standin::Fault;
+
+namespace {
+
+constexpr auto kTickets = "/v1/support/tickets";
+
+standin::Ticket ticket(const QString& id, int number, const QString& subject, const QString& status)
+{
+    standin::Ticket t;
+    t.id = id;
+    t.number = number;
+    t.subject = subject;
+    t.category = QStringLiteral("other");
+    t.status = status;
+    return t;
+}
+
+} // namespace
+
+class SupportViewModelsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<L10n> l10n;
+    std::unique_ptr<AccountRig> rig;
+    QString logPath;
+    std::shared_ptr<SupportService> service;
+    FakeClock clock;
+
+    const AppLocalizations& m() { return l10n->messages(); }
+    standin::Account& demo() { return rig->demo(); }
+    QString rowValue(QAbstractItemModel* model, int row, const char* role)
+    {
+        const QHash<int, QByteArray> roles = model->roleNames();
+        return model->index(row, 0).data(roles.key(role)).toString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        l10n = std::make_unique<L10n>(QStringList{QStringLiteral("en")});
+        L10n::setInstance(l10n.get());
+    }
+    void init()
+    {
+        rig = std::make_unique<AccountRig>();
+        QVERIFY(rig->harness.ready());
+        QVERIFY(rig->signIn());
+        logPath = QDir(rig->dir.path()).filePath(QStringLiteral("local/tarvex/tarvex.log"));
+        SupportService::Options options;
+        options.requestLimit = std::chrono::milliseconds(1500);
+        service = std::make_shared<SupportService>(rig->account.get(), logPath, options);
+        demo().tickets.clear();
+    }
+    void cleanup()
+    {
+        service.reset();
+        rig.reset();
+    }
+
+    void aShortDescriptionIsRefusedWithoutARequest()
+    {
+        SupportFormViewModel vm(rig->account.get(), nullptr, service);
+        QVERIFY(!vm.submit(QStringLiteral("  short  ")));
+        QCOMPARE(vm.descriptionError(), m().supportDescriptionTooShort());
+        QVERIFY(!vm.submitting());
+        QTest::qWait(100);
+        QCOMPARE(rig->backend().hits(QString::fromLatin1(kTickets), "POST"), 0);
+    }
+
+    void anAnonymousTicketWithTheLogTail()
+    {
+        // 600 lines in the log: the ticket carries the last 500.
+        QDir().mkpath(QFileInfo(logPath).path());
+        QFile log(logPath);
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        for (int i = 1; i <= 600; ++i)
+            log.write("engine line " + QByteArray::number(i) + "\n");
+        log.close();
+        rig->backend().state().nextTicketNumber = 42;
+
+        SupportFormViewModel vm(rig->account.get(), nullptr, service);
+        vm.setAnonymous(true);
+        vm.setTypeIndex(1);
+        QSignalSpy submitted(&vm, &SupportFormViewModel::submitted);
+        QVERIFY(vm.submit(QStringLiteral("\n  The tunnel drops every hour  \n")));
+        QVERIFY(vm.submitting());
+        QVERIFY2(!vm.submit(QStringLiteral("The tunnel drops every hour")), "one press, one ticket");
+        QVERIFY(submitted.wait(5000));
+        QCOMPARE(submitted.first().first().toString(), m().supportSuccessBodyWithNumber(42));
+        QVERIFY(!vm.submitting());
+        QCOMPARE(rig->backend().hits(QString::fromLatin1(kTickets), "POST"), 1);
+
+        const Json body = rig->last(QString::fromLatin1(kTickets), "POST").json();
+        QVERIFY(body["anonymous"] == Json(true));
+        QVERIFY(body["category"] == Json("billing"));
+        QVERIFY(body["body"] == Json("The tunnel drops every hour"));
+        QVERIFY(!body["context"].contains("email"));
+        QVERIFY(!body["context"].contains("plan"));
+        const QString logs = QString::fromStdString(body["logs"].get<std::string>());
+        QVERIFY(logs.startsWith(QStringLiteral("engine line 101\n")));
+        QVERIFY(logs.trimmed().endsWith(QStringLiteral("engine line 600")));
+    }
+
+    void aNamedTicketCarriesTheAccount()
+    {
+        QTRY_VERIFY(rig->account->me().has_value());
+        SupportFormViewModel vm(rig->account.get(), nullptr, service);
+        vm.setAttachLogs(false);
+        QSignalSpy submitted(&vm, &SupportFormViewModel::submitted);
+        QVERIFY(vm.submit(QStringLiteral("Payment page does not open")));
+        QVERIFY(submitted.wait(5000));
+        const Json body = rig->last(QString::fromLatin1(kTickets), "POST").json();
+        QVERIFY(!body.contains("anonymous") || body["anonymous"] == Json(false));
+        QCOMPARE(QString::fromStdString(body["context"]["email"].get<std::string>()), rig->account->me()->email);
+        QVERIFY(!body.contains("logs"));
+    }
+
+    void aFailedSubmissionKeepsTheForm()
+    {
+        rig->backend().setFault(QString::fromLatin1(kTickets), Fault{.method = "POST", .status = 500, .body = R"({"error":"boom"})"});
+        SupportFormViewModel vm(rig->account.get(), nullptr, service);
+        vm.setAnonymous(true);
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        QSignalSpy submitted(&vm, &SupportFormViewModel::submitted);
+        QVERIFY(vm.submit(QStringLiteral("It keeps disconnecting")));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.submitting(), 5000);
+        QCOMPARE(submitted.size(), 0);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), m().supportFailure());
+        QVERIFY(vm.anonymous());
+    }
+
+    void theListShowsTitlesAndStatuses()
+    {
+        demo().tickets = {ticket(QStringLiteral("tk_a"), 7, QString(), QStringLiteral("open")),
+                          ticket(QStringLiteral("tk_b"), 8, QStringLiteral("Slow in Berlin"), QStringLiteral("waiting_on_customer"))};
+        SupportTicketsViewModel vm(service, clock);
+        QTRY_VERIFY(!vm.loading());
+        QVERIFY(!vm.failed() && !vm.empty());
+        QCOMPARE(vm.tickets()->rowCount(), 2);
+        QStringList titles, statuses;
+        for (int i = 0; i < 2; ++i) {
+            titles << rowValue(vm.tickets(), i, "title");
+            statuses << rowValue(vm.tickets(), i, "statusText");
+        }
+        titles.sort();
+        statuses.sort();
+        QCOMPARE(titles, (QStringList{QStringLiteral("#7"), QStringLiteral("Slow in Berlin")}));
+        QCOMPARE(statuses, (QStringList{m().ticketStatusOpen(), QStringLiteral("waiting_on_customer")}));
+
+        QSignalSpy opened(&vm, &SupportTicketsViewModel::openThread);
+        vm.open(0);
+        QCOMPARE(opened.size(), 1);
+        rig->backend().clearRequests();
+        vm.returned();
+        QTRY_VERIFY(!vm.loading());
+        QCOMPARE(rig->backend().hits(QString::fromLatin1(kTickets), "GET"), 1);
+    }
+
+    void aFailedListIsAnErrorNotAnEmptyList()
+    {
+        rig->backend().setFault(QString::fromLatin1(kTickets), Fault::reply(500, R"({"error":"boom"})"));
+        SupportTicketsViewModel vm(service, clock);
+        QTRY_VERIFY(!vm.loading());
+        QVERIFY(vm.failed());
+        QVERIFY(!vm.empty());
+        rig->backend().clearFaults();
+        vm.refresh();
+        QTRY_VERIFY(!vm.loading());
+        QVERIFY(!vm.failed());
+        QVERIFY(vm.empty());
+    }
+
+    void aClosedTicketHasNoComposer()
+    {
+        demo().tickets = {ticket(QStringLiteral("tk_c"), 9, QStringLiteral("Old"), QStringLiteral("closed"))};
+        TicketThreadViewModel vm(service, nullptr, clock);
+        vm.setTicketId(QStringLiteral("tk_c"));
+        QTRY_VERIFY(!vm.loading());
+        QVERIFY(vm.closed());
+        QVERIFY(vm.empty());
+        QCOMPARE(vm.heading(), QStringLiteral("#9 — Old"));
+        QCOMPARE(vm.statusText(), m().ticketStatusClosed());
+        // Another language re-words what is shown without a new load.
+        l10n->setChosenLanguage(QStringLiteral("ru"));
+        QCOMPARE(vm.statusText(), m().ticketStatusClosed());
+        QVERIFY(vm.statusText() != QStringLiteral("Closed"));
+        l10n->setChosenLanguage(std::nullopt);
+    }
+
+    void aReplyIsSentTrimmedAndTheBadgeFollows()
+    {
+        standin::Ticket t = ticket(QStringLiteral("tk_d"), 10, QStringLiteral("Help"), QStringLiteral("open"));
+        standin::TicketMessage reply;
+        reply.id = QStringLiteral("msg_1");
+        reply.authorType = QStringLiteral("operator");
+        reply.body = QStringLiteral("Which server?");
+        reply.read = false;
+        t.messages.append(reply);
+        demo().tickets = {t};
+
+        FakeAppLifecycle lifecycle;
+        SupportProvider badge(lifecycle, logPath);
+        badge.attachAccount(rig->account.get());
+        QTRY_COMPARE(badge.unreadCount(), 1);
+
+        TicketThreadViewModel vm(service, &badge, clock);
+        vm.setTicketId(QStringLiteral("tk_d"));
+        QTRY_VERIFY(!vm.loading());
+        QVERIFY(!vm.closed());
+        QCOMPARE(vm.messages()->rowCount(), 1);
+        QCOMPARE(rowValue(vm.messages(), 0, "author"), m().ticketAuthorSupport());
+        // Opening the thread marked the reply read.
+        QTRY_COMPARE(badge.unreadCount(), 0);
+
+        QVERIFY(!vm.send(QStringLiteral("   ")));
+        QSignalSpy posted(&vm, &TicketThreadViewModel::replyPosted);
+        QVERIFY(vm.send(QStringLiteral("  hello  ")));
+        QVERIFY(vm.sending());
+        QVERIFY2(!vm.send(QStringLiteral("hello")), "one press, one reply");
+        QVERIFY(posted.wait(5000));
+        QTRY_VERIFY(!vm.sending());
+        QVERIFY(rig->last(QStringLiteral("/v1/support/tickets/:id/messages"), "POST").json()["body"] == Json("hello"));
+        QCOMPARE(vm.messages()->rowCount(), 2);
+        QCOMPARE(rowValue(vm.messages(), 1, "author"), m().ticketAuthorYou());
+    }
+
+    void sendingFailures_data()
+    {
+        QTest::addColumn<bool>("postFails");
+        QTest::newRow("the post fails: the text stays") << true;
+        QTest::newRow("the reload fails: the field empties") << false;
+    }
+    void sendingFailures()
+    {
+        QFETCH(bool, postFails);
+        demo().tickets = {ticket(QStringLiteral("tk_e"), 11, QStringLiteral("Help"), QStringLiteral("open"))};
+        TicketThreadViewModel vm(service, nullptr, clock);
+        vm.setTicketId(QStringLiteral("tk_e"));
+        QTRY_VERIFY(!vm.loading());
+        if (postFails)
+            rig->backend().setFault(QStringLiteral("/v1/support/tickets/:id/messages"), Fault::reply(500, R"({"error":"boom"})"));
+        else
+            rig->backend().setFault(QStringLiteral("/v1/support/tickets/:id"), Fault{.method = "GET", .status = 500, .body = "{}"});
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        QSignalSpy posted(&vm, &TicketThreadViewModel::replyPosted);
+        QVERIFY(vm.send(QStringLiteral("hello")));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.sending(), 5000);
+        if (postFails) {
+            QCOMPARE(posted.size(), 0);
+            QCOMPARE(notices.size(), 1);
+            QCOMPARE(notices.first().first().toString(), m().ticketSendFailed());
+            QVERIFY(!vm.failed());
+        } else {
+            // The reply went out: no failed-send notice, the field empties, and the thread shows its error view.
+            QCOMPARE(posted.size(), 1);
+            QCOMPARE(notices.size(), 0);
+            QVERIFY(vm.failed());
+            QCOMPARE(demo().tickets.first().messages.size(), 1);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(SupportViewModelsTest)
+#include "SupportViewModelsTest.moc"

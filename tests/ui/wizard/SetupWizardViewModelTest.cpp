@@ -1,0 +1,203 @@
+// The setup wizard's view-model over a real tunnel controller and a
+// preference file, so that what Finish writes is read back from the file.
+
+#include "fakes/EngineStandin.h"
+#include "fakes/FakeClock.h"
+#include "fakes/MemorySecretStore.h"
+
+#include "engine/TarvexFFI.h"
+#include "l10n/L10n.h"
+#include "platform/PreferenceStore.h"
+#include "tunnel/TunnelProvider.h"
+#include "ui/screens/wizard/SetupWizardViewModel.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+namespace {
+
+Json readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return Json::object();
+    return json::parse(f.readAll().toStdString());
+}
+
+// The keys whose values differ between two stored objects, with their new values.
+Json changedKeys(const Json& before, const Json& after)
+{
+    Json out = Json::object();
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        if (!before.contains(it.key()) || before[it.key()] != it.value())
+            out[it.key()] = it.value();
+    }
+    return out;
+}
+
+} // namespace
+
+class SetupWizardViewModelTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<L10n> l10n;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<PreferenceStore> prefs;
+    MemorySecretStore secrets;
+    FakeClock clock;
+    std::unique_ptr<TunnelProvider> tunnel;
+    std::unique_ptr<SetupWizardViewModel> vm;
+    Json before;
+
+    QString file() const { return dir->filePath(QStringLiteral("preferences.json")); }
+
+    // Finish from the summary; true once the wizard asked to close.
+    bool finishAndClose()
+    {
+        QSignalSpy closed(vm.get(), &SetupWizardViewModel::closed);
+        vm->finish();
+        return closed.size() == 1 || closed.wait(3000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TarvexFFI::init();
+        l10n = std::make_unique<L10n>(QStringList{QStringLiteral("en")});
+        L10n::setInstance(l10n.get());
+    }
+    void init()
+    {
+        EngineStandin::reset();
+        dir = std::make_unique<QTemporaryDir>();
+        prefs = std::make_unique<PreferenceStore>(file());
+        prefs->setString(QStringLiteral("theme_mode"), QStringLiteral("dark"));
+        tunnel = std::make_unique<TunnelProvider>(*prefs, secrets, clock);
+        QCoro::waitFor(tunnel->loadConfig());
+        vm = std::make_unique<SetupWizardViewModel>(tunnel.get(), *prefs);
+        before = readFile(file());
+    }
+    void cleanup()
+    {
+        vm.reset();
+        tunnel.reset();
+        prefs.reset();
+        dir.reset();
+        EngineStandin::reset();
+    }
+
+    void skippingEverythingWritesOnlyThatItWasSeen()
+    {
+        QCOMPARE(vm->progress(), 1.0 / 6);
+        QCOMPARE(vm->stepLabel(), QStringLiteral("Step 1 of 5"));
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(!vm->canGoNext());
+            vm->next(); // refused without an answer
+            QCOMPARE(vm->step(), i);
+            vm->skip();
+        }
+        QVERIFY(vm->onSummary());
+        QCOMPARE(vm->progress(), 1.0);
+        QVERIFY(vm->summaryRows().isEmpty());
+        QVERIFY(finishAndClose());
+        QCOMPARE(json::writeQ(changedKeys(before, readFile(file()))), QStringLiteral(R"({"setup_wizard_seen":true})"));
+        QVERIFY(!tunnel->systemKillSwitch() && !tunnel->killSwitch() && !tunnel->autostart() && !tunnel->autoConnect());
+    }
+
+    void restrictivePublicWifiQuad9WritesExactlyThose()
+    {
+        vm->choose(true); // restrictive region
+        QVERIFY(vm->canGoNext());
+        vm->next();
+        vm->choose(true); // public Wi-Fi
+        vm->next();
+        vm->skip(); // autostart
+        QCOMPARE(vm->stepLabel(), QStringLiteral("Step 4 of 5"));
+        const QVariantList dns = vm->choices(3);
+        QCOMPARE(dns.size(), 4);
+        vm->choose(dns.at(1).toMap().value(QStringLiteral("value"))); // Quad9, second in the wizard's order
+        // Back and forth keeps the answers.
+        vm->back();
+        vm->back();
+        QCOMPARE(vm->answers().at(1), QVariant(true));
+        vm->skip();
+        vm->skip();
+        QCOMPARE(vm->answers().at(3), QVariant(QStringLiteral("9.9.9.9:53")));
+        vm->skip(); // on past the DNS question, keeping its answer
+        vm->skip(); // auto-connect
+        QVERIFY(vm->onSummary());
+        QStringList summary;
+        for (const QVariant& row : vm->summaryRows())
+            summary << row.toMap().value(QStringLiteral("answer")).toString();
+        QCOMPARE(summary, (QStringList{l10n->messages().wizardRegionRestrictive(), l10n->messages().wizardWifiYes(),
+                                       l10n->messages().wizardDnsQuad9()}));
+
+        QVERIFY(finishAndClose());
+        QCOMPARE(json::writeQ(changedKeys(before, readFile(file()))),
+                 QStringLiteral(R"({"system_kill_switch":true,"disable_ipv6":true,"kill_switch":true,"dns_upstream":"9.9.9.9:53","setup_wizard_seen":true})"));
+        QVERIFY(tunnel->systemKillSwitch());
+        QVERIFY(tunnel->killSwitch());
+        QCOMPARE(tunnel->dnsUpstream(), QStringLiteral("9.9.9.9:53"));
+    }
+
+    void anywhereElseLeavesIPv6()
+    {
+        tunnel->setDisableIPv6(false);
+        tunnel->setSystemKillSwitch(true);
+        before = readFile(file());
+        vm->choose(false);
+        for (int i = 0; i < 5; ++i)
+            vm->skip();
+        QVERIFY(finishAndClose());
+        QCOMPARE(json::writeQ(changedKeys(before, readFile(file()))),
+                 QStringLiteral(R"({"system_kill_switch":false,"setup_wizard_seen":true})"));
+        QVERIFY(!tunnel->disableIPv6());
+    }
+
+    void closingWritesNothing()
+    {
+        vm->choose(true);
+        vm->next();
+        vm->choose(true);
+        QSignalSpy closed(vm.get(), &SetupWizardViewModel::closed);
+        vm->close();
+        QCOMPARE(closed.size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(json::writeQ(readFile(file())), json::writeQ(before));
+    }
+
+    void aRefusedSettingEndsTheWritingThere()
+    {
+        // The engine refuses to install the autostart: the settings before it
+        // stay, the later ones and the seen mark are not written, and the
+        // wizard stays open.
+        EngineStandin::script("TarvexInstallAutostart", {{"reply", "access denied"}});
+        vm->skip();
+        vm->choose(true); // Wi-Fi
+        vm->next();
+        vm->choose(true); // autostart
+        vm->next();
+        vm->choose(vm->choices(3).at(0).toMap().value(QStringLiteral("value")));
+        vm->next();
+        vm->choose(true); // auto-connect
+        vm->next();
+        QSignalSpy closed(vm.get(), &SetupWizardViewModel::closed);
+        QSignalSpy finished(vm.get(), &SetupWizardViewModel::finished);
+        vm->finish();
+        QVERIFY(finished.wait(3000));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(closed.size(), 0);
+        QVERIFY(!vm->finishing());
+        QCOMPARE(json::writeQ(changedKeys(before, readFile(file()))), QStringLiteral(R"({"kill_switch":true})"));
+        QVERIFY(!tunnel->autostart());
+    }
+};
+
+QTEST_GUILESS_MAIN(SetupWizardViewModelTest)
+#include "SetupWizardViewModelTest.moc"
