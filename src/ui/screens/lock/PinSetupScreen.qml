@@ -18,7 +18,7 @@ Page {
         id: vm
         onConfirmationCleared: confirmField.clear()
         onFinished: screen.finished()
-        onStepChanged: confirmField.forceActiveFocus()
+        onStepChanged: if (step === 1) confirmField.forceActiveFocus()
     }
 
     background: Rectangle { color: AppTheme.windowBackground }
