@@ -220,7 +220,7 @@ private Q_SLOTS:
 
         gate.submitPin(QStringLiteral("1111"));
         QCOMPARE(gate.pinError(), QStringLiteral("Wrong PIN"));
-        QCOMPARE(cleared.count(), 1);
+        QCOMPARE(cleared.count(), 2); // at the prompt's start and after the wrong PIN
         QVERIFY(!call.answer);
 
         // Enter twice with the right PIN: one answer.

@@ -75,6 +75,9 @@ void LocalAuthGate::setStage(Stage stage)
     busy_ = false;
     pinError_ = PinError::None;
     Q_EMIT changed();
+    // Each prompt starts empty (the dialog keeps its field while it stays open).
+    if (stage == Stage::PinPrompt)
+        Q_EMIT pinFieldCleared();
 }
 
 QCoro::Task<bool> LocalAuthGate::authenticate(QString reason, QPointer<QObject> caller)

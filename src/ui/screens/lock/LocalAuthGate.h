@@ -78,7 +78,7 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // A wrong PIN: the field empties.
+    // A new prompt or a wrong PIN: the field empties.
     void pinFieldCleared();
     void answered(bool approved);
 

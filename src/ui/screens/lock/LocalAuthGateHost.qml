@@ -53,7 +53,7 @@ Item {
         closePolicy: Popup.CloseOnEscape
         visible: LocalAuthGate.stage === LocalAuthGate.PinPrompt
         title: L10n.tr.lockEnterPin
-        onOpened: { pinField.clear(); pinField.forceActiveFocus() }
+        onOpened: pinField.forceActiveFocus()
         onClosed: LocalAuthGate.cancel()
 
         Connections {
