@@ -69,11 +69,18 @@ FocusScope {
                     onClicked: card.close()
                 }
                 AppButton {
+                    id: confirmButton
                     objectName: card.namePrefix + "-confirm"
+                    text: card.confirmText
                     // Tonal: filled with the secondary container.
                     Material.background: AppTheme.secondaryContainer
-                    Material.foreground: AppTheme.onSecondaryContainer
-                    text: card.confirmText
+                    contentItem: Label {
+                        text: confirmButton.text
+                        font: confirmButton.font
+                        color: AppTheme.onSecondaryContainer
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
                     onClicked: { card.close(); card.confirmed() }
                 }
             }

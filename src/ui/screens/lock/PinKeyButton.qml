@@ -11,11 +11,15 @@ AppButton {
     width: 72
     height: 72
     padding: 0
+    topInset: 0
+    bottomInset: 0
+    leftInset: 0
+    rightInset: 0
     flat: true
     font.pixelSize: 24
     Accessible.name: iconName.length > 0 ? label : text
     background: Rectangle {
-        radius: width / 2
+        radius: Math.min(width, height) / 2
         color: key.down ? AppTheme.selectedBackground : AppTheme.windowBackground
         border.width: key.iconName.length > 0 ? 0 : 1
         border.color: key.visualFocus ? AppTheme.primary : AppTheme.outlineVariant

@@ -177,10 +177,14 @@ Page {
         objectName: "security-policySheet"
         parent: Overlay.overlay
         interactive: opened
-        contentItem: ColumnLayout {
+        // The sheet's own sides carry no padding in this style.
+        ColumnLayout {
+            x: 20
+            width: policySheet.availableWidth - 40
             spacing: 0
             Label {
                 Layout.fillWidth: true
+                Layout.topMargin: 12
                 Layout.bottomMargin: 8
                 text: L10n.tr.lockPolicy
                 font.pixelSize: 18

@@ -62,9 +62,8 @@ ItemDelegate {
             id: toggle
             visible: tile.hasSwitch
             objectName: tile.objectName + "-switch"
-            text: tile.title
-            // Only the track; the title is the row's.
-            display: AbstractButton.IconOnly
+            // Only the track shows; the row's title names it.
+            Accessible.name: tile.title
             enabled: tile.switchEnabled
             checked: tile.on
             onToggled: {
