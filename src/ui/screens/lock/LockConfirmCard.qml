@@ -69,18 +69,10 @@ FocusScope {
                     onClicked: card.close()
                 }
                 AppButton {
-                    id: confirmButton
                     objectName: card.namePrefix + "-confirm"
                     text: card.confirmText
-                    // Tonal: filled with the secondary container.
-                    Material.background: AppTheme.secondaryContainer
-                    contentItem: Label {
-                        text: confirmButton.text
-                        font: confirmButton.font
-                        color: AppTheme.onSecondaryContainer
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                    }
+                    // Filled, as the window's other confirming buttons.
+                    highlighted: true
                     onClicked: { card.close(); card.confirmed() }
                 }
             }
