@@ -11,6 +11,7 @@
 #include "ui/screens/lock/SecuritySettingsViewModel.h"
 
 #include <QCoroTask>
+#include <QJSEngine>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -262,6 +263,22 @@ private Q_SLOTS:
         delete leaving;
         QTRY_COMPARE(third.answer, std::optional<bool>(false));
         QCOMPARE(gate.stage(), Stage::Idle);
+    }
+
+    // What a screen's QML calls: the callback gets the answer.
+    void gateAnswersAQmlCallback()
+    {
+        LockRig rig;
+        LocalAuthGate gate(&rig.lock);
+        QJSEngine js;
+        js.globalObject().setProperty(QStringLiteral("answers"), js.newArray());
+        const QJSValue record = js.evaluate(QStringLiteral("(function(approved) { answers.push(approved) })"));
+        QObject caller;
+        gate.request(QStringLiteral("Approve sign-in?"), &caller, record);
+        QCOMPARE(gate.stage(), Stage::NoLockWarning);
+        gate.continueAnyway();
+        QTRY_COMPARE(js.globalObject().property(QStringLiteral("answers")).property(QStringLiteral("length")).toInt(), 1);
+        QCOMPARE(js.globalObject().property(QStringLiteral("answers")).property(0).toBool(), true);
     }
 
     // ---- security settings ----
