@@ -21,8 +21,7 @@ Item {
         visible: LocalAuthGate.stage === LocalAuthGate.NoLockWarning
         title: L10n.tr.localAuthNoLockTitle
         onClosed: LocalAuthGate.cancel()
-        Label {
-            width: noLock.availableWidth
+        contentItem: Label {
             text: L10n.tr.localAuthNoLockBody
             wrapMode: Text.Wrap
         }

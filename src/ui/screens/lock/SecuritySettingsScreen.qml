@@ -155,7 +155,7 @@ Page {
         width: Math.min(420, parent.width - 32)
         modal: true
         title: L10n.tr.lockDisableTitle
-        Label { width: disableDialog.availableWidth; text: L10n.tr.lockDisableBody; wrapMode: Text.Wrap }
+        contentItem: Label { text: L10n.tr.lockDisableBody; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
             AppButton {
                 objectName: "security-disable-cancel"
