@@ -196,7 +196,9 @@ void Root::installErrorReporter()
 
 void Root::onGateChanged()
 {
-    // The binder is made and dropped with the main window.
+    // The binder is made and dropped with the main window; while the lock
+    // covers the window it rests, so nothing puts servers back into a list
+    // that the forgotten-PIN road has just emptied.
     if (gate_->page() == AuthGate::Page::Main) {
         if (!binder_)
             binder_ = new AccountConfigBinder(*account(), *tunnel_, *lifecycle_, this);

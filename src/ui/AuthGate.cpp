@@ -23,10 +23,18 @@ AuthGate::Page AuthGate::decide(const GateInputs& in)
     return Page::Main;
 }
 
+AuthGate::Page AuthGate::pageBeneath(Page decided, Page before)
+{
+    if (decided != Page::PinLock)
+        return decided;
+    return before == Page::Main ? Page::Main : Page::Spinner;
+}
+
 void AuthGate::refresh()
 {
     const GateInputs in = source_ ? source_() : GateInputs{};
     page_ = decide(in);
+    beneath_ = pageBeneath(page_, beneath_);
     signedIn_ = in.accountLoaded && in.hasSession;
     if (signedIn_)
         Q_EMIT rebuiltWithSession();

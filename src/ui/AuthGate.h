@@ -1,5 +1,8 @@
 #pragma once
 // The gate: decides the window's first screen from the account and the lock.
+// The PIN lock covers the window rather than replacing it: beneath it the
+// main window stays as the user left it (its screens, dialogs and typed
+// text), and comes back as it was when the app unlocks.
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -25,6 +28,8 @@ class AuthGate final : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(Page page READ page NOTIFY changed)
+    Q_PROPERTY(Page beneath READ beneath NOTIFY changed)
+    Q_PROPERTY(bool lockShown READ lockShown NOTIFY changed)
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
 
 public:
@@ -38,8 +43,17 @@ public:
 
     // The gate's table.
     static Page decide(const GateInputs& in);
+    // The page under the lock, given the gate's page and the page beneath
+    // before: the main window stays under a lock that comes over it; a
+    // lock at start has nothing under it (the main window is made at the
+    // first unlock). Never PinLock.
+    static Page pageBeneath(Page decided, Page before);
 
     Page page() const { return page_; }
+    // What the window shows under the lock (the page itself when unlocked).
+    Page beneath() const { return beneath_; }
+    // The lock covers the window.
+    bool lockShown() const { return page_ == Page::PinLock; }
     // A session exists (the main window or the PIN lock is shown, or the lock is loading).
     bool signedIn() const { return signedIn_; }
 
@@ -58,6 +72,7 @@ Q_SIGNALS:
 private:
     Source source_;
     Page page_ = Page::Spinner;
+    Page beneath_ = Page::Spinner;
     bool signedIn_ = false;
 };
 

@@ -24,21 +24,22 @@ ApplicationWindow {
     LayoutMirroring.enabled: L10n.rightToLeft
     LayoutMirroring.childrenInherit: true
 
+    // The gate's page; the PIN lock covers it rather than replacing it.
     Loader {
         id: gatePage
         objectName: "gatePage"
         anchors.fill: parent
         sourceComponent: {
-            switch (AuthGate.page) {
+            switch (AuthGate.beneath) {
             case AuthGate.Login: return loginPage
-            case AuthGate.PinLock: return pinLockPage
             case AuthGate.Main: return mainPage
             default: return spinnerPage
             }
         }
     }
 
-    // Screens opened on top of the gate's page; a new page of the gate closes them.
+    // Screens opened on top of the gate's page; a new page of the gate
+    // closes them (locking does not: the lock covers them).
     function openPlaceholder(title) {
         screens.push(placeholderScreen, { title: title })
     }
@@ -53,17 +54,34 @@ ApplicationWindow {
     function openSupportThread(ticketId) { screens.push(ticketThreadScreen, { ticketId: ticketId }) }
     // StackView.pop() keeps the last page, so the last one is cleared.
     function closeScreen() { screens.depth > 1 ? screens.pop() : screens.clear() }
+    // The security settings (app lock, PIN, biometrics, lock policy).
+    function openSecuritySettings() {
+        screens.push(securitySettingsScreen)
+    }
 
     StackView {
         id: screens
         objectName: "screenStack"
         anchors.fill: parent
         visible: depth > 0
-        property int gatePage: AuthGate.page
+        property int gatePage: AuthGate.beneath
         onGatePageChanged: clear()
+        // StackView.pop() keeps the last page, so the last one is cleared.
+        function back() { depth > 1 ? pop() : clear() }
     }
 
     NoticeHost { id: noticeHost }
+    LocalAuthGateHost { id: localAuthGateHost }
+
+    // Above every page, screen and popup of the window while locked.
+    PinLockLayer {
+        parent: Overlay.overlay.parent
+        z: Overlay.overlay.z + 1
+        anchors.fill: parent
+        locked: AuthGate.lockShown
+        content: window.contentItem
+        overlay: Overlay.overlay
+    }
 
     Component {
         id: placeholderScreen
@@ -93,6 +111,19 @@ ApplicationWindow {
             onOpenPassphraseSignup: window.openPlaceholder(L10n.tr.lgPassphrase)
         }
     }
-    Component { id: pinLockPage; PlaceholderPage { objectName: "pinLockPlaceholder"; title: "Locked" } }
+    Component {
+        id: securitySettingsScreen
+        SecuritySettingsScreen {
+            onBack: screens.back()
+            onOpenPinSetup: (changing) => screens.push(pinSetupScreen, { changing: changing })
+        }
+    }
+    Component {
+        id: pinSetupScreen
+        PinSetupScreen {
+            onBack: screens.back()
+            onFinished: screens.back()
+        }
+    }
     Component { id: mainPage; MainScreen { onOpenSetupWizard: window.openSetupWizard() } }
 }

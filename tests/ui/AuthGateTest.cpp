@@ -45,6 +45,28 @@ private Q_SLOTS:
         QCOMPARE(AuthGate::decide({accountLoaded, hasSession, lockLoaded, hasPin, locked}), page);
     }
 
+    // The lock covers the window: the main window stays beneath a lock
+    // that comes over it, and a lock at start has nothing beneath.
+    void beneathTheLock_data()
+    {
+        QTest::addColumn<Page>("decided");
+        QTest::addColumn<Page>("before");
+        QTest::addColumn<Page>("beneath");
+        QTest::newRow("locked over the main window") << Page::PinLock << Page::Main << Page::Main;
+        QTest::newRow("locked at start") << Page::PinLock << Page::Spinner << Page::Spinner;
+        QTest::newRow("locked right after signing in") << Page::PinLock << Page::Login << Page::Spinner;
+        QTest::newRow("unlocked") << Page::Main << Page::Main << Page::Main;
+        QTest::newRow("signed out under the lock") << Page::Login << Page::Main << Page::Login;
+        QTest::newRow("loading") << Page::Spinner << Page::Main << Page::Spinner;
+    }
+    void beneathTheLock()
+    {
+        QFETCH(Page, decided);
+        QFETCH(Page, before);
+        QFETCH(Page, beneath);
+        QCOMPARE(AuthGate::pageBeneath(decided, before), beneath);
+    }
+
     void rebuildsWhenTheInputsNotify()
     {
         GateInputs in;
@@ -65,17 +87,30 @@ private Q_SLOTS:
         in.locked = true;
         gate.refresh();
         QCOMPARE(gate.page(), Page::PinLock);
+        QVERIFY(gate.lockShown());
+        QCOMPARE(gate.beneath(), Page::Spinner);
         in.locked = false;
         gate.refresh();
         QCOMPARE(gate.page(), Page::Main);
+        QVERIFY(!gate.lockShown());
         QCOMPARE(withSession.count(), 2);
         QCOMPARE(changed.count(), 3);
+
+        // Locked again: covered, not replaced.
+        in.locked = true;
+        gate.refresh();
+        QVERIFY(gate.lockShown());
+        QCOMPARE(gate.beneath(), Page::Main);
+        in.locked = false;
+        gate.refresh();
+        QCOMPARE(withSession.count(), 4);
 
         in.hasSession = false;
         gate.refresh();
         QCOMPARE(gate.page(), Page::Login);
+        QCOMPARE(gate.beneath(), Page::Login);
         QVERIFY(!gate.signedIn());
-        QCOMPARE(withSession.count(), 2);
+        QCOMPARE(withSession.count(), 4);
     }
 
     void wideLayout_data()

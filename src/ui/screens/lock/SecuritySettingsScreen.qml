@@ -1,0 +1,213 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvex
+
+// Security: the app lock on and off, the PIN, biometric unlock, when the
+// app locks again, and the biometric check before each connect. Every
+// value is the lock's; the screen holds none of its own.
+Page {
+    id: screen
+    objectName: "securitySettingsScreen"
+    signal back()
+    // The two-step set-up, for a first PIN or a new one.
+    signal openPinSetup(bool changing)
+
+    SecuritySettingsViewModel { id: vm }
+
+    background: Rectangle { color: AppTheme.windowBackground }
+
+    header: ToolBar {
+        Material.background: AppTheme.windowBackground
+        Material.elevation: 0
+        RowLayout {
+            anchors.fill: parent
+            spacing: 4
+            AppIconButton {
+                objectName: "security-back"
+                iconName: L10n.rightToLeft ? "arrow_forward" : "arrow_back"
+                tip: L10n.tr.wizardBack
+                onClicked: screen.back()
+            }
+            Label {
+                Layout.fillWidth: true
+                text: L10n.tr.security
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    ScrollView {
+        id: scroll
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            width: Math.min(scroll.availableWidth - 32, 640)
+            x: (scroll.availableWidth - width) / 2
+            spacing: 12
+
+            Item { Layout.preferredHeight: 4 }
+
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: lockCard.implicitHeight
+                radius: AppTheme.cardRadius
+                color: AppTheme.card
+                border.width: AppTheme.borderWidth
+                border.color: AppTheme.outlineVariant
+                clip: true
+                ColumnLayout {
+                    id: lockCard
+                    width: parent.width
+                    spacing: 0
+                    SecuritySwitchTile {
+                        objectName: "security-appLock"
+                        iconName: "lock"
+                        title: L10n.tr.lockAppLock
+                        subtitle: L10n.tr.lockAppLockDesc
+                        on: vm.hasPin
+                        onToggledTo: (value) => value ? screen.openPinSetup(false) : disableDialog.open()
+                    }
+                    Rectangle { visible: vm.hasPin; Layout.fillWidth: true; height: 1; color: AppTheme.outlineVariant }
+                    SecuritySwitchTile {
+                        objectName: "security-changePin"
+                        visible: vm.hasPin
+                        hasSwitch: false
+                        iconName: "password"
+                        title: L10n.tr.lockChangePin
+                        subtitle: L10n.tr.lockChangePinDesc
+                        onClicked: screen.openPinSetup(true)
+                    }
+                    Rectangle { visible: vm.hasPin; Layout.fillWidth: true; height: 1; color: AppTheme.outlineVariant }
+                    SecuritySwitchTile {
+                        objectName: "security-biometric"
+                        visible: vm.hasPin
+                        iconName: "fingerprint"
+                        title: L10n.tr.lockBiometric
+                        subtitle: vm.biometricSubtitle
+                        on: vm.biometricEnabled
+                        switchEnabled: vm.biometricSwitchesEnabled
+                        onToggledTo: (value) => vm.setBiometricEnabled(value)
+                    }
+                    Rectangle { visible: vm.hasPin; Layout.fillWidth: true; height: 1; color: AppTheme.outlineVariant }
+                    SecuritySwitchTile {
+                        objectName: "security-policy"
+                        visible: vm.hasPin
+                        hasSwitch: false
+                        iconName: "timer"
+                        title: L10n.tr.lockPolicy
+                        subtitle: ""
+                        trailingText: vm.policyLabel
+                        Accessible.description: vm.policyLabel
+                        onClicked: policySheet.open()
+                    }
+                }
+            }
+
+            Label {
+                objectName: "security-noRecovery"
+                Layout.fillWidth: true
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+                visible: vm.hasPin
+                text: L10n.tr.lockNoRecoveryWarning
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                color: AppTheme.onSurfaceVariant
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: connectCard.implicitHeight
+                radius: AppTheme.cardRadius
+                color: AppTheme.card
+                border.width: AppTheme.borderWidth
+                border.color: AppTheme.outlineVariant
+                clip: true
+                ColumnLayout {
+                    id: connectCard
+                    width: parent.width
+                    spacing: 0
+                    SecuritySwitchTile {
+                        objectName: "security-connectBiometric"
+                        iconName: "lock_clock"
+                        title: L10n.tr.biometricConnectTitle
+                        subtitle: vm.connectBiometricSubtitle
+                        on: vm.requireBiometricOnConnect
+                        switchEnabled: vm.biometricSwitchesEnabled
+                        onToggledTo: (value) => vm.setRequireBiometricOnConnect(value)
+                    }
+                }
+            }
+            Item { Layout.preferredHeight: 16 }
+        }
+    }
+
+    Dialog {
+        id: disableDialog
+        objectName: "security-disableDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(420, parent.width - 32)
+        modal: true
+        title: L10n.tr.lockDisableTitle
+        contentItem: Label { text: L10n.tr.lockDisableBody; wrapMode: Text.Wrap }
+        footer: DialogButtonBox {
+            AppButton {
+                objectName: "security-disable-cancel"
+                flat: true
+                text: L10n.tr.cancel
+                onClicked: disableDialog.close()
+            }
+            AppButton {
+                objectName: "security-disable-confirm"
+                flat: true
+                text: L10n.tr.lockDisableConfirm
+                onClicked: { disableDialog.close(); vm.disableLock() }
+            }
+        }
+    }
+
+    BottomSheet {
+        id: policySheet
+        objectName: "security-policySheet"
+        parent: Overlay.overlay
+        interactive: opened
+        // The sheet's own sides carry no padding in this style.
+        ColumnLayout {
+            x: 20
+            width: policySheet.availableWidth - 40
+            spacing: 0
+            Label {
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                Layout.bottomMargin: 8
+                text: L10n.tr.lockPolicy
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+            }
+            Repeater {
+                model: vm.policyLabels
+                delegate: RadioButton {
+                    id: line
+                    required property string modelData
+                    required property int index
+                    objectName: "security-policy-" + index
+                    Layout.fillWidth: true
+                    text: modelData
+                    // The selection follows the lock; a tap only reports the choice.
+                    checked: index === vm.policy
+                    autoExclusive: false
+                    checkable: false
+                    Accessible.name: modelData
+                    Accessible.onPressAction: if (enabled) clicked()
+                    onClicked: { vm.choosePolicy(index); policySheet.close() }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,128 @@
+#include "ui/screens/lock/SecuritySettingsViewModel.h"
+
+#include "l10n/L10n.h"
+#include "lock/LockProvider.h"
+#include "ui/QmlTypes.h"
+#include "ui/screens/lock/LockRules.h"
+
+namespace tarvex {
+
+namespace {
+
+QString message(const QString& key)
+{
+    auto* l10n = L10n::instance();
+    return l10n ? l10n->adaptor()->property(key.toLatin1().constData()).toString() : key;
+}
+
+QCoro::Task<void> askAvailable(QPointer<LockProvider> lock, QPointer<SecuritySettingsViewModel> vm,
+                               std::function<void(bool)> store)
+{
+    if (!lock)
+        co_return;
+    const bool available = co_await lock->biometricAvailable();
+    if (vm)
+        store(available);
+}
+
+} // namespace
+
+SecuritySettingsViewModel::SecuritySettingsViewModel(QObject* parent)
+    : SecuritySettingsViewModel(SingletonSlot<LockProvider>::get(), parent)
+{
+}
+
+SecuritySettingsViewModel::SecuritySettingsViewModel(LockProvider* lock, QObject* parent)
+    : QObject(parent), lock_(lock)
+{
+    if (lock_)
+        connect(lock_, &LockProvider::changed, this, &SecuritySettingsViewModel::changed);
+    if (auto* l10n = L10n::instance())
+        connect(l10n, &L10n::changed, this, &SecuritySettingsViewModel::changed);
+    askAvailability();
+}
+
+void SecuritySettingsViewModel::askAvailability()
+{
+    QPointer<SecuritySettingsViewModel> self(this);
+    std::function<void(bool)> store = [self](bool available) {
+        if (!self)
+            return;
+        self->availability_ = available ? Availability::Available : Availability::Unavailable;
+        Q_EMIT self->changed();
+    };
+    askAvailable(lock_, self, std::move(store));
+}
+
+bool SecuritySettingsViewModel::hasPin() const { return lock_ && lock_->hasPin(); }
+bool SecuritySettingsViewModel::biometricEnabled() const { return lock_ && lock_->biometricEnabled(); }
+bool SecuritySettingsViewModel::requireBiometricOnConnect() const
+{
+    return lock_ && lock_->requireBiometricOnConnect();
+}
+
+int SecuritySettingsViewModel::policy() const
+{
+    const LockPolicy current = lock_ ? lock_->policy() : LockPolicy::Immediate;
+    for (size_t i = 0; i < kLockPolicies.size(); ++i) {
+        if (kLockPolicies[i] == current)
+            return int(i);
+    }
+    return 0;
+}
+
+QString SecuritySettingsViewModel::policyLabel() const
+{
+    return message(lockui::policyMessageKey(kLockPolicies[size_t(policy())]));
+}
+
+QStringList SecuritySettingsViewModel::policyLabels() const
+{
+    QStringList out;
+    for (LockPolicy p : kLockPolicies)
+        out << message(lockui::policyMessageKey(p));
+    return out;
+}
+
+QString SecuritySettingsViewModel::biometricSubtitle() const
+{
+    return message(availability_ == Availability::Unavailable ? QStringLiteral("lockBiometricUnavailable")
+                                                              : QStringLiteral("lockBiometricDesc"));
+}
+
+QString SecuritySettingsViewModel::connectBiometricSubtitle() const
+{
+    return message(availability_ == Availability::Unavailable ? QStringLiteral("lockBiometricUnavailable")
+                                                              : QStringLiteral("biometricConnectDesc"));
+}
+
+void SecuritySettingsViewModel::setBiometricEnabled(bool value)
+{
+    // A switch that looks enabled may still be pressed through an
+    // accessibility action or a stale frame: the availability decides.
+    if (lock_ && biometricSwitchesEnabled())
+        lock_->setBiometricEnabled(value);
+    Q_EMIT changed();
+}
+
+void SecuritySettingsViewModel::setRequireBiometricOnConnect(bool value)
+{
+    if (lock_ && biometricSwitchesEnabled())
+        lock_->setRequireBiometricOnConnect(value);
+    Q_EMIT changed();
+}
+
+void SecuritySettingsViewModel::choosePolicy(int index)
+{
+    if (lock_ && index >= 0 && index < int(kLockPolicies.size()))
+        lock_->setPolicy(kLockPolicies[size_t(index)]);
+    Q_EMIT changed();
+}
+
+void SecuritySettingsViewModel::disableLock()
+{
+    if (lock_ && lock_->hasPin())
+        lock_->reset();
+}
+
+} // namespace tarvex

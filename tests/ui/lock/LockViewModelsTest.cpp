@@ -1,0 +1,416 @@
+// The lock screens' view-models over a real lock with faked platform parts:
+// the keypad's checks, the re-authentication gate's answers, the security
+// settings' switches and policy, and the two-step PIN set-up.
+
+#include "ui/lock/LockRig.h"
+
+#include "ui/Notices.h"
+#include "ui/screens/lock/LocalAuthGate.h"
+#include "ui/screens/lock/PinLockViewModel.h"
+#include "ui/screens/lock/PinSetupViewModel.h"
+#include "ui/screens/lock/SecuritySettingsViewModel.h"
+
+#include <QCoroTask>
+#include <QJSEngine>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <chrono>
+#include <optional>
+
+using namespace tarvex;
+using namespace tarvex::test;
+using namespace std::chrono_literals;
+using Stage = LocalAuthGate::Stage;
+using State = AppLifecycle::State;
+
+namespace {
+
+// Starts a check and keeps its answer once it comes.
+struct GateCall {
+    std::optional<bool> answer;
+    void start(LocalAuthGate& gate, QObject* caller)
+    {
+        run(gate, caller);
+    }
+
+private:
+    QCoro::Task<void> run(LocalAuthGate& gate, QPointer<QObject> caller)
+    {
+        answer = co_await gate.authenticate(QStringLiteral("Approve sign-in?"), caller);
+    }
+};
+
+void type(PinLockViewModel& vm, const QString& digits)
+{
+    for (QChar c : digits)
+        vm.digit(c.digitValue());
+}
+
+} // namespace
+
+class LockViewModelsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // ---- the lock screen ----
+
+    void keypadChecksFromTheFourthDigit_data()
+    {
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("unlocked");
+        QTest::addColumn<int>("digitsLeft");
+        QTest::addColumn<bool>("wrongShown");
+        QTest::newRow("1234 at its fourth digit") << "1234" << "1234" << true << 0 << false;
+        QTest::newRow("123456: silent at four") << "123456" << "1234" << false << 4 << false;
+        QTest::newRow("123456: silent at five") << "123456" << "12345" << false << 5 << false;
+        QTest::newRow("123456 at its sixth digit") << "123456" << "123456" << true << 0 << false;
+        QTest::newRow("999999 is wrong") << "1234" << "999999" << false << 0 << true;
+        QTest::newRow("three digits: no check") << "1234" << "123" << false << 3 << false;
+    }
+    void keypadChecksFromTheFourthDigit()
+    {
+        QFETCH(QString, pin);
+        QFETCH(QString, typed);
+        QFETCH(bool, unlocked);
+        QFETCH(int, digitsLeft);
+        QFETCH(bool, wrongShown);
+        LockRig rig;
+        rig.lockedWith(pin);
+        PinLockViewModel vm(&rig.lock, nullptr, nullptr, 20ms);
+        const int digestReads = rig.reads(QStringLiteral("lock_pin_hash"));
+        type(vm, typed);
+        QCOMPARE(!rig.lock.locked(), unlocked);
+        QCOMPARE(vm.digitCount(), digitsLeft);
+        QCOMPARE(vm.errorText(), wrongShown ? QStringLiteral("Wrong PIN") : QString());
+        QCOMPARE(vm.shake(), wrongShown);
+        QCOMPARE(rig.reads(QStringLiteral("lock_pin_hash")) - digestReads, std::max(0, int(typed.size()) - 3));
+        QVERIFY(!vm.verifying());
+    }
+
+    void wrongPinShakesThenSettles()
+    {
+        LockRig rig;
+        rig.lockedWith(QStringLiteral("1234"));
+        PinLockViewModel vm(&rig.lock, nullptr, nullptr, 30ms);
+        type(vm, QStringLiteral("999999"));
+        QVERIFY(vm.shake());
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.shake(), 2000);
+        // The message stays until the next key, then goes.
+        QCOMPARE(vm.errorText(), QStringLiteral("Wrong PIN"));
+        vm.backspace(); // nothing typed: nothing happens
+        QCOMPARE(vm.errorText(), QStringLiteral("Wrong PIN"));
+        vm.digit(1);
+        QCOMPARE(vm.errorText(), QString());
+        QCOMPARE(vm.digitCount(), 1);
+
+        type(vm, QStringLiteral("99999"));
+        vm.digit(1);
+        QCOMPARE(vm.errorText(), QString());
+        vm.backspace();
+        QCOMPARE(vm.digitCount(), 0);
+        // Out-of-range keys are not digits.
+        vm.digit(10);
+        vm.digit(-1);
+        QCOMPARE(vm.digitCount(), 0);
+        type(vm, QStringLiteral("1234"));
+        QVERIFY(!rig.lock.locked());
+    }
+
+    void biometricOncePerShowing()
+    {
+        LockRig rig;
+        rig.lockedWith(QStringLiteral("1234"));
+        {
+            // Without biometric unlock: no key, no prompt.
+            PinLockViewModel vm(&rig.lock, nullptr, nullptr);
+            QVERIFY(!vm.biometricKey());
+            vm.shown();
+            vm.biometric();
+            QVERIFY(rig.verifier.reasons.isEmpty());
+        }
+        rig.lock.setBiometricEnabled(true);
+        rig.verifier.verified = false;
+        PinLockViewModel vm(&rig.lock, nullptr, nullptr);
+        QVERIFY(vm.biometricKey());
+        vm.shown();
+        vm.shown();
+        QCOMPARE(rig.verifier.reasons, QStringList{QStringLiteral("Unlock Tarvex")});
+        QVERIFY(rig.lock.locked());
+        // The key asks again each time; a verified user unlocks.
+        rig.verifier.verified = true;
+        vm.biometric();
+        QCOMPARE(rig.verifier.reasons.size(), 2);
+        QTRY_VERIFY(!rig.lock.locked());
+    }
+
+    void forgottenPinRemovesThePinEvenAfterTheScreenIsGone()
+    {
+        LockRig rig;
+        rig.lockedWith(QStringLiteral("1234"));
+        rig.lock.setPolicy(LockPolicy::After15m);
+        auto* vm = new PinLockViewModel(&rig.lock, nullptr, nullptr);
+        // Removing the PIN notifies; the gate then drops the screen.
+        QObject::connect(&rig.lock, &LockProvider::changed, vm, [vm] { vm->deleteLater(); });
+        vm->forgotPin();
+        QTRY_VERIFY(!rig.lock.hasPin());
+        QVERIFY(!rig.secrets.values.count(QStringLiteral("lock_pin_hash")));
+        QVERIFY(!rig.secrets.values.count(QStringLiteral("lock_pin_salt")));
+        QCOMPARE(rig.lock.policy(), LockPolicy::After15m);
+    }
+
+    // ---- the re-authentication gate ----
+
+    void gateWithoutPinWarnsFirst()
+    {
+        LockRig rig;
+        LocalAuthGate gate(&rig.lock);
+        QObject caller;
+        for (bool goOn : {true, false}) {
+            GateCall call;
+            call.start(gate, &caller);
+            QCOMPARE(gate.stage(), Stage::NoLockWarning);
+            goOn ? gate.continueAnyway() : gate.cancel();
+            QTRY_COMPARE(call.answer, std::optional<bool>(goOn));
+            QCOMPARE(gate.stage(), Stage::Idle);
+        }
+        QVERIFY(rig.verifier.reasons.isEmpty());
+    }
+
+    void gateWithBiometricsAndAVerifiedUserAsksNothingElse()
+    {
+        LockRig rig;
+        QVERIFY(rig.lock.setPin(QStringLiteral("1234")));
+        rig.lock.setBiometricEnabled(true);
+        LocalAuthGate gate(&rig.lock);
+        QSignalSpy stages(&gate, &LocalAuthGate::changed);
+        QObject caller;
+        GateCall call;
+        call.start(gate, &caller);
+        QTRY_COMPARE(call.answer, std::optional<bool>(true));
+        QCOMPARE(rig.verifier.reasons, QStringList{QStringLiteral("Approve sign-in?")});
+        QCOMPARE(gate.stage(), Stage::Idle);
+
+        // Refused: the PIN dialog follows.
+        rig.verifier.verified = false;
+        GateCall second;
+        second.start(gate, &caller);
+        QTRY_COMPARE(gate.stage(), Stage::PinPrompt);
+        QVERIFY(!second.answer);
+        gate.submitPin(QStringLiteral("1234"));
+        QTRY_COMPARE(second.answer, std::optional<bool>(true));
+    }
+
+    void gatePinPrompt()
+    {
+        LockRig rig;
+        QVERIFY(rig.lock.setPin(QStringLiteral("4321")));
+        LocalAuthGate gate(&rig.lock);
+        QSignalSpy cleared(&gate, &LocalAuthGate::pinFieldCleared);
+        QSignalSpy answered(&gate, &LocalAuthGate::answered);
+        QObject caller;
+        GateCall call;
+        call.start(gate, &caller);
+        QCOMPARE(gate.stage(), Stage::PinPrompt);
+
+        // Three digits: the format message, and the lock is not asked.
+        const int reads = rig.reads(QStringLiteral("lock_pin_hash"));
+        gate.submitPin(QStringLiteral("123"));
+        QCOMPARE(gate.pinError(), QStringLiteral("PIN must be 4–6 digits."));
+        QCOMPARE(rig.reads(QStringLiteral("lock_pin_hash")), reads);
+
+        gate.submitPin(QStringLiteral("1111"));
+        QCOMPARE(gate.pinError(), QStringLiteral("Wrong PIN"));
+        QCOMPARE(cleared.count(), 2); // at the prompt's start and after the wrong PIN
+        QVERIFY(!call.answer);
+
+        // Enter twice with the right PIN: one answer.
+        gate.submitPin(QStringLiteral("4321"));
+        gate.submitPin(QStringLiteral("4321"));
+        QTRY_COMPARE(call.answer, std::optional<bool>(true));
+        QCOMPARE(answered.count(), 1);
+        QCOMPARE(gate.pinError(), QString());
+    }
+
+    void gateRefusesWhenTheCallerGoesOrIsBusy()
+    {
+        LockRig rig;
+        QVERIFY(rig.lock.setPin(QStringLiteral("4321")));
+        LocalAuthGate gate(&rig.lock);
+        auto* caller = new QObject;
+        GateCall first;
+        first.start(gate, caller);
+        QCOMPARE(gate.stage(), Stage::PinPrompt);
+
+        // One check at a time.
+        QObject other;
+        GateCall second;
+        second.start(gate, &other);
+        QCOMPARE(second.answer, std::optional<bool>(false));
+        QCOMPARE(gate.stage(), Stage::PinPrompt);
+
+        // The caller's screen goes: the dialog goes with it, unanswered.
+        delete caller;
+        QTRY_COMPARE(first.answer, std::optional<bool>(false));
+        QCOMPARE(gate.stage(), Stage::Idle);
+
+        // A caller gone before the PIN step gets no dialog.
+        rig.lock.setBiometricEnabled(true);
+        rig.verifier.verified = false;
+        auto* leaving = new QObject;
+        GateCall third;
+        third.start(gate, leaving);
+        delete leaving;
+        QTRY_COMPARE(third.answer, std::optional<bool>(false));
+        QCOMPARE(gate.stage(), Stage::Idle);
+    }
+
+    // What a screen's QML calls: the callback gets the answer.
+    void gateAnswersAQmlCallback()
+    {
+        LockRig rig;
+        LocalAuthGate gate(&rig.lock);
+        QJSEngine js;
+        js.globalObject().setProperty(QStringLiteral("answers"), js.newArray());
+        const QJSValue record = js.evaluate(QStringLiteral("(function(approved) { answers.push(approved) })"));
+        QObject caller;
+        gate.request(QStringLiteral("Approve sign-in?"), &caller, record);
+        QCOMPARE(gate.stage(), Stage::NoLockWarning);
+        gate.continueAnyway();
+        QTRY_COMPARE(js.globalObject().property(QStringLiteral("answers")).property(QStringLiteral("length")).toInt(), 1);
+        QCOMPARE(js.globalObject().property(QStringLiteral("answers")).property(0).toBool(), true);
+    }
+
+    // ---- security settings ----
+
+    void biometricSwitchesFollowAvailability()
+    {
+        LockRig rig;
+        rig.verifier.supported = false;
+        SecuritySettingsViewModel vm(&rig.lock);
+        QTRY_COMPARE(vm.biometricAvailability(), SecuritySettingsViewModel::Availability::Unavailable);
+        QVERIFY(!vm.biometricSwitchesEnabled());
+        QCOMPARE(vm.biometricSubtitle(), QStringLiteral("Not available on this device"));
+        QCOMPARE(vm.connectBiometricSubtitle(), QStringLiteral("Not available on this device"));
+
+        // A toggle that reaches a disabled switch is refused, and the
+        // switch is told to show the lock's value again.
+        QSignalSpy changed(&vm, &SecuritySettingsViewModel::changed);
+        vm.setRequireBiometricOnConnect(true);
+        QVERIFY(!rig.lock.requireBiometricOnConnect());
+        QVERIFY(!vm.requireBiometricOnConnect());
+        QCOMPARE(changed.count(), 1);
+
+        rig.verifier.supported = true;
+        SecuritySettingsViewModel available(&rig.lock);
+        QTRY_VERIFY(available.biometricSwitchesEnabled());
+        QCOMPARE(available.biometricSubtitle(), QStringLiteral("Use Touch ID / Face ID instead of typing the PIN"));
+        // Usable without a PIN.
+        available.setRequireBiometricOnConnect(true);
+        QVERIFY(rig.lock.requireBiometricOnConnect());
+        QVERIFY(available.requireBiometricOnConnect());
+    }
+
+    void policyAfterFiveMinutesLocksAt300Seconds()
+    {
+        LockRig rig;
+        QVERIFY(rig.lock.setPin(QStringLiteral("1234")));
+        SecuritySettingsViewModel vm(&rig.lock);
+        QCOMPARE(vm.policyLabel(), QStringLiteral("Immediately on background"));
+        vm.choosePolicy(2);
+        QCOMPARE(rig.lock.policy(), LockPolicy::After5m);
+        QCOMPARE(vm.policy(), 2);
+        QCOMPARE(vm.policyLabel(), QStringLiteral("After 5 minutes"));
+        // Choosing it again still sets it.
+        QSignalSpy changed(&rig.lock, &LockProvider::changed);
+        vm.choosePolicy(2);
+        QCOMPARE(changed.count(), 1);
+
+        rig.lifecycle.moveTo(State::Paused);
+        rig.clock.advance(299'000);
+        rig.lifecycle.moveTo(State::Resumed);
+        QVERIFY(!rig.lock.locked());
+
+        rig.lifecycle.moveTo(State::Paused);
+        rig.clock.advance(300'000);
+        rig.lifecycle.moveTo(State::Resumed);
+        QVERIFY(rig.lock.locked());
+    }
+
+    void disablingRemovesThePin()
+    {
+        LockRig rig;
+        QVERIFY(rig.lock.setPin(QStringLiteral("1234")));
+        SecuritySettingsViewModel vm(&rig.lock);
+        QVERIFY(vm.hasPin());
+        vm.disableLock();
+        QVERIFY(!vm.hasPin());
+        QVERIFY(!rig.lock.hasPin());
+    }
+
+    // ---- PIN set-up ----
+
+    void setupInTwoSteps()
+    {
+        LockRig rig;
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        PinSetupViewModel vm(&rig.lock);
+        QSignalSpy cleared(&vm, &PinSetupViewModel::confirmationCleared);
+        QSignalSpy finished(&vm, &PinSetupViewModel::finished);
+        QCOMPARE(vm.title(), QStringLiteral("Set a PIN"));
+
+        vm.next(QStringLiteral("123"));
+        QCOMPARE(vm.errorText(), QStringLiteral("PIN must be 4–6 digits."));
+        QCOMPARE(vm.step(), 0);
+
+        vm.next(QStringLiteral("1234"));
+        QCOMPARE(vm.step(), 1);
+        QCOMPARE(vm.errorText(), QString());
+        QCOMPARE(vm.title(), QStringLiteral("Confirm PIN"));
+        QCOMPARE(vm.buttonText(), QStringLiteral("Save"));
+
+        vm.confirm(QStringLiteral("1235"));
+        QCOMPARE(vm.errorText(), QStringLiteral("PINs don't match. Try again."));
+        QCOMPARE(cleared.count(), 1);
+        QCOMPARE(vm.step(), 1);
+        QVERIFY(!rig.lock.hasPin());
+
+        // The first entry stayed: the right confirmation now stores it.
+        vm.confirm(QStringLiteral("1234"));
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(rig.lock.hasPin());
+        QVERIFY(!rig.lock.locked());
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.first().at(0).toString(), QStringLiteral("App lock enabled"));
+        QCOMPARE(notices.first().at(1).toInt(), 2000);
+        QVERIFY(rig.lock.tryUnlockWithPin(QStringLiteral("1234")));
+    }
+
+    void changingAndAStoreThatRefuses()
+    {
+        LockRig rig;
+        QVERIFY(rig.lock.setPin(QStringLiteral("1234")));
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        {
+            PinSetupViewModel vm(&rig.lock);
+            vm.setChanging(true);
+            vm.next(QStringLiteral("0000"));
+            vm.confirm(QStringLiteral("0000"));
+            QCOMPARE(notices.count(), 1);
+            QCOMPARE(notices.first().at(0).toString(), QStringLiteral("PIN updated"));
+        }
+        // A PIN the store could not keep is not announced as set.
+        rig.secrets.failWrites = true;
+        PinSetupViewModel vm(&rig.lock);
+        QSignalSpy finished(&vm, &PinSetupViewModel::finished);
+        vm.next(QStringLiteral("5678"));
+        vm.confirm(QStringLiteral("5678"));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(notices.count(), 1);
+        rig.secrets.failWrites = false;
+        QVERIFY(rig.lock.tryUnlockWithPin(QStringLiteral("0000")));
+    }
+};
+
+QTEST_GUILESS_MAIN(LockViewModelsTest)
+#include "LockViewModelsTest.moc"
