@@ -216,6 +216,7 @@ void Root::publish()
     SingletonSlot<ThemeProvider>::setFactory([this] { return themeProvider(); });
     SingletonSlot<LocaleProvider>::setFactory([this] { return localeProvider(); });
     SingletonSlot<LockProvider>::set(lock_);
+    SingletonSlot<Paths>::set(&paths_);
 }
 
 void Root::show(QQmlApplicationEngine& engine)

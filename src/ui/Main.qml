@@ -42,6 +42,11 @@ ApplicationWindow {
     function openPlaceholder(title) {
         screens.push(placeholderScreen, { title: title })
     }
+    function openQrLogin() { screens.push(qrLoginScreen) }
+    function openPassphraseLogin() { screens.push(passphraseLoginScreen) }
+    function openPassphraseSignup() { screens.push(passphraseSignupScreen) }
+    // StackView.pop() keeps the last page, so the last one is cleared.
+    function closeScreen() { screens.depth > 1 ? screens.pop() : screens.clear() }
 
     StackView {
         id: screens
@@ -49,7 +54,14 @@ ApplicationWindow {
         anchors.fill: parent
         visible: depth > 0
         property int gatePage: AuthGate.page
-        onGatePageChanged: clear()
+        // A screen that shows what a sign-in just made (the new anonymous
+        // account's credentials) stays over the main window.
+        onGatePageChanged: {
+            const keep = depth === 1 && currentItem && currentItem.keepAcrossSignIn === true
+                && (AuthGate.page === AuthGate.Main || AuthGate.page === AuthGate.Spinner)
+            if (!keep)
+                clear()
+        }
     }
 
     NoticeHost { id: noticeHost }
@@ -67,9 +79,18 @@ ApplicationWindow {
     Component {
         id: loginPage
         LoginScreen {
-            onOpenQrLogin: window.openPlaceholder("QR")
-            onOpenPassphraseLogin: window.openPlaceholder(L10n.tr.lgPassphrase)
-            onOpenPassphraseSignup: window.openPlaceholder(L10n.tr.lgPassphrase)
+            onOpenQrLogin: window.openQrLogin()
+            onOpenPassphraseLogin: window.openPassphraseLogin()
+            onOpenPassphraseSignup: window.openPassphraseSignup()
+        }
+    }
+    Component { id: qrLoginScreen; QrLoginDisplayScreen { onBack: window.closeScreen() } }
+    Component { id: passphraseLoginScreen; PassphraseLoginScreen { onBack: window.closeScreen() } }
+    Component {
+        id: passphraseSignupScreen
+        PassphraseSignupScreen {
+            onBack: window.closeScreen()
+            onConfirmed: window.closeScreen()
         }
     }
     Component { id: pinLockPage; PlaceholderPage { objectName: "pinLockPlaceholder"; title: "Locked" } }
