@@ -47,6 +47,22 @@ ApplicationWindow {
     function openPassphraseSignup() { screens.push(passphraseSignupScreen) }
     // StackView.pop() keeps the last page, so the last one is cleared.
     function closeScreen() { screens.depth > 1 ? screens.pop() : screens.clear() }
+    // The QR scanner in `mode` (QrScanMode.LoginNonce or QrScanMode.Either):
+    // once a code is accepted the scanner closes and `onScanned(text)` runs;
+    // leaving it runs nothing. Returns the scanner's page.
+    function openQrScanner(mode, onScanned) {
+        const page = screens.push(qrScannerScreen, { mode: mode })
+        page.scanned.connect(function(text) {
+            window.closeScreen()
+            if (onScanned)
+                onScanned(text)
+        })
+        return page
+    }
+    // The account's login methods (from the account tab).
+    function openLoginMethods() { screens.push(authMethodsScreen) }
+    // The connect screen's scan: a server link or another device's sign-in.
+    function openConnectScan() { openQrScanner(QrScanMode.Either, (text) => scannedCodes.handle(text)) }
 
     StackView {
         id: screens
@@ -65,6 +81,10 @@ ApplicationWindow {
     }
 
     NoticeHost { id: noticeHost }
+    ScannedCodeHandler {
+        id: scannedCodes
+        onApprovalRequested: (nonce) => window.openPlaceholder(L10n.tr.qrApproveLoginTitle)
+    }
 
     Component {
         id: placeholderScreen
@@ -84,6 +104,8 @@ ApplicationWindow {
             onOpenPassphraseSignup: window.openPassphraseSignup()
         }
     }
+    Component { id: authMethodsScreen; AuthMethodsScreen { onBack: window.closeScreen() } }
+    Component { id: qrScannerScreen; QrScannerScreen { onBack: window.closeScreen() } }
     Component { id: qrLoginScreen; QrLoginDisplayScreen { onBack: window.closeScreen() } }
     Component { id: passphraseLoginScreen; PassphraseLoginScreen { onBack: window.closeScreen() } }
     Component {

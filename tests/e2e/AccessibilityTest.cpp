@@ -32,7 +32,7 @@ enum class Stage {
     KillSwitchBanner,     // narrow, kill switch on and no tunnel
     Connecting,           // narrow, on the routes tab while a connect hangs
     Failed,               // narrow, on the routes tab after a failed connect
-    PlaceholderOverMain,  // the scanner's screen opened over the main window
+    PlaceholderOverMain,  // the QR scanner opened over the main window
 };
 
 } // namespace
@@ -125,7 +125,7 @@ public:
             return onRoutesWithStrip();
         case Stage::PlaceholderOverMain:
             return signIn() && narrow() && press(QStringLiteral("connect-scan-qr"))
-                && waitShown(QStringLiteral("placeholder-back"));
+                && waitShown(QStringLiteral("qrScanner-appbar-back"));
         }
         return false;
     }
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QTest::newRow("status strip, failed") << Stage::Failed
                                               << Roles{{"statusBar-tap", button}, {"statusBar-action", button}};
         QTest::newRow("screen over the main window") << Stage::PlaceholderOverMain
-                                                     << Roles{{"placeholder-back", button}};
+                                                     << Roles{{"qrScanner-appbar-back", button}};
     }
     void everyControlHasAName()
     {
@@ -254,9 +254,9 @@ private Q_SLOTS:
                                                       << Check([](AccessibilityTest& t) {
             return !t.shown(QStringLiteral("qrLoginScreen")) && t.shown(QStringLiteral("login-email-input"));
         });
-        QTest::newRow("back over the main window") << Stage::PlaceholderOverMain << "placeholder-back" << press
+        QTest::newRow("back over the main window") << Stage::PlaceholderOverMain << "qrScanner-appbar-back" << press
                                                    << Check([](AccessibilityTest& t) {
-            return !t.shown(QStringLiteral("screenPlaceholder")) && t.shown(QStringLiteral("connect-power"));
+            return !t.shown(QStringLiteral("qrScannerScreen")) && t.shown(QStringLiteral("connect-power"));
         });
     }
     void actionsActLikeClicks()

@@ -53,7 +53,7 @@ Page {
                 Layout.leftMargin: 8
             }
             Item { Layout.fillWidth: true }
-            AppIconButton { objectName: "connect-scan-qr"; iconName: "qr_code_scanner"; tip: L10n.tr.scanQr; onClicked: vm.scanQr() }
+            AppIconButton { objectName: "connect-scan-qr"; iconName: "qr_code_scanner"; tip: L10n.tr.scanQr; onClicked: screen.ApplicationWindow.window.openConnectScan() }
             AppIconButton { objectName: "connect-setup-wizard"; iconName: "auto_fix_high"; tip: L10n.tr.setupAssistantCardTitle; onClicked: vm.openSetupWizard() }
         }
 
