@@ -249,6 +249,7 @@ void Root::publish()
     SingletonSlot<LockProvider>::set(lock_);
     // Screens that keep small things of their own (speed-test history, the wizard).
     SingletonSlot<PreferenceStore>::set(prefs_.get());
+    SingletonSlot<Paths>::set(&paths_);
 }
 
 void Root::show(QQmlApplicationEngine& engine)

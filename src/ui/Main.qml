@@ -58,6 +58,25 @@ ApplicationWindow {
     function openSecuritySettings() {
         screens.push(securitySettingsScreen)
     }
+    function openQrLogin() { screens.push(qrLoginScreen) }
+    function openPassphraseLogin() { screens.push(passphraseLoginScreen) }
+    function openPassphraseSignup() { screens.push(passphraseSignupScreen) }
+    // The QR scanner in `mode` (QrScanMode.LoginNonce or QrScanMode.Either):
+    // once a code is accepted the scanner closes and `onScanned(text)` runs;
+    // leaving it runs nothing. Returns the scanner's page.
+    function openQrScanner(mode, onScanned) {
+        const page = screens.push(qrScannerScreen, { mode: mode })
+        page.scanned.connect(function(text) {
+            window.closeScreen()
+            if (onScanned)
+                onScanned(text)
+        })
+        return page
+    }
+    // The account's login methods (from the account tab).
+    function openLoginMethods() { screens.push(authMethodsScreen) }
+    // The connect screen's scan: a server link or another device's sign-in.
+    function openConnectScan() { openQrScanner(QrScanMode.Either, (text) => scannedCodes.handle(text)) }
 
     StackView {
         id: screens
@@ -65,13 +84,24 @@ ApplicationWindow {
         anchors.fill: parent
         visible: depth > 0
         property int gatePage: AuthGate.beneath
-        onGatePageChanged: clear()
+        // A screen that shows what a sign-in just made (the new anonymous
+        // account's credentials) stays over the main window.
+        onGatePageChanged: {
+            const keep = depth === 1 && currentItem && currentItem.keepAcrossSignIn === true
+                && (AuthGate.beneath === AuthGate.Main || AuthGate.beneath === AuthGate.Spinner)
+            if (!keep)
+                clear()
+        }
         // StackView.pop() keeps the last page, so the last one is cleared.
         function back() { depth > 1 ? pop() : clear() }
     }
 
     NoticeHost { id: noticeHost }
     LocalAuthGateHost { id: localAuthGateHost }
+    ScannedCodeHandler {
+        id: scannedCodes
+        onApprovalRequested: (nonce) => window.openPlaceholder(L10n.tr.qrApproveLoginTitle)
+    }
 
     // Above every page, screen and popup of the window while locked.
     PinLockLayer {
@@ -106,9 +136,20 @@ ApplicationWindow {
     Component {
         id: loginPage
         LoginScreen {
-            onOpenQrLogin: window.openPlaceholder("QR")
-            onOpenPassphraseLogin: window.openPlaceholder(L10n.tr.lgPassphrase)
-            onOpenPassphraseSignup: window.openPlaceholder(L10n.tr.lgPassphrase)
+            onOpenQrLogin: window.openQrLogin()
+            onOpenPassphraseLogin: window.openPassphraseLogin()
+            onOpenPassphraseSignup: window.openPassphraseSignup()
+        }
+    }
+    Component { id: authMethodsScreen; AuthMethodsScreen { onBack: window.closeScreen() } }
+    Component { id: qrScannerScreen; QrScannerScreen { onBack: window.closeScreen() } }
+    Component { id: qrLoginScreen; QrLoginDisplayScreen { onBack: window.closeScreen() } }
+    Component { id: passphraseLoginScreen; PassphraseLoginScreen { onBack: window.closeScreen() } }
+    Component {
+        id: passphraseSignupScreen
+        PassphraseSignupScreen {
+            onBack: window.closeScreen()
+            onConfirmed: window.closeScreen()
         }
     }
     Component {
@@ -125,5 +166,5 @@ ApplicationWindow {
             onFinished: screens.back()
         }
     }
-    Component { id: mainPage; MainScreen { onOpenSetupWizard: window.openSetupWizard() } }
+    Component { id: mainPage; MainScreen { onOpenSetupWizard: window.openSetupWizard(); onOpenScan: window.openConnectScan() } }
 }

@@ -10,12 +10,13 @@ namespace tarvex::standin {
 
 namespace {
 
+// An account number compared without its dashes and spaces, in any case.
 QString digitsOf(const QString& text)
 {
     QString out;
     for (QChar c : text)
         if (c.isLetterOrNumber())
-            out.append(c);
+            out.append(c.toUpper());
     return out;
 }
 

@@ -128,10 +128,16 @@ QString BackendState::newPassphrase() const
 
 QString BackendState::newAccountNumber()
 {
+    // Eight characters of the base-32 alphabet with a dash after the fourth,
+    // the form the client's account-number field takes.
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
     for (;;) {
         QString number;
-        for (int i = 0; i < 16; ++i)
-            number.append(QChar('0' + QRandomGenerator::system()->bounded(10)));
+        for (int i = 0; i < 8; ++i) {
+            if (i == 4)
+                number.append(QLatin1Char('-'));
+            number.append(QLatin1Char(alphabet[QRandomGenerator::system()->bounded(32)]));
+        }
         if (!accountByNumber(number))
             return number;
     }

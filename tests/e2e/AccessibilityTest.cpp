@@ -25,14 +25,14 @@ namespace {
 enum class Stage {
     SignIn,               // the sign-in tab
     SignUp,               // the sign-up tab
-    PlaceholderOverLogin, // the QR method's screen opened over the sign-in screen
+    PlaceholderOverLogin, // the QR method's screen (QR sign-in) opened over the sign-in screen
     MainNarrow,           // the main window with the bottom bar, on the connect screen
     MainWide,             // the main window with the rail, on the connect screen
     Connected,            // narrow, the tunnel up
     KillSwitchBanner,     // narrow, kill switch on and no tunnel
     Connecting,           // narrow, on the routes tab while a connect hangs
     Failed,               // narrow, on the routes tab after a failed connect
-    PlaceholderOverMain,  // the scanner's screen opened over the main window
+    PlaceholderOverMain,  // the QR scanner opened over the main window
 };
 
 } // namespace
@@ -91,7 +91,7 @@ public:
                 && waitShown(QStringLiteral("signup-email-input"));
         case Stage::PlaceholderOverLogin:
             return waitShown(QStringLiteral("login-method-qr")) && press(QStringLiteral("login-method-qr"))
-                && waitShown(QStringLiteral("placeholder-back"));
+                && waitShown(QStringLiteral("qrLogin-appbar-back"));
         case Stage::MainNarrow:
             return signIn() && narrow();
         case Stage::MainWide:
@@ -125,7 +125,7 @@ public:
             return onRoutesWithStrip();
         case Stage::PlaceholderOverMain:
             return signIn() && narrow() && press(QStringLiteral("connect-scan-qr"))
-                && waitShown(QStringLiteral("placeholder-back"));
+                && waitShown(QStringLiteral("qrScanner-appbar-back"));
         }
         return false;
     }
@@ -166,7 +166,7 @@ private Q_SLOTS:
                                               {"signup-password-toggle", button}, {"signup-submit", button},
                                               {"signup-method-passphrase", button}};
         QTest::newRow("screen over the sign-in screen") << Stage::PlaceholderOverLogin
-                                                        << Roles{{"placeholder-back", button}};
+                                                        << Roles{{"qrLogin-appbar-back", button}};
         QTest::newRow("main window, narrow") << Stage::MainNarrow
                                              << Roles{{"navBar-0", tab}, {"navBar-2", tab},
                                                       {"connect-power", button}, {"connect-scan-qr", button},
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QTest::newRow("status strip, failed") << Stage::Failed
                                               << Roles{{"statusBar-tap", button}, {"statusBar-action", button}};
         QTest::newRow("screen over the main window") << Stage::PlaceholderOverMain
-                                                     << Roles{{"placeholder-back", button}};
+                                                     << Roles{{"qrScanner-appbar-back", button}};
     }
     void everyControlHasAName()
     {
@@ -223,7 +223,7 @@ private Q_SLOTS:
                 == t.app->root->l10n()->messages().hidePassword();
         });
         QTest::newRow("QR method") << Stage::SignIn << "login-method-qr" << press << Check([](AccessibilityTest& t) {
-            return t.shown(QStringLiteral("screenPlaceholder"));
+            return t.shown(QStringLiteral("qrLoginScreen"));
         });
         QTest::newRow("bottom-bar tab") << Stage::MainNarrow << "navBar-2" << press << Check([](AccessibilityTest& t) {
             return t.currentTab() == 2 && t.shown(QStringLiteral("accountPlaceholder"));
@@ -250,13 +250,13 @@ private Q_SLOTS:
                                             << Check([](AccessibilityTest& t) {
             return t.tunnel()->state() == TunnelState::Connected;
         });
-        QTest::newRow("back over the sign-in screen") << Stage::PlaceholderOverLogin << "placeholder-back" << press
+        QTest::newRow("back over the sign-in screen") << Stage::PlaceholderOverLogin << "qrLogin-appbar-back" << press
                                                       << Check([](AccessibilityTest& t) {
-            return !t.shown(QStringLiteral("screenPlaceholder")) && t.shown(QStringLiteral("login-email-input"));
+            return !t.shown(QStringLiteral("qrLoginScreen")) && t.shown(QStringLiteral("login-email-input"));
         });
-        QTest::newRow("back over the main window") << Stage::PlaceholderOverMain << "placeholder-back" << press
+        QTest::newRow("back over the main window") << Stage::PlaceholderOverMain << "qrScanner-appbar-back" << press
                                                    << Check([](AccessibilityTest& t) {
-            return !t.shown(QStringLiteral("screenPlaceholder")) && t.shown(QStringLiteral("connect-power"));
+            return !t.shown(QStringLiteral("qrScannerScreen")) && t.shown(QStringLiteral("connect-power"));
         });
     }
     void actionsActLikeClicks()
@@ -320,7 +320,8 @@ private Q_SLOTS:
         QVERIFY(press(QStringLiteral("login-method-qr")));
         QVERIFY(press(QStringLiteral("login-method-passphrase")));
         QTest::qWait(100);
-        QVERIFY(!shown(QStringLiteral("screenPlaceholder")));
+        QVERIFY(!shown(QStringLiteral("qrLoginScreen")));
+        QVERIFY(!shown(QStringLiteral("passphraseLoginScreen")));
         QCOMPARE(item(QStringLiteral("login-email"))->property("errorText").toString(), QString());
 
         QVERIFY(AppHarness::waitUntil([&] { return app->page() == AuthGate::Page::Main; }));

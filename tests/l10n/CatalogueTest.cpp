@@ -57,7 +57,8 @@ private Q_SLOTS:
             decl.contains("params") ? ++withParams : ++plain;
             counted += decl.contains("plural") ? 1 : 0;
         }
-        QCOMPARE(plain, 527);
+        // 527 of the interface, and the QR scanner's three camera texts.
+        QCOMPARE(plain, 530);
         QCOMPARE(withParams, 32);
         QCOMPARE(counted, 2);
     }

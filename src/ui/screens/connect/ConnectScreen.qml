@@ -11,6 +11,7 @@ Page {
     objectName: "connectScreen"
     signal openRoutes()
     signal openSetupWizard()
+    signal openScan()
     property bool wide: false
 
     ConnectViewModel {
@@ -41,7 +42,7 @@ Page {
                 Layout.leftMargin: 8
             }
             Item { Layout.fillWidth: true }
-            AppIconButton { objectName: "connect-scan-qr"; iconName: "qr_code_scanner"; tip: L10n.tr.scanQr; onClicked: vm.scanQr() }
+            AppIconButton { objectName: "connect-scan-qr"; iconName: "qr_code_scanner"; tip: L10n.tr.scanQr; onClicked: screen.openScan() }
             AppIconButton { objectName: "connect-setup-wizard"; iconName: "auto_fix_high"; tip: L10n.tr.setupAssistantCardTitle; onClicked: screen.openSetupWizard() }
         }
 

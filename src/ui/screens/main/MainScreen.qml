@@ -11,6 +11,7 @@ Page {
     objectName: "mainScreen"
     property int currentTab: 0
     signal openSetupWizard()
+    signal openScan()
     readonly property bool wide: Layouts.isWide(width, height)
 
     MainViewModel { id: vm }
@@ -47,7 +48,7 @@ Page {
 
     Component {
         id: connectPage
-        ConnectScreen { wide: main.wide; onOpenRoutes: main.selectTab(1); onOpenSetupWizard: main.openSetupWizard() }
+        ConnectScreen { wide: main.wide; onOpenRoutes: main.selectTab(1); onOpenSetupWizard: main.openSetupWizard(); onOpenScan: main.openScan() }
     }
     Component { id: routesPage; PlaceholderPage { objectName: "routesPlaceholder"; title: L10n.tr.tabRoutes } }
     Component { id: accountPage; PlaceholderPage { objectName: "accountPlaceholder"; title: L10n.tr.tabAccount } }

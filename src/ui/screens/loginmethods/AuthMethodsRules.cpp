@@ -1,0 +1,52 @@
+#include "ui/screens/loginmethods/AuthMethodsRules.h"
+
+#include "account/AccountProvider.h"
+#include "backend/BackendErrors.h"
+#include "l10n/AppLocalizations.h"
+
+namespace tarvex::authmethods {
+
+Rows rowsOf(const std::optional<MeResponse>& me)
+{
+    Rows rows;
+    if (!me)
+        return rows;
+    rows.passphraseLinked = me->hasPassphrase;
+    rows.emailLinked = me->hasPassword;
+    rows.emailSubtitle = me->hasPassword ? me->email : QString();
+    rows.googleLinked = me->oauthProvider == QLatin1String("google");
+    return rows;
+}
+
+QString emailErrorKey(const QString& email)
+{
+    return email.contains(QLatin1Char('@')) ? QString() : QStringLiteral("amInvalidEmail");
+}
+
+QString passwordErrorKey(const QString& password)
+{
+    return password.size() < 8 ? QStringLiteral("amPasswordTooShort") : QString();
+}
+
+QString actionErrorText(std::exception_ptr failure, const AppLocalizations& m)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& e) {
+        if (e.message() == QLatin1String("last_auth_method"))
+            return m.amLastAuthMethod();
+        if (e.message() == QLatin1String("email_taken"))
+            return m.amEmailTaken();
+        return m.amActionFailed(e.toString());
+    } catch (const AuthException& e) {
+        return m.amAuthError(e.code());
+    } catch (const AccountStateFailure& e) {
+        return e.code();
+    } catch (const std::exception& e) {
+        return m.amActionFailed(QString::fromUtf8(e.what()));
+    } catch (...) {
+    }
+    return m.amActionFailed(QStringLiteral("unknown failure"));
+}
+
+} // namespace tarvex::authmethods

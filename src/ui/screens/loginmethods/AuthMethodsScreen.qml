@@ -1,0 +1,206 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvex
+
+// The ways the signed-in account can sign in, with link and delete.
+Page {
+    id: screen
+    objectName: "authMethodsScreen"
+    background: Rectangle { color: AppTheme.windowBackground }
+    signal back()
+
+    AuthMethodsViewModel { id: vm }
+
+    header: BackTitleBar {
+        objectName: "am-appbar"
+        title: L10n.tr.amTitle
+        onBack: screen.back()
+    }
+
+    ScrollView {
+        anchors.fill: parent
+        contentWidth: availableWidth
+        ColumnLayout {
+            width: Math.min(560, parent.width - 32)
+            x: (parent.width - width) / 2
+            spacing: 16
+            Item { Layout.preferredHeight: 8 }
+            Label {
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                text: L10n.tr.amIntro
+                color: AppTheme.onSurfaceVariant
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: rows.implicitHeight + 24
+                radius: AppTheme.cardRadius
+                color: AppTheme.card
+                border.width: AppTheme.borderWidth
+                border.color: AppTheme.outlineVariant
+                ColumnLayout {
+                    id: rows
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    spacing: 10
+                    MethodTile {
+                        objectName: "am-passphrase"
+                        Layout.fillWidth: true
+                        iconName: "password"
+                        title: L10n.tr.amPassphrase
+                        linked: vm.passphraseLinked
+                        busy: vm.busy
+                        onLink: vm.linkPassphrase()
+                        onRemove: detachPassphraseDialog.open()
+                    }
+                    Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.outlineVariant }
+                    MethodTile {
+                        objectName: "am-email"
+                        Layout.fillWidth: true
+                        iconName: "alternate_email"
+                        title: L10n.tr.amEmailPassword
+                        subtitle: vm.emailSubtitle
+                        linked: vm.emailLinked
+                        busy: vm.busy
+                        onLink: { vm.clearEmailErrors(); emailDialog.open() }
+                        onRemove: detachEmailDialog.open()
+                    }
+                    Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.outlineVariant }
+                    MethodTile {
+                        objectName: "am-google"
+                        Layout.fillWidth: true
+                        iconName: "account_circle"
+                        title: "Google"
+                        subtitle: vm.googleLinked ? L10n.tr.amLinked : L10n.tr.amLinkViaGoogleSignin
+                        linked: vm.googleLinked
+                        manageable: false
+                    }
+                }
+            }
+        }
+    }
+
+    ConfirmDeleteDialog {
+        id: detachPassphraseDialog
+        objectName: "am-detach-passphrase"
+        title: L10n.tr.amDetachPassphraseTitle
+        body: L10n.tr.amDetachPassphraseBody
+        onConfirmed: vm.detachPassphrase()
+    }
+    ConfirmDeleteDialog {
+        id: detachEmailDialog
+        objectName: "am-detach-email"
+        title: L10n.tr.amDetachEmailTitle
+        body: L10n.tr.amDetachEmailBody
+        onConfirmed: vm.detachEmail()
+    }
+
+    // Link email
+    Dialog {
+        id: emailDialog
+        objectName: "am-email-dialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(420, parent.width - 32)
+        modal: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        title: L10n.tr.amLinkEmailTitle
+        onAboutToShow: { emailInput.text = ""; passwordInput.text = ""; passwordInput.shown = false }
+        function submit() {
+            if (vm.linkEmail(emailInput.text, passwordInput.text))
+                emailDialog.close()
+        }
+        ColumnLayout {
+            width: emailDialog.availableWidth
+            spacing: 6
+            Label { text: L10n.tr.amEmailLabel; font.pixelSize: 12; color: AppTheme.onSurfaceVariant; Accessible.ignored: true }
+            TextField {
+                id: emailInput
+                objectName: "am-email-input"
+                focus: true
+                Layout.fillWidth: true
+                inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                Accessible.name: L10n.tr.amEmailLabel
+                Accessible.description: vm.emailError
+                onAccepted: passwordInput.forceActiveFocus()
+            }
+            Label { objectName: "am-email-error"; visible: text.length > 0; text: vm.emailError; color: AppTheme.error; font.pixelSize: 12 }
+            Label { text: L10n.tr.amPasswordLabel; font.pixelSize: 12; color: AppTheme.onSurfaceVariant; Accessible.ignored: true }
+            RowLayout {
+                Layout.fillWidth: true
+                TextField {
+                    id: passwordInput
+                    objectName: "am-password-input"
+                    property bool shown: false
+                    Layout.fillWidth: true
+                    echoMode: shown ? TextInput.Normal : TextInput.Password
+                    inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
+                    Accessible.name: L10n.tr.amPasswordLabel
+                    Accessible.description: vm.passwordError
+                    onAccepted: emailDialog.submit()
+                }
+                AppIconButton {
+                    objectName: "am-password-toggle"
+                    iconName: passwordInput.shown ? "visibility_off" : "visibility"
+                    // No tooltip of its own; screen readers still get a name.
+                    Accessible.name: passwordInput.shown ? L10n.tr.hidePassword : L10n.tr.showPassword
+                    onClicked: passwordInput.shown = !passwordInput.shown
+                }
+            }
+            Label { objectName: "am-password-error"; visible: text.length > 0; text: vm.passwordError; color: AppTheme.error; font.pixelSize: 12 }
+        }
+        footer: DialogButtonBox {
+            AppButton { objectName: "am-email-cancel"; flat: true; text: L10n.tr.cancel; onClicked: emailDialog.close() }
+            AppButton { objectName: "am-email-link"; highlighted: true; text: L10n.tr.amLink; onClicked: emailDialog.submit() }
+        }
+    }
+
+    // The new passphrase, shown once; only "I've saved it" closes it.
+    Dialog {
+        id: disclosure
+        objectName: "am-disclosure"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(440, parent.width - 32)
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        visible: vm.disclosureOpen
+        title: L10n.tr.amSavePassphraseTitle
+        ColumnLayout {
+            width: disclosure.availableWidth
+            spacing: 10
+            Label { Layout.fillWidth: true; wrapMode: Text.Wrap; text: L10n.tr.amPassphraseDisclosureBody; color: AppTheme.onSurface }
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: value.implicitHeight + 20
+                radius: AppTheme.controlRadius
+                color: AppTheme.primaryContainer
+                TextEdit {
+                    id: value
+                    objectName: "am-disclosure-value"
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.Wrap
+                    text: vm.disclosedPassphrase
+                    font.family: Qt.platform.os === "windows" ? "Consolas" : "monospace"
+                    color: AppTheme.onPrimaryContainer
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+            AppButton {
+                objectName: "am-disclosure-copy"
+                flat: true
+                text: L10n.tr.copy
+                onClicked: vm.copyDisclosedPassphrase()
+            }
+        }
+        footer: DialogButtonBox {
+            AppButton { objectName: "am-disclosure-saved"; highlighted: true; text: L10n.tr.amIveSaved; onClicked: vm.closeDisclosure() }
+        }
+    }
+}

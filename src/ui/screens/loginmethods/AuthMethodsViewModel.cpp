@@ -1,0 +1,212 @@
+#include "ui/screens/loginmethods/AuthMethodsViewModel.h"
+
+#include "account/AccountProvider.h"
+#include "l10n/L10n.h"
+#include "ui/Notices.h"
+#include "ui/QmlTypes.h"
+#include "ui/screens/loginmethods/AuthMethodsRules.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace tarvex {
+
+namespace {
+
+void notice(const QString& text)
+{
+    if (auto* n = Notices::instance())
+        n->show(text);
+}
+
+void writeClipboard(const QString& text)
+{
+    if (auto* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
+QString message(const QString& key)
+{
+    auto* l10n = L10n::instance();
+    return l10n && !key.isEmpty() ? l10n->adaptor()->property(key.toLatin1().constData()).toString() : QString();
+}
+
+void noticeFailure(std::exception_ptr failure)
+{
+    if (auto* l10n = L10n::instance())
+        notice(authmethods::actionErrorText(failure, l10n->messages()));
+}
+
+} // namespace
+
+// The actions. Each ends in one notice, also when the screen is gone
+// meanwhile; only the busy flag needs the screen.
+struct AuthMethodsFlows {
+    using Self = QPointer<AuthMethodsViewModel>;
+
+    static QCoro::Task<void> detach(Self self, QPointer<AccountProvider> account, bool passphrase)
+    {
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<void> call = passphrase ? account->detachPassphrase() : account->detachEmail();
+            co_await call;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            noticeFailure(failure);
+        else if (auto* l10n = L10n::instance())
+            notice(passphrase ? l10n->messages().amPassphraseDeleted() : l10n->messages().amEmailDeleted());
+        if (self) {
+            self->setBusy(false);
+            Q_EMIT self->actionFinished();
+        }
+    }
+
+    static QCoro::Task<void> attachEmail(Self self, QPointer<AccountProvider> account, QString email, QString password)
+    {
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<void> call = account->attachEmail(email, password);
+            co_await call;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            noticeFailure(failure);
+        else if (auto* l10n = L10n::instance())
+            notice(l10n->messages().amEmailLinkedCheckInbox());
+        if (self) {
+            self->setBusy(false);
+            Q_EMIT self->actionFinished();
+        }
+    }
+
+    static QCoro::Task<void> attachPassphrase(Self self, QPointer<AccountProvider> account)
+    {
+        std::exception_ptr failure;
+        QString passphrase;
+        try {
+            QCoro::Task<QString> call = account->attachPassphrase();
+            passphrase = co_await call;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            noticeFailure(failure);
+            if (self) {
+                self->setBusy(false);
+                Q_EMIT self->actionFinished();
+            }
+            co_return;
+        }
+        if (!self)
+            co_return;
+        // Busy stays until the disclosure is closed.
+        self->disclosed_ = passphrase;
+        self->disclosureOpen_ = true;
+        Q_EMIT self->changed();
+        Q_EMIT self->actionFinished();
+    }
+};
+
+AuthMethodsViewModel::AuthMethodsViewModel(QObject* parent)
+    : AuthMethodsViewModel(SingletonSlot<AccountProvider>::get(), &writeClipboard, parent)
+{
+}
+
+AuthMethodsViewModel::AuthMethodsViewModel(AccountProvider* account, ClipboardWriter clipboard, QObject* parent)
+    : QObject(parent), account_(account), clipboard_(std::move(clipboard))
+{
+    if (account_)
+        connect(account_, &AccountProvider::changed, this, &AuthMethodsViewModel::changed);
+    if (auto* l10n = L10n::instance())
+        connect(l10n, &L10n::changed, this, &AuthMethodsViewModel::changed);
+}
+
+bool AuthMethodsViewModel::passphraseLinked() const
+{
+    return account_ && authmethods::rowsOf(account_->me()).passphraseLinked;
+}
+bool AuthMethodsViewModel::emailLinked() const { return account_ && authmethods::rowsOf(account_->me()).emailLinked; }
+QString AuthMethodsViewModel::emailSubtitle() const
+{
+    return account_ ? authmethods::rowsOf(account_->me()).emailSubtitle : QString();
+}
+bool AuthMethodsViewModel::googleLinked() const { return account_ && authmethods::rowsOf(account_->me()).googleLinked; }
+
+void AuthMethodsViewModel::setBusy(bool busy)
+{
+    if (busy == busy_)
+        return;
+    busy_ = busy;
+    Q_EMIT changed();
+}
+
+bool AuthMethodsViewModel::detachPassphrase()
+{
+    if (busy_ || !account_)
+        return false;
+    setBusy(true);
+    AuthMethodsFlows::detach(QPointer<AuthMethodsViewModel>(this), account_, true);
+    return true;
+}
+
+bool AuthMethodsViewModel::detachEmail()
+{
+    if (busy_ || !account_)
+        return false;
+    setBusy(true);
+    AuthMethodsFlows::detach(QPointer<AuthMethodsViewModel>(this), account_, false);
+    return true;
+}
+
+bool AuthMethodsViewModel::linkEmail(const QString& email, const QString& password)
+{
+    emailError_ = message(authmethods::emailErrorKey(email));
+    passwordError_ = message(authmethods::passwordErrorKey(password));
+    Q_EMIT changed();
+    if (!emailError_.isEmpty() || !passwordError_.isEmpty() || busy_ || !account_)
+        return false;
+    setBusy(true);
+    AuthMethodsFlows::attachEmail(QPointer<AuthMethodsViewModel>(this), account_, email.trimmed(), password);
+    return true;
+}
+
+void AuthMethodsViewModel::clearEmailErrors()
+{
+    emailError_.clear();
+    passwordError_.clear();
+    Q_EMIT changed();
+}
+
+bool AuthMethodsViewModel::linkPassphrase()
+{
+    if (busy_ || !account_)
+        return false;
+    setBusy(true);
+    AuthMethodsFlows::attachPassphrase(QPointer<AuthMethodsViewModel>(this), account_);
+    return true;
+}
+
+void AuthMethodsViewModel::copyDisclosedPassphrase()
+{
+    if (!disclosureOpen_)
+        return;
+    if (clipboard_)
+        clipboard_(disclosed_);
+    if (auto* l10n = L10n::instance())
+        notice(l10n->messages().copied());
+}
+
+void AuthMethodsViewModel::closeDisclosure()
+{
+    if (!disclosureOpen_)
+        return;
+    disclosed_.clear();
+    disclosureOpen_ = false;
+    busy_ = false;
+    Q_EMIT changed();
+}
+
+} // namespace tarvex

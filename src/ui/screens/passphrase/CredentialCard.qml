@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvex
+
+// One disclosed credential: its label, the value as selectable monospace
+// text and a copy button named `<objectName>-copy`.
+Rectangle {
+    id: card
+    property string label
+    property string value
+    signal copy()
+    implicitHeight: column.implicitHeight + 24
+    radius: AppTheme.cardRadius
+    color: AppTheme.card
+    border.width: AppTheme.borderWidth
+    border.color: AppTheme.outlineVariant
+
+    RowLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 8
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            Label { text: card.label; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
+            TextEdit {
+                objectName: card.objectName + "-value"
+                Layout.fillWidth: true
+                text: card.value
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                font.family: Qt.platform.os === "windows" ? "Consolas" : "monospace"
+                font.pixelSize: 17
+                color: AppTheme.onSurface
+                selectionColor: AppTheme.primary
+                selectedTextColor: AppTheme.onPrimary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: card.label + ": " + card.value
+            }
+        }
+        AppIconButton {
+            objectName: card.objectName + "-copy"
+            iconName: "content_copy"
+            tip: L10n.tr.copy
+            onClicked: card.copy()
+        }
+    }
+}

@@ -1,0 +1,71 @@
+#include "ui/screens/passphrase/PassphraseLoginViewModel.h"
+
+#include "account/AccountProvider.h"
+#include "l10n/L10n.h"
+#include "ui/QmlTypes.h"
+#include "ui/screens/login/LoginForm.h"
+#include "ui/screens/passphrase/PassphraseRules.h"
+
+namespace tarvex {
+
+namespace {
+
+QCoro::Task<void> runSignIn(QPointer<PassphraseLoginViewModel> self, QCoro::Task<bool> flow)
+{
+    const bool ok = co_await std::move(flow);
+    if (ok && self)
+        Q_EMIT self->signedIn();
+}
+
+} // namespace
+
+PassphraseLoginViewModel::PassphraseLoginViewModel(QObject* parent)
+    : PassphraseLoginViewModel(SingletonSlot<AccountProvider>::get(), parent)
+{
+}
+
+PassphraseLoginViewModel::PassphraseLoginViewModel(AccountProvider* account, QObject* parent)
+    : QObject(parent), account_(account)
+{
+    if (account_)
+        connect(account_, &AccountProvider::changed, this, &PassphraseLoginViewModel::changed);
+    if (auto* l10n = L10n::instance())
+        connect(l10n, &L10n::changed, this, &PassphraseLoginViewModel::changed);
+}
+
+bool PassphraseLoginViewModel::busy() const { return account_ && account_->busy(); }
+
+QString PassphraseLoginViewModel::errorText() const
+{
+    if (!account_ || !account_->loginError())
+        return {};
+    const QString code = *account_->loginError();
+    const QString key = passphrase::loginErrorKey(code);
+    auto* l10n = L10n::instance();
+    if (!l10n)
+        return code;
+    if (key.isEmpty())
+        return l10n->messages().pliLoginFailed(code);
+    return l10n->adaptor()->property(key.toLatin1().constData()).toString();
+}
+
+QString PassphraseLoginViewModel::formatAccountNumber(const QString& text) const
+{
+    return passphrase::formatAccountNumber(text);
+}
+
+bool PassphraseLoginViewModel::submit(const QString& accountNumber, const QString& passphrase)
+{
+    accountNumberError_ = passphrase::requiredError(accountNumber);
+    passphraseError_ = passphrase::requiredError(passphrase);
+    Q_EMIT changed();
+    if (!accountNumberError_.isEmpty() || !passphraseError_.isEmpty() || busy() || !account_)
+        return false;
+    auto* l10n = L10n::instance();
+    const QString language = l10n ? login::signInLanguageCode(l10n->language()) : QString();
+    auto flow = account_->passphraseLogin(accountNumber, language, passphrase);
+    runSignIn(QPointer<PassphraseLoginViewModel>(this), std::move(flow));
+    return true;
+}
+
+} // namespace tarvex

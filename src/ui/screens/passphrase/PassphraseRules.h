@@ -1,0 +1,38 @@
+#pragma once
+// The rules of the anonymous-account screens, apart from the views: the
+// account-number formatter, the two error tables and the credentials file.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace tarvex::passphrase {
+
+// The account-number field as typed: upper-cased, only "A" to "Z" and "2" to
+// "7" kept, at most eight characters, a dash after the fourth when more follow.
+QString formatAccountNumber(const QString& text);
+
+// "required" when the text is empty after removing surrounding white space,
+// else the empty text.
+QString requiredError(const QString& text);
+
+// The message key for a sign-in error code; empty for a code without a row
+// of its own (shown as the generic failure with the code).
+QString loginErrorKey(const QString& code);
+// The same for the sign-up intro.
+QString signupErrorKey(const QString& code);
+
+// "tarvex-account-" + the account number reduced to A-Z, a-z, 0-9 and "-" + ".txt".
+QString credentialsFileName(const QString& accountNumber);
+
+// The folder the credentials file goes to: the downloads folder when it is
+// known and exists, else the documents folder when it is known; none else.
+std::optional<QString> credentialsFolder(const std::optional<QString>& downloads,
+                                         const std::optional<QString>& documents);
+
+// Replaces `path` with `body` atomically (a temporary file beside it, flushed
+// to disk, then renamed over). The failure's description, or none on success.
+std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& body);
+
+} // namespace tarvex::passphrase

@@ -1,0 +1,141 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import QtMultimedia
+import Tarvex
+
+// The camera scanner: the live picture with a frame in the middle; the first
+// code its mode accepts is handed back through `scanned` (once). Without a
+// usable camera it says why and offers to read a picture file instead.
+Page {
+    id: screen
+    objectName: "qrScannerScreen"
+    property int mode: QrScanMode.Either
+    readonly property alias viewModel: vm
+    signal scanned(string text)
+    signal back()
+
+    background: Rectangle { color: AppTheme.windowBackground }
+
+    QrScannerViewModel {
+        id: vm
+        mode: screen.mode
+        onScanned: (text) => screen.scanned(text)
+    }
+    Component.onCompleted: {
+        vm.attachPreview(preview)
+        vm.start()
+    }
+
+    header: ToolBar {
+        Material.background: AppTheme.windowBackground
+        Material.elevation: 0
+        RowLayout {
+            anchors.fill: parent
+            spacing: 4
+            AppIconButton {
+                objectName: "qrScanner-appbar-back"
+                iconName: "arrow_back"
+                LayoutMirroring.enabled: false
+                rotation: L10n.rightToLeft ? 180 : 0
+                tip: L10n.tr.wizardBack
+                onClicked: screen.back()
+            }
+            Label {
+                Layout.fillWidth: true
+                text: L10n.tr.scanQr
+                font.pixelSize: 20
+                font.weight: Font.Medium
+                elide: Text.ElideRight
+                color: AppTheme.onSurface
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            AppIconButton {
+                objectName: "qrScanner-torch"
+                visible: vm.torchSupported
+                iconName: vm.torchOn ? "flashlight_off" : "flashlight_on"
+                tip: L10n.tr.scanQr
+                onClicked: vm.toggleTorch()
+            }
+            AppIconButton {
+                objectName: "qrScanner-switch-camera"
+                visible: vm.canSwitchCamera
+                iconName: "cameraswitch"
+                tip: L10n.tr.scanQr
+                onClicked: vm.switchCamera()
+            }
+        }
+    }
+
+    VideoOutput {
+        id: preview
+        anchors.fill: parent
+        fillMode: VideoOutput.PreserveAspectCrop
+        visible: vm.running
+    }
+
+    Rectangle {
+        objectName: "qrScanner-frame"
+        visible: vm.running
+        anchors.centerIn: parent
+        width: 260
+        height: 260
+        radius: 20
+        color: "transparent"
+        border.width: 3
+        border.color: AppTheme.primary
+    }
+
+    Rectangle {
+        visible: vm.running
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 60
+        width: hint.implicitWidth + 24
+        height: hint.implicitHeight + 12
+        radius: height / 2
+        color: AppTheme.inverseSurface
+        opacity: 0.85
+        Label {
+            id: hint
+            anchors.centerIn: parent
+            text: L10n.tr.scanQrHint
+            color: AppTheme.onInverseSurface
+        }
+    }
+
+    // No camera picture: why, and a picture file instead.
+    ColumnLayout {
+        objectName: "qrScanner-problem"
+        visible: vm.problem.length > 0
+        anchors.centerIn: parent
+        width: Math.min(400, parent.width - 32)
+        spacing: 14
+        Icon { Layout.alignment: Qt.AlignHCenter; name: "no_photography"; size: 56; color: AppTheme.onSurfaceVariant }
+        Label {
+            objectName: "qrScanner-problem-text"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: vm.problem
+            color: AppTheme.onSurface
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+        }
+        PrimaryButton {
+            objectName: "qrScanner-choose-image"
+            Layout.fillWidth: true
+            text: L10n.tr.scanQrChooseImage
+            onClicked: picker.open()
+        }
+    }
+
+    FileDialog {
+        id: picker
+        nameFilters: ["*.png *.jpg *.jpeg *.bmp *.gif *.webp"]
+        onAccepted: vm.scanImageFile(selectedFile)
+    }
+}

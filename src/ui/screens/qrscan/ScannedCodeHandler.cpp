@@ -1,0 +1,93 @@
+#include "ui/screens/qrscan/ScannedCodeHandler.h"
+
+#include "account/AccountProvider.h"
+#include "l10n/L10n.h"
+#include "tunnel/TunnelProvider.h"
+#include "ui/Notices.h"
+#include "ui/QmlTypes.h"
+#include "ui/screens/qrscan/QrScanRules.h"
+
+namespace tarvex {
+
+namespace {
+
+void notice(const QString& text)
+{
+    if (auto* n = Notices::instance())
+        n->show(text);
+}
+
+const AppLocalizations* messages()
+{
+    auto* l10n = L10n::instance();
+    return l10n ? &l10n->messages() : nullptr;
+}
+
+} // namespace
+
+struct ScannedCodeFlows {
+    static QCoro::Task<void> addServer(QPointer<ScannedCodeHandler> self, QPointer<TunnelProvider> tunnel,
+                                    TunnelConfig config)
+    {
+        QString failure;
+        try {
+            QCoro::Task<void> adding = tunnel->addConfig(std::move(config));
+            co_await adding;
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        } catch (...) {
+            failure = QStringLiteral("unknown failure");
+        }
+        if (const auto* m = messages())
+            notice(failure.isEmpty() ? m->scanQrSuccess() : m->scanQrInvalid() + QStringLiteral(": ") + failure);
+        if (self)
+            Q_EMIT self->handled();
+    }
+};
+
+ScannedCodeHandler::ScannedCodeHandler(QObject* parent)
+    : ScannedCodeHandler(SingletonSlot<AccountProvider>::get(), SingletonSlot<TunnelProvider>::get(), parent)
+{
+}
+
+ScannedCodeHandler::ScannedCodeHandler(AccountProvider* account, TunnelProvider* tunnel, QObject* parent)
+    : QObject(parent), account_(account), tunnel_(tunnel)
+{
+}
+
+void ScannedCodeHandler::handle(const QString& text)
+{
+    const auto* m = messages();
+    if (const auto nonce = parseQrLoginNonce(text)) {
+        if (!account_ || !account_->hasSession()) {
+            if (m)
+                notice(m->qrApproveNeedLogin());
+        } else {
+            Q_EMIT approvalRequested(*nonce);
+        }
+        Q_EMIT handled();
+        return;
+    }
+    const ServerLink link = parseServerLink(text);
+    switch (link.outcome) {
+    case ServerLink::Outcome::Config:
+        if (tunnel_) {
+            ScannedCodeFlows::addServer(QPointer<ScannedCodeHandler>(this), tunnel_, link.config);
+            return;
+        }
+        break;
+    case ServerLink::Outcome::Unreadable:
+        if (m)
+            notice(m->scanQrInvalid() + QStringLiteral(": ") + link.error);
+        Q_EMIT handled();
+        return;
+    case ServerLink::Outcome::NotALink:
+    case ServerLink::Outcome::Invalid:
+        break;
+    }
+    if (m)
+        notice(m->scanQrInvalid());
+    Q_EMIT handled();
+}
+
+} // namespace tarvex

@@ -1,0 +1,96 @@
+// The login-methods screen with the real window, opened the way the account
+// tab opens it: its rows, its dialogs, walked and answered through
+// accessibility.
+
+#include "e2e/AccessibilityWalk.h"
+
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(TarvexPlugin)
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+class LoginMethodsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppHarness> app;
+
+    bool shown(const QString& name) const { return app->find(name) != nullptr; }
+    bool waitShown(const QString& name)
+    {
+        return app->waitForItem(name) && AppHarness::waitUntil([&] {
+            QQuickItem* stack = app->find(QStringLiteral("screenStack"));
+            return !stack || !stack->property("busy").toBool();
+        });
+    }
+    QString textOf(const QString& name) const
+    {
+        QQuickItem* item = app->find(name);
+        return item ? item->property("text").toString() : QString();
+    }
+    QString notice() const
+    {
+        QQuickItem* host = app->find(QStringLiteral("noticeHost"));
+        return host ? host->property("currentText").toString() : QString();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        app = std::make_unique<AppHarness>();
+        QVERIFY(app->ready());
+        app->window()->resize(480, 800);
+        QVERIFY(signInAsDemo(*app));
+        QVERIFY(QMetaObject::invokeMethod(app->window(), "openLoginMethods"));
+        QVERIFY(waitShown(QStringLiteral("am-email-action")));
+    }
+    void cleanup() { app.reset(); }
+
+    void rowsAndDialogs()
+    {
+        // The demo account has both: both rows offer "Delete".
+        QCOMPARE(textOf(QStringLiteral("am-passphrase-action")), QStringLiteral("Delete"));
+        QCOMPARE(textOf(QStringLiteral("am-email-action")), QStringLiteral("Delete"));
+        TARVEX_VERIFY_ALL_NAMED(*app, "login methods");
+        app->screenshot(QStringLiteral("login-methods-en"));
+
+        QVERIFY(pressOn(*app, QStringLiteral("am-email-action")));
+        QVERIFY(waitShown(QStringLiteral("am-detach-email-confirm")));
+        TARVEX_VERIFY_ALL_NAMED(*app, "delete e-mail confirmation");
+        QVERIFY(pressOn(*app, QStringLiteral("am-detach-email-cancel")));
+        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("am-detach-email-confirm")); }));
+
+        QVERIFY(pressOn(*app, QStringLiteral("am-email-action")));
+        QVERIFY(waitShown(QStringLiteral("am-detach-email-confirm")));
+        QVERIFY(pressOn(*app, QStringLiteral("am-detach-email-confirm")));
+        QVERIFY(AppHarness::waitUntil([&] { return notice() == QStringLiteral("Email deleted"); }));
+        QVERIFY(AppHarness::waitUntil([&] { return textOf(QStringLiteral("am-email-action")) == QStringLiteral("Link"); }));
+
+        // Link again: the dialog refuses seven characters.
+        QVERIFY(pressOn(*app, QStringLiteral("am-email-action")));
+        QVERIFY(waitShown(QStringLiteral("am-email-link")));
+        TARVEX_VERIFY_ALL_NAMED(*app, "link e-mail dialog");
+        app->type(app->find(QStringLiteral("am-email-input")), QStringLiteral("again@tarvex.test"));
+        app->type(app->find(QStringLiteral("am-password-input")), QStringLiteral("seven77"));
+        QVERIFY(pressOn(*app, QStringLiteral("am-email-link")));
+        QVERIFY(AppHarness::waitUntil([&] { return textOf(QStringLiteral("am-password-error")) == QStringLiteral("At least 8 characters"); }));
+        app->screenshot(QStringLiteral("login-methods-email-dialog-en"));
+        QVERIFY(pressOn(*app, QStringLiteral("am-email-cancel")));
+        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("am-email-link")); }));
+
+        // The passphrase, now the only method, cannot go.
+        QVERIFY(pressOn(*app, QStringLiteral("am-passphrase-action")));
+        QVERIFY(waitShown(QStringLiteral("am-detach-passphrase-confirm")));
+        QVERIFY(pressOn(*app, QStringLiteral("am-detach-passphrase-confirm")));
+        QVERIFY(AppHarness::waitUntil([&] {
+            return notice() == QStringLiteral("This is your only login method — link another one first");
+        }));
+        QVERIFY(pressOn(*app, QStringLiteral("am-appbar-back")));
+        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("authMethodsScreen")); }));
+    }
+};
+
+QTEST_MAIN(LoginMethodsTest)
+#include "LoginMethodsTest.moc"

@@ -1,0 +1,215 @@
+// The other ways in, with the real window: QR sign-in approved from another
+// device, and the anonymous account signed up, saved to a file, signed out
+// and signed in again with its number and passphrase. Each screen and state
+// is walked as a screen reader meets it.
+
+#include "e2e/AccessibilityWalk.h"
+
+#include "account/AccountProvider.h"
+#include "l10n/L10n.h"
+#include "ui/QmlTypes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(TarvexPlugin)
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+class SignInWaysTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppHarness> app;
+
+    bool shown(const QString& name) const { return app->find(name) != nullptr; }
+    // Shown, and the screen stack's slide-in is over (clicks land where the item ends up).
+    bool waitShown(const QString& name)
+    {
+        return app->waitForItem(name) && AppHarness::waitUntil([&] {
+            QQuickItem* stack = app->find(QStringLiteral("screenStack"));
+            return !stack || !stack->property("busy").toBool();
+        });
+    }
+    bool press(const QString& name) { return pressOn(*app, name); }
+    QString textOf(const QString& name) const
+    {
+        QQuickItem* item = app->find(name);
+        return item ? item->property("text").toString() : QString();
+    }
+    void verifyAllNamed(const char* where) { TARVEX_VERIFY_ALL_NAMED(*app, where); }
+
+    void setLanguage(const char* code) { SingletonSlot<LocaleProvider>::get()->setLocaleCode(QString::fromLatin1(code)); }
+    void setTheme(ThemeProvider::Mode mode) { SingletonSlot<ThemeProvider>::get()->setMode(mode); }
+
+    // Screenshots of the shown screen in English and Persian (and dark).
+    void shoot(const QString& name, bool dark = false)
+    {
+        if (qEnvironmentVariableIsEmpty("TARVEX_SCREENSHOT_DIR"))
+            return;
+        app->screenshot(name + QStringLiteral("-en"));
+        setLanguage("fa");
+        app->screenshot(name + QStringLiteral("-fa"));
+        setLanguage("en");
+        if (dark) {
+            setTheme(ThemeProvider::Mode::Dark);
+            app->screenshot(name + QStringLiteral("-dark"));
+            setTheme(ThemeProvider::Mode::Light);
+        }
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        app = std::make_unique<AppHarness>();
+        QVERIFY(app->ready());
+        app->window()->resize(480, 800);
+    }
+    void cleanup() { app.reset(); }
+
+    void qrSignInApprovedElsewhere()
+    {
+        app->backend.backend.setNextQrNonce(QStringLiteral("a b/c"));
+        QVERIFY(waitShown(QStringLiteral("login-method-qr")));
+        QVERIFY(press(QStringLiteral("login-method-qr")));
+        QVERIFY(waitShown(QStringLiteral("qrLogin-code")));
+        QCOMPARE(textOf(QStringLiteral("qrLogin-code")), QStringLiteral("tarvex-login://?n=a+b%2Fc"));
+        QVERIFY(textOf(QStringLiteral("qrLogin-countdown")).startsWith(QStringLiteral("Expires in ")));
+        verifyAllNamed("QR sign-in, waiting");
+        shoot(QStringLiteral("qr-login-waiting"), true);
+
+        QVERIFY(app->backend.backend.approveQr(QStringLiteral("a b/c"), QString::fromLatin1(BackendHarness::kDemoEmail)));
+        QVERIFY(AppHarness::waitUntil([&] {
+            return app->page() == AuthGate::Page::Main && shown(QStringLiteral("connect-power"))
+                && !shown(QStringLiteral("qrLoginScreen"));
+        }));
+        QCOMPARE(app->root->account()->me()->email, QString::fromLatin1(BackendHarness::kDemoEmail));
+    }
+
+    void qrSignInEndedStates()
+    {
+        // Unsupported: its button leaves for the sign-in screen.
+        app->backend.backend.setFault(QStringLiteral("/v1/auth/qr/start"), standin::Fault::reply(404, "{}").once());
+        QVERIFY(waitShown(QStringLiteral("login-method-qr")));
+        QVERIFY(press(QStringLiteral("login-method-qr")));
+        QVERIFY(waitShown(QStringLiteral("qrLogin-unsupported-action")));
+        verifyAllNamed("QR sign-in, unsupported");
+        shoot(QStringLiteral("qr-login-unsupported"));
+        QVERIFY(press(QStringLiteral("qrLogin-unsupported-action")));
+        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("qrLoginScreen")); }));
+        QVERIFY(shown(QStringLiteral("login-email-input")));
+
+        // Expired: "New QR code" shows a different code.
+        QVERIFY(press(QStringLiteral("login-method-qr")));
+        QVERIFY(waitShown(QStringLiteral("qrLogin-code")));
+        const QString first = textOf(QStringLiteral("qrLogin-code"));
+        const QString nonce = app->backend.backend.qrNonces().last();
+        QVERIFY(app->backend.backend.expireQr(nonce));
+        QVERIFY(waitShown(QStringLiteral("qrLogin-expired-action")));
+        verifyAllNamed("QR sign-in, expired");
+        shoot(QStringLiteral("qr-login-expired"));
+        QVERIFY(press(QStringLiteral("qrLogin-expired-action")));
+        QVERIFY(waitShown(QStringLiteral("qrLogin-code")));
+        QVERIFY(textOf(QStringLiteral("qrLogin-code")) != first);
+
+        // Rejected, then the app bar's back button.
+        QVERIFY(app->backend.backend.rejectQr(app->backend.backend.qrNonces().last()));
+        QVERIFY(waitShown(QStringLiteral("qrLogin-rejected-action")));
+        verifyAllNamed("QR sign-in, rejected");
+        QVERIFY(press(QStringLiteral("qrLogin-appbar-back")));
+        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("qrLoginScreen")); }));
+    }
+
+    // Sign up anonymously, save the file, sign out, sign in again with the
+    // number and passphrase typed into the sign-in screen.
+    void anonymousAccountRoundTrip()
+    {
+        const QString downloads = *Paths::under(app->dir.path()).downloads;
+        QVERIFY(QDir().mkpath(downloads));
+
+        QVERIFY(waitShown(QStringLiteral("login-tabs-1")));
+        QVERIFY(press(QStringLiteral("login-tabs-1")));
+        QVERIFY(waitShown(QStringLiteral("signup-method-passphrase")));
+        QVERIFY(press(QStringLiteral("signup-method-passphrase")));
+        QVERIFY(waitShown(QStringLiteral("psu-generate")));
+        verifyAllNamed("anonymous sign-up, intro");
+        shoot(QStringLiteral("passphrase-signup-intro"), true);
+
+        QVERIFY(press(QStringLiteral("psu-generate")));
+        QVERIFY(waitShown(QStringLiteral("psu-continue")));
+        // Signed in underneath; the disclosure stays until the user leaves.
+        QVERIFY(AppHarness::waitUntil([&] { return app->page() == AuthGate::Page::Main; }));
+        QTest::qWait(200);
+        QVERIFY(shown(QStringLiteral("psu-continue")));
+        const QString number = textOf(QStringLiteral("psu-number-value"));
+        const QString passphrase = textOf(QStringLiteral("psu-passphrase-value"));
+        QVERIFY(!number.isEmpty() && !passphrase.isEmpty());
+        QCOMPARE(app->root->account()->me()->accountNumber, number);
+        verifyAllNamed("anonymous sign-up, disclosure");
+        shoot(QStringLiteral("passphrase-signup-disclosure"), true);
+
+        QVERIFY(press(QStringLiteral("psu-save-file")));
+        const QString file = downloads + QStringLiteral("/tarvex-account-") + number + QStringLiteral(".txt");
+        QVERIFY(AppHarness::waitUntil([&] { return QFile::exists(file); }));
+        QFile saved(file);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QString body = QString::fromUtf8(saved.readAll());
+        QVERIFY(body.contains(QStringLiteral("Account number: ") + number + QLatin1Char('\n')));
+        QVERIFY(body.contains(QStringLiteral("Passphrase: ") + passphrase + QLatin1Char('\n')));
+
+        QVERIFY(!app->find(QStringLiteral("psu-continue"))->isEnabled());
+        QVERIFY(actOn(*app, QStringLiteral("psu-saved"), QAccessibleActionInterface::toggleAction()));
+        QVERIFY(AppHarness::waitUntil([&] { return app->find(QStringLiteral("psu-continue"))->isEnabled(); }));
+        QVERIFY(press(QStringLiteral("psu-continue")));
+        QVERIFY(AppHarness::waitUntil([&] {
+            return !shown(QStringLiteral("passphraseSignupScreen")) && shown(QStringLiteral("connect-power"));
+        }));
+
+        // Signed out through the account's API, then in again by passphrase.
+        app->root->account()->logout();
+        QVERIFY(waitShown(QStringLiteral("login-method-passphrase")));
+        QVERIFY(press(QStringLiteral("login-tabs-0")));
+        QVERIFY(press(QStringLiteral("login-method-passphrase")));
+        QVERIFY(waitShown(QStringLiteral("pli-submit")));
+        verifyAllNamed("passphrase sign-in");
+
+        // Typed in lower case without the dash: the field shows it formatted.
+        app->type(app->find(QStringLiteral("pli-number-input")), number.toLower().remove(QLatin1Char('-')));
+        QCOMPARE(textOf(QStringLiteral("pli-number-input")), number);
+        app->type(app->find(QStringLiteral("pli-passphrase-input")), QStringLiteral("wrong words"));
+        QVERIFY(press(QStringLiteral("pli-submit")));
+        QVERIFY(AppHarness::waitUntil([&] { return textOf(QStringLiteral("pli-error")) == QStringLiteral("Invalid number or passphrase"); }));
+        verifyAllNamed("passphrase sign-in, refused");
+        shoot(QStringLiteral("passphrase-login-error"), true);
+
+        app->find(QStringLiteral("pli-passphrase-input"))->setProperty("text", QString());
+        app->type(app->find(QStringLiteral("pli-passphrase-input")), passphrase);
+        QVERIFY(press(QStringLiteral("pli-submit")));
+        QVERIFY(AppHarness::waitUntil([&] {
+            return app->page() == AuthGate::Page::Main && shown(QStringLiteral("connect-power"))
+                && !shown(QStringLiteral("passphraseLoginScreen"));
+        }));
+        QCOMPARE(app->root->account()->me()->accountNumber, number);
+    }
+
+    void passphraseFieldsAreRequired()
+    {
+        QVERIFY(waitShown(QStringLiteral("login-method-passphrase")));
+        QVERIFY(press(QStringLiteral("login-method-passphrase")));
+        QVERIFY(waitShown(QStringLiteral("pli-submit")));
+        app->type(app->find(QStringLiteral("pli-passphrase-input")), QStringLiteral("   "));
+        app->backend.backend.clearRequests();
+        QVERIFY(press(QStringLiteral("pli-submit")));
+        QVERIFY(waitShown(QStringLiteral("pli-number-error")));
+        QCOMPARE(textOf(QStringLiteral("pli-number-error")), QStringLiteral("required"));
+        QCOMPARE(textOf(QStringLiteral("pli-passphrase-error")), QStringLiteral("required"));
+        QCOMPARE(app->backend.backend.hits(QStringLiteral("/v1/auth/passphrase/login")), 0);
+        QVERIFY(press(QStringLiteral("pli-appbar-back")));
+        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("passphraseLoginScreen")); }));
+    }
+};
+
+QTEST_MAIN(SignInWaysTest)
+#include "SignInWaysTest.moc"

@@ -1,0 +1,187 @@
+// The login-methods screen's rules and view-model, against the stand-in
+// backend with an anonymous (passphrase-only) account.
+
+#include "account/SignInFixture.h"
+#include "backend/HttpTypes.h"
+#include "l10n/L10n.h"
+#include "ui/Notices.h"
+#include "ui/screens/loginmethods/AuthMethodsRules.h"
+#include "ui/screens/loginmethods/AuthMethodsViewModel.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+class AuthMethodsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<L10n> l10n;
+    std::unique_ptr<SignInFixture> fx;
+    QStringList clipboard;
+
+    std::unique_ptr<AuthMethodsViewModel> model()
+    {
+        return std::make_unique<AuthMethodsViewModel>(fx->account.get(), [this](const QString& t) { clipboard << t; });
+    }
+    // Runs an action and returns the notice it ended with.
+    QString noticeOf(AuthMethodsViewModel& vm, const std::function<bool()>& action)
+    {
+        QSignalSpy finished(&vm, &AuthMethodsViewModel::actionFinished);
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        if (!action())
+            return QStringLiteral("<not started>");
+        if (finished.isEmpty() && !finished.wait(10000))
+            return QStringLiteral("<did not finish>");
+        fx->settle();
+        return notices.isEmpty() ? QString() : notices.last()[0].toString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        l10n = std::make_unique<L10n>(QStringList{QStringLiteral("en")});
+        L10n::setInstance(l10n.get());
+    }
+    void init()
+    {
+        clipboard.clear();
+        fx = std::make_unique<SignInFixture>();
+        QVERIFY(fx->harness.ready());
+        fx->start();
+    }
+    void cleanup() { fx.reset(); }
+
+    void rows_data()
+    {
+        QTest::addColumn<bool>("passphrase");
+        QTest::addColumn<bool>("password");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("passphrase only") << true << false << "" << "" << "";
+        QTest::newRow("e-mail with password") << false << true << "a@b.c" << "" << "a@b.c";
+        QTest::newRow("password, empty address") << false << true << "" << "" << "";
+        QTest::newRow("address without password") << false << false << "a@b.c" << "google" << "";
+    }
+    void rows()
+    {
+        QFETCH(bool, passphrase);
+        QFETCH(bool, password);
+        QFETCH(QString, email);
+        QFETCH(QString, provider);
+        QFETCH(QString, subtitle);
+        MeResponse me;
+        me.hasPassphrase = passphrase;
+        me.hasPassword = password;
+        me.email = email;
+        me.oauthProvider = provider;
+        const auto r = authmethods::rowsOf(me);
+        QCOMPARE(r.passphraseLinked, passphrase);
+        QCOMPARE(r.emailLinked, password);
+        QCOMPARE(r.emailSubtitle, subtitle);
+        QCOMPARE(r.googleLinked, provider == QLatin1String("google"));
+        const auto none = authmethods::rowsOf(std::nullopt);
+        QVERIFY(!none.passphraseLinked && !none.emailLinked && !none.googleLinked);
+    }
+
+    void failureTexts()
+    {
+        const AppLocalizations& m = l10n->messages();
+        auto text = [&](auto e) { return authmethods::actionErrorText(std::make_exception_ptr(e), m); };
+        QCOMPARE(text(ApiException(QStringLiteral("last_auth_method"), 409)),
+                 QStringLiteral("This is your only login method — link another one first"));
+        QCOMPARE(text(ApiException(QStringLiteral("email_taken"), 409)),
+                 QStringLiteral("This email is already linked to another account"));
+        QCOMPARE(text(AuthException(QStringLiteral("refresh_rejected"), 401)),
+                 QStringLiteral("Authorization error: refresh_rejected"));
+        QCOMPARE(text(AccountStateFailure(QStringLiteral("server_url_missing"))), QStringLiteral("server_url_missing"));
+        QCOMPARE(text(ApiException(QStringLiteral("HTTP 500: oops"), 500)),
+                 QStringLiteral("Action failed (ApiException(500): HTTP 500: oops)"));
+    }
+
+    void emailDialogValidation()
+    {
+        QCOMPARE(authmethods::emailErrorKey(QString()), QStringLiteral("amInvalidEmail"));
+        QCOMPARE(authmethods::emailErrorKey(QStringLiteral("no-at")), QStringLiteral("amInvalidEmail"));
+        QCOMPARE(authmethods::emailErrorKey(QStringLiteral("a@b")), QString());
+        QCOMPARE(authmethods::passwordErrorKey(QStringLiteral("1234567")), QStringLiteral("amPasswordTooShort"));
+        QCOMPARE(authmethods::passwordErrorKey(QStringLiteral("12345678")), QString());
+    }
+
+    // A passphrase-only account: its one method cannot go; an e-mail is
+    // linked (a seven-character password refused first); then the
+    // passphrase can go, and a new one is disclosed once.
+    void anonymousAccountMethods()
+    {
+        const auto created = run(fx->account->passphraseSignup(QStringLiteral("en")));
+        QVERIFY(created.ok() && created.value->has_value());
+        fx->settle();
+        auto vm = model();
+        QVERIFY(vm->passphraseLinked());
+        QVERIFY(!vm->emailLinked());
+
+        QCOMPARE(noticeOf(*vm, [&] { return vm->detachPassphrase(); }),
+                 QStringLiteral("This is your only login method — link another one first"));
+        QVERIFY(!vm->busy());
+        QVERIFY(vm->passphraseLinked());
+
+        QVERIFY(!vm->linkEmail(QStringLiteral("new@tarvex.test"), QStringLiteral("seven77")));
+        QCOMPARE(vm->passwordError(), QStringLiteral("At least 8 characters"));
+        QVERIFY(!vm->linkEmail(QStringLiteral("nope"), QStringLiteral("long enough")));
+        QCOMPARE(vm->emailError(), QStringLiteral("Enter a valid email"));
+        QCOMPARE(noticeOf(*vm, [&] { return vm->linkEmail(QString::fromLatin1(BackendHarness::kDemoEmail), QStringLiteral("long enough")); }),
+                 QStringLiteral("This email is already linked to another account"));
+        QCOMPARE(noticeOf(*vm, [&] { return vm->linkEmail(QStringLiteral("  new@tarvex.test "), QStringLiteral(" eight888")); }),
+                 QStringLiteral("Email linked. Check your inbox to confirm."));
+        QTRY_VERIFY(vm->emailLinked());
+        // The address went trimmed, the password as typed.
+        QCOMPARE(vm->emailSubtitle(), QStringLiteral("new@tarvex.test"));
+        QVERIFY(fx->backend().state().accountByEmail(QStringLiteral("new@tarvex.test")));
+        QCOMPARE(fx->backend().state().accountByEmail(QStringLiteral("new@tarvex.test"))->password, QStringLiteral(" eight888"));
+
+        QCOMPARE(noticeOf(*vm, [&] { return vm->detachPassphrase(); }), QStringLiteral("Passphrase deleted"));
+        QTRY_VERIFY(!vm->passphraseLinked());
+
+        // A new passphrase: disclosed, the buttons held until "I've saved it".
+        QSignalSpy finished(vm.get(), &AuthMethodsViewModel::actionFinished);
+        QVERIFY(vm->linkPassphrase());
+        QVERIFY(finished.wait(10000));
+        QVERIFY(vm->disclosureOpen());
+        QVERIFY(!vm->disclosedPassphrase().isEmpty());
+        QVERIFY(vm->busy());
+        QVERIFY(!vm->detachEmail());
+        vm->copyDisclosedPassphrase();
+        QCOMPARE(clipboard, QStringList{vm->disclosedPassphrase()});
+        vm->closeDisclosure();
+        QVERIFY(!vm->busy());
+        QVERIFY(vm->disclosedPassphrase().isEmpty());
+        QTRY_VERIFY(vm->passphraseLinked());
+    }
+
+    // The notice comes also when the screen has gone meanwhile.
+    void noticeAfterLeaving()
+    {
+        QVERIFY(fx->login());
+        auto vm = model();
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        fx->backend().setFault(QStringLiteral("/v1/me/auth/email"), standin::Fault::delay(200));
+        QVERIFY(vm->detachEmail());
+        vm.reset();
+        QVERIFY(notices.wait(10000));
+        QCOMPARE(notices.last()[0].toString(), QStringLiteral("Email deleted"));
+    }
+
+    void withoutAServer()
+    {
+        fx = std::make_unique<SignInFixture>();
+        fx->options.builtInBaseUrl.clear();
+        fx->start();
+        auto vm = model();
+        QCOMPARE(noticeOf(*vm, [&] { return vm->detachEmail(); }), QStringLiteral("server_url_missing"));
+    }
+};
+
+QTEST_MAIN(AuthMethodsTest)
+#include "AuthMethodsTest.moc"

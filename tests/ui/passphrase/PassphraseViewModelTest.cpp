@@ -1,0 +1,284 @@
+// The two anonymous-account screens' logic against the stand-in backend:
+// sign-in with number and passphrase, sign-up with its one-time disclosure,
+// copying, and the credentials file.
+
+#include "account/SignInFixture.h"
+#include "l10n/L10n.h"
+#include "ui/Notices.h"
+#include "ui/screens/passphrase/PassphraseLoginViewModel.h"
+#include "ui/screens/passphrase/PassphraseSignupViewModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+Q_DECLARE_METATYPE(tarvex::standin::Fault)
+
+namespace {
+
+constexpr const char* kDemoNumber = "4821773019560042";
+constexpr const char* kDemoPassphrase = "amber birch cedar delta ember fjord";
+
+// Every log line of the process while it is installed.
+struct LogCapture {
+    static QStringList& lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& text) { lines().append(text); }
+    LogCapture() { lines().clear(); previous = qInstallMessageHandler(&handler); }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    QtMessageHandler previous = nullptr;
+};
+
+QString readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
+}
+
+} // namespace
+
+class PassphraseViewModelTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<L10n> l10n;
+    std::unique_ptr<SignInFixture> fx;
+    QTemporaryDir folders;
+    QStringList clipboard;
+
+    Paths paths() const { return Paths::under(folders.path()); }
+
+    std::unique_ptr<PassphraseSignupViewModel> signupModel()
+    {
+        return std::make_unique<PassphraseSignupViewModel>(fx->account.get(), paths(),
+                                                           [this](const QString& t) { clipboard.append(t); });
+    }
+
+    // Signs up through the view-model; the disclosure shows.
+    bool signUp(PassphraseSignupViewModel& vm)
+    {
+        if (!vm.generate())
+            return false;
+        return waitUntil([&] { return vm.disclosed(); });
+    }
+    static bool waitUntil(const std::function<bool()>& done)
+    {
+        QDeadlineTimer deadline(10000);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        l10n = std::make_unique<L10n>(QStringList{QStringLiteral("en")});
+        L10n::setInstance(l10n.get());
+    }
+    void init()
+    {
+        QDir(folders.path()).removeRecursively();
+        QDir().mkpath(folders.path());
+        clipboard.clear();
+        fx = std::make_unique<SignInFixture>();
+        QVERIFY(fx->harness.ready());
+        fx->start();
+    }
+    void cleanup() { fx.reset(); }
+
+    void signInValidatesBeforeSending()
+    {
+        PassphraseLoginViewModel vm(fx->account.get());
+        QVERIFY(!vm.submit(QString(), QStringLiteral("   ")));
+        QCOMPARE(vm.accountNumberError(), QStringLiteral("required"));
+        QCOMPARE(vm.passphraseError(), QStringLiteral("required"));
+        QTest::qWait(50);
+        QCOMPARE(fx->backend().hits(QStringLiteral("/v1/auth/passphrase/login")), 0);
+    }
+
+    // The number goes as shown, the passphrase exactly as typed (spaces kept).
+    void signInSendsWhatWasTypedAndLeaves()
+    {
+        PassphraseLoginViewModel vm(fx->account.get());
+        QSignalSpy left(&vm, &PassphraseLoginViewModel::signedIn);
+        const QString passphrase = QStringLiteral("  ") + QString::fromLatin1(kDemoPassphrase) + QStringLiteral(" ");
+        QVERIFY(vm.submit(QString::fromLatin1(kDemoNumber), passphrase));
+        QVERIFY(vm.busy());
+        QVERIFY(!vm.submit(QString::fromLatin1(kDemoNumber), passphrase)); // a second submit while busy
+        QVERIFY(left.wait(10000));
+        QVERIFY(fx->account->hasSession());
+        const auto sent = fx->backend().requestsTo(QStringLiteral("/v1/auth/passphrase/login"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(QString::fromStdString(sent[0].json().value("passphrase", std::string())), passphrase);
+        QCOMPARE(QString::fromStdString(sent[0].json().value("account_number", std::string())),
+                 QString::fromLatin1(kDemoNumber));
+        QCOMPARE(vm.errorText(), QString());
+    }
+
+    void signInErrorLine_data()
+    {
+        QTest::addColumn<standin::Fault>("fault");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("refused") << standin::Fault::reply(401, R"({"error":"invalid_credentials"})")
+                                 << "Invalid number or passphrase";
+        QTest::newRow("device limit, no row of its own")
+            << standin::Fault::reply(403, R"({"error":"device_limit_reached"})")
+            << "Sign-in failed (device_limit_reached)";
+        QTest::newRow("server failure") << standin::Fault::reply(500, R"({"error":"boom"})")
+                                        << "Server error, please try again later";
+        QTest::newRow("connection closed") << standin::Fault::closed() << "No connection to the server";
+    }
+    void signInErrorLine()
+    {
+        QFETCH(standin::Fault, fault);
+        QFETCH(QString, text);
+        fx->backend().setFault(QStringLiteral("/v1/auth/passphrase/login"), fault);
+        PassphraseLoginViewModel vm(fx->account.get());
+        QSignalSpy left(&vm, &PassphraseLoginViewModel::signedIn);
+        QVERIFY(vm.submit(QString::fromLatin1(kDemoNumber), QString::fromLatin1(kDemoPassphrase)));
+        QTRY_COMPARE_WITH_TIMEOUT(vm.errorText(), text, 10000);
+        QVERIFY(!vm.busy());
+        QCOMPARE(left.count(), 0);
+        QVERIFY(!fx->account->hasSession());
+    }
+
+    void signInWithoutAServer()
+    {
+        fx = std::make_unique<SignInFixture>();
+        fx->options.builtInBaseUrl.clear();
+        fx->start();
+        PassphraseLoginViewModel vm(fx->account.get());
+        QVERIFY(vm.submit(QString::fromLatin1(kDemoNumber), QString::fromLatin1(kDemoPassphrase)));
+        QTRY_COMPARE(vm.errorText(), QStringLiteral("Server is not configured"));
+    }
+
+    // Sign-up, the disclosure, and a sign-in with what it disclosed.
+    void signUpDisclosesCredentialsThatSignInAgain()
+    {
+        LogCapture log;
+        auto vm = signupModel();
+        QVERIFY(signUp(*vm));
+        QVERIFY(fx->account->hasSession());
+        QVERIFY(!vm->accountNumber().isEmpty());
+        QVERIFY(!vm->passphrase().isEmpty());
+        QVERIFY(!vm->generate()); // the account exists: no second one
+        const QString number = vm->accountNumber();
+        const QString passphrase = vm->passphrase();
+
+        fx->account->logout();
+        QTRY_VERIFY(!fx->account->hasSession());
+        PassphraseLoginViewModel login(fx->account.get());
+        QSignalSpy left(&login, &PassphraseLoginViewModel::signedIn);
+        // What the field shows after typing the disclosed number.
+        QVERIFY(login.submit(login.formatAccountNumber(number), passphrase));
+        QVERIFY(left.wait(10000));
+        QCOMPARE(fx->account->me()->accountNumber, number);
+        fx->settle();
+
+        for (const QString& line : LogCapture::lines())
+            QVERIFY2(!line.contains(passphrase), qPrintable(line));
+    }
+
+    void signUpErrorLine()
+    {
+        // A code left by an earlier e-mail sign-in shows until the next flow starts.
+        QVERIFY(!fx->login(BackendHarness::kDemoEmail, "wrong password"));
+        auto vm = signupModel();
+        QCOMPARE(vm->errorText(), QStringLiteral("Failed to create account (invalid_credentials)"));
+
+        fx->backend().setFault(QStringLiteral("/v1/auth/passphrase/signup"),
+                               standin::Fault::reply(403, R"({"error":"device_limit_reached"})"));
+        QVERIFY(vm->generate());
+        QVERIFY(vm->busy());
+        QVERIFY(vm->keepAcrossSignIn());
+        QCOMPARE(vm->errorText(), QString()); // cleared while the new flow runs
+        QTRY_COMPARE_WITH_TIMEOUT(vm->errorText(), QStringLiteral("This device already has an account — sign in to it."),
+                                  10000);
+        QVERIFY(!vm->disclosed());
+        QVERIFY(!vm->keepAcrossSignIn());
+        QVERIFY(!fx->account->hasSession());
+    }
+
+    void copyingAndContinue()
+    {
+        auto vm = signupModel();
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        vm->copyBoth(); // nothing to copy before the disclosure
+        QVERIFY(clipboard.isEmpty());
+        QVERIFY(signUp(*vm));
+
+        vm->copyAccountNumber();
+        vm->copyPassphrase();
+        vm->copyBoth();
+        QCOMPARE(clipboard, (QStringList{vm->accountNumber(), vm->passphrase(), vm->fileBody()}));
+        QCOMPARE(notices.count(), 3);
+        QCOMPARE(notices[0][0].toString(), QStringLiteral("Copied"));
+        QCOMPARE(notices[2][0].toString(), QStringLiteral("Account number and passphrase copied"));
+
+        QVERIFY(!vm->canContinue());
+        vm->setSaved(true);
+        QVERIFY(vm->canContinue());
+        vm->setSaved(false);
+        QVERIFY(!vm->canContinue());
+    }
+
+    void savesTheCredentialsFile()
+    {
+        auto vm = signupModel();
+        QVERIFY(signUp(*vm));
+        QSignalSpy finished(vm.get(), &PassphraseSignupViewModel::fileSaveFinished);
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        const QString expectedBody = QStringLiteral("Tarvex — anonymous account\n\nAccount number: ") + vm->accountNumber()
+            + QStringLiteral("\nPassphrase: ") + vm->passphrase()
+            + QStringLiteral("\n\nKeep this file safe. There is no recovery if you lose either value. "
+                             "Sign in via 'Sign in by passphrase' on the login screen.");
+        const QString name = QStringLiteral("tarvex-account-") + vm->accountNumber() + QStringLiteral(".txt");
+
+        // No downloads folder on disk: the documents folder (which exists) takes it.
+        QVERIFY(QDir().mkpath(*paths().documents));
+        vm->saveFile();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.last()[0].toBool(), true);
+        const QString inDocuments = *paths().documents + QLatin1Char('/') + name;
+        QCOMPARE(readFile(inDocuments), expectedBody);
+        QCOMPARE(notices.last()[0].toString(), QStringLiteral("Saved to ") + QDir::toNativeSeparators(inDocuments));
+
+        // With a downloads folder it goes there; saving again replaces the file.
+        QVERIFY(QDir().mkpath(*paths().downloads));
+        const QString inDownloads = *paths().downloads + QLatin1Char('/') + name;
+        QFile stale(inDownloads);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray(4096, 'x'));
+        stale.close();
+        vm->saveFile();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(readFile(inDownloads), expectedBody);
+        QCOMPARE(QFile(inDownloads).size(), expectedBody.toUtf8().size()); // no BOM, nothing of the old file
+    }
+
+    void aFailedSaveSaysWhy()
+    {
+        auto vm = signupModel();
+        QVERIFY(signUp(*vm));
+        QSignalSpy finished(vm.get(), &PassphraseSignupViewModel::fileSaveFinished);
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        // Neither folder exists on disk: the write into the documents folder fails.
+        vm->saveFile();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.last()[0].toBool(), false);
+        QVERIFY(notices.last()[0].toString().startsWith(QStringLiteral("Could not save file: ")));
+        QVERIFY(!notices.last()[0].toString().contains(vm->passphrase()));
+    }
+};
+
+QTEST_MAIN(PassphraseViewModelTest)
+#include "PassphraseViewModelTest.moc"
