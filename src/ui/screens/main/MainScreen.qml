@@ -33,7 +33,7 @@ Page {
         id: connectPage
         ConnectScreen { wide: main.wide; onOpenRoutes: main.selectTab(1) }
     }
-    Component { id: routesPage; PlaceholderPage { objectName: "routesPlaceholder"; title: L10n.tr.tabRoutes } }
+    Component { id: routesPage; RoutesScreen { wide: main.wide } }
     Component { id: accountPage; PlaceholderPage { objectName: "accountPlaceholder"; title: L10n.tr.tabAccount } }
     Component { id: settingsPage; PlaceholderPage { objectName: "settingsPlaceholder"; title: L10n.tr.tabSettings } }
     readonly property var pages: [connectPage, routesPage, accountPage, settingsPage]
