@@ -10,6 +10,7 @@
 #include "appearance/ThemeProvider.h"
 #include "tunnel/TunnelProvider.h"
 #include "ui/QmlTypes.h"
+#include "ui/Tone.h"
 #include "ui/screens/routes/LocationsViewModel.h"
 
 #include <QCoroTask>
@@ -124,7 +125,7 @@ private Q_SLOTS:
         QVERIFY(press(QStringLiteral("navRail-0")));
         QVERIFY(waitShown(QStringLiteral("connect-power")));
         QVERIFY(press(QStringLiteral("connect-power")));
-        QVERIFY(connected());
+        QVERIFY2(connected(), qPrintable(QStringLiteral("state %1, error %2").arg(int(tunnel()->state())).arg(tunnel()->lastErrorText())));
         QVERIFY2(germany.contains(QString::fromStdString(lastStartConfig().value("server", std::string()))),
                  lastStartConfig().dump().c_str());
 
@@ -141,7 +142,7 @@ private Q_SLOTS:
     {
         QVERIFY(signInAsDemo(*app));
         QVERIFY(press(QStringLiteral("connect-power")));
-        QVERIFY(connected());
+        QVERIFY2(connected(), qPrintable(QStringLiteral("state %1, error %2").arg(int(tunnel()->state())).arg(tunnel()->lastErrorText())));
         QVERIFY(press(QStringLiteral("navRail-1")));
         QVERIFY(waitShown(QStringLiteral("routes-segments-1")));
         QVERIFY(press(QStringLiteral("routes-segments-1")));
@@ -233,7 +234,7 @@ private Q_SLOTS:
         QVERIFY(press(QStringLiteral("navRail-0")));
         QVERIFY(waitShown(QStringLiteral("connect-power")));
         QVERIFY(press(QStringLiteral("connect-power")));
-        QVERIFY(connected());
+        QVERIFY2(connected(), qPrintable(QStringLiteral("state %1, error %2").arg(int(tunnel()->state())).arg(tunnel()->lastErrorText())));
         QVERIFY(press(QStringLiteral("navRail-1")));
         QVERIFY(press(QStringLiteral("routes-segments-2")));
         QVERIFY(waitShown(QStringLiteral("network-ipv6-switch")));
@@ -328,10 +329,15 @@ private Q_SLOTS:
         });
         clock.start();
         QVERIFY(press(QStringLiteral("navRail-1")));
-        qint64 firstFrame = -1;
+        qint64 firstFrame = -1, readyAt = -1;
         QVERIFY(AppHarness::waitUntil([&] {
-            if (firstFrame < 0 && shown(QStringLiteral("routes-country-AE")) && frames > 0 && lastFrame > 0)
+            if (readyAt < 0) {
+                QQuickItem* shownList = item(QStringLiteral("routes-locations-list"));
+                if (shownList && shownList->property("count").toInt() >= 50)
+                    readyAt = clock.elapsed();
+            } else if (lastFrame >= readyAt) {
                 firstFrame = lastFrame;
+            }
             return firstFrame >= 0;
         }));
         // Open every country, so the list holds every server, then scroll it.

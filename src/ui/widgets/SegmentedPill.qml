@@ -20,7 +20,8 @@ Rectangle {
         width: (pill.width - 8) / Math.max(1, pill.labels.length)
         height: pill.height - 8
         y: 4
-        x: 4 + width * pill.currentIndex
+        // The segments run right to left in a mirrored layout; so does the highlight.
+        x: pill.LayoutMirroring.enabled ? pill.width - 4 - width * (pill.currentIndex + 1) : 4 + width * pill.currentIndex
         radius: height / 2
         color: Material.accentColor
         Behavior on x { NumberAnimation { duration: 180 } }

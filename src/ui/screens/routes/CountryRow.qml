@@ -79,25 +79,31 @@ AbstractButton {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            RowLayout {
+            // The name, cut with an ellipsis when space is short, then the code.
+            Item {
                 Layout.fillWidth: true
-                spacing: 6
+                implicitHeight: titleText.implicitHeight
                 Label {
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    id: titleText
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, parent.width - (codeText.visible ? codeText.implicitWidth + 6 : 0))
                     text: row.title
-                    font.bold: !row.isServer
+                    horizontalAlignment: Text.AlignLeft
                     font.weight: row.isServer ? Font.Normal : Font.Bold
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
                 Label {
+                    id: codeText
+                    anchors.left: titleText.right
+                    anchors.leftMargin: 6
+                    anchors.verticalCenter: parent.verticalCenter
                     visible: !row.isServer
                     text: row.codeLabel
                     font.pixelSize: 11
                     color: AppTheme.onSurfaceVariant
                 }
-                Item { Layout.fillWidth: true }
             }
             RowLayout {
                 spacing: 6
@@ -111,6 +117,7 @@ AbstractButton {
                 Label {
                     Layout.fillWidth: row.isServer
                     text: row.isServer ? row.subtitle : row.nodeText
+                    horizontalAlignment: Text.AlignLeft
                     font.pixelSize: 12
                     color: AppTheme.onSurfaceVariant
                     elide: Text.ElideRight

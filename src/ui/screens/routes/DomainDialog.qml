@@ -54,6 +54,7 @@ Dialog {
         AppButton {
             objectName: "domain-dialog-cancel"
             flat: true
+            font.capitalization: Font.MixedCase
             text: L10n.tr.cancel
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
@@ -61,6 +62,7 @@ Dialog {
             objectName: "domain-dialog-save"
             text: L10n.tr.save
             highlighted: true
+            font.capitalization: Font.MixedCase
             enabled: dialog.acceptable
             // Saving goes through save(), which keeps the dialog open on a refusal.
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole

@@ -78,6 +78,7 @@ Item {
                     id: pingButton
                     objectName: "routes-refresh-pings"
                     flat: true
+                    font.capitalization: Font.MixedCase
                     enabled: !vm.pinging
                     text: vm.pinging ? L10n.tr.rtPinging : L10n.tr.rtRefreshPings
                     icon.width: 0
@@ -124,6 +125,7 @@ Item {
                     objectName: "routes-locations-retry"
                     Layout.alignment: Qt.AlignHCenter
                     flat: true
+                    font.capitalization: Font.MixedCase
                     text: L10n.tr.retry
                     onClicked: vm.retry()
                 }

@@ -51,6 +51,7 @@ Item {
                 AppButton {
                     objectName: "policies-add-rule"
                     flat: true
+                    font.capitalization: Font.MixedCase
                     text: L10n.tr.rtAddRule
                     onClicked: dialog.openFor("")
                 }
