@@ -168,13 +168,17 @@ private Q_SLOTS:
         QCOMPARE(rows.data(rows.index(1), LocationRowsModel::PingToneRole).toInt(), tone);
         // Only answered probes make a country's best ping.
         QCOMPARE(rows.data(rows.index(0), LocationRowsModel::HasPingRole).toBool(), tone != int(Tone::Muted));
-        // Every server with a host was probed, with its hostname as SNI.
-        const Json calls = EngineStandin::calls("TarvexTestConnection");
-        QCOMPARE(int(calls.size()), 6);
-        QStringList snis;
-        for (const Json& call : calls)
-            snis << QString::fromStdString(call["args"].dump());
-        QVERIFY2(snis.join(' ').contains("fra2.nodes.tarvex.test"), qPrintable(snis.join(' ')));
+        // Every server with a host was probed, with its hostname as SNI. The
+        // engine logs a call as it returns, so the log may trail the results.
+        QSet<QString> probed;
+        QTRY_VERIFY([&] {
+            probed.clear();
+            for (const Json& call : EngineStandin::calls("TarvexTestConnection"))
+                probed.insert(QString::fromStdString(call["args"].dump()));
+            return probed.size() == 6;
+        }());
+        QVERIFY2(QStringList(probed.values()).join(' ').contains("fra2.nodes.tarvex.test"),
+                 qPrintable(QStringList(probed.values()).join(' ')));
     }
 
     void categorySwitchReachesTheEngine()
