@@ -42,6 +42,11 @@ ApplicationWindow {
     function openPlaceholder(title) {
         screens.push(placeholderScreen, { title: title })
     }
+    // Built by other screens' owners; placeholders until they are connected.
+    function openSecuritySettings() { openPlaceholder(L10n.tr.security) }
+    function openSpeedTest() { openPlaceholder(L10n.tr.speedTest) }
+    function openLogs() { openPlaceholder(L10n.tr.logs) }
+    function openLicences() { screens.push(licencesScreen) }
 
     StackView {
         id: screens
@@ -62,6 +67,10 @@ ApplicationWindow {
             canGoBack: true
             onBack: screens.depth > 1 ? screens.pop() : screens.clear()
         }
+    }
+    Component {
+        id: licencesScreen
+        LicencesPage { onBack: screens.depth > 1 ? screens.pop() : screens.clear() }
     }
     Component { id: spinnerPage; SpinnerPage {} }
     Component {

@@ -229,7 +229,7 @@ private Q_SLOTS:
             return t.currentTab() == 2 && t.shown(QStringLiteral("accountPlaceholder"));
         });
         QTest::newRow("rail tab") << Stage::MainWide << "navRail-3" << press << Check([](AccessibilityTest& t) {
-            return t.currentTab() == 3 && t.shown(QStringLiteral("settingsPlaceholder"));
+            return t.currentTab() == 3 && t.shown(QStringLiteral("settingsScreen"));
         });
         QTest::newRow("power button connects") << Stage::MainNarrow << "connect-power" << press
                                                << Check([](AccessibilityTest& t) {
