@@ -65,7 +65,7 @@ BottomSheet {
                             spacing: 12
                             LocaleFlag { visible: flag.length > 0; code: flag; implicitWidth: 28; implicitHeight: 19.6 }
                             Icon { visible: flag.length === 0 && sheet.objectName === "language-sheet"; name: "language"; size: 20; color: AppTheme.onSurfaceVariant }
-                            Label { Layout.fillWidth: true; text: label; wrapMode: Text.Wrap }
+                            Label { Layout.fillWidth: true; text: label; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignLeft }
                         }
                         onClicked: {
                             sheet.chosen(value)
