@@ -45,7 +45,7 @@ ApplicationWindow {
     // Built by other screens' owners; placeholders until they are connected.
     function openSecuritySettings() { openPlaceholder(L10n.tr.security) }
     function openSpeedTest() { openPlaceholder(L10n.tr.speedTest) }
-    function openLogs() { openPlaceholder(L10n.tr.logs) }
+    function openLogs() { screens.push(logScreen) }
     function openLicences() { screens.push(licencesScreen) }
 
     StackView {
@@ -67,6 +67,10 @@ ApplicationWindow {
             canGoBack: true
             onBack: screens.depth > 1 ? screens.pop() : screens.clear()
         }
+    }
+    Component {
+        id: logScreen
+        LogScreen { onBack: screens.depth > 1 ? screens.pop() : screens.clear() }
     }
     Component {
         id: licencesScreen

@@ -11,6 +11,11 @@
 #include "tunnel/TunnelProvider.h"
 #include "ui/QmlTypes.h"
 
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -117,6 +122,29 @@ private Q_SLOTS:
         shoot(QStringLiteral("licences"));
         QVERIFY(press(QStringLiteral("licences-back")));
         QVERIFY(waitGone(QStringLiteral("licences-list")));
+
+        // The log viewer: the last 200 lines, copy and clear.
+        const QString log = app->dir.filePath(QStringLiteral("local/tarvex/tarvex.log"));
+        QDir().mkpath(QFileInfo(log).path());
+        {
+            QFile f(log);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            for (int i = 1; i <= 201; ++i)
+                f.write("line " + QByteArray::number(i) + "\n");
+        }
+        QVERIFY(reveal(QStringLiteral("settings-logs")));
+        QVERIFY(press(QStringLiteral("settings-logs")));
+        QVERIFY(waitShown(QStringLiteral("logs-copy")));
+        QVERIFY(prop(QStringLiteral("logs-text"), "text").startsWith(QStringLiteral("line 2\n")));
+        TARVEX_VERIFY_ALL_NAMED(*app, "log viewer");
+        shoot(QStringLiteral("logs"));
+        QVERIFY(press(QStringLiteral("logs-copy")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), prop(QStringLiteral("logs-text"), "text"));
+        QVERIFY(press(QStringLiteral("logs-clear")));
+        QVERIFY(waitShown(QStringLiteral("logs-empty")));
+        QCOMPARE(QFileInfo(log).size(), 0);
+        QVERIFY(press(QStringLiteral("logs-back")));
+        QVERIFY(waitGone(QStringLiteral("logs-refresh")));
 
         // Language sheet: Persian mirrors the whole window at once.
         QVERIFY(reveal(QStringLiteral("settings-language")));
