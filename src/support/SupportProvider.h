@@ -41,6 +41,8 @@ public:
     // The service of the attached account, for the support screens; none
     // before the first attachment.
     std::shared_ptr<SupportService> service() const { return service_; }
+    // The engine's log file; none where the local-data folder is unknown.
+    const std::optional<QString>& engineLog() const { return engineLog_; }
 
     // Keeps `account`, makes a new service for it, and starts polling at a
     // sign-in (reading the count at once) or stops it at a sign-out (the

@@ -77,6 +77,8 @@ ApplicationWindow {
     function openLoginMethods() { screens.push(authMethodsScreen) }
     // The connect screen's scan: a server link or another device's sign-in.
     function openConnectScan() { openQrScanner(QrScanMode.Either, (text) => scannedCodes.handle(text)) }
+    function openLogs() { screens.push(logScreen) }
+    function openLicences() { screens.push(licencesScreen) }
 
     StackView {
         id: screens
@@ -132,6 +134,14 @@ ApplicationWindow {
     Component { id: supportFormScreen; SupportScreen { onBack: window.closeScreen(); onOpenTickets: window.openSupportTickets() } }
     Component { id: supportTicketsScreen; SupportTicketsScreen { onBack: window.closeScreen(); onOpenThread: (ticketId) => window.openSupportThread(ticketId) } }
     Component { id: ticketThreadScreen; TicketThreadScreen { onBack: window.closeScreen() } }
+    Component {
+        id: logScreen
+        LogScreen { onBack: screens.depth > 1 ? screens.pop() : screens.clear() }
+    }
+    Component {
+        id: licencesScreen
+        LicencesPage { onBack: screens.depth > 1 ? screens.pop() : screens.clear() }
+    }
     Component { id: spinnerPage; SpinnerPage {} }
     Component {
         id: loginPage

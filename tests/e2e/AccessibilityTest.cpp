@@ -77,7 +77,7 @@ public:
 
     bool onRoutesWithStrip()
     {
-        return press(QStringLiteral("navBar-1")) && waitShown(QStringLiteral("routesPlaceholder"))
+        return press(QStringLiteral("navBar-1")) && waitShown(QStringLiteral("routesScreen"))
             && waitShown(QStringLiteral("connectionStatusBar"));
     }
 
@@ -229,7 +229,7 @@ private Q_SLOTS:
             return t.currentTab() == 2 && t.shown(QStringLiteral("accountPlaceholder"));
         });
         QTest::newRow("rail tab") << Stage::MainWide << "navRail-3" << press << Check([](AccessibilityTest& t) {
-            return t.currentTab() == 3 && t.shown(QStringLiteral("settingsPlaceholder"));
+            return t.currentTab() == 3 && t.shown(QStringLiteral("settingsScreen"));
         });
         QTest::newRow("power button connects") << Stage::MainNarrow << "connect-power" << press
                                                << Check([](AccessibilityTest& t) {
@@ -241,7 +241,7 @@ private Q_SLOTS:
         });
         QTest::newRow("location chip") << Stage::MainNarrow << "connect-location" << press
                                        << Check([](AccessibilityTest& t) {
-            return t.currentTab() == 1 && t.shown(QStringLiteral("routesPlaceholder"));
+            return t.currentTab() == 1 && t.shown(QStringLiteral("routesScreen"));
         });
         QTest::newRow("status strip") << Stage::Connecting << "statusBar-tap" << press << Check([](AccessibilityTest& t) {
             return t.currentTab() == 0 && t.shown(QStringLiteral("connect-power"));

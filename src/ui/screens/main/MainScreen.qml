@@ -50,9 +50,17 @@ Page {
         id: connectPage
         ConnectScreen { wide: main.wide; onOpenRoutes: main.selectTab(1); onOpenSetupWizard: main.openSetupWizard(); onOpenScan: main.openScan() }
     }
-    Component { id: routesPage; PlaceholderPage { objectName: "routesPlaceholder"; title: L10n.tr.tabRoutes } }
+    Component { id: routesPage; RoutesScreen { wide: main.wide } }
     Component { id: accountPage; PlaceholderPage { objectName: "accountPlaceholder"; title: L10n.tr.tabAccount } }
-    Component { id: settingsPage; PlaceholderPage { objectName: "settingsPlaceholder"; title: L10n.tr.tabSettings } }
+    Component {
+        id: settingsPage
+        SettingsScreen {
+            onOpenSecurity: main.ApplicationWindow.window.openSecuritySettings()
+            onOpenSpeedTest: main.ApplicationWindow.window.openSpeedTest()
+            onOpenLogs: main.ApplicationWindow.window.openLogs()
+            onOpenLicences: main.ApplicationWindow.window.openLicences()
+        }
+    }
     readonly property var pages: [connectPage, routesPage, accountPage, settingsPage]
 
     // Wide

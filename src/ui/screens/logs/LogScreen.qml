@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvex
+
+// The end of the engine's log, newest lines in view; copy, clear, refresh.
+Page {
+    id: page
+    objectName: "logScreen"
+    signal back()
+    background: Rectangle { color: AppTheme.windowBackground }
+
+    LogViewModel { id: vm }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 8
+        RowLayout {
+            Layout.fillWidth: true
+            AppIconButton {
+                objectName: "logs-back"
+                iconName: L10n.rightToLeft ? "arrow_forward" : "arrow_back"
+                tip: L10n.tr.wizardBack
+                onClicked: page.back()
+            }
+            Label { Layout.fillWidth: true; text: L10n.tr.logs; font.pixelSize: 20; font.bold: true }
+            AppIconButton { objectName: "logs-copy"; visible: vm.text.length > 0; iconName: "content_copy"; tip: L10n.tr.copy; onClicked: vm.copy() }
+            AppIconButton { objectName: "logs-clear"; visible: vm.text.length > 0; iconName: "delete_outline"; tip: L10n.tr.amDelete; onClicked: vm.clear() }
+            AppIconButton { objectName: "logs-refresh"; iconName: "refresh"; tip: L10n.tr.retry; onClicked: vm.refresh() }
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            BusyIndicator { anchors.centerIn: parent; visible: vm.loading; running: visible }
+            Label {
+                objectName: "logs-empty"
+                anchors.centerIn: parent
+                width: parent.width
+                visible: !vm.loading && vm.text.length === 0
+                text: vm.emptyText
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                color: AppTheme.onSurfaceVariant
+            }
+            ScrollView {
+                id: scroll
+                anchors.fill: parent
+                visible: !vm.loading && vm.text.length > 0
+                ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+                TextArea {
+                    id: area
+                    objectName: "logs-text"
+                    readOnly: true
+                    selectByMouse: true
+                    text: vm.text
+                    font.family: "monospace"
+                    font.pixelSize: 11
+                    wrapMode: TextEdit.NoWrap
+                    textFormat: TextEdit.PlainText
+                    LayoutMirroring.enabled: false
+                    Accessible.name: L10n.tr.logs
+                    // Opened at its end: the newest lines first.
+                    onTextChanged: Qt.callLater(() => scroll.ScrollBar.vertical.position = 1.0 - scroll.ScrollBar.vertical.size)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The rows of the locations list: one per country, and under an open
+// country one per server, so a long catalogue costs only the rows shown.
+
+#include "backend/AccountRecords.h"
+#include "routing/LocationSelection.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QSet>
+
+#include <vector>
+
+namespace tarvex {
+
+class LocationRowsModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        IsServerRole = Qt::UserRole + 1,
+        CodeRole,
+        TitleRole,
+        SubtitleRole,
+        CodeLabelRole,
+        NodeTextRole,
+        ScoreToneRole,
+        HasPingRole,
+        PingTextRole,
+        PingToneRole,
+        CheckedRole,
+        HighlightedRole,
+        ExpandableRole,
+        ExpandedRole,
+        FlagRole,
+    };
+    Q_ENUM(Role)
+
+    explicit LocationRowsModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Countries in the order shown; every server list closed.
+    void setCountries(QList<LocationCountry> countries);
+    const QList<LocationCountry>& countries() const { return countries_; }
+    void setSelection(const LocationSelection& selection);
+    void setPing(const QString& serverId, int latencyMs);
+    const QHash<QString, int>& pings() const { return pings_; }
+    // Opens or closes the server list of the country at `row`.
+    void toggle(int row);
+    // The bundled flag of a country code, or an empty address when there is none.
+    static QString flagSource(const QString& code);
+    // Texts follow the interface language.
+    void retranslate();
+
+    struct Row {
+        int country = 0;
+        int city = -1;  // -1: the country's own row
+        int server = -1;
+    };
+    const Row* rowAt(int row) const;
+
+private:
+    bool expandable(const LocationCountry& country) const;
+    std::vector<Row> serverRows(int country) const;
+
+    QList<LocationCountry> countries_;
+    std::vector<Row> rows_;
+    LocationSelection selection_;
+    QHash<QString, int> pings_;
+    QSet<QString> expanded_;
+    QHash<QString, int> countryOfServer_;
+};
+
+} // namespace tarvex

@@ -1,0 +1,150 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvex
+
+// Where the tunnel exits: automatic, a country or one server.
+Item {
+    id: view
+    objectName: "routes-locations"
+    readonly property color good: AppTheme.good
+
+    LocationsViewModel { id: vm }
+
+    ListView {
+        id: list
+        objectName: "routes-locations-list"
+        anchors.fill: parent
+        clip: true
+        spacing: 0
+        model: vm.rows
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        header: ColumnLayout {
+            width: list.width
+            spacing: 10
+
+            AbstractButton {
+                id: autoCard
+                objectName: "routes-auto-card"
+                Layout.fillWidth: true
+                padding: 14
+                Accessible.role: Accessible.Button
+                Accessible.name: L10n.tr.rtAuto + " " + L10n.tr.rtRecommended + ", " + L10n.tr.rtWePickFastest
+                Accessible.onPressAction: clicked()
+                onClicked: vm.chooseAuto()
+                background: Rectangle {
+                    radius: AppTheme.cardRadius
+                    color: vm.autoSelected ? Qt.rgba(view.good.r, view.good.g, view.good.b, 0.06) : AppTheme.card
+                    border.width: vm.autoSelected ? 1.5 : AppTheme.borderWidth
+                    border.color: vm.autoSelected ? view.good : AppTheme.outlineVariant
+                }
+                contentItem: RowLayout {
+                    spacing: 12
+                    Icon { name: "public"; size: 26; color: view.good }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        RowLayout {
+                            spacing: 6
+                            Label { text: L10n.tr.rtAuto; font.bold: true }
+                            Label { text: L10n.tr.rtRecommended; color: view.good; font.pixelSize: 12 }
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: L10n.tr.rtWePickFastest
+                            font.pixelSize: 12
+                            color: AppTheme.onSurfaceVariant
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                    Icon { objectName: "routes-auto-check"; visible: vm.autoSelected; name: "check_circle"; size: 20; color: view.good }
+                }
+            }
+
+            Label {
+                Layout.fillWidth: true
+                text: L10n.tr.rtPickHint
+                font.pixelSize: 12
+                color: AppTheme.onSurfaceVariant
+                wrapMode: Text.Wrap
+            }
+
+            RowLayout {
+                spacing: 8
+                AppButton {
+                    id: pingButton
+                    objectName: "routes-refresh-pings"
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    enabled: !vm.pinging
+                    text: vm.pinging ? L10n.tr.rtPinging : L10n.tr.rtRefreshPings
+                    icon.width: 0
+                    leftPadding: 12
+                    rightPadding: 14
+                    contentItem: RowLayout {
+                        spacing: 8
+                        BusyIndicator {
+                            visible: vm.pinging
+                            running: vm.pinging
+                            implicitWidth: 18
+                            implicitHeight: 18
+                            padding: 0
+                        }
+                        Icon { visible: !vm.pinging; name: "network_ping"; size: 18; color: AppTheme.primary }
+                        Label { text: pingButton.text; color: pingButton.enabled ? AppTheme.primary : AppTheme.onSurfaceVariant }
+                    }
+                    background: Rectangle {
+                        radius: AppTheme.controlRadius
+                        color: AppTheme.card
+                        border.width: AppTheme.borderWidth
+                        border.color: AppTheme.outline
+                    }
+                    onClicked: vm.refreshPings()
+                }
+            }
+
+            BusyIndicator {
+                objectName: "routes-locations-loading"
+                Layout.alignment: Qt.AlignHCenter
+                visible: vm.loadState === LocationsViewModel.Loading
+                running: visible
+            }
+            ColumnLayout {
+                objectName: "routes-locations-failed"
+                Layout.alignment: Qt.AlignHCenter
+                visible: vm.loadState === LocationsViewModel.Failed
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: L10n.tr.rtLoadLocationsFailed
+                    color: AppTheme.error
+                }
+                AppButton {
+                    objectName: "routes-locations-retry"
+                    Layout.alignment: Qt.AlignHCenter
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    text: L10n.tr.retry
+                    onClicked: vm.retry()
+                }
+            }
+            Label {
+                objectName: "routes-no-locations"
+                Layout.alignment: Qt.AlignHCenter
+                visible: vm.loadState === LocationsViewModel.Empty
+                text: L10n.tr.rtNoLocations
+                color: AppTheme.onSurfaceVariant
+            }
+            Item { implicitHeight: 2 }
+        }
+
+        delegate: CountryRow {
+            width: list.width
+            onChosen: (index) => vm.chooseRow(index)
+            onToggledOpen: (index) => vm.toggleRow(index)
+        }
+        footer: Item { width: list.width; height: 16 }
+    }
+}

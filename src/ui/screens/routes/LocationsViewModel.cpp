@@ -1,0 +1,215 @@
+#include "ui/screens/routes/LocationsViewModel.h"
+
+#include "account/AccountProvider.h"
+#include "core/TimeLimit.h"
+#include "engine/TarvexBridge.h"
+#include "engine/TunnelConfig.h"
+#include "l10n/L10n.h"
+#include "tunnel/TunnelProvider.h"
+#include "ui/Notices.h"
+#include "ui/QmlTypes.h"
+#include "ui/screens/routes/RoutesFormat.h"
+#include "ui/screens/routes/RoutesSupport.h"
+
+#include <memory>
+#include <vector>
+
+namespace tarvex {
+
+namespace {
+QCoro::Task<ConnectionTestResult> engineProbe(QString host, QString sni)
+{
+    return TarvexBridge::testConnection(std::move(host), std::move(sni), QStringLiteral("chrome"));
+}
+} // namespace
+
+LocationsViewModel::LocationsViewModel(QObject* parent)
+    : LocationsViewModel(SingletonSlot<AccountProvider>::get(), SingletonSlot<TunnelProvider>::get(), engineProbe,
+                         Options(), parent)
+{
+}
+
+LocationsViewModel::LocationsViewModel(AccountProvider* account, TunnelProvider* tunnel, Probe probe,
+                                       Options options, QObject* parent)
+    : QObject(parent), account_(account), tunnel_(tunnel), probe_(std::move(probe)), options_(options)
+{
+    if (account_)
+        connect(account_, &AccountProvider::changed, this, &LocationsViewModel::syncSelection);
+    if (L10n* l10n = L10n::instance())
+        connect(l10n, &L10n::changed, this, [this] { rows_.retranslate(); });
+    syncSelection();
+    routes::runDetached(load(false), "location load");
+}
+
+LocationsViewModel::~LocationsViewModel() = default;
+
+bool LocationsViewModel::autoSelected() const
+{
+    return !account_ || account_->locationSelection().isAutomatic();
+}
+
+void LocationsViewModel::syncSelection()
+{
+    if (!account_)
+        return;
+    rows_.setSelection(account_->locationSelection());
+    Q_EMIT selectionChanged();
+}
+
+void LocationsViewModel::setLoadState(LoadState state)
+{
+    if (state == loadState_)
+        return;
+    loadState_ = state;
+    Q_EMIT loadStateChanged();
+}
+
+QCoro::Task<void> LocationsViewModel::load(bool force)
+{
+    QPointer<LocationsViewModel> self(this);
+    const quint64 serial = ++loadSerial_;
+    setLoadState(LoadState::Loading);
+    if (!account_) {
+        rows_.setCountries({});
+        setLoadState(LoadState::Empty);
+        co_return;
+    }
+    QList<LocationCountry> countries;
+    bool failed = false;
+    try {
+        countries = co_await account_->ensureLocations(force);
+    } catch (const std::exception& e) {
+        failed = true;
+        qCWarning(lcRoutes).noquote() << QStringLiteral("locations failed to load: ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        failed = true;
+    }
+    if (!self || serial != loadSerial_)
+        co_return;
+    if (failed) {
+        setLoadState(LoadState::Failed);
+        co_return;
+    }
+    rows_.setCountries(routes::sortedByScore(std::move(countries)));
+    setLoadState(rows_.countries().isEmpty() ? LoadState::Empty : LoadState::Ready);
+}
+
+void LocationsViewModel::retry() { routes::runDetached(load(true), "location load"); }
+
+void LocationsViewModel::toggleRow(int row) { rows_.toggle(row); }
+
+void LocationsViewModel::chooseAuto()
+{
+    routes::runDetached(apply(LocationSelection(), routes::messages().rtAuto()), "location choice");
+}
+
+void LocationsViewModel::chooseRow(int rowIndex)
+{
+    const LocationRowsModel::Row* row = rows_.rowAt(rowIndex);
+    if (!row)
+        return;
+    const LocationCountry& country = rows_.countries()[row->country];
+    LocationSelection selection;
+    selection.country = country.code;
+    QString label = country.code;
+    if (row->city >= 0) {
+        const LocationCity& city = country.cities[row->city];
+        const LocationServer& server = city.servers[row->server];
+        selection.city = city.name;
+        selection.server = server.id;
+        label = routes::serverLabel(server);
+    }
+    routes::runDetached(apply(std::move(selection), std::move(label)), "location choice");
+}
+
+QCoro::Task<void> LocationsViewModel::apply(LocationSelection selection, QString label)
+{
+    QPointer<LocationsViewModel> self(this);
+    if (!account_)
+        co_return;
+    account_->setLocationSelection(std::move(selection));
+    if (!self)
+        co_return;
+    const TunnelState state = tunnel_ ? tunnel_->state() : TunnelState::Disconnected;
+    if (state == TunnelState::Connected || state == TunnelState::Connecting) {
+        QPointer<AccountProvider> account = account_;
+        QPointer<TunnelProvider> tunnel = tunnel_;
+        co_await account->refreshConfig();
+        if (!tunnel)
+            co_return;
+        co_await tunnel->disconnect();
+        if (!tunnel)
+            co_return;
+        co_await tunnel->connect();
+        co_return;
+    }
+    Notices::instance()->show(routes::messages().rtAppliesOnConnect(label), options_.noticeMs);
+}
+
+void LocationsViewModel::refreshPings() { routes::runDetached(runPings(), "ping run"); }
+
+QCoro::Task<void> LocationsViewModel::runPings()
+{
+    QPointer<LocationsViewModel> self(this);
+    if (pinging_ || !account_)
+        co_return;
+    QList<LocationCountry> countries;
+    try {
+        countries = co_await account_->ensureLocations(false);
+    } catch (...) {
+        co_return;
+    }
+    struct Target {
+        QString id;
+        QString host;
+        QString sni;
+    };
+    auto targets = std::make_shared<std::vector<Target>>();
+    for (const LocationCountry& country : countries) {
+        for (const LocationCity& city : country.cities) {
+            for (const LocationServer& server : city.servers) {
+                if (!server.host.isEmpty())
+                    targets->push_back({server.id, server.host,
+                                        server.hostname.isEmpty() ? defaultSniHost() : server.hostname});
+            }
+        }
+    }
+    if (targets->empty() || !self)
+        co_return;
+    pinging_ = true;
+    Q_EMIT pingingChanged();
+
+    auto next = std::make_shared<std::size_t>(0);
+    const Probe probe = probe_;
+    const std::chrono::milliseconds limit = options_.probeLimit;
+    auto worker = [](QPointer<LocationsViewModel> vm, std::shared_ptr<std::vector<Target>> list,
+                     std::shared_ptr<std::size_t> position, Probe run,
+                     std::chrono::milliseconds within) -> QCoro::Task<void> {
+        while (*position < list->size()) {
+            const Target target = (*list)[(*position)++];
+            int latency = -1;
+            try {
+                QCoro::Task<ConnectionTestResult> call = run(target.host, target.sni);
+                const std::optional<ConnectionTestResult> result = co_await awaitWithin(std::move(call), within);
+                if (result && !result->error && result->latencyMs >= 0)
+                    latency = result->latencyMs;
+            } catch (...) {
+                latency = -1;
+            }
+            if (!vm)
+                co_return;
+            vm->rows_.setPing(target.id, latency);
+        }
+    };
+    std::vector<QCoro::Task<void>> workers;
+    for (int i = 0; i < options_.workers; ++i)
+        workers.push_back(worker(self, targets, next, probe, limit));
+    for (QCoro::Task<void>& w : workers)
+        co_await std::move(w);
+    if (!self)
+        co_return;
+    pinging_ = false;
+    Q_EMIT pingingChanged();
+}
+
+} // namespace tarvex

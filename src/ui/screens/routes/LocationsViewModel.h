@@ -1,0 +1,86 @@
+#pragma once
+// The locations view of the routes tab: the catalogue as rows, the marks of
+// the chosen location, the ping run and applying a choice.
+
+#include "engine/ConnectionTestResult.h"
+#include "routing/LocationSelection.h"
+#include "ui/screens/routes/LocationRowsModel.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <functional>
+
+namespace tarvex {
+
+class AccountProvider;
+class TunnelProvider;
+
+class LocationsViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(LoadState loadState READ loadState NOTIFY loadStateChanged)
+    Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
+    Q_PROPERTY(bool autoSelected READ autoSelected NOTIFY selectionChanged)
+    Q_PROPERTY(bool pinging READ pinging NOTIFY pingingChanged)
+
+public:
+    enum class LoadState { Loading, Failed, Empty, Ready };
+    Q_ENUM(LoadState)
+
+    // One probe of a server: its host and the SNI to present.
+    using Probe = std::function<QCoro::Task<ConnectionTestResult>(QString host, QString sni)>;
+
+    struct Options {
+        int workers = 6;
+        std::chrono::milliseconds probeLimit{6000};
+        int noticeMs = 2000;
+    };
+
+    explicit LocationsViewModel(QObject* parent = nullptr);
+    LocationsViewModel(AccountProvider* account, TunnelProvider* tunnel, Probe probe, Options options,
+                       QObject* parent = nullptr);
+    ~LocationsViewModel() override;
+
+    LoadState loadState() const { return loadState_; }
+    QAbstractItemModel* rows() { return &rows_; }
+    LocationRowsModel& rowsModel() { return rows_; }
+    bool autoSelected() const;
+    bool pinging() const { return pinging_; }
+
+    Q_INVOKABLE void chooseAuto();
+    // A country row chooses the whole country, a server row that server.
+    Q_INVOKABLE void chooseRow(int row);
+    Q_INVOKABLE void toggleRow(int row);
+    Q_INVOKABLE void refreshPings();
+    // A load forced past the cache.
+    Q_INVOKABLE void retry();
+
+    // The tasks behind the intents, for tests that await them.
+    QCoro::Task<void> apply(LocationSelection selection, QString label);
+    QCoro::Task<void> runPings();
+    QCoro::Task<void> load(bool force);
+
+Q_SIGNALS:
+    void loadStateChanged();
+    void selectionChanged();
+    void pingingChanged();
+
+private:
+    void setLoadState(LoadState state);
+    void syncSelection();
+
+    QPointer<AccountProvider> account_;
+    QPointer<TunnelProvider> tunnel_;
+    Probe probe_;
+    Options options_;
+    LocationRowsModel rows_;
+    LoadState loadState_ = LoadState::Loading;
+    quint64 loadSerial_ = 0;
+    bool pinging_ = false;
+};
+
+} // namespace tarvex

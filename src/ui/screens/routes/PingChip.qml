@@ -1,0 +1,25 @@
+import QtQuick
+import QtQuick.Controls
+import Tarvex
+
+// A latency in its class colour: the text on a tint of that colour.
+Rectangle {
+    id: chip
+    property string text
+    property int tone: Tone.Muted
+    readonly property color toneColor: AppTheme.tone(tone)
+    implicitWidth: label.implicitWidth + 12
+    implicitHeight: label.implicitHeight + 4
+    radius: 7
+    color: Qt.rgba(toneColor.r, toneColor.g, toneColor.b, 0.10)
+    border.width: 1
+    border.color: Qt.rgba(toneColor.r, toneColor.g, toneColor.b, 0.35)
+    Label {
+        id: label
+        anchors.centerIn: parent
+        text: chip.text
+        color: chip.toneColor
+        font.pixelSize: 11
+        font.weight: Font.DemiBold
+    }
+}

@@ -1,0 +1,200 @@
+#include "ui/screens/routes/PoliciesViewModel.h"
+
+#include "routing/PolicyProvider.h"
+#include "tunnel/TunnelProvider.h"
+#include "ui/Notices.h"
+#include "ui/QmlTypes.h"
+#include "ui/screens/routes/RoutesFormat.h"
+#include "ui/screens/routes/RoutesSupport.h"
+
+namespace tarvex {
+
+QHash<int, QByteArray> PolicyCategoryModel::roleNames() const
+{
+    return {{CodeRole, "code"},   {NameRole, "name"},       {DescriptionRole, "description"},
+            {IconRole, "icon"},   {VerdictRole, "verdict"}, {EnabledRole, "switchedOn"}};
+}
+
+QVariant PolicyCategoryModel::data(const QModelIndex& index, int role) const
+{
+    if (index.parent().isValid() || index.row() < 0 || index.row() >= int(items_.size()))
+        return {};
+    const PolicyCategory& c = items_[index.row()];
+    switch (role) {
+    case CodeRole:
+        return c.code;
+    case NameRole:
+        return c.name;
+    case DescriptionRole:
+        return c.description;
+    case IconRole:
+        return routes::categoryIcon(c.code);
+    case VerdictRole:
+        switch (routes::verdictOf(c.actionOverride, c.defaultAction)) {
+        case routes::Verdict::Vpn:
+            return int(PoliciesViewModel::Vpn);
+        case routes::Verdict::Block:
+            return int(PoliciesViewModel::Block);
+        case routes::Verdict::Direct:
+            return int(PoliciesViewModel::Direct);
+        }
+        return int(PoliciesViewModel::Direct);
+    case EnabledRole:
+        return c.userOverride.value_or(c.serverEnabled);
+    default:
+        return {};
+    }
+}
+
+void PolicyCategoryModel::setCategories(const QList<PolicyCategory>& categories)
+{
+    bool sameCodes = categories.size() == items_.size();
+    for (qsizetype i = 0; sameCodes && i < categories.size(); ++i)
+        sameCodes = categories[i].code == items_[i].code;
+    if (!sameCodes) {
+        beginResetModel();
+        items_ = categories;
+        endResetModel();
+        return;
+    }
+    for (qsizetype i = 0; i < categories.size(); ++i) {
+        if (!(categories[i] == items_[i])) {
+            items_[i] = categories[i];
+            Q_EMIT dataChanged(index(int(i)), index(int(i)));
+        }
+    }
+}
+
+QVariant BypassDomainModel::data(const QModelIndex& index, int role) const
+{
+    if (role != DomainRole || index.parent().isValid() || index.row() < 0 || index.row() >= int(items_.size()))
+        return {};
+    return items_[index.row()];
+}
+
+void BypassDomainModel::setDomains(const QStringList& domains)
+{
+    if (domains == items_)
+        return;
+    if (domains.size() != items_.size()) {
+        beginResetModel();
+        items_ = domains;
+        endResetModel();
+        return;
+    }
+    for (qsizetype i = 0; i < domains.size(); ++i) {
+        if (domains[i] != items_[i]) {
+            items_[i] = domains[i];
+            Q_EMIT dataChanged(index(int(i)), index(int(i)));
+        }
+    }
+}
+
+PoliciesViewModel::PoliciesViewModel(QObject* parent)
+    : PoliciesViewModel(SingletonSlot<PolicyProvider>::get(), SingletonSlot<TunnelProvider>::get(), 2000, parent)
+{
+}
+
+PoliciesViewModel::PoliciesViewModel(PolicyProvider* policy, TunnelProvider* tunnel, int noticeMs, QObject* parent)
+    : QObject(parent), policy_(policy), tunnel_(tunnel), noticeMs_(noticeMs)
+{
+    if (policy_)
+        connect(policy_, &PolicyProvider::changed, this, &PoliciesViewModel::sync);
+    sync();
+}
+
+void PoliciesViewModel::sync()
+{
+    if (!policy_)
+        return;
+    categories_.setCategories(policy_->status().categories);
+    domains_.setDomains(policy_->bypassDomains());
+    Q_EMIT changed();
+}
+
+bool PoliciesViewModel::showNoRules() const
+{
+    if (!policy_)
+        return true;
+    return !policy_->active() && policy_->status().categories.isEmpty() && domains_.domains().isEmpty();
+}
+
+void PoliciesViewModel::refreshStatus()
+{
+    if (policy_)
+        routes::runDetached(policy_->refresh(), "policy refresh");
+}
+
+void PoliciesViewModel::setCategory(const QString& code, bool enabled)
+{
+    if (!policy_)
+        return;
+    // The switch follows the engine's status after the refresh that follows.
+    routes::runDetached([](QPointer<PolicyProvider> p, QString c, bool on) -> QCoro::Task<void> {
+        if (p)
+            co_await p->setCategoryEnabled(c, on);
+    }(policy_, code, enabled), "policy category");
+}
+
+bool PoliciesViewModel::domainAcceptable(const QString& text) const
+{
+    return text.trimmed().isEmpty() || routes::acceptableDomain(text);
+}
+
+bool PoliciesViewModel::saveDomain(const QString& replace, const QString& text)
+{
+    if (!domainAcceptable(text))
+        return false;
+    routes::runDetached(save(replace, text.trimmed()), "bypass domain");
+    return true;
+}
+
+QCoro::Task<void> PoliciesViewModel::save(QString replace, QString domain)
+{
+    QPointer<PoliciesViewModel> self(this);
+    if (domain.isEmpty() || !policy_)
+        co_return;
+    QPointer<PolicyProvider> policy = policy_;
+    if (!replace.isEmpty() && domain != replace) {
+        co_await policy->removePersonalRule(replace);
+        if (!policy)
+            co_return;
+    }
+    co_await policy->addPersonalRule(domain);
+    if (!self)
+        co_return;
+    co_await applyBypass();
+}
+
+void PoliciesViewModel::removeDomain(const QString& domain)
+{
+    routes::runDetached(remove(domain), "bypass domain removal");
+}
+
+QCoro::Task<void> PoliciesViewModel::remove(QString domain)
+{
+    QPointer<PoliciesViewModel> self(this);
+    if (!policy_)
+        co_return;
+    // The rules change before the removal first waits, so the reconnect
+    // below already carries the new domains.
+    routes::runDetached(policy_->removePersonalRule(domain), "bypass domain removal");
+    if (self)
+        co_await applyBypass();
+}
+
+QCoro::Task<void> PoliciesViewModel::applyBypass()
+{
+    if (!tunnel_)
+        co_return;
+    const TunnelState state = tunnel_->state();
+    if (state != TunnelState::Connected && state != TunnelState::Connecting)
+        co_return;
+    Notices::instance()->show(routes::messages().reconnectingApply(), noticeMs_);
+    QPointer<TunnelProvider> tunnel = tunnel_;
+    co_await tunnel->disconnect();
+    if (tunnel)
+        co_await tunnel->connect();
+}
+
+} // namespace tarvex

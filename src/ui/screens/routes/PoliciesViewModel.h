@@ -1,0 +1,97 @@
+#pragma once
+// The policies view of the routes tab: the engine's traffic categories with
+// their switches and the user's bypass domains, each change applied to a
+// running tunnel.
+
+#include "routing/PolicyStatus.h"
+
+#include <QAbstractListModel>
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+namespace tarvex {
+
+class PolicyProvider;
+class TunnelProvider;
+
+class PolicyCategoryModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { CodeRole = Qt::UserRole + 1, NameRole, DescriptionRole, IconRole, VerdictRole, EnabledRole };
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(items_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    // In place when the codes are the same as before.
+    void setCategories(const QList<PolicyCategory>& categories);
+    const QList<PolicyCategory>& categories() const { return items_; }
+
+private:
+    QList<PolicyCategory> items_;
+};
+
+class BypassDomainModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { DomainRole = Qt::UserRole + 1 };
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(items_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override { return {{DomainRole, "domain"}}; }
+    void setDomains(const QStringList& domains);
+    const QStringList& domains() const { return items_; }
+
+private:
+    QStringList items_;
+};
+
+class PoliciesViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QAbstractItemModel* categories READ categories CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* domains READ domains CONSTANT)
+    Q_PROPERTY(bool showNoRules READ showNoRules NOTIFY changed)
+
+public:
+    // How a verdict chip looks.
+    enum Verdict { Vpn, Block, Direct };
+    Q_ENUM(Verdict)
+
+    explicit PoliciesViewModel(QObject* parent = nullptr);
+    PoliciesViewModel(PolicyProvider* policy, TunnelProvider* tunnel, int noticeMs = 2000, QObject* parent = nullptr);
+
+    QAbstractItemModel* categories() { return &categories_; }
+    QAbstractItemModel* domains() { return &domains_; }
+    bool showNoRules() const;
+
+    // Asks the engine for its status once (the view calls it after its first frame).
+    Q_INVOKABLE void refreshStatus();
+    Q_INVOKABLE void setCategory(const QString& code, bool enabled);
+    // Whether the domain dialog may save `text`.
+    Q_INVOKABLE bool domainAcceptable(const QString& text) const;
+    // Saves the dialog: adds `text`, or replaces `replace` with it. False
+    // (nothing done) when the text is refused; the dialog then stays open.
+    Q_INVOKABLE bool saveDomain(const QString& replace, const QString& text);
+    Q_INVOKABLE void removeDomain(const QString& domain);
+
+    QCoro::Task<void> save(QString replace, QString domain);
+    QCoro::Task<void> remove(QString domain);
+    QCoro::Task<void> applyBypass();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void sync();
+
+    QPointer<PolicyProvider> policy_;
+    QPointer<TunnelProvider> tunnel_;
+    int noticeMs_;
+    PolicyCategoryModel categories_;
+    BypassDomainModel domains_;
+};
+
+} // namespace tarvex

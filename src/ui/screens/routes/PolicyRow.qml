@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvex
+
+// A card of the policies view: icon, title and subtitle, a verdict chip and
+// the trailing controls given as children.
+Rectangle {
+    id: row
+    property string icon
+    property string title
+    property string subtitle
+    property int verdict: PoliciesViewModel.Direct
+    default property alias trailing: trailingRow.data
+    readonly property color verdictColor: verdict === PoliciesViewModel.Vpn ? AppTheme.good
+                                        : verdict === PoliciesViewModel.Block ? AppTheme.error
+                                        : AppTheme.onSurface
+    implicitHeight: content.implicitHeight + 20
+    radius: AppTheme.cardRadius
+    color: AppTheme.card
+    border.width: AppTheme.borderWidth
+    border.color: AppTheme.outlineVariant
+
+    RowLayout {
+        id: content
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 8
+        spacing: 10
+        Icon { name: row.icon; size: 20; color: AppTheme.onSurfaceVariant }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                Layout.fillWidth: true
+                text: row.title
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Label {
+                Layout.fillWidth: true
+                visible: row.subtitle.length > 0
+                text: row.subtitle
+                font.pixelSize: 12
+                color: AppTheme.onSurfaceVariant
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
+        // Verdict chip
+        Rectangle {
+            implicitWidth: chipRow.implicitWidth + 12
+            implicitHeight: chipRow.implicitHeight + 6
+            radius: 8
+            color: Qt.rgba(row.verdictColor.r, row.verdictColor.g, row.verdictColor.b, 0.08)
+            border.width: 1
+            border.color: Qt.rgba(row.verdictColor.r, row.verdictColor.g, row.verdictColor.b, 0.40)
+            RowLayout {
+                id: chipRow
+                anchors.centerIn: parent
+                spacing: 4
+                Icon {
+                    size: 12
+                    color: row.verdictColor
+                    name: row.verdict === PoliciesViewModel.Vpn ? "public"
+                        : row.verdict === PoliciesViewModel.Block ? "block" : "north_east"
+                }
+                Label {
+                    font.pixelSize: 11
+                    color: row.verdictColor
+                    text: row.verdict === PoliciesViewModel.Vpn ? L10n.tr.rtVerdictVpn
+                        : row.verdict === PoliciesViewModel.Block ? L10n.tr.rtBlock : L10n.tr.rtDirect
+                }
+            }
+        }
+        RowLayout { id: trailingRow; spacing: 0 }
+    }
+}

@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvex
+
+// The application's name and version, and the libraries and fonts it
+// carries with their licences.
+Page {
+    id: page
+    objectName: "licencesPage"
+    signal back()
+    background: Rectangle { color: AppTheme.windowBackground }
+
+    SettingsViewModel { id: vm }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 8
+        RowLayout {
+            AppIconButton {
+                objectName: "licences-back"
+                iconName: L10n.rightToLeft ? "arrow_forward" : "arrow_back"
+                tip: L10n.tr.wizardBack
+                onClicked: page.back()
+            }
+            Label { text: L10n.tr.licenses; font.pixelSize: 22; font.bold: true }
+        }
+        Label { text: "Tarvex"; font.pixelSize: 18; font.weight: Font.DemiBold }
+        Label { objectName: "licences-version"; text: vm.version; color: AppTheme.onSurfaceVariant }
+        ListView {
+            objectName: "licences-list"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.topMargin: 8
+            clip: true
+            model: vm.licences
+            spacing: 6
+            delegate: Rectangle {
+                required property string value
+                required property string label
+                width: ListView.view.width
+                implicitHeight: entry.implicitHeight + 20
+                radius: AppTheme.cardRadius
+                color: AppTheme.card
+                border.width: AppTheme.borderWidth
+                border.color: AppTheme.outlineVariant
+                ColumnLayout {
+                    id: entry
+                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 12 }
+                    spacing: 2
+                    Label { Layout.fillWidth: true; text: value; font.weight: Font.DemiBold; horizontalAlignment: Text.AlignLeft }
+                    Label { Layout.fillWidth: true; text: label; font.pixelSize: 12; color: AppTheme.onSurfaceVariant; horizontalAlignment: Text.AlignLeft }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,264 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvex
+
+// The settings tab: every application-wide setting in seven sections, and
+// the ways to the security settings, the speed test, the log and the licences.
+Page {
+    id: screen
+    objectName: "settingsScreen"
+    signal openSecurity()
+    signal openSpeedTest()
+    signal openLogs()
+    signal openLicences()
+
+    background: Rectangle { color: AppTheme.windowBackground }
+
+    SettingsViewModel {
+        id: vm
+        onSecurityRequested: screen.openSecurity()
+        onSpeedTestRequested: screen.openSpeedTest()
+        onLogsRequested: screen.openLogs()
+        onLicencesRequested: screen.openLicences()
+    }
+    NetworkSettingsViewModel { id: network }
+    TunnelDnsSheet { id: dnsSheet; model: network }
+    ChoiceSheet {
+        id: fingerprintSheet
+        objectName: "fingerprint-sheet"
+        title: L10n.tr.fingerprintOverrideTitle
+        model: vm.fingerprints
+        current: vm.fingerprint
+        onChosen: (value) => vm.chooseFingerprint(value)
+    }
+    ChoiceSheet {
+        id: themeSheet
+        objectName: "theme-sheet"
+        title: L10n.tr.theme
+        model: vm.themes
+        current: vm.themeValue
+        onChosen: (value) => vm.chooseTheme(value)
+    }
+    ChoiceSheet {
+        id: languageSheet
+        objectName: "language-sheet"
+        title: L10n.tr.language
+        model: vm.languages
+        current: vm.languageValue
+        onChosen: (value) => vm.chooseLanguage(value)
+    }
+
+    component SectionHeader: Label {
+        Layout.fillWidth: true
+        Layout.topMargin: 10
+        font.pixelSize: 12
+        font.weight: Font.DemiBold
+        color: AppTheme.onSurfaceVariant
+    }
+    component Card: Rectangle {
+        default property alias tiles: cardColumn.data
+        Layout.fillWidth: true
+        implicitHeight: cardColumn.implicitHeight
+        radius: AppTheme.cardRadius
+        color: AppTheme.card
+        border.width: AppTheme.borderWidth
+        border.color: AppTheme.outlineVariant
+        ColumnLayout { id: cardColumn; width: parent.width; spacing: 0 }
+    }
+    component Divider: Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: AppTheme.outlineVariant }
+
+    Flickable {
+        id: flick
+        objectName: "settings-list"
+        anchors.fill: parent
+        anchors.margins: 16
+        contentHeight: column.implicitHeight + 16
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            width: flick.width
+            spacing: 6
+
+            Label { text: L10n.tr.settingsTitle; font.pixelSize: 22; font.bold: true }
+
+            SectionHeader { text: L10n.tr.connection }
+            Card {
+                SettingsTile {
+                    objectName: "settings-vpn-mode"
+                    iconName: "vpn_lock"
+                    title: L10n.tr.vpnMode; helpBody: L10n.tr.helpVpnModeBody; helpWhen: L10n.tr.helpVpnModeWhen
+                    subtitle: L10n.tr.vpnModeDesc
+                    hasSwitch: true; switchOn: vm.desktopVpn
+                    onSwitched: (on) => vm.setDesktopVpn(on)
+                }
+                Divider {}
+                SettingsTile {
+                    objectName: "settings-auto-connect"
+                    iconName: "bolt"
+                    title: L10n.tr.autoConnect; helpBody: L10n.tr.helpAutoConnectBody; helpWhen: L10n.tr.helpAutoConnectWhen
+                    subtitle: L10n.tr.autoConnectDesc
+                    hasSwitch: true; switchOn: vm.autoConnect
+                    onSwitched: (on) => vm.setAutoConnect(on)
+                }
+                Divider {}
+                SettingsTile {
+                    objectName: "settings-autostart"
+                    iconName: "power_settings_new"
+                    title: L10n.tr.autostart; helpBody: L10n.tr.helpAutostartBody; helpWhen: L10n.tr.helpAutostartWhen
+                    subtitle: L10n.tr.autostartDesc
+                    hasSwitch: true; switchOn: vm.autostart
+                    onSwitched: (on) => vm.setAutostart(on)
+                }
+            }
+
+            SectionHeader { text: L10n.tr.security }
+            Card {
+                SettingsTile {
+                    objectName: "settings-kill-switch"
+                    iconName: "shield"
+                    title: L10n.tr.killSwitch; helpBody: L10n.tr.helpKillSwitchBody; helpWhen: L10n.tr.helpKillSwitchWhen
+                    subtitle: L10n.tr.killSwitchDesc
+                    hasSwitch: true; switchOn: vm.killSwitch
+                    onSwitched: (on) => vm.setKillSwitch(on)
+                }
+                Divider {}
+                SettingsTile {
+                    objectName: "settings-system-kill-switch"
+                    iconName: "security"
+                    title: L10n.tr.systemKillSwitch; helpBody: L10n.tr.helpSystemKillSwitchBody; helpWhen: L10n.tr.helpSystemKillSwitchWhen
+                    subtitle: L10n.tr.systemKillSwitchDesc
+                    hasSwitch: true; switchOn: vm.systemKillSwitch
+                    onSwitched: (on) => vm.setSystemKillSwitch(on)
+                }
+                Divider {}
+                SettingsTile {
+                    objectName: "settings-app-lock"
+                    iconName: "lock"
+                    title: L10n.tr.lockAppLock; helpBody: L10n.tr.helpAppLockBody; helpWhen: L10n.tr.helpAppLockWhen
+                    subtitle: vm.appLockOn ? L10n.tr.lockAppLockOn : L10n.tr.lockAppLockDesc
+                    chevron: true
+                    onClicked: vm.openSecurity()
+                }
+            }
+
+            SectionHeader { text: L10n.tr.network }
+            Card {
+                SettingsTile {
+                    objectName: "settings-dns"
+                    iconName: "dns"
+                    title: L10n.tr.dns; helpBody: L10n.tr.helpDnsBody; helpWhen: L10n.tr.helpDnsWhen
+                    subtitle: L10n.tr.dnsDesc
+                    value: network.dnsValue
+                    chevron: true
+                    onClicked: dnsSheet.open()
+                }
+                Divider {}
+                SettingsTile {
+                    objectName: "settings-ipv6"
+                    iconName: "block"
+                    title: L10n.tr.disableIPv6; helpBody: L10n.tr.helpDisableIpv6Body; helpWhen: L10n.tr.helpDisableIpv6When
+                    subtitle: network.ipv6Locked ? L10n.tr.disableIPv6LockedHint : L10n.tr.disableIPv6Desc
+                    hasSwitch: true; switchOn: network.disableIPv6; switchEnabled: !network.ipv6Locked
+                    onSwitched: (on) => network.setDisableIPv6(on)
+                }
+            }
+
+            SectionHeader { text: L10n.tr.appearance }
+            Card {
+                SettingsTile {
+                    objectName: "settings-theme"
+                    iconName: "palette"
+                    title: L10n.tr.theme
+                    value: vm.themeName
+                    chevron: true
+                    onClicked: themeSheet.open()
+                }
+                Divider {}
+                SettingsTile {
+                    objectName: "settings-language"
+                    iconName: "language"
+                    title: L10n.tr.language
+                    value: vm.languageName
+                    chevron: true
+                    onClicked: languageSheet.open()
+                }
+            }
+
+            SectionHeader { text: L10n.tr.advanced }
+            Card {
+                SettingsTile {
+                    objectName: "settings-fingerprint"
+                    iconName: "fingerprint"
+                    title: L10n.tr.fingerprintOverride; helpBody: L10n.tr.helpTlsFingerprintBody; helpWhen: L10n.tr.helpTlsFingerprintWhen
+                    subtitle: vm.fingerprintText
+                    chevron: true
+                    onClicked: fingerprintSheet.open()
+                }
+            }
+
+            SectionHeader { text: L10n.tr.diagnostics }
+            Card {
+                SettingsTile {
+                    objectName: "settings-speed-test"
+                    iconName: "speed"
+                    title: L10n.tr.speedTest
+                    subtitle: L10n.tr.speedTestDesc
+                    chevron: true
+                    onClicked: vm.openSpeedTest()
+                }
+            }
+
+            SectionHeader { text: L10n.tr.about }
+            Card {
+                SettingsTile {
+                    objectName: "settings-version"
+                    iconName: "info"
+                    title: L10n.tr.version
+                    value: vm.version
+                }
+                Divider {}
+                SettingsTile {
+                    objectName: "settings-update"
+                    iconName: "system_update"
+                    title: L10n.tr.updateCheckTitle
+                    subtitle: vm.updateSubtitle
+                    tappable: true
+                    onClicked: vm.updateTapped()
+                    trailing: [
+                        BusyIndicator {
+                            visible: vm.updateMark === SettingsViewModel.Progress
+                            running: visible
+                            implicitWidth: 22; implicitHeight: 22; padding: 0
+                        },
+                        Icon {
+                            visible: vm.updateMark === SettingsViewModel.Download
+                            name: "download"; size: 22; color: AppTheme.primary
+                        }
+                    ]
+                }
+                Divider {}
+                SettingsTile {
+                    objectName: "settings-logs"
+                    iconName: "article"
+                    title: L10n.tr.logs
+                    subtitle: L10n.tr.logsDesc
+                    chevron: true
+                    onClicked: vm.openLogs()
+                }
+                Divider {}
+                SettingsTile {
+                    objectName: "settings-licences"
+                    iconName: "description"
+                    title: L10n.tr.licenses
+                    chevron: true
+                    onClicked: vm.openLicences()
+                }
+            }
+        }
+    }
+}

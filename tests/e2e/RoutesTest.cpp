@@ -1,0 +1,372 @@
+// The routes tab in the real window against both stand-ins: choosing a
+// location, the policies and the network settings, each walked as a screen
+// reader meets it; and the time the tab takes with a large catalogue.
+
+#include "e2e/AccessibilityWalk.h"
+#include "e2e/AppHarness.h"
+
+#include "account/AccountProvider.h"
+#include "appearance/LocaleProvider.h"
+#include "appearance/ThemeProvider.h"
+#include "tunnel/TunnelProvider.h"
+#include "ui/QmlTypes.h"
+#include "ui/Tone.h"
+#include "ui/screens/routes/LocationsViewModel.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(TarvexPlugin)
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+namespace {
+// The configuration of the last engine start, in either mode.
+Json lastStartConfig()
+{
+    Json last;
+    std::uint64_t seq = 0;
+    for (const char* name : {"TarvexStartTunnel", "TarvexStartDesktopVPN"}) {
+        for (const Json& call : EngineStandin::calls(name)) {
+            if (call["seq"].get<std::uint64_t>() >= seq) {
+                seq = call["seq"].get<std::uint64_t>();
+                last = call["args"].at(0);
+            }
+        }
+    }
+    return last;
+}
+
+int starts()
+{
+    return int(EngineStandin::calls("TarvexStartTunnel").size() + EngineStandin::calls("TarvexStartDesktopVPN").size());
+}
+} // namespace
+
+class RoutesTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppHarness> app;
+
+    QQuickItem* item(const QString& name) const { return app->find(name); }
+    bool shown(const QString& name) const { return item(name) != nullptr; }
+    bool waitShown(const QString& name) { return app->waitForItem(name); }
+    bool press(const QString& name) { return pressOn(*app, name); }
+    QString prop(const QString& name, const char* property) const
+    {
+        QQuickItem* i = item(name);
+        return i ? i->property(property).toString() : QString();
+    }
+    TunnelProvider* tunnel() const { return app->root->tunnel(); }
+    bool connected() { return AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Connected; }); }
+    QString notice() const { return prop(QStringLiteral("noticeText"), "text"); }
+
+    void shoot(const QString& name)
+    {
+        app->screenshot(QStringLiteral("routes-") + name);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        app = std::make_unique<AppHarness>();
+        QVERIFY(app->ready());
+    }
+    void cleanup()
+    {
+        EngineStandin::release();
+        app.reset();
+    }
+
+    void chooseALocationThenConnect()
+    {
+        QVERIFY(signInAsDemo(*app));
+        // The location chip leads here.
+        QVERIFY(press(QStringLiteral("connect-location")));
+        QVERIFY(waitShown(QStringLiteral("routesScreen")));
+        QVERIFY(waitShown(QStringLiteral("routes-country-DE")));
+        QVERIFY(shown(QStringLiteral("routes-auto-check")));
+        TARVEX_VERIFY_ALL_NAMED(*app, "locations");
+        shoot(QStringLiteral("locations"));
+
+        QCOMPARE(prop(QStringLiteral("routes-country-DE"), "nodeText"), QStringLiteral("2 nodes"));
+        QCOMPARE(prop(QStringLiteral("routes-country-DE"), "title"), QStringLiteral("Germany"));
+        QVERIFY(shown(QStringLiteral("routes-expand-DE")));
+        QVERIFY(!shown(QStringLiteral("routes-expand-NL")));
+        QVERIFY(press(QStringLiteral("routes-expand-DE")));
+        QVERIFY(waitShown(QStringLiteral("routes-server-2")));
+        QCOMPARE(prop(QStringLiteral("routes-server-2"), "title"), QStringLiteral("fra2.nodes.tarvex.test"));
+        TARVEX_VERIFY_ALL_NAMED(*app, "locations, Germany open");
+        shoot(QStringLiteral("locations-open"));
+
+        // Pings: the engine answers 79 for every server.
+        EngineStandin::script("TarvexTestConnection", {{"reply", R"({"latency_ms":79})"}});
+        QVERIFY(press(QStringLiteral("routes-refresh-pings")));
+        QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("routes-server-2-ping")); }));
+        QVERIFY(AppHarness::waitUntil([&] { return prop(QStringLiteral("routes-server-2-ping"), "text") == QStringLiteral("79 ms"); }));
+        QCOMPARE(item(QStringLiteral("routes-server-2-ping"))->property("tone").toInt(), int(Tone::Good));
+        QVERIFY(AppHarness::waitUntil([&] { return item(QStringLiteral("routes-refresh-pings"))->isEnabled(); }));
+        EngineStandin::unscript("TarvexTestConnection");
+
+        // Disconnected: the choice waits for the next connect.
+        QVERIFY(press(QStringLiteral("routes-country-DE")));
+        QVERIFY(AppHarness::waitUntil([&] { return notice() == QStringLiteral("DE — applies on connect"); }));
+        QVERIFY(!shown(QStringLiteral("routes-auto-check")));
+        QCOMPARE(starts(), 0);
+        const QStringList germany{QStringLiteral("127.0.0.1:18501"), QStringLiteral("127.0.0.1:18502")};
+        QVERIFY(AppHarness::waitUntil([&] {
+            return tunnel()->activeConfig() && germany.contains(tunnel()->activeConfig()->server)
+                && tunnel()->configs().size() == 2;
+        }));
+        QVERIFY(press(QStringLiteral("navRail-0")));
+        QVERIFY(waitShown(QStringLiteral("connect-power")));
+        QVERIFY(press(QStringLiteral("connect-power")));
+        QVERIFY2(connected(), qPrintable(QStringLiteral("state %1, error %2").arg(int(tunnel()->state())).arg(tunnel()->lastErrorText())));
+        QVERIFY2(germany.contains(QString::fromStdString(lastStartConfig().value("server", std::string()))),
+                 lastStartConfig().dump().c_str());
+
+        // Connected: a choice reconnects to the new place without a notice.
+        QVERIFY(press(QStringLiteral("navRail-1")));
+        QVERIFY(waitShown(QStringLiteral("routes-country-NL")));
+        const int before = starts();
+        QVERIFY(press(QStringLiteral("routes-country-NL")));
+        QVERIFY(AppHarness::waitUntil([&] { return starts() > before && tunnel()->state() == TunnelState::Connected; }));
+        QCOMPARE(QString::fromStdString(lastStartConfig().value("server", std::string())), QStringLiteral("127.0.0.1:18503"));
+    }
+
+    void policiesReachTheTunnel()
+    {
+        QVERIFY(signInAsDemo(*app));
+        QVERIFY(press(QStringLiteral("connect-power")));
+        QVERIFY2(connected(), qPrintable(QStringLiteral("state %1, error %2").arg(int(tunnel()->state())).arg(tunnel()->lastErrorText())));
+        QVERIFY(press(QStringLiteral("navRail-1")));
+        QVERIFY(waitShown(QStringLiteral("routes-segments-1")));
+        QVERIFY(press(QStringLiteral("routes-segments-1")));
+        QVERIFY(waitShown(QStringLiteral("routes-policies")));
+        QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("policies-add-rule")); }));
+
+        // A category switched off reaches the engine.
+        const Json categories = EngineStandin::state()["policy"]["categories"];
+        QVERIFY2(categories.is_object() && !categories.empty(), categories.dump().c_str());
+        QString code;
+        QVERIFY(AppHarness::waitUntil([&] {
+            for (QQuickItem* i : app->shownItems()) {
+                if (i->objectName().startsWith(QStringLiteral("policy-category-")) && i->property("checked").toBool()) {
+                    code = i->objectName().mid(16);
+                    return true;
+                }
+            }
+            return false;
+        }));
+        TARVEX_VERIFY_ALL_NAMED(*app, "policies");
+        shoot(QStringLiteral("policies"));
+        QVERIFY(actOn(*app, QStringLiteral("policy-category-") + code, QAccessibleActionInterface::toggleAction()));
+        QVERIFY(AppHarness::waitUntil([&] {
+            const Json c = EngineStandin::state()["policy"]["categories"];
+            return c.contains(code.toStdString()) && c[code.toStdString()] == Json(false);
+        }));
+
+        // A bypass domain added while connected reconnects with it.
+        QVERIFY(press(QStringLiteral("policies-add-rule")));
+        QVERIFY(waitShown(QStringLiteral("domain-dialog-input")));
+        TARVEX_VERIFY_ALL_NAMED(*app, "domain dialog");
+        app->type(item(QStringLiteral("domain-dialog-input")), QStringLiteral("bad domain"));
+        QVERIFY(!item(QStringLiteral("domain-dialog-save"))->isEnabled());
+        shoot(QStringLiteral("domain-refused"));
+        item(QStringLiteral("domain-dialog-input"))->setProperty("text", QStringLiteral("example.com"));
+        const int before = starts();
+        QVERIFY(press(QStringLiteral("domain-dialog-save")));
+        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("domain-dialog-input")); }));
+        QVERIFY(AppHarness::waitUntil([&] { return notice() == QStringLiteral("Reconnecting to apply…"); }));
+        QVERIFY(AppHarness::waitUntil([&] { return starts() > before && tunnel()->state() == TunnelState::Connected; }));
+        const Json domains = lastStartConfig().value("split_tunnel_domains", Json::array());
+        QVERIFY2(domains.dump().find("example.com") != std::string::npos, lastStartConfig().dump().c_str());
+        QVERIFY(waitShown(QStringLiteral("policy-domain-edit-0")));
+        TARVEX_VERIFY_ALL_NAMED(*app, "policies with a domain");
+        shoot(QStringLiteral("policies-domain"));
+    }
+
+    void networkSettings()
+    {
+        QVERIFY(signInAsDemo(*app));
+        QVERIFY(press(QStringLiteral("navRail-1")));
+        QVERIFY(waitShown(QStringLiteral("routes-segments-2")));
+        QVERIFY(press(QStringLiteral("routes-segments-2")));
+        QVERIFY(waitShown(QStringLiteral("network-dns-tile")));
+        QVERIFY(item(QStringLiteral("network-ipv6-switch"))->isEnabled());
+        TARVEX_VERIFY_ALL_NAMED(*app, "network");
+        shoot(QStringLiteral("network"));
+
+        QVERIFY(press(QStringLiteral("network-dns-tile")));
+        QVERIFY(waitShown(QStringLiteral("dns-custom-input")));
+        TARVEX_VERIFY_ALL_NAMED(*app, "DNS sheet");
+        app->type(item(QStringLiteral("dns-custom-input")), QStringLiteral("dns.example"));
+        QVERIFY(press(QStringLiteral("dns-custom-apply")));
+        QTest::qWait(100);
+        QVERIFY2(shown(QStringLiteral("dns-custom-input")), "a refused entry keeps the sheet open");
+        shoot(QStringLiteral("dns-refused"));
+        item(QStringLiteral("dns-custom-input"))->setProperty("text", QStringLiteral(" 10.0.0.1 "));
+        QVERIFY(press(QStringLiteral("dns-custom-apply")));
+        QVERIFY(AppHarness::waitUntil([&] { return tunnel()->dnsUpstream() == QStringLiteral("10.0.0.1:53"); }));
+        QVERIFY(AppHarness::waitUntil([&] { return prop(QStringLiteral("network-dns-value"), "text") == QStringLiteral("10.0.0.1"); }));
+        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("dns-custom-input")); }));
+
+        QVERIFY(press(QStringLiteral("network-dns-tile")));
+        QVERIFY(waitShown(QStringLiteral("dns-preset-0")));
+        QVERIFY(press(QStringLiteral("dns-preset-0")));
+        QVERIFY(AppHarness::waitUntil([&] { return prop(QStringLiteral("network-dns-value"), "text") == QStringLiteral("Cloudflare"); }));
+        QCOMPARE(tunnel()->dnsUpstream(), QStringLiteral("1.1.1.1:53"));
+        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("dns-preset-0")); }));
+
+        // The help sheet of the DNS tile.
+        QVERIFY(press(QStringLiteral("network-dns-title-help")));
+        QVERIFY(waitShown(QStringLiteral("network-dns-title-help-sheet-close")));
+        TARVEX_VERIFY_ALL_NAMED(*app, "DNS help");
+        shoot(QStringLiteral("dns-help"));
+        QVERIFY(press(QStringLiteral("network-dns-title-help-sheet-close")));
+        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("network-dns-title-help-sheet-close")); }));
+
+        // Connected, IPv6 is locked; the DNS tile stays usable.
+        QVERIFY(press(QStringLiteral("navRail-0")));
+        QVERIFY(waitShown(QStringLiteral("connect-power")));
+        QVERIFY(press(QStringLiteral("connect-power")));
+        QVERIFY2(connected(), qPrintable(QStringLiteral("state %1, error %2").arg(int(tunnel()->state())).arg(tunnel()->lastErrorText())));
+        QVERIFY(press(QStringLiteral("navRail-1")));
+        QVERIFY(press(QStringLiteral("routes-segments-2")));
+        QVERIFY(waitShown(QStringLiteral("network-ipv6-switch")));
+        QVERIFY(!item(QStringLiteral("network-ipv6-switch"))->isEnabled());
+        QCOMPARE(prop(QStringLiteral("network-ipv6-subtitle"), "text"), QStringLiteral("Disconnect the tunnel to change this"));
+        QVERIFY(item(QStringLiteral("network-dns-tile"))->isEnabled());
+    }
+
+    void failedLoadShowsRetry()
+    {
+        app->backend.backend.setFault(QStringLiteral("/v1/locations"), standin::Fault::reply(503, R"({"error":"down"})"));
+        QVERIFY(signInAsDemo(*app));
+        QVERIFY(press(QStringLiteral("navRail-1")));
+        QVERIFY(waitShown(QStringLiteral("routes-locations-retry")));
+        QVERIFY(!shown(QStringLiteral("routes-no-locations")));
+        TARVEX_VERIFY_ALL_NAMED(*app, "failed load");
+        shoot(QStringLiteral("failed"));
+        app->backend.backend.clearFaults();
+        QVERIFY(press(QStringLiteral("routes-locations-retry")));
+        QVERIFY(waitShown(QStringLiteral("routes-country-DE")));
+        QVERIFY(!shown(QStringLiteral("routes-locations-retry")));
+    }
+
+    // Persian (right to left), narrow, and the dark theme.
+    void looksInPersianNarrowAndDark()
+    {
+        QVERIFY(signInAsDemo(*app));
+        app->window()->resize(480, 800);
+        QVERIFY(waitShown(QStringLiteral("bottomNavBar")));
+        QVERIFY(press(QStringLiteral("navBar-1")));
+        QVERIFY(waitShown(QStringLiteral("routes-country-DE")));
+        shoot(QStringLiteral("narrow-en"));
+        QVERIFY(SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("fa")));
+        QVERIFY(AppHarness::waitUntil([&] { return prop(QStringLiteral("routes-title"), "text") != QStringLiteral("Routes"); }));
+        QVERIFY(press(QStringLiteral("routes-expand-DE")));
+        QVERIFY(waitShown(QStringLiteral("routes-server-1")));
+        TARVEX_VERIFY_ALL_NAMED(*app, "locations in Persian");
+        shoot(QStringLiteral("narrow-fa"));
+        QVERIFY(press(QStringLiteral("routes-segments-1")));
+        QVERIFY(waitShown(QStringLiteral("policies-add-rule")));
+        shoot(QStringLiteral("policies-fa"));
+        QVERIFY(press(QStringLiteral("routes-segments-2")));
+        QVERIFY(waitShown(QStringLiteral("network-dns-tile")));
+        shoot(QStringLiteral("network-fa"));
+        QVERIFY(SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("en")));
+        QVERIFY(SingletonSlot<ThemeProvider>::get()->setMode(ThemeProvider::Mode::Dark));
+        QVERIFY(press(QStringLiteral("routes-segments-0")));
+        QVERIFY(waitShown(QStringLiteral("routes-country-DE")));
+        shoot(QStringLiteral("narrow-dark"));
+        QVERIFY(press(QStringLiteral("routes-segments-1")));
+        QVERIFY(waitShown(QStringLiteral("policies-add-rule")));
+        shoot(QStringLiteral("policies-dark"));
+    }
+
+    // 5,000 servers in 50 countries: the time from the tab press to the tab's
+    // first frame, and the longest gap between frames while scrolling.
+    void largeCatalogueOpensAndScrolls()
+    {
+        QVERIFY(signInAsDemo(*app));
+        Json& servers = app->backend.backend.state().servers;
+        const char* codes[] = {"AE", "AM", "AR", "AT", "AU", "AZ", "BE", "BG", "BR", "BY", "CA", "CH", "CL", "CO",
+                               "CZ", "DK", "EE", "EG", "ES", "FR", "GB", "GE", "GR", "HK", "HR", "HU", "ID", "IE",
+                               "IL", "IN", "IR", "IT", "KR", "KZ", "LT", "LU", "LV", "MD", "MX", "MY", "NO", "NZ",
+                               "PH", "PL", "PT", "RO", "RS", "SA", "SE", "SG"};
+        for (int i = 0; servers.size() < 5000; ++i) {
+            const std::string code = codes[i % 50];
+            servers.push_back(Json{{"id", "x-" + std::to_string(i)}, {"country", code}, {"region", "x"},
+                                   {"city", "City " + std::to_string(i % 7)}, {"host", "127.0.0.1:" + std::to_string(20000 + i)},
+                                   {"hostname", "n" + std::to_string(i) + ".nodes.tarvex.test"}, {"score", 40 + i % 60},
+                                   {"jurisdiction", code}, {"traffic_log_enabled", false}, {"traffic_log_retention_days", 0}});
+        }
+        AccountProvider* account = app->root->account();
+        QList<LocationCountry> loaded;
+        QCoro::waitFor([](AccountProvider* a, QList<LocationCountry>* out) -> QCoro::Task<void> {
+            *out = co_await a->ensureLocations(true);
+        }(account, &loaded));
+        int total = 0;
+        for (const LocationCountry& c : loaded)
+            for (const LocationCity& city : c.cities)
+                total += int(city.servers.size());
+        QVERIFY2(total >= 5000, qPrintable(QString::number(total)));
+
+        QQuickWindow* window = app->window();
+        int frames = 0;
+        QElapsedTimer clock;
+        qint64 lastFrame = 0, longestGap = 0;
+        const auto conn = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+            const qint64 now = clock.elapsed();
+            longestGap = std::max(longestGap, now - lastFrame);
+            lastFrame = now;
+            ++frames;
+        });
+        clock.start();
+        QVERIFY(press(QStringLiteral("navRail-1")));
+        qint64 firstFrame = -1, readyAt = -1;
+        QVERIFY(AppHarness::waitUntil([&] {
+            if (readyAt < 0) {
+                QQuickItem* shownList = item(QStringLiteral("routes-locations-list"));
+                if (shownList && shownList->property("count").toInt() >= 50)
+                    readyAt = clock.elapsed();
+            } else if (lastFrame >= readyAt) {
+                firstFrame = lastFrame;
+            }
+            return firstFrame >= 0;
+        }));
+        // Open every country, so the list holds every server, then scroll it.
+        QQuickItem* list = item(QStringLiteral("routes-locations-list"));
+        QVERIFY(list);
+        auto* vm = item(QStringLiteral("routes-locations"))->findChild<LocationsViewModel*>();
+        QVERIFY(vm);
+        QElapsedTimer opening;
+        opening.start();
+        for (int row = vm->rowsModel().rowCount() - 1; row >= 0; --row)
+            vm->toggleRow(row);
+        const qint64 openAll = opening.elapsed();
+        QVERIFY(vm->rowsModel().rowCount() >= 5000);
+        longestGap = 0;
+        lastFrame = clock.elapsed();
+        const int before = frames;
+        for (int step = 0; step < 120; ++step) {
+            list->setProperty("contentY", list->property("contentY").toReal() + 90);
+            QTest::qWait(16);
+        }
+        const int scrolled = frames - before;
+        qInfo("routes tab with %d servers: first frame after %lld ms; every country opened in %lld ms; "
+              "%d frames while scrolling, longest gap %lld ms",
+              total, firstFrame, openAll, scrolled, longestGap);
+        QObject::disconnect(conn);
+        QVERIFY(scrolled > 10);
+        QVERIFY2(firstFrame < 3000, qPrintable(QString::number(firstFrame)));
+    }
+};
+
+QTEST_MAIN(RoutesTest)
+#include "RoutesTest.moc"

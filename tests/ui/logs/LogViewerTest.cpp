@@ -1,0 +1,137 @@
+// The log viewer: the bounded tail, line endings, read errors, copy and clear.
+
+#include "ui/Notices.h"
+#include "ui/screens/logs/LogTail.h"
+#include "ui/screens/logs/LogViewModel.h"
+
+#include <QClipboard>
+#include <QCoroTask>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarvex;
+
+namespace {
+QString numbered(int count, const char* ending = "\n")
+{
+    QString out;
+    for (int i = 1; i <= count; ++i)
+        out += QStringLiteral("line ") + QString::number(i) + QLatin1String(ending);
+    return out;
+}
+} // namespace
+
+class LogViewerTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    QString write(const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(QStringLiteral("tarvex.log"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+        return path;
+    }
+
+private Q_SLOTS:
+    void tails_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("200 lines whole") << numbered(200).toUtf8() << "line 1" << "line 200" << 200;
+        QTest::newRow("201 lines from the second") << numbered(201).toUtf8() << "line 2" << "line 201" << 200;
+        QTest::newRow("CR LF") << numbered(3, "\r\n").toUtf8() << "line 1" << "line 3" << 3;
+        QTest::newRow("lone CR") << numbered(3, "\r").toUtf8() << "line 1" << "line 3" << 3;
+        QTest::newRow("no final break") << QByteArray("a\nb") << "a" << "b" << 2;
+        QTest::newRow("empty") << QByteArray() << "" << "" << 0;
+    }
+    void tails()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(int, lines);
+        const logs::LogTail tail = logs::readLogTail(write(bytes));
+        QVERIFY(tail.exists);
+        QVERIFY(!tail.error);
+        const QStringList got = tail.text.isEmpty() ? QStringList() : tail.text.split('\n');
+        QCOMPARE(got.size(), lines);
+        if (lines > 0) {
+            QCOMPARE(got.first(), first);
+            QCOMPARE(got.last(), last);
+        }
+    }
+
+    // A large file is read only at its end: a line cut by the window is dropped.
+    void largeFileIsReadAsABoundedTail()
+    {
+        const QString path = write(numbered(100000).toUtf8());
+        const logs::LogTail tail = logs::readLogTail(path, 200, 4096);
+        const QStringList got = tail.text.split('\n');
+        QVERIFY(got.size() < 400);
+        QCOMPARE(got.last(), QStringLiteral("line 100000"));
+        QVERIFY(got.first().startsWith(QStringLiteral("line ")));
+        QVERIFY(!got.first().isEmpty());
+    }
+
+    void unreadableTextAndMissingFile()
+    {
+        const logs::LogTail bad = logs::readLogTail(write(QByteArray("ok\n\xff\xfe bad\n")));
+        QVERIFY(bad.error);
+        const logs::LogTail missing = logs::readLogTail(dir.filePath("none.log"));
+        QVERIFY(!missing.exists);
+        QVERIFY(!missing.error);
+    }
+
+    void viewModelCopiesAndClears()
+    {
+        const QString path = write(numbered(201).toUtf8());
+        LogViewModel vm(path, 1000);
+        QTRY_VERIFY(!vm.loading());
+        QVERIFY(vm.text().startsWith(QStringLiteral("line 2\n")));
+        QVERIFY(vm.text().endsWith(QStringLiteral("line 201")));
+
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        vm.copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), vm.text());
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices[0][0].toString(), QStringLiteral("Logs copied to clipboard"));
+        QCOMPARE(notices[0][1].toInt(), 1000);
+
+        QCoro::waitFor(vm.clearLogs());
+        QVERIFY(vm.text().isEmpty());
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(QFileInfo(path).size(), 0);
+        QCOMPARE(notices.size(), 2);
+        QCOMPARE(notices[1][0].toString(), QStringLiteral("Logs cleared"));
+        QCOMPARE(vm.emptyText(), QStringLiteral("No log file found at:\n") + path);
+    }
+
+    void unreadableFileShowsTheError()
+    {
+        LogViewModel vm(write(QByteArray("\xff\xfe")), 1000);
+        QTRY_VERIFY(!vm.loading());
+        QVERIFY(vm.text().startsWith(QStringLiteral("Error reading logs: ")));
+    }
+
+    // Without a local-data folder nothing is read or written.
+    void withoutALocalDataFolder()
+    {
+        LogViewModel vm(std::nullopt, 1000);
+        QTRY_VERIFY(!vm.loading());
+        QVERIFY(vm.text().isEmpty());
+        QCOMPARE(vm.emptyText(), QStringLiteral("No log file found at:\n\\tarvex\\tarvex.log"));
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        QCoro::waitFor(vm.clearLogs());
+        QCOMPARE(notices.size(), 0);
+    }
+};
+
+QTEST_MAIN(LogViewerTest)
+#include "LogViewerTest.moc"

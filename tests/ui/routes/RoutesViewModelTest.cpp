@@ -1,0 +1,258 @@
+// The routes tab's view-models against the stand-in backend and engine.
+
+#include "account/SignInFixture.h"
+#include "tunnel/TunnelFixture.h"
+
+#include "routing/PolicyProvider.h"
+#include "engine/TarvexBridge.h"
+#include "ui/Notices.h"
+#include "ui/Tone.h"
+#include "ui/screens/routes/LocationsViewModel.h"
+#include "ui/screens/routes/NetworkSettingsViewModel.h"
+#include "ui/screens/routes/PoliciesViewModel.h"
+
+#include <QCoroTask>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tarvex;
+using namespace tarvex::test;
+using namespace std::chrono_literals;
+
+namespace {
+QString textAt(QAbstractItemModel* model, int row, int role)
+{
+    return model->data(model->index(row, 0), role).toString();
+}
+
+int rowOf(LocationRowsModel& rows, const QString& code)
+{
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const auto* row = rows.rowAt(i);
+        if (row->city < 0 && rows.countries()[row->country].code == code)
+            return i;
+    }
+    return -1;
+}
+} // namespace
+
+class RoutesViewModelTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SignInFixture> fx;
+    std::unique_ptr<TunnelFixture> tunnelFx;
+
+    std::unique_ptr<LocationsViewModel> locations(std::chrono::milliseconds probeLimit = 6s)
+    {
+        LocationsViewModel::Options options;
+        options.probeLimit = probeLimit;
+        LocationsViewModel::Probe probe = [](QString host, QString sni) {
+            return TarvexBridge::testConnection(std::move(host), std::move(sni), QStringLiteral("chrome"));
+        };
+        return std::make_unique<LocationsViewModel>(fx->account.get(), tunnelFx->tunnel.get(), probe, options);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fx = std::make_unique<SignInFixture>();
+        fx->start();
+        QVERIFY(fx->login());
+        tunnelFx = std::make_unique<TunnelFixture>();
+    }
+    void cleanup()
+    {
+        EngineStandin::release();
+        tunnelFx.reset();
+        fx.reset();
+    }
+
+    void catalogueShowsSortedCountriesThatOpenIntoServers()
+    {
+        auto vm = locations();
+        QTRY_COMPARE(vm->loadState(), LocationsViewModel::LoadState::Ready);
+        LocationRowsModel& rows = vm->rowsModel();
+        QStringList codes;
+        for (int i = 0; i < rows.rowCount(); ++i)
+            codes << textAt(&rows, i, LocationRowsModel::CodeRole);
+        QCOMPARE(codes, QStringList({"DE", "NL", "FI", "US", "JP"}));
+        QCOMPARE(textAt(&rows, 0, LocationRowsModel::TitleRole), QStringLiteral("Germany"));
+        QCOMPARE(textAt(&rows, 0, LocationRowsModel::NodeTextRole), QStringLiteral("2 nodes"));
+        QVERIFY(rows.data(rows.index(0), LocationRowsModel::ExpandableRole).toBool());
+        QVERIFY(!rows.data(rows.index(1), LocationRowsModel::ExpandableRole).toBool());
+        QVERIFY(vm->autoSelected());
+
+        vm->toggleRow(1); // NL has one server
+        QCOMPARE(rows.rowCount(), 5);
+        vm->toggleRow(0);
+        QCOMPARE(rows.rowCount(), 7);
+        QCOMPARE(textAt(&rows, 1, LocationRowsModel::TitleRole), QStringLiteral("fra1.nodes.tarvex.test"));
+        QCOMPARE(textAt(&rows, 2, LocationRowsModel::SubtitleRole), QStringLiteral("Frankfurt"));
+    }
+
+    void failedLoadOffersRetryAndRetryGoesPastTheCache()
+    {
+        fx->backend().setFault(QStringLiteral("/v1/locations"), standin::Fault::reply(503, R"({"error":"down"})"));
+        auto vm = locations();
+        QTRY_COMPARE(vm->loadState(), LocationsViewModel::LoadState::Ready); // the cached catalogue
+        vm->retry();
+        QTRY_COMPARE(vm->loadState(), LocationsViewModel::LoadState::Failed);
+        QCOMPARE(vm->rowsModel().rowCount(), 5); // the rows stay, the failure shows
+        fx->backend().clearFaults();
+        fx->backend().clearRequests();
+        vm->retry();
+        QTRY_COMPARE(vm->loadState(), LocationsViewModel::LoadState::Ready);
+        QVERIFY(fx->backend().hits(QStringLiteral("/v1/locations")) >= 1);
+    }
+
+    void choosingWhileDisconnectedStoresTheChoiceAndSaysWhenItApplies()
+    {
+        auto vm = locations();
+        QTRY_COMPARE(vm->loadState(), LocationsViewModel::LoadState::Ready);
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        vm->chooseRow(rowOf(vm->rowsModel(), "DE"));
+        QTRY_COMPARE(notices.size(), 1);
+        QCOMPARE(notices[0][0].toString(), QStringLiteral("DE — applies on connect"));
+        QCOMPARE(notices[0][1].toInt(), 2000);
+        QCOMPARE(fx->account->locationSelection().country, std::optional<QString>("DE"));
+        QVERIFY(!fx->account->locationSelection().server);
+        QVERIFY(!vm->autoSelected());
+        QVERIFY(vm->rowsModel().data(vm->rowsModel().index(0), LocationRowsModel::CheckedRole).toBool());
+        QCOMPARE(count("TarvexStartTunnel") + count("TarvexStartDesktopVPN"), 0);
+
+        // A server of an open country, then the automatic choice again.
+        vm->toggleRow(0);
+        vm->chooseRow(2);
+        QTRY_COMPARE(notices.size(), 2);
+        QCOMPARE(notices[1][0].toString(), QStringLiteral("fra2.nodes.tarvex.test — applies on connect"));
+        QCOMPARE(fx->account->locationSelection().server, std::optional<QString>("de-fra-2"));
+        QCOMPARE(fx->account->locationSelection().city, std::optional<QString>("Frankfurt"));
+        QVERIFY(vm->rowsModel().data(vm->rowsModel().index(2), LocationRowsModel::CheckedRole).toBool());
+        QVERIFY(!vm->rowsModel().data(vm->rowsModel().index(0), LocationRowsModel::CheckedRole).toBool());
+        vm->chooseAuto();
+        QTRY_COMPARE(notices.size(), 3);
+        QVERIFY(fx->account->locationSelection().isAutomatic());
+        QVERIFY(vm->autoSelected());
+    }
+
+    // Each probe's answer is shown in its class; a probe past its limit is n/a.
+    void pingsShowTheEngineAnswers_data()
+    {
+        QTest::addColumn<QString>("reply"); // empty: the probe hangs
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("tone");
+        QTest::newRow("79") << R"({"latency_ms":79})" << "79 ms" << int(Tone::Good);
+        QTest::newRow("80") << R"({"latency_ms":80})" << "80 ms" << int(Tone::Warn);
+        QTest::newRow("refused") << R"({"latency_ms":-1,"error":"connection refused"})" << "n/a" << int(Tone::Muted);
+        QTest::newRow("timeout") << "" << "n/a" << int(Tone::Muted);
+    }
+    void pingsShowTheEngineAnswers()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, text);
+        QFETCH(int, tone);
+        if (reply.isEmpty())
+            EngineStandin::script("TarvexTestConnection", {{"hang", true}});
+        else
+            EngineStandin::script("TarvexTestConnection", {{"reply", reply.toStdString()}});
+        auto vm = locations(150ms);
+        QTRY_COMPARE(vm->loadState(), LocationsViewModel::LoadState::Ready);
+        vm->toggleRow(0);
+        QSignalSpy pinging(vm.get(), &LocationsViewModel::pingingChanged);
+        QCoro::waitFor(vm->runPings());
+        QCOMPARE(pinging.size(), 2);
+        QVERIFY(!vm->pinging());
+        LocationRowsModel& rows = vm->rowsModel();
+        QCOMPARE(rows.pings().size(), 6);
+        QCOMPARE(textAt(&rows, 1, LocationRowsModel::PingTextRole), text);
+        QCOMPARE(rows.data(rows.index(1), LocationRowsModel::PingToneRole).toInt(), tone);
+        // Only answered probes make a country's best ping.
+        QCOMPARE(rows.data(rows.index(0), LocationRowsModel::HasPingRole).toBool(), tone != int(Tone::Muted));
+        // Every server with a host was probed, with its hostname as SNI. The
+        // engine logs a call as it returns, so the log may trail the results.
+        QSet<QString> probed;
+        QTRY_VERIFY([&] {
+            probed.clear();
+            for (const Json& call : EngineStandin::calls("TarvexTestConnection"))
+                probed.insert(QString::fromStdString(call["args"].dump()));
+            return probed.size() == 6;
+        }());
+        QVERIFY2(QStringList(probed.values()).join(' ').contains("fra2.nodes.tarvex.test"),
+                 qPrintable(QStringList(probed.values()).join(' ')));
+    }
+
+    void categorySwitchReachesTheEngine()
+    {
+        PolicyProvider policy(tunnelFx->prefs, 1h);
+        PoliciesViewModel vm(&policy, tunnelFx->tunnel.get(), 2000);
+        QCoro::waitFor(policy.refresh());
+        QAbstractItemModel* categories = vm.categories();
+        QVERIFY(categories->rowCount() > 0);
+        const QString code = textAt(categories, 0, PolicyCategoryModel::CodeRole);
+        const bool before = categories->data(categories->index(0, 0), PolicyCategoryModel::EnabledRole).toBool();
+        vm.setCategory(code, !before);
+        QTRY_COMPARE(count("TarvexSetPolicyCategoryEnabled"), 1);
+        const QString args = QString::fromStdString(EngineStandin::calls("TarvexSetPolicyCategoryEnabled")[0]["args"].dump());
+        QVERIFY2(args.contains(code), qPrintable(args));
+        QTRY_COMPARE(categories->data(categories->index(0, 0), PolicyCategoryModel::EnabledRole).toBool(), !before);
+    }
+
+    void domainDialogRulesAndEdits()
+    {
+        EngineStandin::set({{"categories", Json::array()}});
+        PolicyProvider policy(tunnelFx->prefs, 1h);
+        PoliciesViewModel vm(&policy, tunnelFx->tunnel.get(), 2000);
+        QCoro::waitFor(policy.refresh());
+        QVERIFY(vm.showNoRules());
+
+        // Refused: the dialog stays open and nothing is stored.
+        for (const char* bad : {"bad domain.com", "example.com/path", "example.com:443"}) {
+            QVERIFY(!vm.domainAcceptable(bad));
+            QVERIFY(!vm.saveDomain({}, bad));
+        }
+        QVERIFY(vm.saveDomain({}, "   ")); // an empty field closes and changes nothing
+        QCoro::waitFor(vm.save({}, " Example.com "));
+        QCoro::waitFor(vm.save({}, "b.example"));
+        QCOMPARE(policy.bypassDomains(), QStringList({"example.com", "b.example"}));
+        QVERIFY(!vm.showNoRules());
+        QCOMPARE(vm.domains()->rowCount(), 2);
+
+        QCoro::waitFor(vm.save("example.com", "example.com")); // same text: nothing changes
+        QCOMPARE(policy.bypassDomains(), QStringList({"example.com", "b.example"}));
+        QCoro::waitFor(vm.save("example.com", "b.example")); // into an existing one: only the removal
+        QCOMPARE(policy.bypassDomains(), QStringList({"b.example"}));
+        QCoro::waitFor(vm.save("b.example", "B.Example")); // letter case: removed and added again
+        QCOMPARE(policy.bypassDomains(), QStringList({"b.example"}));
+        vm.removeDomain("b.example");
+        QTRY_VERIFY(policy.bypassDomains().isEmpty());
+        QVERIFY(vm.showNoRules());
+        // Disconnected: nothing reconnects.
+        QCOMPARE(count("TarvexStartTunnel") + count("TarvexStartDesktopVPN"), 0);
+    }
+
+    void customDnsIsCheckedAndStored()
+    {
+        TunnelProvider& tunnel = *tunnelFx->tunnel;
+        NetworkSettingsViewModel vm(&tunnel);
+        QVERIFY(!vm.ipv6Locked());
+        QVERIFY(vm.submitCustomDns(" 10.0.0.1 "));
+        QTRY_COMPARE(tunnel.dnsUpstream(), QStringLiteral("10.0.0.1:53"));
+        QCOMPARE(vm.dnsValue(), QStringLiteral("10.0.0.1"));
+        QVERIFY(!vm.submitCustomDns("dns.example; rm -rf"));
+        QVERIFY(!vm.submitCustomDns("1.1.1.1:99999"));
+        QCOMPARE(tunnel.dnsUpstream(), QStringLiteral("10.0.0.1:53"));
+        QVERIFY(vm.submitCustomDns("  "));
+        QCOMPARE(tunnel.dnsUpstream(), QStringLiteral("10.0.0.1:53"));
+        vm.chooseDns(textAt(vm.presets(), 0, DnsPresetModel::UpstreamRole));
+        QTRY_COMPARE(tunnel.dnsUpstream(), QStringLiteral("1.1.1.1:53"));
+        QCOMPARE(vm.dnsValue(), QStringLiteral("Cloudflare"));
+        QCOMPARE(textAt(vm.presets(), 2, DnsPresetModel::LabelRole), QStringLiteral("Quad9 (9.9.9.9) — malware filter"));
+
+        const bool before = vm.disableIPv6();
+        vm.setDisableIPv6(!before);
+        QCOMPARE(tunnel.disableIPv6(), !before);
+    }
+};
+
+QTEST_MAIN(RoutesViewModelTest)
+#include "RoutesViewModelTest.moc"

@@ -1,0 +1,129 @@
+// The settings tab's rules and its view-model against the stand-in engine.
+
+#include "tunnel/TunnelFixture.h"
+
+#include "appearance/LocaleProvider.h"
+#include "l10n/AppLocalizations.h"
+#include "ui/Notices.h"
+#include "ui/screens/settings/SettingsFormat.h"
+#include "ui/screens/settings/SettingsViewModel.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tarvex;
+using namespace tarvex::test;
+using CheckState = UpdateProvider::CheckState;
+
+Q_DECLARE_METATYPE(tarvex::UpdateProvider::CheckState)
+Q_DECLARE_METATYPE(tarvex::settings::UpdateMark)
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<AppLocalizations> en = makeAppLocalizationsEn();
+
+private Q_SLOTS:
+    void init() { EngineStandin::reset(); }
+    void cleanup() { EngineStandin::reset(); }
+
+    void fingerprintChoices()
+    {
+        const QStringList& choices = settings::fingerprintChoices();
+        QCOMPARE(choices.size(), 14);
+        QCOMPARE(choices.first(), QString());
+        QCOMPARE(choices.last(), QStringLiteral("edge_106"));
+        QCOMPARE(settings::fingerprintLabel({}, *en), QStringLiteral("Auto (use server pool)"));
+        QCOMPARE(settings::fingerprintLabel("chrome_120", *en), QStringLiteral("chrome_120"));
+    }
+
+    void versionIsTheUserAgentsLastPart()
+    {
+        QCOMPARE(settings::versionFromUserAgent("tarvex-windows/1.4.2"), QStringLiteral("1.4.2"));
+        QCOMPARE(settings::versionFromUserAgent("a/b/0.1.0"), QStringLiteral("0.1.0"));
+        QCOMPARE(settings::versionFromUserAgent("plain"), QStringLiteral("plain"));
+    }
+
+    void updateTile_data()
+    {
+        QTest::addColumn<CheckState>("state");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<settings::UpdateMark>("mark");
+        QTest::newRow("idle") << CheckState::Idle << "" << "" << settings::UpdateMark::None;
+        QTest::newRow("idle, snoozed offer") << CheckState::Idle << "0.2.0" << en->updateAvailableTitle("v0.2.0")
+                                            << settings::UpdateMark::Download;
+        QTest::newRow("checking") << CheckState::Checking << "0.2.0" << "" << settings::UpdateMark::Progress;
+        QTest::newRow("up to date") << CheckState::UpToDate << "" << "You're on the latest version" << settings::UpdateMark::None;
+        QTest::newRow("available") << CheckState::Available << "0.2.0" << en->updateAvailableTitle("v0.2.0")
+                                   << settings::UpdateMark::Download;
+        QTest::newRow("failed") << CheckState::Error << "" << "Couldn't check for updates" << settings::UpdateMark::None;
+    }
+    void updateTile()
+    {
+        QFETCH(CheckState, state);
+        QFETCH(QString, offered);
+        const settings::UpdateLook look = settings::updateLook(state, offered, *en);
+        QTEST(look.subtitle, "subtitle");
+        QTEST(look.mark, "mark");
+    }
+
+    void fingerprintSurvivesARestartAndAutoRemovesIt()
+    {
+        TunnelFixture fx;
+        SettingsViewModel vm({fx.tunnel.get()}, {});
+        QCOMPARE(vm.fingerprintText(), QStringLiteral("Auto (use server pool)"));
+        QCOMPARE(vm.fingerprints()->rowCount(), 14);
+        vm.chooseFingerprint("chrome_120");
+        QCOMPARE(vm.fingerprintText(), QStringLiteral("chrome_120"));
+        vm.chooseFingerprint("not_a_choice");
+        QCOMPARE(vm.fingerprint(), QStringLiteral("chrome_120"));
+
+        auto restarted = std::make_unique<TunnelProvider>(fx.prefs, fx.secrets, fx.clock, fx.resolver, fastTimings());
+        fx.wait(restarted->loadConfig());
+        QCOMPARE(restarted->tlsFingerprintOverride(), QStringLiteral("chrome_120"));
+
+        vm.chooseFingerprint(QString());
+        QCOMPARE(vm.fingerprintText(), QStringLiteral("Auto (use server pool)"));
+        QVERIFY(!fx.prefs.contains(QStringLiteral("tls_fingerprint_override"))
+                && !fx.prefs.contains(QStringLiteral("flutter.tls_fingerprint_override")));
+    }
+
+    void refusedAutostartTurnsBackWithTheEnginesText()
+    {
+        TunnelFixture fx;
+        SettingsViewModel vm({fx.tunnel.get()}, {});
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        EngineStandin::script("TarvexInstallAutostart", {{"reply", "access denied by policy"}});
+        QCoro::waitFor(vm.applyAutostart(true));
+        QVERIFY(!vm.autostart());
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices[0][0].toString(), QStringLiteral("access denied by policy"));
+
+        EngineStandin::unscript("TarvexInstallAutostart");
+        QCoro::waitFor(vm.applyAutostart(true));
+        QVERIFY(vm.autostart());
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(count("TarvexInstallAutostart"), 2);
+    }
+
+    void languageAndThemeChoices()
+    {
+        PreferenceStore prefs;
+        LocaleProvider locale(prefs);
+        SettingsViewModel vm({nullptr, nullptr, nullptr, &locale, nullptr}, {});
+        QAbstractItemModel* rows = vm.languages();
+        QCOMPARE(rows->rowCount(), 6);
+        QCOMPARE(rows->data(rows->index(0, 0), SettingsChoiceModel::LabelRole).toString(), QStringLiteral("System"));
+        QCOMPARE(rows->data(rows->index(4, 0), SettingsChoiceModel::FlagRole).toString(), QStringLiteral("fa"));
+        vm.chooseLanguage("fa");
+        QCOMPARE(vm.languageValue(), QStringLiteral("fa"));
+        vm.chooseLanguage(QString());
+        QCOMPARE(vm.languageValue(), QString());
+        QCOMPARE(vm.languageName(), QStringLiteral("System"));
+        QVERIFY(!locale.locale().has_value());
+        QCOMPARE(vm.themes()->rowCount(), 3);
+    }
+};
+
+QTEST_MAIN(SettingsTest)
+#include "SettingsTest.moc"
