@@ -129,7 +129,8 @@ QCoro::Task<void> TunnelProvider::loadConfig()
     co_await reading;
     if (!self)
         co_return;
-    ServerListStore::Loaded stored = reading.result();
+    // Taken, not copied: thousands of servers.
+    ServerListStore::Loaded stored = reading.takeResult();
     if (stored.olderCopyMoved)
         prefs_.remove(key(kSavedConfigsKey));
     if (stored.unreadable) {
