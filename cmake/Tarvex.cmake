@@ -32,7 +32,7 @@ function(tarvex_add_test name)
     set(ARG_TIMEOUT 120)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Material;HOME=${CMAKE_BINARY_DIR}/tests/home/${name};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/home/${name}/.config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/tests/home/${name}/.local/share;TARVEX_STANDIN_ENGINE_DIR=${CMAKE_BINARY_DIR}/bin;no_proxy=*")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Material;HOME=${CMAKE_BINARY_DIR}/tests/home/${name};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/home/${name}/.config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/tests/home/${name}/.local/share;TARVEX_STANDIN_ENGINE_DIR=${CMAKE_BINARY_DIR}/bin;TARVEX_STANDIN_ENGINE_ANY_PORT=1;no_proxy=*")
   if(ARG_FIXED_PORT)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK engine_fixed_listen_port)
   endif()

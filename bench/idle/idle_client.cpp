@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -63,6 +64,18 @@ QCoro::Task<void> run(Client& c, bool connect)
     }
     std::printf("READY\n");
     std::fflush(stdout);
+    // How many frames the idle window draws, for reading the figure.
+    if (qEnvironmentVariableIsSet("TARVEX_IDLE_COUNT_FRAMES")) {
+        auto* window = qobject_cast<QQuickWindow*>(c.engine->rootObjects().value(0));
+        auto* frames = new int(0);
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; }, Qt::DirectConnection);
+        auto* report = new QTimer(window);
+        QObject::connect(report, &QTimer::timeout, window, [frames] {
+            std::fprintf(stderr, "frames in 10 s: %d\n", *frames);
+            *frames = 0;
+        });
+        report->start(10000);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Net.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 
 #include <unistd.h>
@@ -101,6 +102,11 @@ std::string Engine::start(const char* configJson, bool desktop)
         listenAt = splitHostPort(listen.value_or("127.0.0.1:10800"), true);
         if (!listenAt)
             error = "invalid configuration: \"listen\" must be host:port, got " + quoted(listen.value_or(""));
+        // Test programs of several checkouts share this machine's loopback:
+        // there the fixed port of the account's servers becomes any free
+        // port, which the listen-address export reports as usual.
+        else if (listenAt->port == 10800 && std::getenv("TARVEX_STANDIN_ENGINE_ANY_PORT"))
+            listenAt->port = 0;
     }
     if (!error.empty()) {
         log(std::string("start refused (") + mode + "): " + error);

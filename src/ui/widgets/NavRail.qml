@@ -17,7 +17,8 @@ Pane {
     padding: 12
     implicitWidth: 196
     Material.elevation: 0
-    background: Rectangle { color: AppTheme.windowBackground }
+    // The window clears to the window background: no second fill to draw.
+    background: null
 
     ColumnLayout {
         anchors.fill: parent

@@ -43,8 +43,8 @@ Rectangle {
                 required property string modelData
                 required property int index
                 objectName: pill.objectName + "-" + index
+                // Equal widths whatever the texts, under the highlight.
                 Layout.fillWidth: true
-                // Equal widths whatever the labels' lengths.
                 Layout.preferredWidth: 1
                 Layout.fillHeight: true
                 // The selection follows currentIndex; a click only reports it.

@@ -20,7 +20,8 @@ Page {
         onPlaceholderRequested: (titleKey) => screen.ApplicationWindow.window.openPlaceholder(L10n.tr[titleKey])
     }
 
-    background: Rectangle { color: AppTheme.windowBackground }
+    // The window clears to the window background: no second fill to draw.
+    background: null
 
     ColumnLayout {
         anchors.fill: parent

@@ -19,7 +19,9 @@ ConnectViewModel::ConnectViewModel(TunnelProvider* tunnel, AccountProvider* acco
                                    QObject* parent)
     : QObject(parent), tunnel_(tunnel), account_(account), clock_(clock), l10n_(l10n)
 {
-    ticker_.setInterval(1000);
+    // Statistics arrive each second and move the uptime with them; the
+    // ticker, a little slower, keeps it moving when they stall.
+    ticker_.setInterval(1200);
     connect(&ticker_, &QTimer::timeout, this, &ConnectViewModel::uptimeChanged);
     if (tunnel_) {
         connect(tunnel_, &TunnelProvider::stateChanged, this, [this] {
@@ -33,7 +35,15 @@ ConnectViewModel::ConnectViewModel(TunnelProvider* tunnel, AccountProvider* acco
             Q_EMIT changed();
             Q_EMIT statsChanged();
         });
-        connect(tunnel_, &TunnelProvider::statsChanged, this, &ConnectViewModel::statsChanged);
+        connect(tunnel_, &TunnelProvider::statsChanged, this, [this] {
+            Q_EMIT statsChanged();
+            // The uptime moves with the statistics while they arrive, so a
+            // second redraws the window once; the ticker covers a gap.
+            if (ticker_.isActive()) {
+                ticker_.start();
+                Q_EMIT uptimeChanged();
+            }
+        });
     }
     if (account_) {
         connect(account_, &AccountProvider::changed, this, [this] {

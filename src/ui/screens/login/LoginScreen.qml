@@ -11,7 +11,8 @@ Page {
 
     LoginViewModel { id: vm }
     Component.onCompleted: Qt.callLater(vm.afterFirstFrame)
-    background: Rectangle { color: AppTheme.windowBackground }
+    // The window clears to the window background: no second fill to draw.
+    background: null
 
     signal openQrLogin()
     signal openPassphraseLogin()

@@ -15,7 +15,8 @@ Page {
     readonly property bool wide: Layouts.isWide(width, height)
 
     MainViewModel { id: vm }
-    background: Rectangle { color: AppTheme.windowBackground }
+    // The window clears to the window background: no second fill to draw.
+    background: null
 
     readonly property var tabs: [
         { label: L10n.tr.tabServers, icon: "dns", badge: 0 },
