@@ -230,6 +230,7 @@ private Q_SLOTS:
         // Across a restart the snoozed version stays away; a newer one shows.
         vm.reset();
         updates.reset();
+        store.reset(); // writes its last state before the next one reads the file
         store = std::make_unique<PreferenceStore>(prefsPath);
         rig.clock.advance(7 * 3600 * 1000);
         updates = std::make_unique<UpdateProvider>(*store, lifecycle, rig.clock, QStringLiteral("0.1.19"));

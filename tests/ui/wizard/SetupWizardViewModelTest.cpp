@@ -49,6 +49,13 @@ class SetupWizardViewModelTest : public QObject {
     std::unique_ptr<L10n> l10n;
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<PreferenceStore> prefs;
+    // The file as the store has written it (writes run on a worker).
+    Json stored()
+    {
+        if (prefs)
+            prefs->flush();
+        return readFile(file());
+    }
     MemorySecretStore secrets;
     FakeClock clock;
     std::unique_ptr<TunnelProvider> tunnel;
@@ -81,7 +88,7 @@ private Q_SLOTS:
         tunnel = std::make_unique<TunnelProvider>(*prefs, secrets, clock);
         QCoro::waitFor(tunnel->loadConfig());
         vm = std::make_unique<SetupWizardViewModel>(tunnel.get(), *prefs);
-        before = readFile(file());
+        before = stored();
     }
     void cleanup()
     {
@@ -106,7 +113,7 @@ private Q_SLOTS:
         QCOMPARE(vm->progress(), 1.0);
         QVERIFY(vm->summaryRows().isEmpty());
         QVERIFY(finishAndClose());
-        QCOMPARE(json::writeQ(changedKeys(before, readFile(file()))), QStringLiteral(R"({"setup_wizard_seen":true})"));
+        QCOMPARE(json::writeQ(changedKeys(before, stored())), QStringLiteral(R"({"setup_wizard_seen":true})"));
         QVERIFY(!tunnel->systemKillSwitch() && !tunnel->killSwitch() && !tunnel->autostart() && !tunnel->autoConnect());
     }
 
@@ -139,7 +146,7 @@ private Q_SLOTS:
                                        l10n->messages().wizardDnsQuad9()}));
 
         QVERIFY(finishAndClose());
-        QCOMPARE(json::writeQ(changedKeys(before, readFile(file()))),
+        QCOMPARE(json::writeQ(changedKeys(before, stored())),
                  QStringLiteral(R"({"system_kill_switch":true,"disable_ipv6":true,"kill_switch":true,"dns_upstream":"9.9.9.9:53","setup_wizard_seen":true})"));
         QVERIFY(tunnel->systemKillSwitch());
         QVERIFY(tunnel->killSwitch());
@@ -150,12 +157,12 @@ private Q_SLOTS:
     {
         tunnel->setDisableIPv6(false);
         tunnel->setSystemKillSwitch(true);
-        before = readFile(file());
+        before = stored();
         vm->choose(false);
         for (int i = 0; i < 5; ++i)
             vm->skip();
         QVERIFY(finishAndClose());
-        QCOMPARE(json::writeQ(changedKeys(before, readFile(file()))),
+        QCOMPARE(json::writeQ(changedKeys(before, stored())),
                  QStringLiteral(R"({"system_kill_switch":false,"setup_wizard_seen":true})"));
         QVERIFY(!tunnel->disableIPv6());
     }
@@ -169,7 +176,7 @@ private Q_SLOTS:
         vm->close();
         QCOMPARE(closed.size(), 1);
         QTest::qWait(50);
-        QCOMPARE(json::writeQ(readFile(file())), json::writeQ(before));
+        QCOMPARE(json::writeQ(stored()), json::writeQ(before));
     }
 
     void aRefusedSettingEndsTheWritingThere()
@@ -194,7 +201,7 @@ private Q_SLOTS:
         QCOMPARE(finished.first().first().toBool(), false);
         QCOMPARE(closed.size(), 0);
         QVERIFY(!vm->finishing());
-        QCOMPARE(json::writeQ(changedKeys(before, readFile(file()))), QStringLiteral(R"({"kill_switch":true})"));
+        QCOMPARE(json::writeQ(changedKeys(before, stored())), QStringLiteral(R"({"kill_switch":true})"));
         QVERIFY(!tunnel->autostart());
     }
 };
