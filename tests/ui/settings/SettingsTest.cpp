@@ -106,6 +106,28 @@ private Q_SLOTS:
         QCOMPARE(count("TarvexInstallAutostart"), 2);
     }
 
+    void refusedKillSwitchWhileConnectedShowsTheRefusal()
+    {
+        TunnelFixture fx;
+        SettingsViewModel vm({fx.tunnel.get()}, {});
+        fx.tunnel->addConfig(localServer(QStringLiteral("127.0.0.1:1")));
+        fx.wait(fx.tunnel->connect());
+        QCOMPARE(fx.tunnel->state(), TunnelState::Connected);
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+
+        EngineStandin::script("TarvexSetKillSwitch", {{"reply", "kill switch unavailable"}});
+        QCoro::waitFor(vm.applyKillSwitch(true));
+        QVERIFY(!vm.killSwitch());
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices[0][0].toString(), QStringLiteral("kill switch unavailable"));
+
+        EngineStandin::unscript("TarvexSetKillSwitch");
+        QCoro::waitFor(vm.applyKillSwitch(true));
+        QVERIFY(vm.killSwitch());
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(EngineStandin::state()["kill_switch"] == true);
+    }
+
     void languageAndThemeChoices()
     {
         PreferenceStore prefs;

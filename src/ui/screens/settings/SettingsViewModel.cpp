@@ -227,9 +227,16 @@ QCoro::Task<void> SettingsViewModel::applyAutostart(bool on)
 
 QCoro::Task<void> SettingsViewModel::applyKillSwitch(bool on)
 {
+    QPointer<SettingsViewModel> self(this);
     QPointer<TunnelProvider> tunnel = tunnel_;
-    if (tunnel)
-        co_await tunnel->setKillSwitch(on);
+    if (!tunnel)
+        co_return;
+    // While connected the engine may refuse: the switch shows the old value
+    // again and the engine's text is shown.
+    QCoro::Task<std::optional<QString>> change = tunnel->setKillSwitch(on);
+    const std::optional<QString> refusal = co_await change;
+    if (self && refusal)
+        self->showRefusal(*refusal);
 }
 
 void SettingsViewModel::chooseFingerprint(const QString& choice)
