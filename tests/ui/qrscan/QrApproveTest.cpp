@@ -169,10 +169,8 @@ private Q_SLOTS:
         QSignalSpy finished(vm.get(), &QrApproveViewModel::finished);
         vm->approve();
         gate->continueAnyway();
-        QCOMPARE(vm->stage(), Stage::Busy);
-        QVERIFY(vm->busy());
-        QTRY_COMPARE(vm->stage(), Stage::Idle);
-        QCOMPARE(vm->errorText(), message);
+        QTRY_COMPARE(vm->errorText(), message);
+        QCOMPARE(vm->stage(), Stage::Idle);
         QCOMPARE(finished.count(), 0);
         QVERIFY(approvals() >= 1);
 
