@@ -73,6 +73,17 @@ ApplicationWindow {
         })
         return page
     }
+    // Approval of another device's sign-in by its scanned nonce; a notice
+    // once the backend accepted it.
+    function openQrApprove(nonce) {
+        const page = screens.push(qrApproveScreen, { nonce: nonce })
+        page.finished.connect(function(approved) {
+            window.closeScreen()
+            if (approved)
+                Notices.show(L10n.tr.qrApproveSuccess)
+        })
+        return page
+    }
     // The account's login methods (from the account tab).
     function openLoginMethods() { screens.push(authMethodsScreen) }
     // The connect screen's scan: a server link or another device's sign-in.
@@ -102,7 +113,7 @@ ApplicationWindow {
     LocalAuthGateHost { id: localAuthGateHost }
     ScannedCodeHandler {
         id: scannedCodes
-        onApprovalRequested: (nonce) => window.openPlaceholder(L10n.tr.qrApproveLoginTitle)
+        onApprovalRequested: (nonce) => window.openQrApprove(nonce)
     }
 
     // Above every page, screen and popup of the window while locked.
@@ -153,6 +164,7 @@ ApplicationWindow {
     }
     Component { id: authMethodsScreen; AuthMethodsScreen { onBack: window.closeScreen() } }
     Component { id: qrScannerScreen; QrScannerScreen { onBack: window.closeScreen() } }
+    Component { id: qrApproveScreen; QrApproveConfirmScreen { onBack: window.closeScreen() } }
     Component { id: qrLoginScreen; QrLoginDisplayScreen { onBack: window.closeScreen() } }
     Component { id: passphraseLoginScreen; PassphraseLoginScreen { onBack: window.closeScreen() } }
     Component {

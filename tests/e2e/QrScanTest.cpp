@@ -1,11 +1,14 @@
 // The connect screen's QR scan with the real window: no camera here, so the
 // scanner says so and reads a picture file; a server link becomes a server
 // that survives a restart, a foreign or broken link only gives a notice, and
-// another device's sign-in code leads to the approval.
+// another device's sign-in code leads to the approval, which
+// asks the local check first and stays with its message when it fails.
 
 #include "e2e/AccessibilityWalk.h"
 
+#include "appearance/LocaleProvider.h"
 #include "tunnel/TunnelProvider.h"
+#include "ui/QmlTypes.h"
 #include "ui/widgets/QrCodeItem.h"
 
 #include <QPainter>
@@ -139,11 +142,55 @@ private Q_SLOTS:
 
     void signInCodeLeadsToTheApproval()
     {
+        const QString nonce = app->backend.backend.state().startQr(QStringLiteral("Other laptop")).nonce;
         QVERIFY(openScanner());
-        QVERIFY(scanPicture(writePicture(app->dir.path(), QStringLiteral("login.png"), QStringLiteral("tarvex-login://?n=abc"))));
-        QVERIFY(waitShown(QStringLiteral("screenPlaceholder")));
-        QCOMPARE(app->find(QStringLiteral("screenPlaceholder"))->property("title").toString(),
-                 QStringLiteral("Approve sign-in?"));
+        QVERIFY(scanPicture(writePicture(app->dir.path(), QStringLiteral("login.png"), QStringLiteral("tarvex-login://?n=") + nonce)));
+        QVERIFY(waitShown(QStringLiteral("qrApproveScreen")));
+        QCOMPARE(textOf(QStringLiteral("qrApprove-title")), QStringLiteral("Approve sign-in?"));
+        TARVEX_VERIFY_ALL_NAMED(*app, "QR approval");
+        app->screenshot(QStringLiteral("qr-approve-en"));
+
+        // Cancelling the local check leaves the screen as it was.
+        QVERIFY(pressOn(*app, QStringLiteral("qrApprove-confirm")));
+        QVERIFY(waitShown(QStringLiteral("localAuth-cancel")));
+        TARVEX_VERIFY_ALL_NAMED(*app, "QR approval, local check");
+        QVERIFY(pressOn(*app, QStringLiteral("localAuth-cancel")));
+        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("localAuth-cancel")); }));
+        QVERIFY(shown(QStringLiteral("qrApproveScreen")));
+        QCOMPARE(app->backend.backend.hits(QStringLiteral("/v1/auth/qr/approve")), 0);
+
+        // A failure stays on the screen with its message.
+        standin::Fault fault;
+        fault.status = 500;
+        fault.times = 1;
+        fault.body = R"({"error":"internal"})";
+        app->backend.backend.setFault(QStringLiteral("/v1/auth/qr/approve"), fault);
+        QVERIFY(pressOn(*app, QStringLiteral("qrApprove-confirm")));
+        QVERIFY(waitShown(QStringLiteral("localAuth-continue")));
+        QVERIFY(pressOn(*app, QStringLiteral("localAuth-continue")));
+        QVERIFY(AppHarness::waitUntil([&] {
+            QQuickItem* e = app->find(QStringLiteral("qrApprove-error"));
+            return e && e->isVisible();
+        }));
+        QCOMPARE(app->find(QStringLiteral("qrApprove-error"))->property("message").toString(),
+                 QStringLiteral("Server error. Please try again in a moment."));
+        TARVEX_VERIFY_ALL_NAMED(*app, "QR approval failed");
+        app->screenshot(QStringLiteral("qr-approve-failed-en"));
+        SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("fa"));
+        TARVEX_VERIFY_ALL_NAMED(*app, "QR approval failed, Persian");
+        app->screenshot(QStringLiteral("qr-approve-failed-fa"));
+        SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("en"));
+
+        // The second attempt goes through: the screen leaves with a notice.
+        QVERIFY(pressOn(*app, QStringLiteral("qrApprove-confirm")));
+        QVERIFY(waitShown(QStringLiteral("localAuth-continue")));
+        QVERIFY(pressOn(*app, QStringLiteral("localAuth-continue")));
+        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("qrApproveScreen")); }));
+        QVERIFY(AppHarness::waitUntil([&] { return notice() == QStringLiteral("Sign-in approved"); }));
+        bool labelled = false;
+        for (const auto& s : app->backend.backend.state().sessions)
+            labelled = labelled || s.deviceLabel == QStringLiteral("Windows (via QR)");
+        QVERIFY(labelled);
     }
 };
 

@@ -1,0 +1,109 @@
+#include "ui/screens/qrscan/QrApproveViewModel.h"
+
+#include "account/AccountProvider.h"
+#include "l10n/L10n.h"
+#include "ui/QmlTypes.h"
+#include "ui/screens/lock/LocalAuthGate.h"
+#include "ui/screens/qrscan/QrApproveRules.h"
+
+#include <QCoroTask>
+
+namespace tarvex {
+
+struct QrApproveFlows {
+    static QCoro::Task<void> approve(QPointer<QrApproveViewModel> self)
+    {
+        QPointer<LocalAuthGate> gate = self->gate_;
+        QPointer<AccountProvider> account = self->account_;
+        const QString nonce = self->nonce_;
+        self->errorKey_.clear();
+        self->setStage(QrApproveViewModel::Stage::Gate);
+
+        QString reason;
+        if (auto* l10n = L10n::instance())
+            reason = l10n->messages().qrApproveLoginTitle();
+        bool confirmed = false;
+        if (gate) {
+            QCoro::Task<bool> asking = gate->authenticate(reason, self.data());
+            confirmed = co_await asking;
+        }
+        if (!self)
+            co_return;
+        if (!confirmed) {
+            self->setStage(QrApproveViewModel::Stage::Idle);
+            co_return;
+        }
+
+        self->setStage(QrApproveViewModel::Stage::Busy);
+        bool approved = false;
+        std::exception_ptr failure;
+        if (account) {
+            try {
+                QCoro::Task<bool> approving = account->approveQrLogin(QString::fromLatin1(kQrApproverDeviceLabel), nonce);
+                approved = co_await approving;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        if (!self)
+            co_return;
+        if (approved) {
+            Q_EMIT self->finished(true);
+            co_return;
+        }
+        self->errorKey_ = qrApproveFailureKey(failure);
+        self->setStage(QrApproveViewModel::Stage::Idle);
+    }
+};
+
+QrApproveViewModel::QrApproveViewModel(QObject* parent)
+    : QrApproveViewModel(SingletonSlot<AccountProvider>::get(), LocalAuthGate::instance(), parent)
+{
+}
+
+QrApproveViewModel::QrApproveViewModel(AccountProvider* account, LocalAuthGate* gate, QObject* parent)
+    : QObject(parent), account_(account), gate_(gate)
+{
+    if (auto* l10n = L10n::instance())
+        connect(l10n, &L10n::changed, this, &QrApproveViewModel::changed);
+}
+
+void QrApproveViewModel::setNonce(const QString& nonce)
+{
+    if (nonce == nonce_)
+        return;
+    nonce_ = nonce;
+    Q_EMIT changed();
+}
+
+QString QrApproveViewModel::errorText() const
+{
+    L10n* l10n = L10n::instance();
+    if (errorKey_.isEmpty() || !l10n)
+        return {};
+    return l10n->adaptor()->property(errorKey_.toLatin1().constData()).toString();
+}
+
+void QrApproveViewModel::approve()
+{
+    if (stage_ != Stage::Idle || nonce_.isEmpty())
+        return;
+    QrApproveFlows::approve(this);
+}
+
+void QrApproveViewModel::cancel()
+{
+    if (stage_ == Stage::Busy)
+        return;
+    if (stage_ == Stage::Gate && gate_)
+        gate_->cancel();
+    Q_EMIT finished(false);
+}
+
+void QrApproveViewModel::setStage(Stage stage)
+{
+    stage_ = stage;
+    Q_EMIT changed();
+}
+
+} // namespace tarvex
