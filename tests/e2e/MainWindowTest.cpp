@@ -23,7 +23,7 @@ namespace {
 
 // The page each tab shows, by objectName.
 const QStringList kPages = {QStringLiteral("connectScreen"), QStringLiteral("routesPlaceholder"),
-                            QStringLiteral("accountPlaceholder"), QStringLiteral("settingsPlaceholder")};
+                            QStringLiteral("accountScreen"), QStringLiteral("settingsPlaceholder")};
 
 constexpr QSize kWide(1024, 720);
 constexpr QSize kNarrow(480, 800);
