@@ -52,12 +52,12 @@ void AccountConfigCache::markLoaded()
     host_.notifyConfigChanged();
 }
 
-QCoro::Task<void> AccountConfigCache::refresh()
+QCoro::Task<bool> AccountConfigCache::refresh()
 {
     std::shared_ptr<AccountService> service = host_.configService();
     if (!service || !host_.hasSession()) {
         markLoaded();
-        co_return;
+        co_return true;
     }
     QPointer<AccountConfigCache> self(this);
     const quint64 epoch = epoch_;
@@ -73,11 +73,11 @@ QCoro::Task<void> AccountConfigCache::refresh()
             });
         ClientConfigBlob blob = co_await fetching;
         if (!self || superseded(epoch, sequence))
-            co_return;
+            co_return true;
         finished_ = sequence;
         if (!blob.config) {
             markLoaded();
-            co_return;
+            co_return true;
         }
         config_ = std::move(blob.config);
         etag_ = std::move(blob.etag);
@@ -93,7 +93,7 @@ QCoro::Task<void> AccountConfigCache::refresh()
         store(*config_, etag_);
         loaded_ = true;
         host_.notifyConfigChanged();
-        co_return;
+        co_return true;
     } catch (const AuthException& e) {
         rejected = true;
         qCInfo(lcAccount).noquote() << "[account] config refresh failed:" << e.toString();
@@ -103,12 +103,13 @@ QCoro::Task<void> AccountConfigCache::refresh()
         qCInfo(lcAccount) << "[account] config refresh failed";
     }
     if (!self || superseded(epoch, sequence))
-        co_return;
+        co_return false;
     if (rejected && host_.rejectionShouldSignOut()) {
         host_.signOutAfterRejection();
-        co_return;
+        co_return false;
     }
     markLoaded();
+    co_return false;
 }
 
 void AccountConfigCache::store(const Json& config, const std::optional<QString>& etag)

@@ -46,8 +46,10 @@ public:
     // False until the first refresh attempt ends; false again after clear().
     bool loaded() const { return loaded_; }
 
-    // Never fails. Notifies through the host when something changed.
-    QCoro::Task<void> refresh();
+    // Never fails: false when the request failed (the last good
+    // configuration stays), true otherwise. Notifies through the host when
+    // something changed.
+    QCoro::Task<bool> refresh();
     // Drops the configuration and its tag, in memory and in the stores
     // (every sign-in does this before its first refresh).
     void reset();

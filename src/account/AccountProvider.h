@@ -219,6 +219,9 @@ public:
     // ---- configuration (AccountProviderConfig.cpp) ----
     // Never fails.
     QCoro::Task<void> refreshConfig();
+    // A refresh asked for by the user: false when it could not reach the
+    // configuration (network, server or sign-in failure).
+    QCoro::Task<bool> syncConfig();
     void startConfigStream();
     void stopConfigStream();
 

@@ -57,8 +57,15 @@ void AccountProvider::dropConfigEtag()
 
 QCoro::Task<void> AccountProvider::refreshConfig()
 {
-    QCoro::Task<void> refreshing = configCache_->refresh();
+    QCoro::Task<bool> refreshing = configCache_->refresh();
     co_await refreshing;
+}
+
+QCoro::Task<bool> AccountProvider::syncConfig()
+{
+    QCoro::Task<bool> refreshing = configCache_->refresh();
+    const bool fetched = co_await refreshing;
+    co_return fetched;
 }
 
 void AccountProvider::startConfigStream()

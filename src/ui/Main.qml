@@ -52,6 +52,10 @@ ApplicationWindow {
     function openSupportForm() { screens.push(supportFormScreen) }
     function openSupportTickets() { screens.push(supportTicketsScreen) }
     function openSupportThread(ticketId) { screens.push(ticketThreadScreen, { ticketId: ticketId }) }
+    // The tickets screen went away (its replies may have been read).
+    signal supportTicketsClosed()
+    // Every screen over the gate's page (after a sign-out).
+    function closeScreens() { screens.clear() }
     // StackView.pop() keeps the last page, so the last one is cleared.
     function closeScreen() { screens.depth > 1 ? screens.pop() : screens.clear() }
     // The security settings (app lock, PIN, biometrics, lock policy).
@@ -143,7 +147,13 @@ ApplicationWindow {
     Component { id: usageStatsScreen; StatsScreen { onBack: window.closeScreen() } }
     Component { id: setupWizardScreen; SetupWizard { onClosed: window.closeScreen() } }
     Component { id: supportFormScreen; SupportScreen { onBack: window.closeScreen(); onOpenTickets: window.openSupportTickets() } }
-    Component { id: supportTicketsScreen; SupportTicketsScreen { onBack: window.closeScreen(); onOpenThread: (ticketId) => window.openSupportThread(ticketId) } }
+    Component {
+        id: supportTicketsScreen
+        SupportTicketsScreen {
+            onBack: window.closeScreen(); onOpenThread: (ticketId) => window.openSupportThread(ticketId)
+            Component.onDestruction: window.supportTicketsClosed()
+        }
+    }
     Component { id: ticketThreadScreen; TicketThreadScreen { onBack: window.closeScreen() } }
     Component {
         id: logScreen

@@ -226,7 +226,7 @@ private Q_SLOTS:
             return t.shown(QStringLiteral("qrLoginScreen"));
         });
         QTest::newRow("bottom-bar tab") << Stage::MainNarrow << "navBar-2" << press << Check([](AccessibilityTest& t) {
-            return t.currentTab() == 2 && t.shown(QStringLiteral("accountPlaceholder"));
+            return t.currentTab() == 2 && t.shown(QStringLiteral("accountScreen"));
         });
         QTest::newRow("rail tab") << Stage::MainWide << "navRail-3" << press << Check([](AccessibilityTest& t) {
             return t.currentTab() == 3 && t.shown(QStringLiteral("settingsScreen"));

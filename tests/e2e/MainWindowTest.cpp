@@ -23,7 +23,7 @@ namespace {
 
 // The page each tab shows, by objectName.
 const QStringList kPages = {QStringLiteral("connectScreen"), QStringLiteral("routesScreen"),
-                            QStringLiteral("accountPlaceholder"), QStringLiteral("settingsScreen")};
+                            QStringLiteral("accountScreen"), QStringLiteral("settingsScreen")};
 
 constexpr QSize kWide(1024, 720);
 constexpr QSize kNarrow(480, 800);

@@ -52,7 +52,28 @@ Page {
         ConnectScreen { wide: main.wide; onOpenRoutes: main.selectTab(1); onOpenSetupWizard: main.openSetupWizard(); onOpenScan: main.openScan() }
     }
     Component { id: routesPage; RoutesScreen { wide: main.wide } }
-    Component { id: accountPage; PlaceholderPage { objectName: "accountPlaceholder"; title: L10n.tr.tabAccount } }
+    Component {
+        id: accountPage
+        AccountScreen {
+            id: accountTab
+            readonly property var window: main.ApplicationWindow.window
+            onOpenSubscription: window.openSubscription()
+            onOpenReferral: window.openPlaceholder(L10n.tr.referralTitle)
+            onOpenReferralStats: window.openPlaceholder(L10n.tr.referralStatsTitle)
+            onOpenUsage: window.openUsageStats()
+            onOpenDevices: window.openPlaceholder(L10n.tr.myDevices)
+            onOpenSessions: window.openPlaceholder(L10n.tr.mySessions)
+            onOpenSupport: window.openSupportForm()
+            onOpenTickets: window.openSupportTickets()
+            onOpenLoginMethods: window.openLoginMethods()
+            onSignedOut: window.closeScreens()
+            // Replies read on the tickets screen lower the badge.
+            Connections {
+                target: accountTab.window
+                function onSupportTicketsClosed() { accountTab.ticketsClosed() }
+            }
+        }
+    }
     Component {
         id: settingsPage
         SettingsScreen {

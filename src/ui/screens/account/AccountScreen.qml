@@ -1,0 +1,290 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvex
+
+// The account tab: who is signed in, the account ID, the ways into the
+// account's screens, the login methods and the account actions.
+Page {
+    id: screen
+    objectName: "accountScreen"
+    signal openSubscription()
+    signal openReferral()
+    signal openReferralStats()
+    signal openUsage()
+    signal openDevices()
+    signal openSessions()
+    signal openSupport()
+    signal openTickets()
+    signal openLoginMethods()
+    // The sign-out ended: the screens above the main window are closed.
+    signal signedOut()
+    // The tickets screen opened from here was closed.
+    function ticketsClosed() { vm.ticketsClosed() }
+
+    background: Rectangle { color: AppTheme.windowBackground }
+
+    AccountViewModel { id: vm; onSignedOut: screen.signedOut() }
+
+    component SectionHeader: Label {
+        Layout.fillWidth: true
+        Layout.topMargin: 10
+        font.pixelSize: 12
+        font.weight: Font.DemiBold
+        color: AppTheme.onSurfaceVariant
+    }
+    component Card: Rectangle {
+        default property alias tiles: cardColumn.data
+        Layout.fillWidth: true
+        implicitHeight: cardColumn.implicitHeight
+        radius: AppTheme.cardRadius
+        color: AppTheme.card
+        border.width: AppTheme.borderWidth
+        border.color: AppTheme.outlineVariant
+        ColumnLayout { id: cardColumn; width: parent.width; spacing: 0 }
+    }
+    component Divider: Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: AppTheme.outlineVariant }
+
+    Dialog {
+        id: signOutDialog
+        objectName: "account-signOutDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(420, parent.width - 32)
+        modal: true
+        title: L10n.tr.signOutConfirmTitle
+        contentItem: Label { text: L10n.tr.signOutConfirmBody; wrapMode: Text.Wrap }
+        footer: DialogButtonBox {
+            AppButton {
+                objectName: "account-signOut-cancel"
+                flat: true
+                text: L10n.tr.cancel
+                onClicked: signOutDialog.close()
+            }
+            AppButton {
+                objectName: "account-signOut-confirm"
+                flat: true
+                text: L10n.tr.signOut
+                onClicked: { signOutDialog.close(); vm.signOut() }
+            }
+        }
+    }
+
+    Flickable {
+        id: flick
+        objectName: "account-list"
+        anchors.fill: parent
+        anchors.margins: 16
+        visible: vm.signedIn
+        contentHeight: column.implicitHeight + 16
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            width: flick.width
+            spacing: 6
+
+            Label { text: L10n.tr.account; font.pixelSize: 22; font.bold: true }
+
+            Card {
+                objectName: "account-header"
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.margins: 14
+                    spacing: 14
+                    Rectangle {
+                        implicitWidth: 48; implicitHeight: 48; radius: 24
+                        color: AppTheme.selectedBackground
+                        Icon { anchors.centerIn: parent; name: "person"; size: 28; color: AppTheme.primary }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 6
+                        Label {
+                            objectName: "account-headline"
+                            Layout.fillWidth: true
+                            text: vm.headline
+                            font.pixelSize: 16
+                            font.weight: Font.DemiBold
+                            elide: Text.ElideRight
+                            Accessible.name: text
+                        }
+                        RowLayout {
+                            spacing: 8
+                            Rectangle {
+                                implicitWidth: planLabel.implicitWidth + 16
+                                implicitHeight: planLabel.implicitHeight + 6
+                                radius: height / 2
+                                color: AppTheme.selectedBackground
+                                Label { id: planLabel; objectName: "account-plan"; anchors.centerIn: parent; text: vm.plan; font.pixelSize: 12 }
+                            }
+                            Label {
+                                objectName: "account-devices-count"
+                                text: vm.deviceCountText
+                                font.pixelSize: 12
+                                color: AppTheme.onSurfaceVariant
+                            }
+                        }
+                    }
+                }
+            }
+
+            SectionHeader { visible: vm.accountNumber.length > 0; text: L10n.tr.accAccountId }
+            Card {
+                visible: vm.accountNumber.length > 0
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.margins: 14
+                    spacing: 14
+                    Icon { name: "tag"; size: 22; color: AppTheme.onSurfaceVariant }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        TextEdit {
+                            objectName: "account-id"
+                            Layout.fillWidth: true
+                            text: vm.accountNumber
+                            readOnly: true
+                            selectByMouse: true
+                            font.family: "monospace"
+                            font.pixelSize: 16
+                            font.weight: Font.DemiBold
+                            color: AppTheme.onSurface
+                            selectionColor: AppTheme.primary
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: L10n.tr.accAccountId + ": " + text
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: L10n.tr.accCallSupportNumber
+                            font.pixelSize: 12
+                            color: AppTheme.onSurfaceVariant
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                    AppIconButton {
+                        objectName: "account-id-copy"
+                        iconName: "content_copy"
+                        tip: L10n.tr.copy
+                        onClicked: vm.copyAccountId()
+                    }
+                }
+            }
+
+            SectionHeader { text: L10n.tr.subscription }
+            Card {
+                SettingsTile {
+                    objectName: "account-subscription"
+                    iconName: "credit_card"; chevron: true
+                    title: L10n.tr.manageSubscription; subtitle: L10n.tr.manageSubscriptionDesc
+                    onClicked: screen.openSubscription()
+                }
+                Divider {}
+                SettingsTile {
+                    objectName: "account-referral"
+                    iconName: "card_giftcard"; chevron: true
+                    title: L10n.tr.referralTitle; subtitle: L10n.tr.referralTileSubtitle
+                    onClicked: screen.openReferral()
+                }
+                Divider {}
+                SettingsTile {
+                    objectName: "account-referral-stats"
+                    iconName: "insights"; chevron: true
+                    title: L10n.tr.referralStatsTitle; subtitle: L10n.tr.referralStatsTileSubtitle
+                    onClicked: screen.openReferralStats()
+                }
+            }
+
+            Card {
+                Layout.topMargin: 10
+                SettingsTile {
+                    objectName: "account-usage"
+                    iconName: "data_usage"; chevron: true
+                    title: L10n.tr.statsTitle; subtitle: L10n.tr.statsTileDesc
+                    onClicked: screen.openUsage()
+                }
+                Divider {}
+                SettingsTile {
+                    objectName: "account-devices"
+                    iconName: "devices"; chevron: true
+                    title: L10n.tr.myDevices; subtitle: L10n.tr.myDevicesDesc
+                    onClicked: screen.openDevices()
+                }
+                Divider {}
+                SettingsTile {
+                    objectName: "account-sessions"
+                    iconName: "lock_clock"; chevron: true
+                    title: L10n.tr.mySessions; subtitle: L10n.tr.mySessionsDesc
+                    onClicked: screen.openSessions()
+                }
+                Divider {}
+                SettingsTile {
+                    objectName: "account-support"
+                    iconName: "support_agent"; chevron: true
+                    title: L10n.tr.support; subtitle: L10n.tr.supportDesc
+                    onClicked: screen.openSupport()
+                }
+                Divider {}
+                SettingsTile {
+                    objectName: "account-tickets"
+                    iconName: "forum"; chevron: true
+                    title: L10n.tr.myTickets; subtitle: L10n.tr.myTicketsDesc
+                    value: ""
+                    Accessible.name: title + (vm.unreadCount > 0 ? ", " + vm.unreadCount : "")
+                    trailing: Badge { objectName: "account-tickets-badge"; count: vm.unreadCount }
+                    onClicked: screen.openTickets()
+                }
+            }
+
+            SectionHeader { visible: vm.showLoginMethods; text: L10n.tr.accLoginMethods }
+            Card {
+                visible: vm.showLoginMethods
+                SettingsTile {
+                    objectName: "account-login-methods"
+                    iconName: "lock"; chevron: true
+                    title: L10n.tr.accManageLoginMethods; subtitle: vm.loginMethodsSummary
+                    onClicked: screen.openLoginMethods()
+                }
+            }
+
+            Card {
+                objectName: "account-actions"
+                Layout.topMargin: 10
+                SettingsTile {
+                    objectName: "account-sync"
+                    iconName: vm.syncing ? "" : "sync"; chevron: false; tappable: true
+                    enabled: !vm.syncing
+                    title: vm.syncing ? L10n.tr.syncing : L10n.tr.syncNow
+                    trailing: BusyIndicator { visible: vm.syncing; running: vm.syncing; implicitWidth: 20; implicitHeight: 20 }
+                    onClicked: vm.syncNow()
+                }
+                Divider { visible: vm.canLock }
+                SettingsTile {
+                    objectName: "account-lock"
+                    visible: vm.canLock
+                    iconName: "lock"; tappable: true
+                    title: L10n.tr.lockNow; subtitle: L10n.tr.lockNowDesc
+                    onClicked: vm.lockNow()
+                }
+                Divider {}
+                SettingsTile {
+                    id: signOutTile
+                    objectName: "account-sign-out"
+                    iconName: vm.signingOut ? "" : "logout"; tappable: true
+                    enabled: !vm.signingOut
+                    title: L10n.tr.signOut
+                    Material.foreground: AppTheme.error
+                    trailing: BusyIndicator {
+                        visible: vm.signingOut; running: vm.signingOut
+                        implicitWidth: 20; implicitHeight: 20
+                        Material.accent: AppTheme.error
+                    }
+                    onClicked: signOutDialog.open()
+                }
+            }
+        }
+    }
+}

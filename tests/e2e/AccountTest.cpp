@@ -1,0 +1,73 @@
+// The account tab in the real window: signed in as the demo account, its
+// header and rows walked through accessibility, then signed out back to the
+// sign-in screen.
+
+#include "e2e/AccessibilityWalk.h"
+
+#include <QGuiApplication>
+#include <QClipboard>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(TarvexPlugin)
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+class AccountTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppHarness> app;
+
+    bool shown(const QString& name) const
+    {
+        QQuickItem* item = app->find(name);
+        return item && item->isVisible();
+    }
+    QString textOf(const QString& name) const
+    {
+        QQuickItem* item = app->find(name);
+        return item ? item->property("text").toString() : QString();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        app = std::make_unique<AppHarness>();
+        QVERIFY(app->ready());
+        app->window()->resize(480, 800);
+        QVERIFY(signInAsDemo(*app));
+    }
+    void cleanup() { app.reset(); }
+
+    void walkAndSignOut()
+    {
+        QVERIFY(pressOn(*app, QStringLiteral("navBar-2")));
+        QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("accountScreen")); }));
+        QVERIFY(AppHarness::waitUntil([&] { return textOf(QStringLiteral("account-headline")) == QStringLiteral("demo@tarvex.test"); }));
+        QVERIFY(shown(QStringLiteral("account-id-copy")));
+        TARVEX_VERIFY_ALL_NAMED(*app, "account tab");
+        app->screenshot(QStringLiteral("account-en"));
+
+        QVERIFY(pressOn(*app, QStringLiteral("account-id-copy")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), textOf(QStringLiteral("account-id")));
+
+        // Cancelling the confirmation changes nothing.
+        QVERIFY(pressOn(*app, QStringLiteral("account-sign-out")));
+        QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("account-signOut-confirm")); }));
+        TARVEX_VERIFY_ALL_NAMED(*app, "sign-out confirmation");
+        app->screenshot(QStringLiteral("account-sign-out-en"));
+        QVERIFY(pressOn(*app, QStringLiteral("account-signOut-cancel")));
+        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("account-signOut-confirm")); }));
+        QVERIFY(shown(QStringLiteral("accountScreen")));
+
+        QVERIFY(pressOn(*app, QStringLiteral("account-sign-out")));
+        QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("account-signOut-confirm")); }));
+        QVERIFY(pressOn(*app, QStringLiteral("account-signOut-confirm")));
+        QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("loginScreen")); }, 10000));
+        QVERIFY(!shown(QStringLiteral("accountScreen")));
+    }
+};
+
+QTEST_MAIN(AccountTest)
+#include "AccountTest.moc"
