@@ -17,54 +17,20 @@
 #include <thread>
 #include <vector>
 
+#include "common/ProcessStats.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
+using namespace tarvex::bench;
+
 constexpr int kSettleSeconds = 5;
 constexpr const char* kPort = "18591";
-
-double cpuSeconds(pid_t pid)
-{
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    const auto close = all.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::istringstream rest(all.substr(close + 2));
-    std::string field;
-    std::vector<std::string> fields;
-    while (rest >> field)
-        fields.push_back(field);
-    // Fields after the name start at "state" (3); utime is 14 and stime 15.
-    const double ticks = std::stod(fields.at(11)) + std::stod(fields.at(12));
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-pid_t spawn(const std::vector<std::string>& args, int* stdoutFd)
-{
-    int out[2];
-    if (pipe(out) != 0)
-        std::exit(2);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        setenv("TARVEX_BENCH_FIRST_FRAME", "1", 1);
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    *stdoutFd = out[0];
-    return pid;
-}
+// Every program started here reports its first frame.
+const Env kEnv{{"TARVEX_BENCH_FIRST_FRAME", "1"}};
 
 // Reads the child's output until a line holds `word`; false when it ends first.
 bool waitFor(int fd, const std::string& word)
@@ -84,7 +50,7 @@ bool waitFor(int fd, const std::string& word)
 double measure(const std::vector<std::string>& args, const std::string& ready, int idleSeconds)
 {
     int fd = -1;
-    const pid_t pid = spawn(args, &fd);
+    const pid_t pid = spawn(args, kEnv, &fd);
     double percent = -1;
     if (waitFor(fd, ready)) {
         std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
@@ -103,12 +69,6 @@ double measure(const std::vector<std::string>& args, const std::string& ready, i
     return percent;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -123,7 +83,7 @@ int main(int argc, char** argv)
     const std::string api = std::string("http://127.0.0.1:") + kPort + "/api";
 
     int backendOut = -1;
-    const pid_t backend = spawn({build + "/bin/tarvex-standin-backend", "--port", kPort}, &backendOut);
+    const pid_t backend = spawn({build + "/bin/tarvex-standin-backend", "--port", kPort}, kEnv, &backendOut);
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
     const std::vector<std::string> programs[3] = {

@@ -5,6 +5,7 @@
 // approval. Every screen and dialog is walked as a screen reader meets it.
 
 #include "e2e/AccessibilityWalk.h"
+#include "e2e/ScreenSteps.h"
 
 #include "account/AccountProvider.h"
 #include "appearance/LocaleProvider.h"
@@ -64,14 +65,6 @@ class LockTest : public QObject {
     LockProvider* lock() const { return app->root->lock(); }
     QQuickItem* item(const QString& name) const { return app->find(name); }
     bool shown(const QString& name) const { return item(name) != nullptr; }
-    // Shown, and no page of the screen stack still sliding in.
-    bool waitShown(const QString& name)
-    {
-        return app->waitForItem(name) && AppHarness::waitUntil([&] {
-            QQuickItem* stack = item(QStringLiteral("screenStack"));
-            return !stack || !stack->property("busy").toBool();
-        });
-    }
     bool waitGone(const QString& name)
     {
         return AppHarness::waitUntil([&] { return !shown(name); });
@@ -87,7 +80,7 @@ class LockTest : public QObject {
     bool openSecurity()
     {
         QMetaObject::invokeMethod(app->window(), "openSecuritySettings");
-        return waitShown(QStringLiteral("securitySettingsScreen"));
+        return waitSettled(*app, QStringLiteral("securitySettingsScreen"));
     }
     // Shown controls that a user could reach outside the lock.
     QStringList reachableBeneath() const
@@ -133,7 +126,7 @@ private Q_SLOTS:
         QVERIFY(lock()->setPin(QStringLiteral("1234")));
         GuardedApproval approval;
         approval.run(app->root->account(), QStringLiteral("no-such-nonce"));
-        QVERIFY(waitShown(QStringLiteral("localAuth-pinInput")));
+        QVERIFY(waitSettled(*app, QStringLiteral("localAuth-pinInput")));
         verifyNamed("gate's PIN dialog");
         QQuickItem* field = item(QStringLiteral("localAuth-pinInput"));
         app->type(field, QStringLiteral("12"));
@@ -141,7 +134,7 @@ private Q_SLOTS:
         const QPointF fieldCentre = field->mapToScene(QPointF(field->width() / 2, field->height() / 2));
 
         lock()->lockNow();
-        QVERIFY(waitShown(QStringLiteral("pinLockScreen")));
+        QVERIFY(waitSettled(*app, QStringLiteral("pinLockScreen")));
         QVERIFY2(reachableBeneath().isEmpty(), qPrintable(reachableBeneath().join(QLatin1Char('\n'))));
         QVERIFY(!shown(QStringLiteral("localAuth-pinInput")));
         QVERIFY(!shown(QStringLiteral("mainScreen")));
@@ -173,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(!lock()->locked());
         // As the user left it: the tab, the dialog, the text typed, the focus.
         QCOMPARE(item(QStringLiteral("mainScreen"))->property("currentTab").toInt(), 1);
-        QVERIFY(waitShown(QStringLiteral("localAuth-pinInput")));
+        QVERIFY(waitSettled(*app, QStringLiteral("localAuth-pinInput")));
         QCOMPARE(field->property("text").toString(), QStringLiteral("12"));
         QVERIFY(field->hasActiveFocus());
         typeKeys(QStringLiteral("34"));
@@ -187,7 +180,7 @@ private Q_SLOTS:
     {
         QVERIFY(lock()->setPin(QStringLiteral("123456")));
         lock()->lockNow();
-        QVERIFY(waitShown(QStringLiteral("pinLockScreen")));
+        QVERIFY(waitSettled(*app, QStringLiteral("pinLockScreen")));
         // No biometric unlock: its slot stays empty.
         QVERIFY(!shown(QStringLiteral("pinKey-biometric")));
         for (const char* key : {"pinKey-9", "pinKey-9", "pinKey-9", "pinKey-9", "pinKey-9", "pinKey-9"})
@@ -210,11 +203,11 @@ private Q_SLOTS:
         QVERIFY(press(QStringLiteral("connect-power")));
         QVERIFY(AppHarness::waitUntil([&] { return app->root->tunnel()->state() == TunnelState::Connected; }));
         lock()->lockNow();
-        QVERIFY(waitShown(QStringLiteral("pinLock-forgot")));
+        QVERIFY(waitSettled(*app, QStringLiteral("pinLock-forgot")));
 
         // Dismissed: nothing changes.
         QVERIFY(press(QStringLiteral("pinLock-forgot")));
-        QVERIFY(waitShown(QStringLiteral("pinLock-forgot-confirm")));
+        QVERIFY(waitSettled(*app, QStringLiteral("pinLock-forgot-confirm")));
         verifyNamed("forgotten-PIN dialog");
         inLanguage(QStringLiteral("fa"), QStringLiteral("lock-forgot"));
         inLanguage(QStringLiteral("en"), QStringLiteral("lock-forgot"));
@@ -223,9 +216,9 @@ private Q_SLOTS:
         QVERIFY(lock()->locked());
 
         QVERIFY(press(QStringLiteral("pinLock-forgot")));
-        QVERIFY(waitShown(QStringLiteral("pinLock-forgot-confirm")));
+        QVERIFY(waitSettled(*app, QStringLiteral("pinLock-forgot-confirm")));
         QVERIFY(press(QStringLiteral("pinLock-forgot-confirm")));
-        QVERIFY(waitShown(QStringLiteral("login-email-input")));
+        QVERIFY(waitSettled(*app, QStringLiteral("login-email-input")));
         QVERIFY(AppHarness::waitUntil([&] { return !lock()->hasPin(); }));
         QCOMPARE(app->page(), AuthGate::Page::Login);
         QVERIFY(!shown(QStringLiteral("pinLockScreen")));
@@ -249,14 +242,14 @@ private Q_SLOTS:
 
         // The switch asks for a PIN and shows the lock's state meanwhile.
         QVERIFY(toggle(QStringLiteral("security-appLock-switch")));
-        QVERIFY(waitShown(QStringLiteral("pinSetup-first")));
+        QVERIFY(waitSettled(*app, QStringLiteral("pinSetup-first")));
         verifyNamed("PIN set-up");
         app->type(item(QStringLiteral("pinSetup-first")), QStringLiteral("123"));
         QVERIFY(press(QStringLiteral("pinSetup-submit")));
         QCOMPARE(text(QStringLiteral("pinSetup-error")), QStringLiteral("PIN must be 4–6 digits."));
         typeKeys(QStringLiteral("4"));
         QTest::keyClick(app->window(), Qt::Key_Return);
-        QVERIFY(waitShown(QStringLiteral("pinSetup-confirm")));
+        QVERIFY(waitSettled(*app, QStringLiteral("pinSetup-confirm")));
         QCOMPARE(text(QStringLiteral("pinSetup-title")), QStringLiteral("Confirm PIN"));
         app->type(item(QStringLiteral("pinSetup-confirm")), QStringLiteral("1235"));
         QVERIFY(press(QStringLiteral("pinSetup-submit")));
@@ -272,7 +265,7 @@ private Q_SLOTS:
         QVERIFY(lock()->tryUnlockWithPin(QStringLiteral("1234")));
         QVERIFY(AppHarness::waitUntil([&] { return text(QStringLiteral("noticeText")) == QStringLiteral("App lock enabled"); }));
         QVERIFY(item(QStringLiteral("security-appLock-switch"))->property("checked").toBool());
-        QVERIFY(waitShown(QStringLiteral("security-changePin")));
+        QVERIFY(waitSettled(*app, QStringLiteral("security-changePin")));
         QVERIFY(shown(QStringLiteral("security-noRecovery")));
         verifyNamed("security settings with a PIN");
         inLanguage(QStringLiteral("fa"), QStringLiteral("security-pin"));
@@ -282,7 +275,7 @@ private Q_SLOTS:
 
         // The policy sheet: the current line selected; a choice closes it.
         QVERIFY(press(QStringLiteral("security-policy")));
-        QVERIFY(waitShown(QStringLiteral("security-policy-2")));
+        QVERIFY(waitSettled(*app, QStringLiteral("security-policy-2")));
         QVERIFY(item(QStringLiteral("security-policy-0"))->property("checked").toBool());
         verifyNamed("lock policy sheet");
         app->screenshot(QStringLiteral("security-policy-sheet"));
@@ -294,14 +287,14 @@ private Q_SLOTS:
 
         // Turning the lock off asks first; Cancel keeps it.
         QVERIFY(toggle(QStringLiteral("security-appLock-switch")));
-        QVERIFY(waitShown(QStringLiteral("security-disable-confirm")));
+        QVERIFY(waitSettled(*app, QStringLiteral("security-disable-confirm")));
         QVERIFY(item(QStringLiteral("security-appLock-switch"))->property("checked").toBool());
         verifyNamed("disable dialog");
         QVERIFY(press(QStringLiteral("security-disable-cancel")));
         QVERIFY(waitGone(QStringLiteral("security-disable-confirm")));
         QVERIFY(lock()->hasPin());
         QVERIFY(toggle(QStringLiteral("security-appLock-switch")));
-        QVERIFY(waitShown(QStringLiteral("security-disable-confirm")));
+        QVERIFY(waitSettled(*app, QStringLiteral("security-disable-confirm")));
         QVERIFY(press(QStringLiteral("security-disable-confirm")));
         QVERIFY(AppHarness::waitUntil([&] { return !lock()->hasPin(); }));
         QVERIFY(waitGone(QStringLiteral("security-changePin")));
@@ -309,10 +302,10 @@ private Q_SLOTS:
 
         // Leaving the set-up by its back button keeps the old state.
         QVERIFY(toggle(QStringLiteral("security-appLock-switch")));
-        QVERIFY(waitShown(QStringLiteral("pinSetup-first")));
+        QVERIFY(waitSettled(*app, QStringLiteral("pinSetup-first")));
         app->type(item(QStringLiteral("pinSetup-first")), QStringLiteral("5555"));
         QVERIFY(press(QStringLiteral("pinSetup-submit")));
-        QVERIFY(waitShown(QStringLiteral("pinSetup-confirm")));
+        QVERIFY(waitSettled(*app, QStringLiteral("pinSetup-confirm")));
         QVERIFY(press(QStringLiteral("pinSetup-back")));
         QVERIFY(waitGone(QStringLiteral("pinSetupScreen")));
         QVERIFY(!lock()->hasPin());
@@ -326,7 +319,7 @@ private Q_SLOTS:
         {
             GuardedApproval cancelled;
             cancelled.run(app->root->account(), nonce);
-            QVERIFY(waitShown(QStringLiteral("localAuth-continue")));
+            QVERIFY(waitSettled(*app, QStringLiteral("localAuth-continue")));
             QVERIFY(press(QStringLiteral("localAuth-cancel")));
             QVERIFY(AppHarness::waitUntil([&] { return cancelled.approved.has_value(); }));
             QVERIFY(!*cancelled.approved);
@@ -334,7 +327,7 @@ private Q_SLOTS:
         app->backend.backend.clearRequests();
         GuardedApproval approval;
         approval.run(app->root->account(), nonce);
-        QVERIFY(waitShown(QStringLiteral("localAuth-continue")));
+        QVERIFY(waitSettled(*app, QStringLiteral("localAuth-continue")));
         verifyNamed("gate's warning without a PIN");
         app->screenshot(QStringLiteral("gate-no-pin"));
         QVERIFY(press(QStringLiteral("localAuth-continue")));

@@ -3,6 +3,7 @@
 // accessibility.
 
 #include "e2e/AccessibilityWalk.h"
+#include "e2e/ScreenSteps.h"
 
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -18,23 +19,6 @@ class LoginMethodsTest : public QObject {
     std::unique_ptr<AppHarness> app;
 
     bool shown(const QString& name) const { return app->find(name) != nullptr; }
-    bool waitShown(const QString& name)
-    {
-        return app->waitForItem(name) && AppHarness::waitUntil([&] {
-            QQuickItem* stack = app->find(QStringLiteral("screenStack"));
-            return !stack || !stack->property("busy").toBool();
-        });
-    }
-    QString textOf(const QString& name) const
-    {
-        QQuickItem* item = app->find(name);
-        return item ? item->property("text").toString() : QString();
-    }
-    QString notice() const
-    {
-        QQuickItem* host = app->find(QStringLiteral("noticeHost"));
-        return host ? host->property("currentText").toString() : QString();
-    }
 
 private Q_SLOTS:
     void init()
@@ -44,48 +28,48 @@ private Q_SLOTS:
         app->window()->resize(480, 800);
         QVERIFY(signInAsDemo(*app));
         QVERIFY(QMetaObject::invokeMethod(app->window(), "openLoginMethods"));
-        QVERIFY(waitShown(QStringLiteral("am-email-action")));
+        QVERIFY(waitSettled(*app, QStringLiteral("am-email-action")));
     }
     void cleanup() { app.reset(); }
 
     void rowsAndDialogs()
     {
         // The demo account has both: both rows offer "Delete".
-        QCOMPARE(textOf(QStringLiteral("am-passphrase-action")), QStringLiteral("Delete"));
-        QCOMPARE(textOf(QStringLiteral("am-email-action")), QStringLiteral("Delete"));
+        QCOMPARE(textOf(*app, QStringLiteral("am-passphrase-action")), QStringLiteral("Delete"));
+        QCOMPARE(textOf(*app, QStringLiteral("am-email-action")), QStringLiteral("Delete"));
         TARVEX_VERIFY_ALL_NAMED(*app, "login methods");
         app->screenshot(QStringLiteral("login-methods-en"));
 
         QVERIFY(pressOn(*app, QStringLiteral("am-email-action")));
-        QVERIFY(waitShown(QStringLiteral("am-detach-email-confirm")));
+        QVERIFY(waitSettled(*app, QStringLiteral("am-detach-email-confirm")));
         TARVEX_VERIFY_ALL_NAMED(*app, "delete e-mail confirmation");
         QVERIFY(pressOn(*app, QStringLiteral("am-detach-email-cancel")));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("am-detach-email-confirm")); }));
 
         QVERIFY(pressOn(*app, QStringLiteral("am-email-action")));
-        QVERIFY(waitShown(QStringLiteral("am-detach-email-confirm")));
+        QVERIFY(waitSettled(*app, QStringLiteral("am-detach-email-confirm")));
         QVERIFY(pressOn(*app, QStringLiteral("am-detach-email-confirm")));
-        QVERIFY(AppHarness::waitUntil([&] { return notice() == QStringLiteral("Email deleted"); }));
-        QVERIFY(AppHarness::waitUntil([&] { return textOf(QStringLiteral("am-email-action")) == QStringLiteral("Link"); }));
+        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("Email deleted"); }));
+        QVERIFY(AppHarness::waitUntil([&] { return textOf(*app, QStringLiteral("am-email-action")) == QStringLiteral("Link"); }));
 
         // Link again: the dialog refuses seven characters.
         QVERIFY(pressOn(*app, QStringLiteral("am-email-action")));
-        QVERIFY(waitShown(QStringLiteral("am-email-link")));
+        QVERIFY(waitSettled(*app, QStringLiteral("am-email-link")));
         TARVEX_VERIFY_ALL_NAMED(*app, "link e-mail dialog");
         app->type(app->find(QStringLiteral("am-email-input")), QStringLiteral("again@tarvex.test"));
         app->type(app->find(QStringLiteral("am-password-input")), QStringLiteral("seven77"));
         QVERIFY(pressOn(*app, QStringLiteral("am-email-link")));
-        QVERIFY(AppHarness::waitUntil([&] { return textOf(QStringLiteral("am-password-error")) == QStringLiteral("At least 8 characters"); }));
+        QVERIFY(AppHarness::waitUntil([&] { return textOf(*app, QStringLiteral("am-password-error")) == QStringLiteral("At least 8 characters"); }));
         app->screenshot(QStringLiteral("login-methods-email-dialog-en"));
         QVERIFY(pressOn(*app, QStringLiteral("am-email-cancel")));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("am-email-link")); }));
 
         // The passphrase, now the only method, cannot go.
         QVERIFY(pressOn(*app, QStringLiteral("am-passphrase-action")));
-        QVERIFY(waitShown(QStringLiteral("am-detach-passphrase-confirm")));
+        QVERIFY(waitSettled(*app, QStringLiteral("am-detach-passphrase-confirm")));
         QVERIFY(pressOn(*app, QStringLiteral("am-detach-passphrase-confirm")));
         QVERIFY(AppHarness::waitUntil([&] {
-            return notice() == QStringLiteral("This is your only login method — link another one first");
+            return noticeText(*app) == QStringLiteral("This is your only login method — link another one first");
         }));
         QVERIFY(pressOn(*app, QStringLiteral("am-appbar-back")));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("authMethodsScreen")); }));

@@ -3,6 +3,7 @@
 // listener, disconnect and sign out.
 
 #include "e2e/AppHarness.h"
+#include "e2e/ScreenSteps.h"
 #include "e2e/SocksRelay.h"
 
 #include "account/AccountConfigBinder.h"
@@ -26,11 +27,6 @@ class MainRoadTest : public QObject {
 
     std::unique_ptr<AppHarness> app;
 
-    QString textOf(const QString& name) const
-    {
-        QQuickItem* item = app->find(name);
-        return item ? item->property("text").toString() : QString();
-    }
 
     // Signs in with the demo account through the screen and waits for the
     // connect screen with the account's servers in the list.
@@ -68,8 +64,8 @@ private Q_SLOTS:
         const AppLocalizations& m = app->root->l10n()->messages();
         app->click(app->find(QStringLiteral("connect-power")));
         QVERIFY(AppHarness::waitUntil([&] { return tunnel->state() == TunnelState::Connected; }));
-        QVERIFY(AppHarness::waitUntil([&] { return textOf(QStringLiteral("connect-status")) == m.connected(); }));
-        const QString idleTraffic = textOf(QStringLiteral("connect-traffic"));
+        QVERIFY(AppHarness::waitUntil([&] { return textOf(*app, QStringLiteral("connect-status")) == m.connected(); }));
+        const QString idleTraffic = textOf(*app, QStringLiteral("connect-traffic"));
 
         const QString listen = TarvexFFI::getListenAddr();
         const quint16 port = listen.section(QLatin1Char(':'), -1).toUShort();
@@ -84,9 +80,9 @@ private Q_SLOTS:
         QVERIFY(AppHarness::waitUntil([&] {
             return tunnel->stats() && tunnel->stats()->bytesUp >= kSize && tunnel->stats()->bytesDown >= kSize;
         }));
-        QVERIFY(AppHarness::waitUntil([&] { return textOf(QStringLiteral("connect-traffic")) != idleTraffic; }));
-        QVERIFY2(textOf(QStringLiteral("connect-traffic")).contains(QStringLiteral("KB")),
-                 qPrintable(textOf(QStringLiteral("connect-traffic"))));
+        QVERIFY(AppHarness::waitUntil([&] { return textOf(*app, QStringLiteral("connect-traffic")) != idleTraffic; }));
+        QVERIFY2(textOf(*app, QStringLiteral("connect-traffic")).contains(QStringLiteral("KB")),
+                 qPrintable(textOf(*app, QStringLiteral("connect-traffic"))));
 
         app->click(app->find(QStringLiteral("connect-power")));
         QVERIFY(AppHarness::waitUntil([&] { return tunnel->state() == TunnelState::Disconnected; }));

@@ -5,6 +5,7 @@
 // asks the local check first and stays with its message when it fails.
 
 #include "e2e/AccessibilityWalk.h"
+#include "e2e/ScreenSteps.h"
 
 #include "appearance/LocaleProvider.h"
 #include "tunnel/TunnelProvider.h"
@@ -45,28 +46,11 @@ class QrScanTest : public QObject {
     std::unique_ptr<AppHarness> app;
 
     bool shown(const QString& name) const { return app->find(name) != nullptr; }
-    bool waitShown(const QString& name)
-    {
-        return app->waitForItem(name) && AppHarness::waitUntil([&] {
-            QQuickItem* stack = app->find(QStringLiteral("screenStack"));
-            return !stack || !stack->property("busy").toBool();
-        });
-    }
-    QString textOf(const QString& name) const
-    {
-        QQuickItem* item = app->find(name);
-        return item ? item->property("text").toString() : QString();
-    }
-    QString notice() const
-    {
-        QQuickItem* host = app->find(QStringLiteral("noticeHost"));
-        return host ? host->property("currentText").toString() : QString();
-    }
     TunnelProvider* tunnel() const { return app->root->tunnel(); }
 
     bool openScanner()
     {
-        return pressOn(*app, QStringLiteral("connect-scan-qr")) && waitShown(QStringLiteral("qrScanner-choose-image"));
+        return pressOn(*app, QStringLiteral("connect-scan-qr")) && waitSettled(*app, QStringLiteral("qrScanner-choose-image"));
     }
     // Hands a picture to the open scanner, as the file picker does.
     bool scanPicture(const QString& path)
@@ -100,7 +84,7 @@ private Q_SLOTS:
     void importedServerSurvivesARestart()
     {
         QVERIFY(openScanner());
-        QCOMPARE(textOf(QStringLiteral("qrScanner-problem-text")),
+        QCOMPARE(textOf(*app, QStringLiteral("qrScanner-problem-text")),
                  QStringLiteral("No camera found. Choose a picture of the QR code instead."));
         TARVEX_VERIFY_ALL_NAMED(*app, "QR scanner without a camera");
         app->screenshot(QStringLiteral("qr-scanner-no-camera-en"));
@@ -108,7 +92,7 @@ private Q_SLOTS:
         const QString link = QStringLiteral("tarvex://u1:k1@Host.Example:8443?sni=s.example");
         QVERIFY(scanPicture(writePicture(app->dir.path(), QStringLiteral("link.png"), link)));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("qrScannerScreen")); }));
-        QVERIFY(AppHarness::waitUntil([&] { return notice() == QStringLiteral("Server imported from QR code"); }));
+        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("Server imported from QR code"); }));
         QVERIFY(hasServer(QStringLiteral("host.example:8443")));
         QTRY_VERIFY(tunnel()->whenStored().isFinished());
 
@@ -136,7 +120,7 @@ private Q_SLOTS:
         const size_t before = tunnel()->configs().size();
         QVERIFY(openScanner());
         QVERIFY(scanPicture(writePicture(app->dir.path(), QStringLiteral("nokey.png"), QStringLiteral("tarvex://onlyuser@h"))));
-        QVERIFY(AppHarness::waitUntil([&] { return notice() == QStringLiteral("Not a valid Tarvex config QR code"); }));
+        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("Not a valid Tarvex config QR code"); }));
         QCOMPARE(tunnel()->configs().size(), before);
     }
 

@@ -4,6 +4,7 @@
 // is walked as a screen reader meets it.
 
 #include "e2e/AccessibilityWalk.h"
+#include "e2e/ScreenSteps.h"
 
 #include "account/AccountProvider.h"
 #include "l10n/L10n.h"
@@ -25,20 +26,7 @@ class SignInWaysTest : public QObject {
     std::unique_ptr<AppHarness> app;
 
     bool shown(const QString& name) const { return app->find(name) != nullptr; }
-    // Shown, and the screen stack's slide-in is over (clicks land where the item ends up).
-    bool waitShown(const QString& name)
-    {
-        return app->waitForItem(name) && AppHarness::waitUntil([&] {
-            QQuickItem* stack = app->find(QStringLiteral("screenStack"));
-            return !stack || !stack->property("busy").toBool();
-        });
-    }
     bool press(const QString& name) { return pressOn(*app, name); }
-    QString textOf(const QString& name) const
-    {
-        QQuickItem* item = app->find(name);
-        return item ? item->property("text").toString() : QString();
-    }
     void verifyAllNamed(const char* where) { TARVEX_VERIFY_ALL_NAMED(*app, where); }
 
     void setLanguage(const char* code) { SingletonSlot<LocaleProvider>::get()->setLocaleCode(QString::fromLatin1(code)); }
@@ -72,11 +60,11 @@ private Q_SLOTS:
     void qrSignInApprovedElsewhere()
     {
         app->backend.backend.setNextQrNonce(QStringLiteral("a b/c"));
-        QVERIFY(waitShown(QStringLiteral("login-method-qr")));
+        QVERIFY(waitSettled(*app, QStringLiteral("login-method-qr")));
         QVERIFY(press(QStringLiteral("login-method-qr")));
-        QVERIFY(waitShown(QStringLiteral("qrLogin-code")));
-        QCOMPARE(textOf(QStringLiteral("qrLogin-code")), QStringLiteral("tarvex-login://?n=a+b%2Fc"));
-        QVERIFY(textOf(QStringLiteral("qrLogin-countdown")).startsWith(QStringLiteral("Expires in ")));
+        QVERIFY(waitSettled(*app, QStringLiteral("qrLogin-code")));
+        QCOMPARE(textOf(*app, QStringLiteral("qrLogin-code")), QStringLiteral("tarvex-login://?n=a+b%2Fc"));
+        QVERIFY(textOf(*app, QStringLiteral("qrLogin-countdown")).startsWith(QStringLiteral("Expires in ")));
         verifyAllNamed("QR sign-in, waiting");
         shoot(QStringLiteral("qr-login-waiting"), true);
 
@@ -92,9 +80,9 @@ private Q_SLOTS:
     {
         // Unsupported: its button leaves for the sign-in screen.
         app->backend.backend.setFault(QStringLiteral("/v1/auth/qr/start"), standin::Fault::reply(404, "{}").once());
-        QVERIFY(waitShown(QStringLiteral("login-method-qr")));
+        QVERIFY(waitSettled(*app, QStringLiteral("login-method-qr")));
         QVERIFY(press(QStringLiteral("login-method-qr")));
-        QVERIFY(waitShown(QStringLiteral("qrLogin-unsupported-action")));
+        QVERIFY(waitSettled(*app, QStringLiteral("qrLogin-unsupported-action")));
         verifyAllNamed("QR sign-in, unsupported");
         shoot(QStringLiteral("qr-login-unsupported"));
         QVERIFY(press(QStringLiteral("qrLogin-unsupported-action")));
@@ -103,20 +91,20 @@ private Q_SLOTS:
 
         // Expired: "New QR code" shows a different code.
         QVERIFY(press(QStringLiteral("login-method-qr")));
-        QVERIFY(waitShown(QStringLiteral("qrLogin-code")));
-        const QString first = textOf(QStringLiteral("qrLogin-code"));
+        QVERIFY(waitSettled(*app, QStringLiteral("qrLogin-code")));
+        const QString first = textOf(*app, QStringLiteral("qrLogin-code"));
         const QString nonce = app->backend.backend.qrNonces().last();
         QVERIFY(app->backend.backend.expireQr(nonce));
-        QVERIFY(waitShown(QStringLiteral("qrLogin-expired-action")));
+        QVERIFY(waitSettled(*app, QStringLiteral("qrLogin-expired-action")));
         verifyAllNamed("QR sign-in, expired");
         shoot(QStringLiteral("qr-login-expired"));
         QVERIFY(press(QStringLiteral("qrLogin-expired-action")));
-        QVERIFY(waitShown(QStringLiteral("qrLogin-code")));
-        QVERIFY(textOf(QStringLiteral("qrLogin-code")) != first);
+        QVERIFY(waitSettled(*app, QStringLiteral("qrLogin-code")));
+        QVERIFY(textOf(*app, QStringLiteral("qrLogin-code")) != first);
 
         // Rejected, then the app bar's back button.
         QVERIFY(app->backend.backend.rejectQr(app->backend.backend.qrNonces().last()));
-        QVERIFY(waitShown(QStringLiteral("qrLogin-rejected-action")));
+        QVERIFY(waitSettled(*app, QStringLiteral("qrLogin-rejected-action")));
         verifyAllNamed("QR sign-in, rejected");
         QVERIFY(press(QStringLiteral("qrLogin-appbar-back")));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("qrLoginScreen")); }));
@@ -129,22 +117,22 @@ private Q_SLOTS:
         const QString downloads = *Paths::under(app->dir.path()).downloads;
         QVERIFY(QDir().mkpath(downloads));
 
-        QVERIFY(waitShown(QStringLiteral("login-tabs-1")));
+        QVERIFY(waitSettled(*app, QStringLiteral("login-tabs-1")));
         QVERIFY(press(QStringLiteral("login-tabs-1")));
-        QVERIFY(waitShown(QStringLiteral("signup-method-passphrase")));
+        QVERIFY(waitSettled(*app, QStringLiteral("signup-method-passphrase")));
         QVERIFY(press(QStringLiteral("signup-method-passphrase")));
-        QVERIFY(waitShown(QStringLiteral("psu-generate")));
+        QVERIFY(waitSettled(*app, QStringLiteral("psu-generate")));
         verifyAllNamed("anonymous sign-up, intro");
         shoot(QStringLiteral("passphrase-signup-intro"), true);
 
         QVERIFY(press(QStringLiteral("psu-generate")));
-        QVERIFY(waitShown(QStringLiteral("psu-continue")));
+        QVERIFY(waitSettled(*app, QStringLiteral("psu-continue")));
         // Signed in underneath; the disclosure stays until the user leaves.
         QVERIFY(AppHarness::waitUntil([&] { return app->page() == AuthGate::Page::Main; }));
         QTest::qWait(200);
         QVERIFY(shown(QStringLiteral("psu-continue")));
-        const QString number = textOf(QStringLiteral("psu-number-value"));
-        const QString passphrase = textOf(QStringLiteral("psu-passphrase-value"));
+        const QString number = textOf(*app, QStringLiteral("psu-number-value"));
+        const QString passphrase = textOf(*app, QStringLiteral("psu-passphrase-value"));
         QVERIFY(!number.isEmpty() && !passphrase.isEmpty());
         QCOMPARE(app->root->account()->me()->accountNumber, number);
         verifyAllNamed("anonymous sign-up, disclosure");
@@ -169,18 +157,18 @@ private Q_SLOTS:
 
         // Signed out through the account's API, then in again by passphrase.
         app->root->account()->logout();
-        QVERIFY(waitShown(QStringLiteral("login-method-passphrase")));
+        QVERIFY(waitSettled(*app, QStringLiteral("login-method-passphrase")));
         QVERIFY(press(QStringLiteral("login-tabs-0")));
         QVERIFY(press(QStringLiteral("login-method-passphrase")));
-        QVERIFY(waitShown(QStringLiteral("pli-submit")));
+        QVERIFY(waitSettled(*app, QStringLiteral("pli-submit")));
         verifyAllNamed("passphrase sign-in");
 
         // Typed in lower case without the dash: the field shows it formatted.
         app->type(app->find(QStringLiteral("pli-number-input")), number.toLower().remove(QLatin1Char('-')));
-        QCOMPARE(textOf(QStringLiteral("pli-number-input")), number);
+        QCOMPARE(textOf(*app, QStringLiteral("pli-number-input")), number);
         app->type(app->find(QStringLiteral("pli-passphrase-input")), QStringLiteral("wrong words"));
         QVERIFY(press(QStringLiteral("pli-submit")));
-        QVERIFY(AppHarness::waitUntil([&] { return textOf(QStringLiteral("pli-error")) == QStringLiteral("Invalid number or passphrase"); }));
+        QVERIFY(AppHarness::waitUntil([&] { return textOf(*app, QStringLiteral("pli-error")) == QStringLiteral("Invalid number or passphrase"); }));
         verifyAllNamed("passphrase sign-in, refused");
         shoot(QStringLiteral("passphrase-login-error"), true);
 
@@ -196,15 +184,15 @@ private Q_SLOTS:
 
     void passphraseFieldsAreRequired()
     {
-        QVERIFY(waitShown(QStringLiteral("login-method-passphrase")));
+        QVERIFY(waitSettled(*app, QStringLiteral("login-method-passphrase")));
         QVERIFY(press(QStringLiteral("login-method-passphrase")));
-        QVERIFY(waitShown(QStringLiteral("pli-submit")));
+        QVERIFY(waitSettled(*app, QStringLiteral("pli-submit")));
         app->type(app->find(QStringLiteral("pli-passphrase-input")), QStringLiteral("   "));
         app->backend.backend.clearRequests();
         QVERIFY(press(QStringLiteral("pli-submit")));
-        QVERIFY(waitShown(QStringLiteral("pli-number-error")));
-        QCOMPARE(textOf(QStringLiteral("pli-number-error")), QStringLiteral("required"));
-        QCOMPARE(textOf(QStringLiteral("pli-passphrase-error")), QStringLiteral("required"));
+        QVERIFY(waitSettled(*app, QStringLiteral("pli-number-error")));
+        QCOMPARE(textOf(*app, QStringLiteral("pli-number-error")), QStringLiteral("required"));
+        QCOMPARE(textOf(*app, QStringLiteral("pli-passphrase-error")), QStringLiteral("required"));
         QCOMPARE(app->backend.backend.hits(QStringLiteral("/v1/auth/passphrase/login")), 0);
         QVERIFY(press(QStringLiteral("pli-appbar-back")));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("passphraseLoginScreen")); }));

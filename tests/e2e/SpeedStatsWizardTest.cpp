@@ -4,6 +4,7 @@
 
 #include "e2e/AccessibilityWalk.h"
 #include "e2e/AppHarness.h"
+#include "e2e/ScreenSteps.h"
 
 #include "appearance/LocaleProvider.h"
 #include "appearance/ThemeProvider.h"
@@ -24,30 +25,6 @@ class SpeedStatsWizardTest : public QObject {
 
     std::unique_ptr<AppHarness> app;
 
-    bool open(const char* function, const QString& screen)
-    {
-        QMetaObject::invokeMethod(app->window(), function);
-        return app->waitForItem(screen);
-    }
-    bool press(const QString& name) { return app->waitForItem(name) && pressOn(*app, name); }
-    QString textOf(const QString& name) const
-    {
-        QQuickItem* item = app->find(name);
-        return item ? item->property("text").toString() : QString();
-    }
-    // A look in English, Persian (right to left) and the dark theme.
-    void photograph(const QString& name)
-    {
-        app->screenshot(name + QStringLiteral("-en"));
-        if (qEnvironmentVariableIsEmpty("TARVEX_SCREENSHOT_DIR"))
-            return;
-        SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("fa"));
-        app->screenshot(name + QStringLiteral("-fa"));
-        SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("en"));
-        SingletonSlot<ThemeProvider>::get()->setMode(ThemeProvider::Mode::Dark);
-        app->screenshot(name + QStringLiteral("-dark"));
-        SingletonSlot<ThemeProvider>::get()->setMode(ThemeProvider::Mode::Light);
-    }
 
 private Q_SLOTS:
     void init()
@@ -60,27 +37,27 @@ private Q_SLOTS:
 
     void setupAssistantFromTheConnectScreen()
     {
-        QVERIFY(press(QStringLiteral("connect-setup-wizard")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("connect-setup-wizard")));
         QVERIFY(app->waitForItem(QStringLiteral("setupWizard")));
         QVERIFY(!app->find(QStringLiteral("screenPlaceholder")));
-        QCOMPARE(textOf(QStringLiteral("wizard-step")), QStringLiteral("Step 1 of 5"));
+        QCOMPARE(textOf(*app, QStringLiteral("wizard-step")), QStringLiteral("Step 1 of 5"));
         TARVEX_VERIFY_ALL_NAMED(*app, "setup assistant, first question");
-        photograph(QStringLiteral("wizard-question"));
+        photograph(*app, QStringLiteral("wizard-question"));
 
-        QVERIFY(press(QStringLiteral("wizard-choice-0-0")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("wizard-choice-0-0")));
         QVERIFY(app->find(QStringLiteral("wizard-choice-0-0"))->property("chosen").toBool());
-        QVERIFY(press(QStringLiteral("wizard-next")));
-        QTRY_COMPARE(textOf(QStringLiteral("wizard-step")), QStringLiteral("Step 2 of 5"));
-        QVERIFY(press(QStringLiteral("wizard-choice-1-0")));
-        QVERIFY(press(QStringLiteral("wizard-next")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("wizard-next")));
+        QTRY_COMPARE(textOf(*app, QStringLiteral("wizard-step")), QStringLiteral("Step 2 of 5"));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("wizard-choice-1-0")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("wizard-next")));
         for (int i = 0; i < 3; ++i)
-            QVERIFY(press(QStringLiteral("wizard-skip")));
+            QVERIFY(pressWhenShown(*app, QStringLiteral("wizard-skip")));
         QVERIFY(app->waitForItem(QStringLiteral("wizard-finish")));
         QVERIFY(app->waitForItem(QStringLiteral("wizard-summary-row-1")));
         TARVEX_VERIFY_ALL_NAMED(*app, "setup assistant, summary");
-        photograph(QStringLiteral("wizard-summary"));
+        photograph(*app, QStringLiteral("wizard-summary"));
 
-        QVERIFY(press(QStringLiteral("wizard-finish")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("wizard-finish")));
         QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("setupWizard")); }));
         QCOMPARE(app->root->preferences().getBool(QStringLiteral("setup_wizard_seen")), std::optional<bool>(true));
         QVERIFY(app->root->tunnel()->systemKillSwitch());
@@ -88,71 +65,71 @@ private Q_SLOTS:
 
         // Closing a second time writes nothing.
         app->root->tunnel()->setSystemKillSwitch(false);
-        QVERIFY(press(QStringLiteral("connect-setup-wizard")));
-        QVERIFY(press(QStringLiteral("wizard-choice-0-0")));
-        QVERIFY(press(QStringLiteral("wizard-close")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("connect-setup-wizard")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("wizard-choice-0-0")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("wizard-close")));
         QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("setupWizard")); }));
         QVERIFY(!app->root->tunnel()->systemKillSwitch());
     }
 
     void speedTestRunAndHistory()
     {
-        QVERIFY(open("openSpeedTest", QStringLiteral("speedTestScreen")));
+        QVERIFY(openScreen(*app, "openSpeedTest", QStringLiteral("speedTestScreen")));
         QVERIFY(app->find(QStringLiteral("speedTest-not-connected")));
         QVERIFY(!app->find(QStringLiteral("speedTest-start"))->isEnabled());
-        QCOMPARE(textOf(QStringLiteral("speedTest-value")), QStringLiteral("— Mbps"));
+        QCOMPARE(textOf(*app, QStringLiteral("speedTest-value")), QStringLiteral("— Mbps"));
         TARVEX_VERIFY_ALL_NAMED(*app, "speed test, disconnected");
-        photograph(QStringLiteral("speedtest-disconnected"));
-        QVERIFY(press(QStringLiteral("speedTest-back")));
+        photograph(*app, QStringLiteral("speedtest-disconnected"));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("speedTest-back")));
         QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("speedTestScreen")); }));
 
         // Through the engine's listener, with the endpoint's seconds made short.
-        QVERIFY(press(QStringLiteral("connect-power")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("connect-power")));
         QVERIFY(AppHarness::waitUntil([&] { return app->root->tunnel()->state() == TunnelState::Connected; }));
         EngineStandin::set({{"speed", {{"second_ms", 100}}}});
-        QVERIFY(open("openSpeedTest", QStringLiteral("speedTestScreen")));
-        QVERIFY(press(QStringLiteral("speedTest-start")));
-        QVERIFY(AppHarness::waitUntil([&] { return app->find(QStringLiteral("speedTest-chip-download")) && textOf(QStringLiteral("speedTest-phase")) != QStringLiteral("Ready"); }));
+        QVERIFY(openScreen(*app, "openSpeedTest", QStringLiteral("speedTestScreen")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("speedTest-start")));
+        QVERIFY(AppHarness::waitUntil([&] { return app->find(QStringLiteral("speedTest-chip-download")) && textOf(*app, QStringLiteral("speedTest-phase")) != QStringLiteral("Ready"); }));
         TARVEX_VERIFY_ALL_NAMED(*app, "speed test, running");
         app->screenshot(QStringLiteral("speedtest-running-en"));
         QVERIFY(AppHarness::waitUntil([&] { return app->find(QStringLiteral("speedTest-row-0")) != nullptr; }, 40'000));
-        QVERIFY(AppHarness::waitUntil([&] { return textOf(QStringLiteral("speedTest-phase")) == QStringLiteral("Done"); }, 5000));
-        QVERIFY(textOf(QStringLiteral("speedTest-value")).endsWith(QStringLiteral(" Mbps")));
-        QVERIFY(!textOf(QStringLiteral("speedTest-value")).startsWith(QStringLiteral("—")));
+        QVERIFY(AppHarness::waitUntil([&] { return textOf(*app, QStringLiteral("speedTest-phase")) == QStringLiteral("Done"); }, 5000));
+        QVERIFY(textOf(*app, QStringLiteral("speedTest-value")).endsWith(QStringLiteral(" Mbps")));
+        QVERIFY(!textOf(*app, QStringLiteral("speedTest-value")).startsWith(QStringLiteral("—")));
         TARVEX_VERIFY_ALL_NAMED(*app, "speed test, leaderboard");
-        photograph(QStringLiteral("speedtest-done"));
+        photograph(*app, QStringLiteral("speedtest-done"));
 
-        QVERIFY(press(QStringLiteral("speedTest-tab-history")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("speedTest-tab-history")));
         QVERIFY(app->waitForItem(QStringLiteral("speedTest-clear-history")));
         TARVEX_VERIFY_ALL_NAMED(*app, "speed test, history");
-        photograph(QStringLiteral("speedtest-history"));
-        QVERIFY(press(QStringLiteral("speedTest-clear-history")));
+        photograph(*app, QStringLiteral("speedtest-history"));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("speedTest-clear-history")));
         QVERIFY(app->waitForItem(QStringLiteral("speedTest-no-history")));
         TARVEX_VERIFY_ALL_NAMED(*app, "speed test, empty history");
     }
 
     void usageStatistics()
     {
-        QVERIFY(open("openUsageStats", QStringLiteral("statsScreen")));
+        QVERIFY(openScreen(*app, "openUsageStats", QStringLiteral("statsScreen")));
         QVERIFY(app->waitForItem(QStringLiteral("stats-node-0")));
         QVERIFY(app->find(QStringLiteral("stats-quota-bar")));
         QVERIFY(app->find(QStringLiteral("stats-chart")));
         TARVEX_VERIFY_ALL_NAMED(*app, "usage statistics");
-        photograph(QStringLiteral("stats"));
+        photograph(*app, QStringLiteral("stats"));
 
-        QVERIFY(press(QStringLiteral("stats-period-2")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("stats-period-2")));
         QVERIFY(AppHarness::waitUntil([&] { return app->find(QStringLiteral("stats-node-0")) && !app->find(QStringLiteral("stats-loading")); }));
 
         app->backend.backend.setFault(QStringLiteral("/v1/me/usage"), standin::Fault::reply(500, R"({"error":"boom"})"));
-        QVERIFY(press(QStringLiteral("stats-period-0")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("stats-period-0")));
         QVERIFY(app->waitForItem(QStringLiteral("stats-retry")));
         QVERIFY(!app->find(QStringLiteral("stats-unlimited")));
         TARVEX_VERIFY_ALL_NAMED(*app, "usage statistics, failed");
-        photograph(QStringLiteral("stats-failed"));
+        photograph(*app, QStringLiteral("stats-failed"));
         app->backend.backend.clearFaults();
-        QVERIFY(press(QStringLiteral("stats-retry")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("stats-retry")));
         QVERIFY(app->waitForItem(QStringLiteral("stats-node-0")));
-        QVERIFY(press(QStringLiteral("stats-back")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("stats-back")));
         QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("statsScreen")); }));
     }
 };

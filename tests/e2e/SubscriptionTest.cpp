@@ -3,6 +3,7 @@
 // the browser and the backend, in English and Persian, light and dark.
 
 #include "e2e/AccessibilityWalk.h"
+#include "e2e/ScreenSteps.h"
 
 #include "appearance/LocaleProvider.h"
 #include "appearance/ThemeProvider.h"
@@ -52,14 +53,9 @@ class SubscriptionTest : public QObject {
     {
         return *app->backend.backend.state().accountByEmail(QString::fromLatin1(BackendHarness::kDemoEmail));
     }
-    QString textOf(const QString& name) const
-    {
-        QQuickItem* item = app->find(name);
-        return item ? item->property("text").toString() : QString();
-    }
     bool waitText(const QString& name, const QString& text)
     {
-        return AppHarness::waitUntil([&] { return textOf(name) == text; });
+        return AppHarness::waitUntil([&] { return textOf(*app, name) == text; });
     }
     void setLanguage(const char* code)
     {
@@ -216,14 +212,14 @@ private Q_SLOTS:
         QVERIFY(pressOn(*app, QStringLiteral("subscription-retry")));
 
         QVERIFY(waitText(QStringLiteral("subscription-status"), QStringLiteral("ACTIVE")));
-        QCOMPARE(textOf(QStringLiteral("subscription-plan")), QStringLiteral("PRO_MONTHLY"));
+        QCOMPARE(textOf(*app, QStringLiteral("subscription-plan")), QStringLiteral("PRO_MONTHLY"));
         QVERIFY(AppHarness::waitUntil([&] {
             int rows = 0;
             for (QQuickItem* item : app->shownItems())
                 rows += item->objectName() == QLatin1String("payment-amount") ? 1 : 0;
             return rows == 10;
         }));
-        QCOMPARE(textOf(QStringLiteral("payment-amount")), QStringLiteral("12.99 USD"));
+        QCOMPARE(textOf(*app, QStringLiteral("payment-amount")), QStringLiteral("12.99 USD"));
         TARVEX_VERIFY_ALL_NAMED(*app, "subscription screen");
         app->screenshot(QStringLiteral("subscription-en"));
 

@@ -4,6 +4,7 @@
 
 #include "e2e/AccessibilityWalk.h"
 #include "e2e/AppHarness.h"
+#include "e2e/ScreenSteps.h"
 
 #include "appearance/LocaleProvider.h"
 #include "appearance/ThemeProvider.h"
@@ -22,24 +23,6 @@ class SupportTest : public QObject {
 
     std::unique_ptr<AppHarness> app;
 
-    bool press(const QString& name) { return app->waitForItem(name) && pressOn(*app, name); }
-    QString textOf(const QString& name) const
-    {
-        QQuickItem* item = app->find(name);
-        return item ? item->property("text").toString() : QString();
-    }
-    void photograph(const QString& name)
-    {
-        app->screenshot(name + QStringLiteral("-en"));
-        if (qEnvironmentVariableIsEmpty("TARVEX_SCREENSHOT_DIR"))
-            return;
-        SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("fa"));
-        app->screenshot(name + QStringLiteral("-fa"));
-        SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("en"));
-        SingletonSlot<ThemeProvider>::get()->setMode(ThemeProvider::Mode::Dark);
-        app->screenshot(name + QStringLiteral("-dark"));
-        SingletonSlot<ThemeProvider>::get()->setMode(ThemeProvider::Mode::Light);
-    }
     void typeInto(const QString& name, const QString& text)
     {
         QQuickItem* field = app->find(name);
@@ -62,43 +45,43 @@ private Q_SLOTS:
         QVERIFY(app->waitForItem(QStringLiteral("supportScreen")));
         TARVEX_VERIFY_ALL_NAMED(*app, "support form");
         typeInto(QStringLiteral("support-description"), QStringLiteral("  short  "));
-        QVERIFY(press(QStringLiteral("support-submit")));
-        QVERIFY(AppHarness::waitUntil([&] { return !textOf(QStringLiteral("support-description-error")).isEmpty(); }));
-        photograph(QStringLiteral("support-form-error"));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("support-submit")));
+        QVERIFY(AppHarness::waitUntil([&] { return !textOf(*app, QStringLiteral("support-description-error")).isEmpty(); }));
+        photograph(*app, QStringLiteral("support-form-error"));
 
         typeInto(QStringLiteral("support-description"), QStringLiteral("The tunnel drops every hour"));
-        QVERIFY(press(QStringLiteral("support-submit")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("support-submit")));
         QVERIFY(app->waitForItem(QStringLiteral("support-success-close")));
-        QVERIFY(textOf(QStringLiteral("support-success-text")).contains(QLatin1Char('#'))
-                || !textOf(QStringLiteral("support-success-text")).isEmpty());
+        QVERIFY(textOf(*app, QStringLiteral("support-success-text")).contains(QLatin1Char('#'))
+                || !textOf(*app, QStringLiteral("support-success-text")).isEmpty());
         TARVEX_VERIFY_ALL_NAMED(*app, "support form, success dialog");
-        photograph(QStringLiteral("support-success"));
-        QVERIFY(press(QStringLiteral("support-success-close")));
+        photograph(*app, QStringLiteral("support-success"));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("support-success-close")));
         QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("supportScreen")); }));
 
         QMetaObject::invokeMethod(app->window(), "openSupportTickets");
         QVERIFY(app->waitForItem(QStringLiteral("ticket-row-0")));
         TARVEX_VERIFY_ALL_NAMED(*app, "ticket list");
-        photograph(QStringLiteral("support-tickets"));
+        photograph(*app, QStringLiteral("support-tickets"));
 
         // The newest ticket first: the one just filed.
-        QVERIFY(press(QStringLiteral("ticket-row-0")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("ticket-row-0")));
         QVERIFY(app->waitForItem(QStringLiteral("thread-message-0")));
         QVERIFY(app->find(QStringLiteral("thread-send")));
         TARVEX_VERIFY_ALL_NAMED(*app, "ticket thread");
         typeInto(QStringLiteral("thread-reply"), QStringLiteral("  hello  "));
-        QVERIFY(press(QStringLiteral("thread-send")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("thread-send")));
         QVERIFY(app->waitForItem(QStringLiteral("thread-message-1")));
-        QVERIFY(AppHarness::waitUntil([&] { return textOf(QStringLiteral("thread-reply")).isEmpty(); }));
-        photograph(QStringLiteral("support-thread"));
-        QVERIFY(press(QStringLiteral("thread-back")));
+        QVERIFY(AppHarness::waitUntil([&] { return textOf(*app, QStringLiteral("thread-reply")).isEmpty(); }));
+        photograph(*app, QStringLiteral("support-thread"));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("thread-back")));
         QVERIFY(app->waitForItem(QStringLiteral("ticket-row-0")));
 
         app->backend.backend.setFault(QStringLiteral("/v1/support/tickets"), standin::Fault::reply(500, R"({"error":"boom"})"));
-        QVERIFY(press(QStringLiteral("tickets-refresh")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("tickets-refresh")));
         QVERIFY(app->waitForItem(QStringLiteral("tickets-state-text")));
         TARVEX_VERIFY_ALL_NAMED(*app, "ticket list, failed");
-        photograph(QStringLiteral("support-tickets-failed"));
+        photograph(*app, QStringLiteral("support-tickets-failed"));
     }
 };
 

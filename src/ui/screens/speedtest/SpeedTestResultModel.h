@@ -2,6 +2,8 @@
 // Result rows of the speed-test screen: the leaderboard of this visit and
 // the stored history share the row shape.
 
+#include "ui/ListRows.h"
+
 #include <QAbstractListModel>
 #include <QList>
 #include <QString>
@@ -34,6 +36,7 @@ public:
     const QList<Row>& rows() const { return rows_; }
 
 private:
+    TARVEX_LIST_ROWS_FRIEND;
     QList<Row> rows_;
 };
 

@@ -32,6 +32,7 @@ struct NodeRow {
     QString label;      // host name (or node id), " · " and the region when there is one
     qint64 bytes = 0;   // up + down
     double fraction = 0; // of the largest total, held in 0..1
+    bool operator==(const NodeRow&) const = default;
 };
 // The ten largest nodes by traffic, largest first.
 QList<NodeRow> nodeRows(QList<UsageByNode> nodes);

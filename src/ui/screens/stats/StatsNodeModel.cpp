@@ -26,22 +26,7 @@ QHash<int, QByteArray> StatsNodeModel::roleNames() const
 
 void StatsNodeModel::setRows(QList<stats::NodeRow> rows)
 {
-    const int common = int(std::min(rows.size(), rows_.size()));
-    if (rows.size() < rows_.size()) {
-        beginRemoveRows({}, common, int(rows_.size()) - 1);
-        rows_.resize(common);
-        endRemoveRows();
-    }
-    for (int i = 0; i < common; ++i) {
-        rows_[i] = rows[i];
-        Q_EMIT dataChanged(index(i), index(i));
-    }
-    if (rows.size() > rows_.size()) {
-        beginInsertRows({}, common, int(rows.size()) - 1);
-        for (qsizetype i = common; i < rows.size(); ++i)
-            rows_.push_back(rows[i]);
-        endInsertRows();
-    }
+    replaceRowsInPlace(*this, rows_, rows);
 }
 
 } // namespace tarvex

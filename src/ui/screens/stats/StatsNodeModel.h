@@ -3,6 +3,8 @@
 
 #include "ui/screens/stats/StatsFormat.h"
 
+#include "ui/ListRows.h"
+
 #include <QAbstractListModel>
 
 namespace tarvex {
@@ -22,6 +24,7 @@ public:
     const QList<stats::NodeRow>& rows() const { return rows_; }
 
 private:
+    TARVEX_LIST_ROWS_FRIEND;
     QList<stats::NodeRow> rows_;
 };
 

@@ -25,24 +25,8 @@ void PaymentListModel::setPayments(const QList<PaymentRecord>& payments)
         next.append(rowOf(p));
 
     const int oldCount = int(rows_.size());
-    const int newCount = int(next.size());
-    const int common = std::min(oldCount, newCount);
-    for (int i = 0; i < common; ++i) {
-        if (rows_[i] == next[i])
-            continue;
-        rows_[i] = next[i];
-        Q_EMIT dataChanged(index(i), index(i));
-    }
-    if (newCount > oldCount) {
-        beginInsertRows({}, oldCount, newCount - 1);
-        for (int i = oldCount; i < newCount; ++i)
-            rows_.append(next[i]);
-        endInsertRows();
-    } else if (newCount < oldCount) {
-        beginRemoveRows({}, newCount, oldCount - 1);
-        rows_.resize(newCount);
-        endRemoveRows();
-    }
+    replaceRowsInPlace(*this, rows_, next);
+    const int newCount = int(rows_.size());
     if (newCount != oldCount)
         Q_EMIT countChanged();
 }

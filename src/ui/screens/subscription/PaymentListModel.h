@@ -3,6 +3,8 @@
 
 #include "backend/AccountRecords.h"
 
+#include "ui/ListRows.h"
+
 #include <QAbstractListModel>
 #include <QList>
 
@@ -41,6 +43,7 @@ Q_SIGNALS:
     void countChanged();
 
 private:
+    TARVEX_LIST_ROWS_FRIEND;
     QList<Row> rows_;
 };
 

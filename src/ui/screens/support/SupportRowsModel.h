@@ -2,6 +2,8 @@
 // The rows of the ticket list and of a thread: each row a map of named
 // values, one role per name, updated in place where rows stay.
 
+#include "ui/ListRows.h"
+
 #include <QAbstractListModel>
 #include <QByteArrayList>
 #include <QList>
@@ -22,6 +24,7 @@ public:
     const QList<QVariantMap>& rows() const { return rows_; }
 
 private:
+    TARVEX_LIST_ROWS_FRIEND;
     QByteArrayList roles_;
     QList<QVariantMap> rows_;
 };

@@ -1,0 +1,70 @@
+#pragma once
+// Small steps the e2e tests take on a screen: open it the way the window
+// routes it, press a control once it is shown, read a text, and photograph
+// the screen in English, Persian (right to left) and the dark theme.
+
+#include "e2e/AccessibilityWalk.h"
+#include "e2e/AppHarness.h"
+
+#include "appearance/LocaleProvider.h"
+#include "appearance/ThemeProvider.h"
+#include "ui/QmlTypes.h"
+
+#include <QMetaObject>
+#include <QQuickItem>
+#include <QString>
+
+namespace tarvex::test {
+
+// Calls `function` of the window (Main.qml) and waits for `screen` to show.
+inline bool openScreen(AppHarness& app, const char* function, const QString& screen)
+{
+    QMetaObject::invokeMethod(app.window(), function);
+    return app.waitForItem(screen);
+}
+
+// Presses `name` once it is shown.
+inline bool pressWhenShown(AppHarness& app, const QString& name)
+{
+    return app.waitForItem(name) && pressOn(app, name);
+}
+
+// Shown, and the screen stack's slide-in is over (clicks land where the item ends up).
+inline bool waitSettled(AppHarness& app, const QString& name)
+{
+    return app.waitForItem(name) && AppHarness::waitUntil([&] {
+        QQuickItem* stack = app.find(QStringLiteral("screenStack"));
+        return !stack || !stack->property("busy").toBool();
+    });
+}
+
+// The text of `name`, empty when it is not shown.
+inline QString textOf(const AppHarness& app, const QString& name)
+{
+    QQuickItem* item = app.find(name);
+    return item ? item->property("text").toString() : QString();
+}
+
+// The notice the window shows now, empty when none.
+inline QString noticeText(const AppHarness& app)
+{
+    QQuickItem* host = app.find(QStringLiteral("noticeHost"));
+    return host ? host->property("currentText").toString() : QString();
+}
+
+// A look in English and, when screenshots are asked for, in Persian and the
+// dark theme; the language and the theme are set back afterwards.
+inline void photograph(AppHarness& app, const QString& name)
+{
+    app.screenshot(name + QStringLiteral("-en"));
+    if (qEnvironmentVariableIsEmpty("TARVEX_SCREENSHOT_DIR"))
+        return;
+    SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("fa"));
+    app.screenshot(name + QStringLiteral("-fa"));
+    SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("en"));
+    SingletonSlot<ThemeProvider>::get()->setMode(ThemeProvider::Mode::Dark);
+    app.screenshot(name + QStringLiteral("-dark"));
+    SingletonSlot<ThemeProvider>::get()->setMode(ThemeProvider::Mode::Light);
+}
+
+} // namespace tarvex::test
