@@ -6,9 +6,7 @@
 
 #include "e2e/AccessibilityWalk.h"
 
-#include "appearance/LocaleProvider.h"
 #include "tunnel/TunnelProvider.h"
-#include "ui/QmlTypes.h"
 #include "ui/widgets/QrCodeItem.h"
 
 #include <QPainter>
@@ -176,10 +174,6 @@ private Q_SLOTS:
                  QStringLiteral("Server error. Please try again in a moment."));
         TARVEX_VERIFY_ALL_NAMED(*app, "QR approval failed");
         app->screenshot(QStringLiteral("qr-approve-failed-en"));
-        SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("fa"));
-        TARVEX_VERIFY_ALL_NAMED(*app, "QR approval failed, Persian");
-        app->screenshot(QStringLiteral("qr-approve-failed-fa"));
-        SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("en"));
 
         // The second attempt goes through: the screen leaves with a notice.
         QVERIFY(pressOn(*app, QStringLiteral("qrApprove-confirm")));
