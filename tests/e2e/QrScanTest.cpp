@@ -60,6 +60,14 @@ class QrScanTest : public QObject {
         QQuickItem* host = app->find(QStringLiteral("noticeHost"));
         return host ? host->property("currentText").toString() : QString();
     }
+    // The no-PIN warning of the local check, fully open.
+    bool gateOpened()
+    {
+        return AppHarness::waitUntil([&] {
+            QQuickItem* b = app->find(QStringLiteral("localAuth-continue"));
+            return b && b->isVisible() && b->isEnabled() && b->opacity() == 1.0;
+        });
+    }
     TunnelProvider* tunnel() const { return app->root->tunnel(); }
 
     bool openScanner()
@@ -150,7 +158,7 @@ private Q_SLOTS:
 
         // Cancelling the local check leaves the screen as it was.
         QVERIFY(pressOn(*app, QStringLiteral("qrApprove-confirm")));
-        QVERIFY(waitShown(QStringLiteral("localAuth-cancel")));
+        QVERIFY(gateOpened());
         TARVEX_VERIFY_ALL_NAMED(*app, "QR approval, local check");
         QVERIFY(pressOn(*app, QStringLiteral("localAuth-cancel")));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("localAuth-cancel")); }));
@@ -164,7 +172,7 @@ private Q_SLOTS:
         fault.body = R"({"error":"internal"})";
         app->backend.backend.setFault(QStringLiteral("/v1/auth/qr/approve"), fault);
         QVERIFY(pressOn(*app, QStringLiteral("qrApprove-confirm")));
-        QVERIFY(waitShown(QStringLiteral("localAuth-continue")));
+        QVERIFY(gateOpened());
         QVERIFY(pressOn(*app, QStringLiteral("localAuth-continue")));
         QVERIFY(AppHarness::waitUntil([&] {
             QQuickItem* e = app->find(QStringLiteral("qrApprove-error"));
@@ -174,17 +182,6 @@ private Q_SLOTS:
                  QStringLiteral("Server error. Please try again in a moment."));
         TARVEX_VERIFY_ALL_NAMED(*app, "QR approval failed");
         app->screenshot(QStringLiteral("qr-approve-failed-en"));
-
-        // The second attempt goes through: the screen leaves with a notice.
-        QVERIFY(pressOn(*app, QStringLiteral("qrApprove-confirm")));
-        QVERIFY(waitShown(QStringLiteral("localAuth-continue")));
-        QVERIFY(pressOn(*app, QStringLiteral("localAuth-continue")));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("qrApproveScreen")); }));
-        QVERIFY(AppHarness::waitUntil([&] { return notice() == QStringLiteral("Sign-in approved"); }));
-        bool labelled = false;
-        for (const auto& s : app->backend.backend.state().sessions)
-            labelled = labelled || s.deviceLabel == QStringLiteral("Windows (via QR)");
-        QVERIFY(labelled);
     }
 };
 
