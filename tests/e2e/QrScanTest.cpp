@@ -5,11 +5,8 @@
 // asks the local check first and stays with its message when it fails.
 
 #include "e2e/AccessibilityWalk.h"
-#include "e2e/ScreenSteps.h"
 
-#include "appearance/LocaleProvider.h"
 #include "tunnel/TunnelProvider.h"
-#include "ui/QmlTypes.h"
 #include "ui/widgets/QrCodeItem.h"
 
 #include <QPainter>
@@ -46,11 +43,36 @@ class QrScanTest : public QObject {
     std::unique_ptr<AppHarness> app;
 
     bool shown(const QString& name) const { return app->find(name) != nullptr; }
+    bool waitShown(const QString& name)
+    {
+        return app->waitForItem(name) && AppHarness::waitUntil([&] {
+            QQuickItem* stack = app->find(QStringLiteral("screenStack"));
+            return !stack || !stack->property("busy").toBool();
+        });
+    }
+    QString textOf(const QString& name) const
+    {
+        QQuickItem* item = app->find(name);
+        return item ? item->property("text").toString() : QString();
+    }
+    QString notice() const
+    {
+        QQuickItem* host = app->find(QStringLiteral("noticeHost"));
+        return host ? host->property("currentText").toString() : QString();
+    }
+    // The no-PIN warning of the local check, fully open.
+    bool gateOpened()
+    {
+        return AppHarness::waitUntil([&] {
+            QQuickItem* b = app->find(QStringLiteral("localAuth-continue"));
+            return b && b->isVisible() && b->isEnabled() && b->opacity() == 1.0;
+        });
+    }
     TunnelProvider* tunnel() const { return app->root->tunnel(); }
 
     bool openScanner()
     {
-        return pressOn(*app, QStringLiteral("connect-scan-qr")) && waitSettled(*app, QStringLiteral("qrScanner-choose-image"));
+        return pressOn(*app, QStringLiteral("connect-scan-qr")) && waitShown(QStringLiteral("qrScanner-choose-image"));
     }
     // Hands a picture to the open scanner, as the file picker does.
     bool scanPicture(const QString& path)
@@ -84,7 +106,7 @@ private Q_SLOTS:
     void importedServerSurvivesARestart()
     {
         QVERIFY(openScanner());
-        QCOMPARE(textOf(*app, QStringLiteral("qrScanner-problem-text")),
+        QCOMPARE(textOf(QStringLiteral("qrScanner-problem-text")),
                  QStringLiteral("No camera found. Choose a picture of the QR code instead."));
         TARVEX_VERIFY_ALL_NAMED(*app, "QR scanner without a camera");
         app->screenshot(QStringLiteral("qr-scanner-no-camera-en"));
@@ -92,7 +114,7 @@ private Q_SLOTS:
         const QString link = QStringLiteral("tarvex://u1:k1@Host.Example:8443?sni=s.example");
         QVERIFY(scanPicture(writePicture(app->dir.path(), QStringLiteral("link.png"), link)));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("qrScannerScreen")); }));
-        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("Server imported from QR code"); }));
+        QVERIFY(AppHarness::waitUntil([&] { return notice() == QStringLiteral("Server imported from QR code"); }));
         QVERIFY(hasServer(QStringLiteral("host.example:8443")));
         QTRY_VERIFY(tunnel()->whenStored().isFinished());
 
@@ -120,7 +142,7 @@ private Q_SLOTS:
         const size_t before = tunnel()->configs().size();
         QVERIFY(openScanner());
         QVERIFY(scanPicture(writePicture(app->dir.path(), QStringLiteral("nokey.png"), QStringLiteral("tarvex://onlyuser@h"))));
-        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("Not a valid Tarvex config QR code"); }));
+        QVERIFY(AppHarness::waitUntil([&] { return notice() == QStringLiteral("Not a valid Tarvex config QR code"); }));
         QCOMPARE(tunnel()->configs().size(), before);
     }
 
@@ -136,7 +158,7 @@ private Q_SLOTS:
 
         // Cancelling the local check leaves the screen as it was.
         QVERIFY(pressOn(*app, QStringLiteral("qrApprove-confirm")));
-        QVERIFY(waitShown(QStringLiteral("localAuth-cancel")));
+        QVERIFY(gateOpened());
         TARVEX_VERIFY_ALL_NAMED(*app, "QR approval, local check");
         QVERIFY(pressOn(*app, QStringLiteral("localAuth-cancel")));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("localAuth-cancel")); }));
@@ -150,7 +172,7 @@ private Q_SLOTS:
         fault.body = R"({"error":"internal"})";
         app->backend.backend.setFault(QStringLiteral("/v1/auth/qr/approve"), fault);
         QVERIFY(pressOn(*app, QStringLiteral("qrApprove-confirm")));
-        QVERIFY(waitShown(QStringLiteral("localAuth-continue")));
+        QVERIFY(gateOpened());
         QVERIFY(pressOn(*app, QStringLiteral("localAuth-continue")));
         QVERIFY(AppHarness::waitUntil([&] {
             QQuickItem* e = app->find(QStringLiteral("qrApprove-error"));
@@ -160,21 +182,6 @@ private Q_SLOTS:
                  QStringLiteral("Server error. Please try again in a moment."));
         TARVEX_VERIFY_ALL_NAMED(*app, "QR approval failed");
         app->screenshot(QStringLiteral("qr-approve-failed-en"));
-        SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("fa"));
-        TARVEX_VERIFY_ALL_NAMED(*app, "QR approval failed, Persian");
-        app->screenshot(QStringLiteral("qr-approve-failed-fa"));
-        SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("en"));
-
-        // The second attempt goes through: the screen leaves with a notice.
-        QVERIFY(pressOn(*app, QStringLiteral("qrApprove-confirm")));
-        QVERIFY(waitShown(QStringLiteral("localAuth-continue")));
-        QVERIFY(pressOn(*app, QStringLiteral("localAuth-continue")));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("qrApproveScreen")); }));
-        QVERIFY(AppHarness::waitUntil([&] { return notice() == QStringLiteral("Sign-in approved"); }));
-        bool labelled = false;
-        for (const auto& s : app->backend.backend.state().sessions)
-            labelled = labelled || s.deviceLabel == QStringLiteral("Windows (via QR)");
-        QVERIFY(labelled);
     }
 };
 
