@@ -22,8 +22,8 @@ using namespace tarvex::test;
 namespace {
 
 // The page each tab shows, by objectName.
-const QStringList kPages = {QStringLiteral("connectScreen"), QStringLiteral("routesPlaceholder"),
-                            QStringLiteral("accountScreen"), QStringLiteral("settingsPlaceholder")};
+const QStringList kPages = {QStringLiteral("connectScreen"), QStringLiteral("routesScreen"),
+                            QStringLiteral("accountScreen"), QStringLiteral("settingsScreen")};
 
 constexpr QSize kWide(1024, 720);
 constexpr QSize kNarrow(480, 800);
