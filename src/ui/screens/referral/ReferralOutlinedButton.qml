@@ -11,7 +11,7 @@ AppButton {
     flat: true
     contentItem: Label {
         text: button.text
-        color: AppTheme.primary
+        color: AppTheme.onSurface
         font.family: button.monospace ? "monospace" : AppTheme.fontFamily
         font.weight: Font.DemiBold
         horizontalAlignment: Text.AlignHCenter
