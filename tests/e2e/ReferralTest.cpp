@@ -79,6 +79,13 @@ private Q_SLOTS:
         QCOMPARE(textOf(*app, QStringLiteral("referral-copyCode")), QStringLiteral("DEMO-7Q2K"));
         TARVEX_VERIFY_ALL_NAMED(*app, "referral screen");
         photograph(*app, QStringLiteral("referral"));
+        if (!qEnvironmentVariableIsEmpty("TARVEX_SCREENSHOT_DIR")) {
+            // The wide window, once the theme has faded back to light.
+            QTest::qWait(500);
+            app->window()->resize(1024, 720);
+            app->screenshot(QStringLiteral("referral-wide-en"));
+        }
+        app->window()->resize(480, 800);
 
         QGuiApplication::clipboard()->clear();
         QVERIFY(pressOn(*app, QStringLiteral("referral-copyLink")));
