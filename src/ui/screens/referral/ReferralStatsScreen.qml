@@ -162,7 +162,8 @@ Page {
                                 Layout.margins: 14
                                 spacing: 12
                                 Accessible.role: Accessible.ListItem
-                                Accessible.name: [row.name, row.date, row.chipText].filter(t => t.length > 0).join(", ")
+                                Accessible.name: row.name + (row.date.length > 0 ? ", " + row.date : "")
+                                                 + (row.chipText.length > 0 ? ", " + row.chipText : "")
                                 Icon { name: "person"; size: 24; color: AppTheme.onSurfaceVariant }
                                 ColumnLayout {
                                     Layout.fillWidth: true
@@ -185,6 +186,7 @@ Page {
                                     }
                                 }
                                 Rectangle {
+                                    id: rewardBadge
                                     objectName: "referralStats-row-" + row.index + "-chip"
                                     visible: row.chip !== RewardChip.Hidden
                                     readonly property color accent: row.chip === RewardChip.Granted ? AppTheme.primary : AppTheme.onSurfaceVariant
@@ -199,13 +201,13 @@ Page {
                                         Icon {
                                             name: row.chip === RewardChip.Granted ? "check_circle" : "schedule"
                                             size: 16
-                                            color: parent.parent.accent
+                                            color: rewardBadge.accent
                                         }
                                         Label {
                                             text: row.chipText
                                             font.pixelSize: 12
                                             font.weight: Font.DemiBold
-                                            color: parent.parent.accent
+                                            color: rewardBadge.accent
                                         }
                                     }
                                 }

@@ -9,7 +9,8 @@
 
 namespace tarvex {
 
-class ReferralStatsViewModel : public ReferralLoad {
+// The base is named in full, so that the QML tooling finds it.
+class ReferralStatsViewModel : public tarvex::ReferralLoad {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString invitedCount READ invitedCount NOTIFY changed)

@@ -8,7 +8,8 @@
 
 namespace tarvex {
 
-class ReferralViewModel : public ReferralLoad {
+// The base is named in full, so that the QML tooling finds it.
+class ReferralViewModel : public tarvex::ReferralLoad {
     Q_OBJECT
     QML_ELEMENT
     // The sign-up link in the interface language; empty without a code.
