@@ -48,6 +48,8 @@ ApplicationWindow {
     }
     function openSpeedTest() { screens.push(speedTestScreen) }
     function openUsageStats() { screens.push(usageStatsScreen) }
+    function openReferral() { screens.push(referralScreen) }
+    function openReferralStats() { screens.push(referralStatsScreen) }
     function openSetupWizard() { screens.push(setupWizardScreen) }
     function openSupportForm() { screens.push(supportFormScreen) }
     function openSupportTickets() { screens.push(supportTicketsScreen) }
@@ -145,6 +147,8 @@ ApplicationWindow {
     }
     Component { id: speedTestScreen; SpeedTestScreen { onBack: window.closeScreen() } }
     Component { id: usageStatsScreen; StatsScreen { onBack: window.closeScreen() } }
+    Component { id: referralScreen; ReferralScreen { onBack: window.closeScreen(); onOpenStats: window.openReferralStats() } }
+    Component { id: referralStatsScreen; ReferralStatsScreen { onBack: window.closeScreen() } }
     Component { id: setupWizardScreen; SetupWizard { onClosed: window.closeScreen() } }
     Component { id: supportFormScreen; SupportScreen { onBack: window.closeScreen(); onOpenTickets: window.openSupportTickets() } }
     Component {
@@ -198,5 +202,5 @@ ApplicationWindow {
             onFinished: screens.back()
         }
     }
-    Component { id: mainPage; MainScreen { onOpenSetupWizard: window.openSetupWizard(); onOpenScan: window.openConnectScan() } }
+    Component { id: mainPage; MainScreen { onOpenSetupWizard: window.openSetupWizard(); onOpenScan: window.openConnectScan(); onOpenReferral: window.openReferral() } }
 }

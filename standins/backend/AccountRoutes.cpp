@@ -201,7 +201,8 @@ void addAccountRoutes(Router& router, BackendState& state)
         Json invited = a.referrals.value("invited", Json::array());
         Json out{{"referral_code", a.referrals.value("referral_code", ("REF-" + a.id.toUpper()).toStdString())},
                  {"invited", invited},
-                 {"invited_count", invited.is_array() ? int(invited.size()) : 0},
+                 // The backend counts every sign-up, also those it no longer lists.
+                 {"invited_count", a.referrals.value("invited_count", invited.is_array() ? int(invited.size()) : 0)},
                  {"pending_rewards", a.referrals.value("pending_rewards", 0)},
                  {"granted_rewards", a.referrals.value("granted_rewards", 0)}};
         return Reply::ok(out);

@@ -235,6 +235,8 @@ private Q_SLOTS:
     {
         auto vm = signupModel();
         QVERIFY(signUp(*vm));
+        // A write that is over before the view-model awaits it reports inside
+        // saveFile(): the reports are counted, not waited for one by one.
         QSignalSpy finished(vm.get(), &PassphraseSignupViewModel::fileSaveFinished);
         QSignalSpy notices(Notices::instance(), &Notices::posted);
         const QString expectedBody = QStringLiteral("Tarvex — anonymous account\n\nAccount number: ") + vm->accountNumber()
@@ -246,7 +248,7 @@ private Q_SLOTS:
         // No downloads folder on disk: the documents folder (which exists) takes it.
         QVERIFY(QDir().mkpath(*paths().documents));
         vm->saveFile();
-        QVERIFY(finished.wait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
         QCOMPARE(finished.last()[0].toBool(), true);
         const QString inDocuments = *paths().documents + QLatin1Char('/') + name;
         QCOMPARE(readFile(inDocuments), expectedBody);
@@ -260,7 +262,7 @@ private Q_SLOTS:
         stale.write(QByteArray(4096, 'x'));
         stale.close();
         vm->saveFile();
-        QVERIFY(finished.wait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 5000);
         QCOMPARE(readFile(inDownloads), expectedBody);
         QCOMPARE(QFile(inDownloads).size(), expectedBody.toUtf8().size()); // no BOM, nothing of the old file
     }
@@ -271,9 +273,10 @@ private Q_SLOTS:
         QVERIFY(signUp(*vm));
         QSignalSpy finished(vm.get(), &PassphraseSignupViewModel::fileSaveFinished);
         QSignalSpy notices(Notices::instance(), &Notices::posted);
-        // Neither folder exists on disk: the write into the documents folder fails.
+        // Neither folder exists on disk: the write into the documents folder
+        // fails, often before saveFile() returns.
         vm->saveFile();
-        QVERIFY(finished.wait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
         QCOMPARE(finished.last()[0].toBool(), false);
         QVERIFY(notices.last()[0].toString().startsWith(QStringLiteral("Could not save file: ")));
         QVERIFY(!notices.last()[0].toString().contains(vm->passphrase()));

@@ -12,12 +12,12 @@ Page {
     signal openRoutes()
     signal openSetupWizard()
     signal openScan()
+    signal openReferral()
     property bool wide: false
 
     ConnectViewModel {
         id: vm
         onOpenRoutesRequested: screen.openRoutes()
-        onPlaceholderRequested: (titleKey) => screen.ApplicationWindow.window.openPlaceholder(L10n.tr[titleKey])
     }
 
     // The window clears to the window background: no second fill to draw.
@@ -195,7 +195,7 @@ Page {
                     trailingIcon: "qr_code"
                     text: L10n.tr.referralTitle
                     bold: true
-                    onClicked: vm.openReferrals()
+                    onClicked: screen.openReferral()
                 }
                 // Location chip
                 Chip {

@@ -74,8 +74,6 @@ public:
 
     // With an active server the tunnel toggles; without one the routes open.
     Q_INVOKABLE void power();
-    Q_INVOKABLE void scanQr() { Q_EMIT placeholderRequested(QStringLiteral("scanQr")); }
-    Q_INVOKABLE void openReferrals() { Q_EMIT placeholderRequested(QStringLiteral("referralTitle")); }
 
 Q_SIGNALS:
     void changed();
@@ -83,8 +81,6 @@ Q_SIGNALS:
     // Each second while connected; only the uptime moves then.
     void uptimeChanged();
     void openRoutesRequested();
-    // A screen that is not built yet, by the message key of its title.
-    void placeholderRequested(const QString& titleKey);
 
 private:
     void syncUptimeTicker();

@@ -12,6 +12,7 @@ Page {
     property int currentTab: 0
     signal openSetupWizard()
     signal openScan()
+    signal openReferral()
     readonly property bool wide: Layouts.isWide(width, height)
 
     MainViewModel { id: vm }
@@ -49,7 +50,7 @@ Page {
 
     Component {
         id: connectPage
-        ConnectScreen { wide: main.wide; onOpenRoutes: main.selectTab(1); onOpenSetupWizard: main.openSetupWizard(); onOpenScan: main.openScan() }
+        ConnectScreen { wide: main.wide; onOpenRoutes: main.selectTab(1); onOpenSetupWizard: main.openSetupWizard(); onOpenScan: main.openScan(); onOpenReferral: main.openReferral() }
     }
     Component { id: routesPage; RoutesScreen { wide: main.wide } }
     Component {
@@ -58,8 +59,8 @@ Page {
             id: accountTab
             readonly property var window: main.ApplicationWindow.window
             onOpenSubscription: window.openSubscription()
-            onOpenReferral: window.openPlaceholder(L10n.tr.referralTitle)
-            onOpenReferralStats: window.openPlaceholder(L10n.tr.referralStatsTitle)
+            onOpenReferral: window.openReferral()
+            onOpenReferralStats: window.openReferralStats()
             onOpenUsage: window.openUsageStats()
             onOpenDevices: window.openPlaceholder(L10n.tr.myDevices)
             onOpenSessions: window.openPlaceholder(L10n.tr.mySessions)

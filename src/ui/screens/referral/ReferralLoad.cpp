@@ -1,0 +1,70 @@
+#include "ui/screens/referral/ReferralLoad.h"
+
+#include "account/AccountProvider.h"
+#include "core/Async.h"
+#include "l10n/AppLocalizationsDelegate.h"
+#include "l10n/L10n.h"
+
+#include <QLoggingCategory>
+
+namespace tarvex {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcReferral, "tarvex.ui.referral")
+
+const AppLocalizations& english()
+{
+    static const std::unique_ptr<AppLocalizations> en = lookupAppLocalizations(QStringLiteral("en"));
+    return *en;
+}
+
+} // namespace
+
+ReferralLoad::ReferralLoad(AccountProvider* account, L10n* l10n, QObject* parent)
+    : QObject(parent), account_(account), l10n_(l10n)
+{
+    if (l10n_) {
+        connect(l10n_, &L10n::changed, this, [this] {
+            refreshed();
+            Q_EMIT changed();
+        });
+    }
+}
+
+QString ReferralLoad::languageCode() const { return l10n_ ? l10n_->language() : QStringLiteral("en"); }
+
+const AppLocalizations& ReferralLoad::messages() const { return l10n_ ? l10n_->messages() : english(); }
+
+void ReferralLoad::reload() { detach(load(), lcReferral, "referrals: load"); }
+
+QCoro::Task<void> ReferralLoad::load()
+{
+    QPointer<ReferralLoad> self(this);
+    const quint64 serial = ++serial_;
+    loading_ = true;
+    Q_EMIT changed();
+
+    std::optional<ReferralsInfo> info;
+    if (QPointer<AccountProvider> account = account_) {
+        try {
+            QCoro::Task<std::optional<ReferralsInfo>> reading = account->getReferrals();
+            info = co_await reading;
+        } catch (const std::exception& e) {
+            qCInfo(lcReferral).noquote() << "referrals: load failed:" << e.what();
+            info.reset();
+        } catch (...) {
+            qCInfo(lcReferral) << "referrals: load failed";
+            info.reset();
+        }
+    }
+    // Gone, or replaced by a newer load.
+    if (!self || self->serial_ != serial)
+        co_return;
+    info_ = std::move(info);
+    loading_ = false;
+    refreshed();
+    Q_EMIT changed();
+}
+
+} // namespace tarvex

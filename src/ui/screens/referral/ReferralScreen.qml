@@ -1,0 +1,169 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvex
+
+// The user's sign-up link to pass on: as a QR code, as text, and with
+// buttons that copy the link or the bare referral code.
+Page {
+    id: screen
+    objectName: "referralScreen"
+    signal back()
+    signal openStats()
+
+    ReferralViewModel { id: vm }
+
+    background: Rectangle { color: AppTheme.windowBackground }
+
+    header: RowLayout {
+        spacing: 0
+        BackTitleBar {
+            objectName: "referral"
+            Layout.fillWidth: true
+            title: L10n.tr.referralTitle
+            onBack: screen.back()
+        }
+        AppIconButton {
+            objectName: "referral-stats"
+            Layout.rightMargin: 8
+            iconName: "bar_chart"
+            tip: L10n.tr.referralStatsTooltip
+            onClicked: screen.openStats()
+        }
+    }
+
+    BusyIndicator {
+        objectName: "referral-spinner"
+        anchors.centerIn: parent
+        visible: vm.loading
+        running: vm.loading
+        Accessible.ignored: true
+    }
+
+    PullRefreshFlickable {
+        id: flick
+        objectName: "referral-body"
+        anchors.fill: parent
+        visible: !vm.loading
+        contentWidth: width
+        contentHeight: Math.max(height, (vm.contentShown ? card.height : failure.implicitHeight) + 32)
+        onRefreshRequested: vm.reload()
+
+        ReferralLoadErrorView {
+            id: failure
+            namePrefix: "referral"
+            visible: vm.loadFailed
+            width: Math.min(flick.width - 48, 420)
+            x: (flick.width - width) / 2
+            y: Math.max(16, (flick.height - implicitHeight) / 2)
+            onRetry: vm.reload()
+        }
+
+        Rectangle {
+            id: card
+            objectName: "referral-card"
+            visible: vm.contentShown
+            x: (flick.width - width) / 2
+            y: 16
+            width: Math.min(flick.width - 32, 520)
+            height: cardColumn.implicitHeight + 40
+            radius: AppTheme.cardRadius
+            color: AppTheme.card
+            border.width: AppTheme.borderWidth
+            border.color: AppTheme.outlineVariant
+
+            ColumnLayout {
+                id: cardColumn
+                x: 20
+                y: 20
+                width: card.width - 40
+                spacing: 16
+
+                Label {
+                    objectName: "referral-howItWorks"
+                    Layout.fillWidth: true
+                    text: L10n.tr.referralHowItWorks
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    color: AppTheme.onSurfaceVariant
+                }
+
+                // The code itself is 168 pixels wide inside its white square.
+                QrCodeItem {
+                    objectName: "referral-qr"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: 168 + 2 * margin
+                    Layout.preferredHeight: 168 + 2 * margin
+                    margin: 12
+                    radius: 16
+                    text: vm.link
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: L10n.tr.referralTitle
+                }
+
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: linkText.implicitHeight + 20
+                    radius: AppTheme.controlRadius
+                    color: AppTheme.alpha(AppTheme.surface, 0.5)
+                    border.width: AppTheme.borderWidth
+                    border.color: AppTheme.outlineVariant
+                    TextEdit {
+                        id: linkText
+                        objectName: "referral-link"
+                        x: 12
+                        y: 10
+                        width: parent.width - 24
+                        text: vm.link
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.WrapAnywhere
+                        font.family: "monospace"
+                        font.pixelSize: 12
+                        color: AppTheme.onSurface
+                        selectionColor: AppTheme.primary
+                        selectedTextColor: AppTheme.onPrimary
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 12
+                    AppButton {
+                        id: copyLink
+                        objectName: "referral-copyLink"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        highlighted: true
+                        text: L10n.tr.referralCopyLink
+                        onClicked: vm.copyLink()
+                        contentItem: RowLayout {
+                            spacing: 8
+                            Item { Layout.fillWidth: true }
+                            Icon { name: "content_copy"; size: 18; color: AppTheme.onPrimary }
+                            Label {
+                                text: copyLink.text
+                                color: AppTheme.onPrimary
+                                font.weight: Font.DemiBold
+                                elide: Text.ElideRight
+                            }
+                            Item { Layout.fillWidth: true }
+                        }
+                    }
+                    ReferralOutlinedButton {
+                        objectName: "referral-copyCode"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        monospace: true
+                        text: vm.code
+                        Accessible.name: L10n.tr.copy + ": " + text
+                        onClicked: vm.copyCode()
+                    }
+                }
+            }
+        }
+    }
+}

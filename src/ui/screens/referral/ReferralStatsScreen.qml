@@ -1,0 +1,221 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvex
+
+// How many people signed up through the user's link and the state of
+// their rewards.
+Page {
+    id: screen
+    objectName: "referralStatsScreen"
+    signal back()
+
+    ReferralStatsViewModel { id: vm }
+
+    background: Rectangle { color: AppTheme.windowBackground }
+
+    header: BackTitleBar {
+        objectName: "referralStats"
+        title: L10n.tr.referralStatsTitle
+        onBack: screen.back()
+    }
+
+    component Counter: Rectangle {
+        id: counter
+        property string value
+        property string label
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        implicitHeight: counterColumn.implicitHeight + 28
+        radius: AppTheme.cardRadius
+        color: AppTheme.card
+        border.width: AppTheme.borderWidth
+        border.color: AppTheme.outlineVariant
+        Accessible.role: Accessible.StaticText
+        Accessible.name: label + ": " + value
+        ColumnLayout {
+            id: counterColumn
+            anchors.centerIn: parent
+            width: parent.width - 16
+            spacing: 4
+            Label {
+                objectName: counter.objectName + "-value"
+                Layout.fillWidth: true
+                text: counter.value
+                font.pixelSize: 24
+                font.bold: true
+                horizontalAlignment: Text.AlignHCenter
+                color: AppTheme.onSurface
+            }
+            Label {
+                Layout.fillWidth: true
+                text: counter.label
+                font.pixelSize: 12
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+                color: AppTheme.onSurfaceVariant
+            }
+        }
+    }
+
+    BusyIndicator {
+        objectName: "referralStats-spinner"
+        anchors.centerIn: parent
+        visible: vm.loading
+        running: vm.loading
+        Accessible.ignored: true
+    }
+
+    PullRefreshFlickable {
+        id: flick
+        objectName: "referralStats-body"
+        anchors.fill: parent
+        visible: !vm.loading
+        contentWidth: width
+        contentHeight: Math.max(height, (vm.contentShown ? column.implicitHeight : failure.implicitHeight) + 32)
+        onRefreshRequested: vm.reload()
+
+        ReferralLoadErrorView {
+            id: failure
+            namePrefix: "referralStats"
+            visible: vm.loadFailed
+            width: Math.min(flick.width - 48, 420)
+            x: (flick.width - width) / 2
+            y: Math.max(16, (flick.height - implicitHeight) / 2)
+            onRetry: vm.reload()
+        }
+
+        ColumnLayout {
+            id: column
+            visible: vm.contentShown
+            x: (flick.width - width) / 2
+            y: 16
+            width: Math.min(flick.width - 32, 640)
+            spacing: 12
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+                Counter { objectName: "referralStats-invited"; value: vm.invitedCount; label: L10n.tr.referralStatsInvited }
+                Counter { objectName: "referralStats-pending"; value: vm.pendingRewards; label: L10n.tr.referralStatsPending }
+                Counter { objectName: "referralStats-granted"; value: vm.grantedRewards; label: L10n.tr.referralStatsGranted }
+            }
+
+            Label {
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                text: L10n.tr.referralInvitedHeader
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+                color: AppTheme.onSurface
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: vm.empty ? emptyText.implicitHeight + 40 : rows.implicitHeight
+                radius: AppTheme.cardRadius
+                color: AppTheme.card
+                border.width: AppTheme.borderWidth
+                border.color: AppTheme.outlineVariant
+
+                Label {
+                    id: emptyText
+                    objectName: "referralStats-empty"
+                    visible: vm.empty
+                    anchors.centerIn: parent
+                    width: parent.width - 40
+                    text: L10n.tr.referralEmpty
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    color: AppTheme.onSurfaceVariant
+                }
+
+                ColumnLayout {
+                    id: rows
+                    visible: !vm.empty
+                    width: parent.width
+                    spacing: 0
+                    Repeater {
+                        model: vm.invitees
+                        delegate: ColumnLayout {
+                            id: row
+                            required property int index
+                            required property string name
+                            required property bool anonymous
+                            required property string date
+                            required property int chip
+                            required property string chipText
+                            Layout.fillWidth: true
+                            spacing: 0
+                            Rectangle {
+                                visible: row.index > 0
+                                Layout.fillWidth: true
+                                implicitHeight: 1
+                                color: AppTheme.outlineVariant
+                            }
+                            RowLayout {
+                                objectName: "referralStats-row-" + row.index
+                                Layout.fillWidth: true
+                                Layout.margins: 14
+                                spacing: 12
+                                Accessible.role: Accessible.ListItem
+                                Accessible.name: row.name + (row.date.length > 0 ? ", " + row.date : "")
+                                                 + (row.chipText.length > 0 ? ", " + row.chipText : "")
+                                Icon { name: "person"; size: 24; color: AppTheme.onSurfaceVariant }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 2
+                                    Label {
+                                        objectName: "referralStats-row-" + row.index + "-name"
+                                        Layout.fillWidth: true
+                                        text: row.name
+                                        elide: Text.ElideRight
+                                        maximumLineCount: 1
+                                        horizontalAlignment: Text.AlignLeft
+                                        color: AppTheme.onSurface
+                                    }
+                                    Label {
+                                        objectName: "referralStats-row-" + row.index + "-date"
+                                        visible: row.date.length > 0
+                                        text: row.date
+                                        font.pixelSize: 12
+                                        color: AppTheme.onSurfaceVariant
+                                    }
+                                }
+                                Rectangle {
+                                    id: rewardBadge
+                                    objectName: "referralStats-row-" + row.index + "-chip"
+                                    visible: row.chip !== RewardChip.Hidden
+                                    readonly property color accent: row.chip === RewardChip.Granted ? AppTheme.primary : AppTheme.onSurfaceVariant
+                                    implicitWidth: chipRow.implicitWidth + 16
+                                    implicitHeight: chipRow.implicitHeight + 8
+                                    radius: height / 2
+                                    color: AppTheme.alpha(accent, 0.12)
+                                    RowLayout {
+                                        id: chipRow
+                                        anchors.centerIn: parent
+                                        spacing: 4
+                                        Icon {
+                                            name: row.chip === RewardChip.Granted ? "check_circle" : "schedule"
+                                            size: 16
+                                            color: rewardBadge.accent
+                                        }
+                                        Label {
+                                            text: row.chipText
+                                            font.pixelSize: 12
+                                            font.weight: Font.DemiBold
+                                            color: rewardBadge.accent
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

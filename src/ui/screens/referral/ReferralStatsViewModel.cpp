@@ -1,0 +1,39 @@
+#include "ui/screens/referral/ReferralStatsViewModel.h"
+
+#include "l10n/L10n.h"
+#include "ui/QmlTypes.h"
+
+namespace tarvex {
+
+ReferralStatsViewModel::ReferralStatsViewModel(QObject* parent)
+    : ReferralStatsViewModel(SingletonSlot<AccountProvider>::get(), L10n::instance(), parent)
+{
+    reload();
+}
+
+ReferralStatsViewModel::ReferralStatsViewModel(AccountProvider* account, L10n* l10n, QObject* parent)
+    : ReferralLoad(account, l10n, parent)
+{
+}
+
+QString ReferralStatsViewModel::invitedCount() const
+{
+    return info() ? QString::number(info()->invitedCount) : QString();
+}
+
+QString ReferralStatsViewModel::pendingRewards() const
+{
+    return info() ? QString::number(info()->pendingRewards) : QString();
+}
+
+QString ReferralStatsViewModel::grantedRewards() const
+{
+    return info() ? QString::number(info()->grantedRewards) : QString();
+}
+
+void ReferralStatsViewModel::refreshed()
+{
+    invitees_.setInvitees(info() ? info()->invited : QList<ReferredUser>{}, languageCode(), messages());
+}
+
+} // namespace tarvex

@@ -1,0 +1,43 @@
+#pragma once
+// The referral statistics screen: the backend's three counters as sent (not
+// counts of the list) and the invited users in the order received.
+
+#include "ui/screens/referral/InviteeListModel.h"
+#include "ui/screens/referral/ReferralLoad.h"
+
+#include <QAbstractItemModel>
+
+namespace tarvex {
+
+// The base is named in full, so that the QML tooling finds it.
+class ReferralStatsViewModel : public tarvex::ReferralLoad {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString invitedCount READ invitedCount NOTIFY changed)
+    Q_PROPERTY(QString pendingRewards READ pendingRewards NOTIFY changed)
+    Q_PROPERTY(QString grantedRewards READ grantedRewards NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel* invitees READ invitees CONSTANT)
+    // A good load without invited users.
+    Q_PROPERTY(bool empty READ empty NOTIFY changed)
+
+public:
+    // Loads at once.
+    explicit ReferralStatsViewModel(QObject* parent = nullptr);
+    // For tests: does not load by itself.
+    ReferralStatsViewModel(AccountProvider* account, L10n* l10n, QObject* parent = nullptr);
+
+    QString invitedCount() const;
+    QString pendingRewards() const;
+    QString grantedRewards() const;
+    QAbstractItemModel* invitees() { return &invitees_; }
+    const InviteeListModel& inviteeRows() const { return invitees_; }
+    bool empty() const { return contentShown() && invitees_.rowCount() == 0; }
+
+protected:
+    void refreshed() override;
+
+private:
+    InviteeListModel invitees_;
+};
+
+} // namespace tarvex

@@ -1,0 +1,65 @@
+#include "ui/screens/referral/ReferralViewModel.h"
+
+#include "account/AccountProvider.h"
+#include "l10n/AppLocalizations.h"
+#include "l10n/L10n.h"
+#include "ui/Notices.h"
+#include "ui/QmlTypes.h"
+#include "ui/screens/referral/ReferralRules.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace tarvex {
+
+namespace {
+
+void writeClipboard(const QString& text)
+{
+    if (auto* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
+} // namespace
+
+ReferralViewModel::ReferralViewModel(QObject* parent)
+    : ReferralViewModel(SingletonSlot<AccountProvider>::get(), L10n::instance(), writeClipboard, parent)
+{
+    reload();
+}
+
+ReferralViewModel::ReferralViewModel(AccountProvider* account, L10n* l10n, ClipboardWriter clipboard, QObject* parent)
+    : ReferralLoad(account, l10n, parent), clipboard_(std::move(clipboard))
+{
+    // The web origin follows the server URL in use.
+    if (account_)
+        connect(account_, &AccountProvider::changed, this, &ReferralLoad::changed);
+}
+
+bool ReferralViewModel::failedView() const { return !info() || info()->referralCode.isEmpty(); }
+
+QString ReferralViewModel::code() const { return info() ? info()->referralCode : QString(); }
+
+QString ReferralViewModel::link() const
+{
+    const QString c = code();
+    if (c.isEmpty() || !account_)
+        return {};
+    return referral::signUpLink(account_->webOrigin(), languageCode(), c);
+}
+
+void ReferralViewModel::copyLink() { copy(link()); }
+
+void ReferralViewModel::copyCode() { copy(code()); }
+
+void ReferralViewModel::copy(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    if (clipboard_)
+        clipboard_(text);
+    if (auto* notices = Notices::instance())
+        notices->show(messages().referralCopied());
+}
+
+} // namespace tarvex
