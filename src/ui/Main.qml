@@ -93,6 +93,9 @@ ApplicationWindow {
     // The connect screen's scan: a server link or another device's sign-in.
     function openConnectScan() { openQrScanner(QrScanMode.Either, (text) => scannedCodes.handle(text)) }
     function openLogs() { screens.push(logScreen) }
+    // The account's devices and sessions (from the account tab).
+    function openDevices() { screens.push(devicesScreen) }
+    function openSessions() { screens.push(sessionsScreen) }
     function openLicences() { screens.push(licencesScreen) }
 
     StackView {
@@ -155,6 +158,20 @@ ApplicationWindow {
         }
     }
     Component { id: ticketThreadScreen; TicketThreadScreen { onBack: window.closeScreen() } }
+    Component { id: devicesScreen; DevicesScreen { onBack: window.closeScreen() } }
+    Component {
+        id: sessionsScreen
+        SessionsScreen {
+            id: sessions
+            onBack: window.closeScreen()
+            // The scanned text and the approval's answer go back to the
+            // sessions screen while it is still there.
+            onScanRequested: window.openQrScanner(QrScanMode.LoginNonce, function(text) { if (sessions) sessions.scanned(text) })
+            onApprovalRequested: (nonce) => {
+                window.openQrApprove(nonce).finished.connect(function(approved) { if (sessions) sessions.approvalFinished(approved) })
+            }
+        }
+    }
     Component {
         id: logScreen
         LogScreen { onBack: screens.depth > 1 ? screens.pop() : screens.clear() }
