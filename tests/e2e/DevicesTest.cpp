@@ -8,6 +8,7 @@
 #include "e2e/AppHarness.h"
 #include "e2e/ScreenSteps.h"
 
+#include "ui/screens/qrlogin/QrLoginRules.h"
 #include "ui/widgets/QrCodeItem.h"
 
 #include <QPainter>
@@ -125,9 +126,10 @@ private Q_SLOTS:
         blank.id = QStringLiteral("dev-blank");
         blank.lastSeenMs = backend().state().nowMs() - 3 * 3600'000;
         demo().devices.append(blank);
+        const int count = int(demo().devices.size());
 
         QVERIFY(openFromAccountTab(QStringLiteral("account-devices"), QStringLiteral("devicesScreen")));
-        QVERIFY(AppHarness::waitUntil([&] { return rows(QStringLiteral("devices")) == 3; }));
+        QVERIFY(AppHarness::waitUntil([&] { return rows(QStringLiteral("devices")) == count; }));
         const int unnamed = rowTitled(QStringLiteral("devices"), QStringLiteral("Unnamed device"));
         QVERIFY(unnamed >= 0);
         TARVEX_VERIFY_ALL_NAMED(*app, "devices list");
@@ -148,9 +150,9 @@ private Q_SLOTS:
         QVERIFY(dialogOpen(QStringLiteral("devices-confirm")));
         QVERIFY(pressOn(*app, QStringLiteral("devices-confirm-confirm")));
         QVERIFY(waitNotice(QStringLiteral("Device removed")));
-        QVERIFY(AppHarness::waitUntil([&] { return rows(QStringLiteral("devices")) == 2; }));
+        QVERIFY(AppHarness::waitUntil([&] { return rows(QStringLiteral("devices")) == count - 1; }));
         QCOMPARE(rowTitled(QStringLiteral("devices"), QStringLiteral("Unnamed device")), -1);
-        QCOMPARE(demo().devices.size(), 2);
+        QCOMPARE(demo().devices.size(), count - 1);
 
         // A failed load: its message and Retry, never "No devices yet".
         backend().setFault(QStringLiteral("/v1/me/devices"), standin::Fault::reply(500, R"({"error":"db shard 7 exploded"})"));
@@ -161,7 +163,7 @@ private Q_SLOTS:
         photograph(*app, QStringLiteral("devices-failed"));
         backend().clearFault(QStringLiteral("/v1/me/devices"));
         QVERIFY(pressOn(*app, QStringLiteral("devices-state-retry")));
-        QVERIFY(AppHarness::waitUntil([&] { return rows(QStringLiteral("devices")) == 2; }));
+        QVERIFY(AppHarness::waitUntil([&] { return rows(QStringLiteral("devices")) == count - 1; }));
 
         // No devices at all.
         demo().devices.clear();
@@ -233,11 +235,12 @@ private Q_SLOTS:
         QVERIFY(waitSettled(*app, QStringLiteral("sessionsScreen")));
         QVERIFY(!shown(QStringLiteral("qrApproveScreen")));
 
-        // Another device's code: approved, and the list shows the new session.
+        // Another device's code, as that device draws it (the nonce is base64:
+        // its "+" is percent-encoded): approved, and the list shows the new session.
         const QString nonce = backend().state().startQr(QStringLiteral("Other laptop")).nonce;
         QVERIFY(pressOn(*app, QStringLiteral("sessions-add-qr")));
         QVERIFY(waitSettled(*app, QStringLiteral("qrScannerScreen")));
-        QVERIFY(scanPicture(writePicture(app->dir.path(), QStringLiteral("login.png"), QStringLiteral("tarvex-login://?n=") + nonce)));
+        QVERIFY(scanPicture(writePicture(app->dir.path(), QStringLiteral("login.png"), qrlogin::payload(nonce))));
         QVERIFY(waitSettled(*app, QStringLiteral("qrApproveScreen")));
         QVERIFY(pressOn(*app, QStringLiteral("qrApprove-confirm")));
         QVERIFY(AppHarness::waitUntil([&] {
