@@ -92,6 +92,11 @@ private Q_SLOTS:
         vm.ask(row);
         QCOMPARE(asked.size(), 1);
         QCOMPARE(vm.confirmBody(), en().deviceRevokeBody(QStringLiteral("Unnamed device")));
+        // The open question follows a change of language, the stand-in name too.
+        l10n->setChosenLanguage(QStringLiteral("fa"));
+        QCOMPARE(vm.confirmBody(), l10n->messages().deviceRevokeBody(l10n->messages().deviceUnknown()));
+        QVERIFY(!vm.confirmBody().contains(QStringLiteral("The record for")));
+        l10n->setChosenLanguage(QStringLiteral("en"));
         vm.cancel();
         vm.confirm();
         fx->settle();

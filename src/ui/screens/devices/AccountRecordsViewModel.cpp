@@ -26,6 +26,13 @@ AccountRecordsViewModel::AccountRecordsViewModel(AccountProvider* account, const
     if (auto* l10n = L10n::instance())
         connect(l10n, &L10n::changed, this, [this] {
             rebuild();
+            // An open confirmation follows the language too.
+            if (const AppLocalizations* m = messages(); m && !askedId_.isEmpty()) {
+                for (const DeviceRow& r : rows_.rows()) {
+                    if (r.id == askedId_)
+                        confirmBody_ = confirmText(r.title, *m);
+                }
+            }
             Q_EMIT changed();
         });
 }

@@ -35,11 +35,23 @@ Dialog {
             onClicked: dialog.close()
         }
         AppButton {
+            id: confirmButton
             objectName: dialog.objectName + "-confirm"
             highlighted: true
             Material.background: AppTheme.error
-            Material.foreground: AppTheme.onError
             text: dialog.confirmText
+            // The text in the error colour's own contrast, in both themes.
+            contentItem: Label {
+                text: confirmButton.text
+                font.family: confirmButton.font.family
+                font.pixelSize: confirmButton.font.pixelSize
+                font.weight: confirmButton.font.weight
+                font.capitalization: Font.AllUppercase
+                color: AppTheme.onError
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+            }
             onClicked: {
                 dialog.answered = true
                 dialog.close()
