@@ -79,11 +79,11 @@ class DevicesTest : public QObject {
     {
         return AppHarness::waitUntil([&] { return !shown(name + QStringLiteral("-confirm")); });
     }
-    bool reloadScreen(const QString& screen)
+    // The list pulled down past its top and let go.
+    bool pullToReload(const QString& list)
     {
-        QQuickItem* page = app->find(screen);
-        QObject* vm = page ? page->property("viewModel").value<QObject*>() : nullptr;
-        return vm && QMetaObject::invokeMethod(vm, "reload");
+        QQuickItem* flick = app->find(list);
+        return flick && QMetaObject::invokeMethod(flick, "refreshRequested");
     }
     bool openFromAccountTab(const QString& row, const QString& screen)
     {
@@ -156,7 +156,7 @@ private Q_SLOTS:
 
         // A failed load: its message and Retry, never "No devices yet".
         backend().setFault(QStringLiteral("/v1/me/devices"), standin::Fault::reply(500, R"({"error":"db shard 7 exploded"})"));
-        QVERIFY(reloadScreen(QStringLiteral("devicesScreen")));
+        QVERIFY(pullToReload(QStringLiteral("devices-list")));
         QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("devices-state-retry")); }));
         QCOMPARE(textOf(*app, QStringLiteral("devices-state-text")), QStringLiteral("Server error. Please try again in a moment."));
         TARVEX_VERIFY_ALL_NAMED(*app, "devices, failed load");
@@ -167,7 +167,7 @@ private Q_SLOTS:
 
         // No devices at all.
         demo().devices.clear();
-        QVERIFY(reloadScreen(QStringLiteral("devicesScreen")));
+        QVERIFY(pullToReload(QStringLiteral("devices-list")));
         QVERIFY(AppHarness::waitUntil([&] {
             return textOf(*app, QStringLiteral("devices-state-text")).startsWith(QStringLiteral("No devices yet"))
                 && shown(QStringLiteral("devices-state"));
@@ -211,7 +211,7 @@ private Q_SLOTS:
 
         // A failed load: its message and Retry, never "No active sessions yet".
         backend().setFault(QStringLiteral("/v1/me/sessions"), standin::Fault::reply(503, R"({"error":"maintenance"})"));
-        QVERIFY(reloadScreen(QStringLiteral("sessionsScreen")));
+        QVERIFY(pullToReload(QStringLiteral("sessions-list")));
         QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("sessions-state-retry")); }));
         QCOMPARE(textOf(*app, QStringLiteral("sessions-state-text")), QStringLiteral("Server error. Please try again in a moment."));
         TARVEX_VERIFY_ALL_NAMED(*app, "sessions, failed load");
