@@ -40,9 +40,6 @@ ApplicationWindow {
 
     // Screens opened on top of the gate's page; a new page of the gate
     // closes them (locking does not: the lock covers them).
-    function openPlaceholder(title) {
-        screens.push(placeholderScreen, { title: title })
-    }
     function openSubscription() {
         screens.push(subscriptionScreen)
     }
@@ -95,6 +92,9 @@ ApplicationWindow {
     // The connect screen's scan: a server link or another device's sign-in.
     function openConnectScan() { openQrScanner(QrScanMode.Either, (text) => scannedCodes.handle(text)) }
     function openLogs() { screens.push(logScreen) }
+    // The account's devices and sessions (from the account tab).
+    function openDevices() { screens.push(devicesScreen) }
+    function openSessions() { screens.push(sessionsScreen) }
     function openLicences() { screens.push(licencesScreen) }
 
     StackView {
@@ -133,15 +133,6 @@ ApplicationWindow {
     }
 
     Component {
-        id: placeholderScreen
-        // StackView.pop() keeps the last page, so the last one is cleared.
-        PlaceholderPage {
-            objectName: "screenPlaceholder"
-            canGoBack: true
-            onBack: screens.depth > 1 ? screens.pop() : screens.clear()
-        }
-    }
-    Component {
         id: subscriptionScreen
         SubscriptionScreen { onBack: screens.depth > 1 ? screens.pop() : screens.clear() }
     }
@@ -159,6 +150,20 @@ ApplicationWindow {
         }
     }
     Component { id: ticketThreadScreen; TicketThreadScreen { onBack: window.closeScreen() } }
+    Component { id: devicesScreen; DevicesScreen { onBack: window.closeScreen() } }
+    Component {
+        id: sessionsScreen
+        SessionsScreen {
+            id: sessions
+            onBack: window.closeScreen()
+            // The scanned text and the approval's answer go back to the
+            // sessions screen while it is still there.
+            onScanRequested: window.openQrScanner(QrScanMode.LoginNonce, function(text) { if (sessions) sessions.scanned(text) })
+            onApprovalRequested: (nonce) => {
+                window.openQrApprove(nonce).finished.connect(function(approved) { if (sessions) sessions.approvalFinished(approved) })
+            }
+        }
+    }
     Component {
         id: logScreen
         LogScreen { onBack: screens.depth > 1 ? screens.pop() : screens.clear() }

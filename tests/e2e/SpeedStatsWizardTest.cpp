@@ -39,7 +39,6 @@ private Q_SLOTS:
     {
         QVERIFY(pressWhenShown(*app, QStringLiteral("connect-setup-wizard")));
         QVERIFY(app->waitForItem(QStringLiteral("setupWizard")));
-        QVERIFY(!app->find(QStringLiteral("screenPlaceholder")));
         QCOMPARE(textOf(*app, QStringLiteral("wizard-step")), QStringLiteral("Step 1 of 5"));
         TARVEX_VERIFY_ALL_NAMED(*app, "setup assistant, first question");
         photograph(*app, QStringLiteral("wizard-question"));

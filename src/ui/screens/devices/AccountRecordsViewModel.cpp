@@ -1,0 +1,132 @@
+#include "ui/screens/devices/AccountRecordsViewModel.h"
+
+#include "account/AccountProvider.h"
+#include "account/Log.h"
+#include "core/Async.h"
+#include "core/Clock.h"
+#include "l10n/L10n.h"
+#include "ui/Notices.h"
+#include "ui/screens/devices/DevicesRules.h"
+
+namespace tarvex {
+
+namespace {
+
+const AppLocalizations* messages()
+{
+    auto* l10n = L10n::instance();
+    return l10n ? &l10n->messages() : nullptr;
+}
+
+} // namespace
+
+AccountRecordsViewModel::AccountRecordsViewModel(AccountProvider* account, const Clock& clock, QObject* parent)
+    : QObject(parent), account_(account), clock_(clock)
+{
+    if (auto* l10n = L10n::instance())
+        connect(l10n, &L10n::changed, this, [this] {
+            rebuild();
+            // An open confirmation follows the language too.
+            if (const AppLocalizations* m = messages(); m && !askedId_.isEmpty()) {
+                for (const DeviceRow& r : rows_.rows()) {
+                    if (r.id == askedId_)
+                        confirmBody_ = confirmText(r.title, *m);
+                }
+            }
+            Q_EMIT changed();
+        });
+}
+
+QString AccountRecordsViewModel::errorText() const
+{
+    auto* l10n = L10n::instance();
+    if (!l10n || failureKey_.isEmpty())
+        return {};
+    return l10n->adaptor()->property(failureKey_.toLatin1().constData()).toString();
+}
+
+void AccountRecordsViewModel::reload() { detach(load(), lcAccount, "[account] records load"); }
+
+QCoro::Task<void> AccountRecordsViewModel::load()
+{
+    QPointer<AccountRecordsViewModel> self(this);
+    const quint64 mine = ++loads_;
+    QPointer<AccountProvider> account = account_;
+    loading_ = true;
+    Q_EMIT changed();
+    std::function<void()> keep;
+    std::exception_ptr failure;
+    try {
+        if (!account)
+            throw std::runtime_error("no account state");
+        keep = co_await fetch(*account);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || self->loads_ != mine)
+        co_return;
+    self->loading_ = false;
+    if (failure) {
+        self->failureKey_ = devices::loadFailureKey(failure);
+        self->forget();
+    } else {
+        self->failureKey_.clear();
+        if (keep)
+            keep();
+    }
+    self->rebuild();
+    Q_EMIT self->changed();
+}
+
+void AccountRecordsViewModel::rebuild()
+{
+    const AppLocalizations* m = messages();
+    rows_.setRows(m && failureKey_.isEmpty() ? buildRows(*m, clock_.wallMs()) : QList<DeviceRow>{});
+}
+
+void AccountRecordsViewModel::ask(int row)
+{
+    const AppLocalizations* m = messages();
+    if (row < 0 || row >= rows_.rowCount() || !m)
+        return;
+    const DeviceRow& r = rows_.rows().at(row);
+    askedId_ = r.id;
+    confirmBody_ = confirmText(r.title, *m);
+    Q_EMIT changed();
+    Q_EMIT confirmationRequested();
+}
+
+void AccountRecordsViewModel::confirm()
+{
+    const QString id = std::exchange(askedId_, QString());
+    if (id.isEmpty())
+        return;
+    detach(drop(id), lcAccount, "[account] record removal");
+}
+
+void AccountRecordsViewModel::cancel() { askedId_.clear(); }
+
+QCoro::Task<void> AccountRecordsViewModel::drop(QString id)
+{
+    QPointer<AccountRecordsViewModel> self(this);
+    QPointer<AccountProvider> account = account_;
+    bool removed = false;
+    try {
+        if (account)
+            removed = co_await remove(*account, id);
+    } catch (const std::exception& e) {
+        qCInfo(lcAccount).noquote() << "[account] record removal failed:" << e.what();
+    } catch (...) {
+        qCInfo(lcAccount).noquote() << "[account] record removal failed";
+    }
+    if (!self)
+        co_return;
+    if (const AppLocalizations* m = messages())
+        Notices::instance()->show(self->outcomeText(removed, *m));
+    // The list as the backend now has it, whatever the answer was.
+    co_await self->load();
+    if (self)
+        Q_EMIT self->dropped(removed);
+}
+
+} // namespace tarvex

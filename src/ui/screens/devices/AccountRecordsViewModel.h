@@ -1,0 +1,92 @@
+#pragma once
+// What the devices and the sessions screens share: one pending load of the
+// account's records (a reload replaces it; an earlier load that answers later
+// is ignored), a failed load shown as a failure with Retry and never as an
+// empty list, and the removal of one record: asked first, then the backend
+// call, its outcome notice, and a reload whatever the outcome.
+
+#include "ui/screens/devices/DeviceRowsModel.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace tarvex {
+
+class AccountProvider;
+class AppLocalizations;
+class Clock;
+
+class AccountRecordsViewModel : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    Q_PROPERTY(bool empty READ empty NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
+    Q_PROPERTY(QString confirmBody READ confirmBody NOTIFY changed)
+
+public:
+    bool loading() const { return loading_; }
+    bool failed() const { return !loading_ && !failureKey_.isEmpty(); }
+    bool empty() const { return !loading_ && failureKey_.isEmpty() && rows_.rowCount() == 0; }
+    QString errorText() const;
+    QAbstractItemModel* rows() { return &rows_; }
+    const QList<DeviceRow>& rowList() const { return rows_.rows(); }
+    QString confirmBody() const { return confirmBody_; }
+
+    // Starts a new load; a pending one is dropped.
+    Q_INVOKABLE void reload();
+    // Asks before the record of `row` goes: confirmationRequested, with
+    // confirmBody naming it. The answer is confirm() or cancel().
+    Q_INVOKABLE void ask(int row);
+    Q_INVOKABLE void confirm();
+    // Sends nothing.
+    Q_INVOKABLE void cancel();
+
+    // The whole load, for tests and for pull to refresh.
+    QCoro::Task<void> load();
+    // Removes the record on the backend, shows the outcome and reloads.
+    QCoro::Task<void> drop(QString id);
+
+Q_SIGNALS:
+    void changed();
+    // The confirmation dialog is to open.
+    void confirmationRequested();
+    // A removal ended: its notice is shown and its reload has finished.
+    void dropped(bool removed);
+
+protected:
+    AccountRecordsViewModel(AccountProvider* account, const Clock& clock, QObject* parent);
+
+    // Reads the list; the function returned keeps it (called only while
+    // this load is the latest). Failures propagate.
+    virtual QCoro::Task<std::function<void()>> fetch(AccountProvider& account) = 0;
+    // True when the backend took the removal; may also throw, which counts as false.
+    virtual QCoro::Task<bool> remove(AccountProvider& account, QString id) = 0;
+    // Forgets the records of the last load (it failed).
+    virtual void forget() = 0;
+    virtual QList<DeviceRow> buildRows(const AppLocalizations& m, qint64 nowMs) const = 0;
+    // The confirmation's text about the record shown as `title`.
+    virtual QString confirmText(const QString& title, const AppLocalizations& m) const = 0;
+    virtual QString outcomeText(bool removed, const AppLocalizations& m) const = 0;
+    // The rows again, in the interface language (after a load, a language change).
+    void rebuild();
+
+    QPointer<AccountProvider> account_;
+
+private:
+    const Clock& clock_;
+    DeviceRowsModel rows_;
+    quint64 loads_ = 0;
+    bool loading_ = false;
+    QString failureKey_;  // empty while the last load succeeded
+    QString confirmBody_;
+    QString askedId_;     // the record the open confirmation is about
+};
+
+} // namespace tarvex

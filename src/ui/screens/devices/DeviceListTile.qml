@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tarvex
+
+// One device or session as a card: its icon, its name, an optional line
+// cut with an ellipsis, a muted line of when it was last seen, and the
+// button that removes it (`<objectName>-remove`).
+Rectangle {
+    id: tile
+    property string iconName
+    property string heading
+    property string detailText
+    property string metaText
+    property string actionIcon
+    property string actionTip
+    signal actionClicked()
+
+    implicitHeight: row.implicitHeight + 24
+    radius: AppTheme.cardRadius
+    color: AppTheme.card
+    border.width: AppTheme.borderWidth
+    border.color: AppTheme.outlineVariant
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 8
+        spacing: 14
+        Icon { name: tile.iconName; size: 28; color: AppTheme.primary }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                objectName: tile.objectName + "-title"
+                Layout.fillWidth: true
+                text: tile.heading
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+                color: AppTheme.onSurface
+            }
+            Label {
+                objectName: tile.objectName + "-detail"
+                Layout.fillWidth: true
+                visible: tile.detailText.length > 0
+                text: tile.detailText
+                font.pixelSize: 12
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                horizontalAlignment: Text.AlignLeft
+                color: AppTheme.onSurfaceVariant
+            }
+            Label {
+                objectName: tile.objectName + "-meta"
+                Layout.fillWidth: true
+                text: tile.metaText
+                font.pixelSize: 12
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+                color: AppTheme.onSurfaceVariant
+            }
+        }
+        AppIconButton {
+            objectName: tile.objectName + "-remove"
+            iconName: tile.actionIcon
+            iconColor: AppTheme.error
+            tip: tile.actionTip
+            // Which row the button is about, for a screen reader.
+            Accessible.name: tile.actionTip + ": " + tile.heading
+            onClicked: tile.actionClicked()
+        }
+    }
+}

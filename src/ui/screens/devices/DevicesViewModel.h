@@ -1,0 +1,31 @@
+#pragma once
+// The devices that have connected through the tunnel, and the removal of
+// their records (the next connection registers the device again).
+
+#include "backend/AccountRecords.h"
+#include "ui/screens/devices/AccountRecordsViewModel.h"
+
+namespace tarvex {
+
+class DevicesViewModel : public AccountRecordsViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    explicit DevicesViewModel(QObject* parent = nullptr);
+    // For tests: the account state and the clock of the relative times.
+    DevicesViewModel(AccountProvider* account, const Clock& clock, QObject* parent = nullptr);
+
+protected:
+    QCoro::Task<std::function<void()>> fetch(AccountProvider& account) override;
+    QCoro::Task<bool> remove(AccountProvider& account, QString id) override;
+    void forget() override { devices_.clear(); }
+    QList<DeviceRow> buildRows(const AppLocalizations& m, qint64 nowMs) const override;
+    QString confirmText(const QString& title, const AppLocalizations& m) const override;
+    QString outcomeText(bool removed, const AppLocalizations& m) const override;
+
+private:
+    QList<TunnelDevice> devices_;
+};
+
+} // namespace tarvex

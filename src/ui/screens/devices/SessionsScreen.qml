@@ -1,0 +1,112 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tarvex
+
+// The account's sign-in sessions. Pull the list down to load it again;
+// ending a session asks first, then reloads the list. The title bar's QR
+// button signs another device in: the window opens the scanner and hands
+// its text back through scanned(), then the approval, whose answer comes
+// back through approvalFinished().
+Page {
+    id: screen
+    objectName: "sessionsScreen"
+    signal back()
+    signal scanRequested()
+    signal approvalRequested(string nonce)
+    readonly property alias viewModel: vm
+    function scanned(text) { vm.scanned(text) }
+    function approvalFinished(approved) { vm.approvalFinished(approved) }
+
+    background: Rectangle { color: AppTheme.windowBackground }
+
+    SessionsViewModel {
+        id: vm
+        onConfirmationRequested: confirmDialog.open()
+        onApprovalRequested: (nonce) => screen.approvalRequested(nonce)
+    }
+
+    header: RowLayout {
+        spacing: 0
+        BackTitleBar {
+            objectName: "sessions-appbar"
+            Layout.fillWidth: true
+            title: L10n.tr.mySessions
+            onBack: screen.back()
+        }
+        AppIconButton {
+            objectName: "sessions-add-qr"
+            Layout.rightMargin: 8
+            iconName: "qr_code_scanner"
+            tip: L10n.tr.sessionAddByQr
+            onClicked: screen.scanRequested()
+        }
+    }
+
+    BusyIndicator {
+        objectName: "sessions-spinner"
+        anchors.centerIn: parent
+        visible: vm.loading
+        running: vm.loading
+        Accessible.ignored: true
+    }
+
+    PullRefreshFlickable {
+        id: flick
+        objectName: "sessions-list"
+        anchors.fill: parent
+        visible: !vm.loading
+        contentWidth: width
+        contentHeight: Math.max(height + 1, column.implicitHeight + 32)
+        onRefreshRequested: vm.reload()
+
+        Column {
+            id: column
+            x: (flick.width - width) / 2
+            y: 16
+            width: Math.min(flick.width - 32, 640)
+            spacing: 8
+            visible: !vm.failed && !vm.empty
+            Repeater {
+                model: vm.rows
+                delegate: DeviceListTile {
+                    required property int index
+                    required property string title
+                    required property string detail
+                    required property string meta
+                    required property string icon
+                    objectName: "sessions-row-" + index
+                    width: column.width
+                    iconName: icon
+                    heading: title
+                    detailText: detail
+                    metaText: meta
+                    actionIcon: "logout"
+                    actionTip: L10n.tr.sessionRevokeConfirm
+                    onActionClicked: vm.ask(index)
+                }
+            }
+        }
+
+        DeviceListState {
+            objectName: "sessions-state"
+            visible: vm.failed || vm.empty
+            width: Math.min(flick.width - 48, 420)
+            x: (flick.width - width) / 2
+            y: Math.max(16, (flick.height - implicitHeight) / 2)
+            failed: vm.failed
+            text: vm.failed ? vm.errorText : L10n.tr.sessionNone
+            onRetry: vm.reload()
+        }
+    }
+
+    DeviceConfirmDialog {
+        id: confirmDialog
+        objectName: "sessions-confirm"
+        title: L10n.tr.sessionRevokeTitle
+        body: vm.confirmBody
+        confirmText: L10n.tr.sessionRevokeConfirm
+        onConfirmed: vm.confirm()
+        onCancelled: vm.cancel()
+    }
+}

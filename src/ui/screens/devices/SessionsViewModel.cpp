@@ -1,0 +1,73 @@
+#include "ui/screens/devices/SessionsViewModel.h"
+
+#include "account/AccountProvider.h"
+#include "core/Clock.h"
+#include "l10n/L10n.h"
+#include "ui/Notices.h"
+#include "ui/QmlTypes.h"
+#include "ui/screens/devices/DevicesRules.h"
+#include "ui/screens/qrscan/QrScanRules.h"
+
+namespace tarvex {
+
+SessionsViewModel::SessionsViewModel(QObject* parent)
+    : SessionsViewModel(SingletonSlot<AccountProvider>::get(), SystemClock::instance(), parent)
+{
+}
+
+SessionsViewModel::SessionsViewModel(AccountProvider* account, const Clock& clock, QObject* parent)
+    : AccountRecordsViewModel(account, clock, parent)
+{
+    reload();
+}
+
+void SessionsViewModel::scanned(const QString& text)
+{
+    if (const std::optional<QString> nonce = parseQrLoginNonce(text)) {
+        Q_EMIT approvalRequested(*nonce);
+        return;
+    }
+    if (auto* l10n = L10n::instance())
+        Notices::instance()->show(l10n->messages().qrLoginRejectedTitle());
+}
+
+void SessionsViewModel::approvalFinished(bool approved)
+{
+    if (approved)
+        reload();
+}
+
+QCoro::Task<std::function<void()>> SessionsViewModel::fetch(AccountProvider& account)
+{
+    QList<DeviceSession> sessions = co_await account.listSessions();
+    co_return [this, sessions] { sessions_ = sessions; };
+}
+
+QCoro::Task<bool> SessionsViewModel::remove(AccountProvider& account, QString id)
+{
+    return account.revokeSession(std::move(id));
+}
+
+QList<DeviceRow> SessionsViewModel::buildRows(const AppLocalizations& m, qint64 nowMs) const
+{
+    QList<DeviceRow> rows;
+    rows.reserve(sessions_.size());
+    for (const DeviceSession& s : sessions_) {
+        rows.push_back({s.id, devices::sessionName(s.deviceLabel, m), s.userAgent,
+                        devices::sessionMeta(s.ipAddress, s.createdAt, s.lastUsedAt, nowMs, m),
+                        devices::platformIcon(s.userAgent)});
+    }
+    return rows;
+}
+
+QString SessionsViewModel::confirmText(const QString& title, const AppLocalizations& m) const
+{
+    return m.sessionRevokeBody(title);
+}
+
+QString SessionsViewModel::outcomeText(bool removed, const AppLocalizations& m) const
+{
+    return removed ? m.sessionRevokeSuccess() : m.sessionRevokeFailed();
+}
+
+} // namespace tarvex
