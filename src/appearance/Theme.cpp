@@ -30,6 +30,9 @@ Theme buildTheme(Theme scheme, bool dark, QColor windowBackground)
     t.windowBackground = windowBackground;
     t.switchTrackSelected = withOpacity(t.primary.rgba(), 0.30);
     t.selectedBackground = withOpacity(t.primary.rgba(), 0.12);
+    t.goodText = dark ? t.good : t.good.darker(220);
+    t.warnText = dark ? t.warn : t.warn.darker(185);
+    t.primaryPressed = t.primary.darker(110);
     return t;
 }
 

@@ -42,6 +42,9 @@ struct Theme {
     Q_PROPERTY(QColor selectedBackground MEMBER selectedBackground CONSTANT)
     Q_PROPERTY(QColor good MEMBER good CONSTANT)
     Q_PROPERTY(QColor warn MEMBER warn CONSTANT)
+    Q_PROPERTY(QColor goodText MEMBER goodText CONSTANT)
+    Q_PROPERTY(QColor warnText MEMBER warnText CONSTANT)
+    Q_PROPERTY(QColor primaryPressed MEMBER primaryPressed CONSTANT)
     Q_PROPERTY(QString fontFamily MEMBER fontFamily CONSTANT)
     Q_PROPERTY(int titleFontSize MEMBER titleFontSize CONSTANT)
     Q_PROPERTY(qreal titleLetterSpacing MEMBER titleLetterSpacing CONSTANT)
@@ -71,6 +74,11 @@ public:
     // Status colours of the connection screens: connected and good, working
     // and warning. Failed and bad use the error colour, idle onSurfaceVariant.
     QColor good = QColor::fromRgba(0xFF00E676), warn = QColor::fromRgba(0xFFFFC107);
+    // The two as text and icons on cards and the window: the light theme
+    // takes darker shades that can be read there.
+    QColor goodText, warnText;
+    // A filled primary button while it is held down.
+    QColor primaryPressed;
 
     QString fontFamily = QStringLiteral("Inter");
     int titleFontSize = 20;        // bold, not centred

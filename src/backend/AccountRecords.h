@@ -149,6 +149,7 @@ struct LocationServer {
     bool trafficLogEnabled = false;
 
     static LocationServer fromJson(const Json& json);
+    bool operator==(const LocationServer&) const = default;
 };
 
 struct LocationCity {
@@ -156,6 +157,7 @@ struct LocationCity {
     QList<LocationServer> servers;
 
     static LocationCity fromJson(const Json& json);
+    bool operator==(const LocationCity&) const = default;
 };
 
 struct LocationCountry {
@@ -165,6 +167,7 @@ struct LocationCountry {
     QList<LocationCity> cities;
 
     static LocationCountry fromJson(const Json& json);
+    bool operator==(const LocationCountry&) const = default;
 };
 
 // The records of the list under `key` of `reply`.

@@ -43,6 +43,9 @@ constexpr std::array kColourRoles = {
     &Theme::selectedBackground,
     &Theme::good,
     &Theme::warn,
+    &Theme::goodText,
+    &Theme::warnText,
+    &Theme::primaryPressed,
 };
 
 QColor mix(const QColor& a, const QColor& b, qreal t)

@@ -58,6 +58,9 @@ class ThemePalette final : public QObject {
     Q_PROPERTY(QColor selectedBackground READ selectedBackground NOTIFY changed)
     Q_PROPERTY(QColor good READ good NOTIFY changed)
     Q_PROPERTY(QColor warn READ warn NOTIFY changed)
+    Q_PROPERTY(QColor goodText READ goodText NOTIFY changed)
+    Q_PROPERTY(QColor warnText READ warnText NOTIFY changed)
+    Q_PROPERTY(QColor primaryPressed READ primaryPressed NOTIFY changed)
     Q_PROPERTY(QColor clear READ clear CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(int titleFontSize READ titleFontSize CONSTANT)
@@ -106,6 +109,9 @@ public:
     QColor selectedBackground() const { return current_.selectedBackground; }
     QColor good() const { return current_.good; }
     QColor warn() const { return current_.warn; }
+    QColor goodText() const { return current_.goodText; }
+    QColor warnText() const { return current_.warnText; }
+    QColor primaryPressed() const { return current_.primaryPressed; }
     // Draws nothing: the fill of an outlined shape.
     QColor clear() const { return QColor(Qt::transparent); }
     QString fontFamily() const { return target_.fontFamily; }

@@ -1,6 +1,7 @@
 #include "ui/WebLinks.h"
 
 #include "account/AccountProvider.h"
+#include "core/Async.h"
 #include "l10n/L10n.h"
 #include "support/ExternalUrl.h"
 #include "ui/Notices.h"
@@ -111,7 +112,7 @@ QCoro::Task<void> WebLinks::openAccountWebPage(QString path, std::function<bool(
 
 void WebLinks::openAccountWebPageDetached(const QString& path)
 {
-    [](QCoro::Task<void> task) -> QCoro::Task<void> { co_await std::move(task); }(openAccountWebPage(path));
+    detach(openAccountWebPage(path), lcWebLinks, "account web page");
 }
 
 } // namespace tarvex

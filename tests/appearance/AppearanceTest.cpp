@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace tarvex;
@@ -17,6 +18,17 @@ using Mode = ThemeProvider::Mode;
 using Brightness = ThemeProvider::Brightness;
 
 namespace {
+
+// Contrast ratio of two opaque colours, 1 to 21 (the usual relative-luminance formula).
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
 
 // Keeps every title-bar call.
 class RecordingWindowChannel final : public WindowChannel {
@@ -175,6 +187,22 @@ private Q_SLOTS:
         QCOMPARE(dark.surfaceContainerHighest, dark.surface);
         QCOMPARE(light.surfaceContainerHighest, light.surface);
         QCOMPARE(dark.fontFamily, QStringLiteral("Inter"));
+    }
+
+    // The good and warning tones as text stay readable on cards and on the
+    // window in both themes (the raw tones are too pale on the light one).
+    void toneTextsAreReadable()
+    {
+        for (const Theme& theme : {tarvexDarkTheme(), tarvexLightTheme()}) {
+            for (const QColor& text : {theme.goodText, theme.warnText}) {
+                for (const QColor& ground : {theme.card, theme.windowBackground}) {
+                    QVERIFY2(contrast(text, ground) >= 4.5,
+                             qPrintable(QStringLiteral("%1 on %2 (%3): %4").arg(text.name(), ground.name(),
+                                 theme.dark ? QStringLiteral("dark") : QStringLiteral("light")).arg(contrast(text, ground))));
+                }
+            }
+        }
+        QVERIFY(contrast(tarvexLightTheme().warn, tarvexLightTheme().card) < 4.5); // why the light theme needs its own
     }
 
     void qmlReadsTheThemes()

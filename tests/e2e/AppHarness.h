@@ -15,6 +15,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +30,9 @@ public:
     {
         TarvexFFI::init();
         EngineStandin::reset();
+        // A binding loop is a layout fault of the screen that prints it: the
+        // test that meets one fails.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop detected")));
         Root::Options options;
         options.fallbackFronts = {};
         options.account.builtInBaseUrl = backend.backend.apiBaseUrl();

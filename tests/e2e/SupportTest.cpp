@@ -44,6 +44,25 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(app->window(), "openSupportForm");
         QVERIFY(app->waitForItem(QStringLiteral("supportScreen")));
         TARVEX_VERIFY_ALL_NAMED(*app, "support form");
+
+        // The kind of problem, chosen from the open list as a screen reader does.
+        QVERIFY(pressOn(*app, QStringLiteral("support-type")));
+        QVERIFY(app->waitForItem(QStringLiteral("support-type-item-2")));
+        TARVEX_VERIFY_ALL_NAMED(*app, "support form, type list");
+        QStringList entries;
+        for (int i = 0; i < 3; ++i) {
+            const QQuickItem* entry = app->find(QStringLiteral("support-type-item-") + QString::number(i));
+            QVERIFY(entry);
+            QCOMPARE(accessibleName(entry), entry->property("text").toString());
+            entries << accessibleName(entry);
+        }
+        QCOMPARE(entries, (QStringList{QStringLiteral("Connection issue"), QStringLiteral("Billing / subscription"),
+                             QStringLiteral("Something else")}));
+        photograph(*app, QStringLiteral("support-type-list"));
+        QVERIFY(pressOn(*app, QStringLiteral("support-type-item-1")));
+        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("support-type-item-1")); }));
+        QCOMPARE(app->find(QStringLiteral("support-type"))->property("currentIndex").toInt(), 1);
+
         typeInto(QStringLiteral("support-description"), QStringLiteral("  short  "));
         QVERIFY(pressWhenShown(*app, QStringLiteral("support-submit")));
         QVERIFY(AppHarness::waitUntil([&] { return !textOf(*app, QStringLiteral("support-description-error")).isEmpty(); }));
@@ -52,6 +71,9 @@ private Q_SLOTS:
         typeInto(QStringLiteral("support-description"), QStringLiteral("The tunnel drops every hour"));
         QVERIFY(pressWhenShown(*app, QStringLiteral("support-submit")));
         QVERIFY(app->waitForItem(QStringLiteral("support-success-close")));
+        const QList<standin::RecordedRequest> filed = app->backend.backend.requestsTo(QStringLiteral("/v1/support/tickets"), "POST");
+        QCOMPARE(filed.size(), 1);
+        QVERIFY2(filed.first().body.contains(R"("category":"billing")"), filed.first().body.constData());
         QVERIFY(textOf(*app, QStringLiteral("support-success-text")).contains(QLatin1Char('#'))
                 || !textOf(*app, QStringLiteral("support-success-text")).isEmpty());
         TARVEX_VERIFY_ALL_NAMED(*app, "support form, success dialog");

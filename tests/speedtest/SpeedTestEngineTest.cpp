@@ -8,6 +8,7 @@
 #include "platform/PreferenceStore.h"
 #include "speedtest/SpeedTestHistory.h"
 #include "speedtest/SpeedTestRun.h"
+#include "speedtest/StandinSpeedEndpoint.h"
 #include "speedtest/SpeedTestService.h"
 
 #include <QCoroTask>
@@ -20,23 +21,13 @@ using Phase = SpeedTestPhase;
 
 namespace {
 
-// One requested second of the stand-in's endpoint lasts this long.
-constexpr int kSecondMs = 150;
-
+// Short limits, so that the scripted faults end the run soon.
 SpeedTestTimings fastTimings()
 {
-    SpeedTestTimings t;
+    SpeedTestTimings t = test::standinRunTimings();
     t.socksGreetingLimit = 500ms;
     t.socksReplyLimit = 500ms;
-    t.latencyExchanges = 4;
     t.echoLimit = 300ms;
-    t.echoGap = 5ms;
-    t.downloadDuration = 150ms;
-    t.downloadDeadline = 150ms;
-    t.downloadLimit = 400ms;
-    t.uploadDuration = 150ms;
-    t.uploadCountLimit = 400ms;
-    t.sampleInterval = 40ms;
     return t;
 }
 
@@ -70,8 +61,7 @@ private Q_SLOTS:
 
     void init()
     {
-        EngineStandin::reset();
-        EngineStandin::set({{"speed", {{"second_ms", kSecondMs}}}});
+        test::resetStandinSpeedEndpoint();
         prefs = std::make_unique<PreferenceStore>();
         const std::optional<QString> error = QCoro::waitFor(TarvexBridge::startTunnel(loopbackConfig()));
         QVERIFY2(!error, qPrintable(error.value_or(QString())));

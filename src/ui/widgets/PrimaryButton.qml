@@ -13,7 +13,7 @@ AppButton {
     background: Rectangle {
         implicitHeight: 48
         radius: AppTheme.controlRadius
-        color: button.down ? Qt.darker(AppTheme.primary, 1.1) : AppTheme.primary
+        color: button.down ? AppTheme.primaryPressed : AppTheme.primary
         opacity: button.enabled || button.loading ? 1 : 0.5
         border.width: button.visualFocus ? 2 : 0
         border.color: AppTheme.onSurface

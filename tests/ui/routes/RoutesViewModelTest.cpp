@@ -12,6 +12,7 @@
 #include "ui/screens/routes/PoliciesViewModel.h"
 
 #include <QCoroTask>
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -103,6 +104,46 @@ private Q_SLOTS:
         vm->retry();
         QTRY_COMPARE(vm->loadState(), LocationsViewModel::LoadState::Ready);
         QVERIFY(fx->backend().hits(QStringLiteral("/v1/locations")) >= 1);
+    }
+
+    // A refreshed catalogue that renames a server updates the rows in place:
+    // the open list stays open, a selected row stays selected, and only the
+    // renamed server's rows are announced.
+    void refreshedCatalogueKeepsRowsInPlace()
+    {
+        auto vm = locations();
+        QTRY_COMPARE(vm->loadState(), LocationsViewModel::LoadState::Ready);
+        LocationRowsModel& rows = vm->rowsModel();
+        vm->toggleRow(0); // DE: fra1, fra2
+        QCOMPARE(rows.rowCount(), 7);
+        const QPersistentModelIndex fra2 = rows.index(2);
+        const QPersistentModelIndex nl = rows.index(rowOf(rows, "NL"));
+        QItemSelectionModel selection(&rows);
+        selection.select(nl, QItemSelectionModel::Select);
+        QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&rows, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+
+        for (Json& server : fx->backend().state().servers) {
+            if (server["id"] == "de-fra-2")
+                server["hostname"] = "fra2b.nodes.tarvex.test";
+        }
+        vm->retry();
+        QTRY_COMPARE(vm->loadState(), LocationsViewModel::LoadState::Ready);
+
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(removed.size(), 0);
+        QCOMPARE(rows.rowCount(), 7);
+        QVERIFY(rows.data(rows.index(0), LocationRowsModel::ExpandedRole).toBool());
+        QCOMPARE(fra2.row(), 2);
+        QCOMPARE(fra2.data(LocationRowsModel::TitleRole).toString(), QStringLiteral("fra2b.nodes.tarvex.test"));
+        QCOMPARE(nl.row(), 3);
+        QVERIFY(selection.isSelected(nl));
+        QSet<int> announced;
+        for (const QList<QVariant>& signal : changed)
+            announced.insert(signal[0].toModelIndex().row());
+        // DE's own row counts its servers, so it is announced with them.
+        QCOMPARE(announced, (QSet<int>{0, 2}));
     }
 
     void choosingWhileDisconnectedStoresTheChoiceAndSaysWhenItApplies()

@@ -7,6 +7,7 @@
 #include "engine/TarvexFFI.h"
 #include "l10n/L10n.h"
 #include "speedtest/SpeedTestHistory.h"
+#include "speedtest/StandinSpeedEndpoint.h"
 #include "ui/Notices.h"
 #include "ui/screens/speedtest/SpeedTestViewModel.h"
 
@@ -19,23 +20,6 @@ using namespace tarvex::test;
 using Phase = SpeedTestPhase;
 
 namespace {
-
-// One requested second of the stand-in's endpoint lasts this long.
-constexpr int kSecondMs = 150;
-
-SpeedTestTimings quickRun()
-{
-    SpeedTestTimings t;
-    t.latencyExchanges = 3;
-    t.echoGap = 5ms;
-    t.downloadDuration = 150ms;
-    t.downloadDeadline = 150ms;
-    t.downloadLimit = 400ms;
-    t.uploadDuration = 150ms;
-    t.uploadCountLimit = 400ms;
-    t.sampleInterval = 40ms;
-    return t;
-}
 
 TunnelTimings tunnelTimings()
 {
@@ -67,7 +51,7 @@ class SpeedTestViewModelTest : public QObject {
     TunnelProvider& tunnel() { return *f->tunnel; }
     const AppLocalizations& m() { return l10n->messages(); }
 
-    void makeViewModel(SpeedTestTimings run = quickRun())
+    void makeViewModel(SpeedTestTimings run = standinRunTimings())
     {
         vm = std::make_unique<SpeedTestViewModel>(&tunnel(), f->prefs, SpeedTestSettings{{}, run}, screenTimings());
         QTRY_VERIFY(!vm->historyLoading());
@@ -98,8 +82,7 @@ private Q_SLOTS:
     }
     void init()
     {
-        EngineStandin::reset();
-        EngineStandin::set({{"speed", {{"second_ms", kSecondMs}}}});
+        resetStandinSpeedEndpoint();
         f = std::make_unique<TunnelFixture>(tunnelTimings());
     }
     void cleanup()
@@ -324,7 +307,7 @@ private Q_SLOTS:
     {
         // Phases long enough that a transfer holding the thread would show.
         EngineStandin::set({{"speed", {{"second_ms", 1000}}}});
-        SpeedTestTimings t = quickRun();
+        SpeedTestTimings t = standinRunTimings();
         t.downloadDuration = 1500ms;
         t.downloadDeadline = 1500ms;
         t.downloadLimit = 3000ms;

@@ -25,8 +25,8 @@ Rectangle {
 
     readonly property color foreground: {
         switch (tone) {
-        case BannerTone.Success: return AppTheme.dark ? AppTheme.good : Qt.darker(AppTheme.good, 2.2)
-        case BannerTone.Warning: return AppTheme.dark ? AppTheme.warn : Qt.darker(AppTheme.warn, 1.85)
+        case BannerTone.Success: return AppTheme.goodText
+        case BannerTone.Warning: return AppTheme.warnText
         case BannerTone.Blocked: return AppTheme.onError
         case BannerTone.Update: return AppTheme.onSurface
         default: return AppTheme.primary
@@ -52,7 +52,7 @@ Rectangle {
     }
 
     radius: 14
-    color: Qt.rgba(base.r, base.g, base.b, baseOpacity)
+    color: AppTheme.alpha(base, baseOpacity)
     implicitHeight: row.height + 20
 
     AbstractButton {

@@ -1,20 +1,18 @@
 #include "ui/screens/banners/PromoDialogViewModel.h"
 
 #include "account/AccountProvider.h"
+#include "core/Async.h"
 #include "l10n/L10n.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/subscription/PromoRedeem.h"
 
+#include <QLoggingCategory>
+
 namespace tarvex {
 
 namespace {
-
-void startDetached(QCoro::Task<void> task)
-{
-    [](QCoro::Task<void> t) -> QCoro::Task<void> { co_await std::move(t); }(std::move(task));
-}
-
+Q_LOGGING_CATEGORY(lcPromoDialog, "tarvex.ui.promo")
 } // namespace
 
 PromoDialogViewModel::PromoDialogViewModel(QObject* parent)
@@ -37,7 +35,7 @@ QString PromoDialogViewModel::errorText() const
     return l10n->adaptor()->property(errorKey_.toLatin1().constData()).toString();
 }
 
-void PromoDialogViewModel::apply(const QString& code) { startDetached(redeem(code)); }
+void PromoDialogViewModel::apply(const QString& code) { detach(redeem(code), lcPromoDialog, "promo code"); }
 
 QCoro::Task<void> PromoDialogViewModel::redeem(QString code)
 {
@@ -54,8 +52,8 @@ QCoro::Task<void> PromoDialogViewModel::redeem(QString code)
     const PromoOutcome outcome = co_await redeeming;
     if (outcome.ok() && account) {
         // The new plan reaches the banners and the tunnel without waiting here.
-        startDetached(account->refreshMe());
-        startDetached(account->refreshConfig());
+        detach(account->refreshMe(), lcPromoDialog, "profile reload after a promo code");
+        detach(account->refreshConfig(), lcPromoDialog, "configuration reload after a promo code");
     }
     if (!self)
         co_return;

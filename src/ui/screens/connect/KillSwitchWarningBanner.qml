@@ -60,7 +60,12 @@ Rectangle {
         modal: true
         Material.background: AppTheme.card
         title: L10n.tr.killSwitchExplainTitle
-        Label { width: explain.availableWidth; text: L10n.tr.killSwitchExplainBody; wrapMode: Text.Wrap }
+        // A layout sizes the wrapped text for the dialog's width; a Label bound to
+        // availableWidth directly loops the dialog's implicitHeight when it resizes.
+        ColumnLayout {
+            width: explain.availableWidth
+            Label { Layout.fillWidth: true; text: L10n.tr.killSwitchExplainBody; wrapMode: Text.Wrap }
+        }
         footer: DialogButtonBox {
             AppButton { objectName: "killSwitch-explain-cancel"; flat: true; text: L10n.tr.cancel; onClicked: explain.close() }
             AppButton {
@@ -81,7 +86,10 @@ Rectangle {
         modal: true
         Material.background: AppTheme.card
         title: L10n.tr.killSwitchTemporaryDisable
-        Label { width: confirm.availableWidth; text: L10n.tr.killSwitchTemporaryDisableConfirm; wrapMode: Text.Wrap }
+        ColumnLayout {
+            width: confirm.availableWidth
+            Label { Layout.fillWidth: true; text: L10n.tr.killSwitchTemporaryDisableConfirm; wrapMode: Text.Wrap }
+        }
         footer: DialogButtonBox {
             AppButton { objectName: "killSwitch-confirm-cancel"; flat: true; text: L10n.tr.cancel; onClicked: confirm.close() }
             AppButton {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Layouts
 import Tarvex
 
 // Asks before a login method is deleted: "Cancel" or "Delete"; any other way
@@ -13,7 +14,12 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(420, parent.width - 32)
     modal: true
-    Label { width: dialog.availableWidth; text: dialog.body; wrapMode: Text.Wrap; color: AppTheme.onSurface }
+    // In a layout: a wrapped Label bound to availableWidth loops the
+    // dialog's implicitHeight when the window resizes.
+    ColumnLayout {
+        width: dialog.availableWidth
+        Label { Layout.fillWidth: true; text: dialog.body; wrapMode: Text.Wrap; color: AppTheme.onSurface }
+    }
     footer: DialogButtonBox {
         AppButton { objectName: dialog.objectName + "-cancel"; flat: true; text: L10n.tr.cancel; onClicked: dialog.close() }
         AppButton {

@@ -1,5 +1,6 @@
 #include "ui/screens/logs/LogViewModel.h"
 
+#include "core/Async.h"
 #include "core/Worker.h"
 #include "support/SupportProvider.h"
 #include "ui/Notices.h"
@@ -10,11 +11,14 @@
 #include <QClipboard>
 #include <QCoroFuture>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QPointer>
 
 namespace tarvex {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcLogScreen, "tarvex.ui.logs")
 std::optional<QString> engineLogFile()
 {
     SupportProvider* support = SingletonSlot<SupportProvider>::get();
@@ -37,7 +41,7 @@ QString LogViewModel::emptyText() const
     return logs::noLogText(path_.value_or(QStringLiteral("\\tarvex\\tarvex.log")));
 }
 
-void LogViewModel::refresh() { routes::runDetached(load(), "log load"); }
+void LogViewModel::refresh() { detach(load(), lcLogScreen, "log load"); }
 
 QCoro::Task<void> LogViewModel::load()
 {
@@ -71,7 +75,7 @@ void LogViewModel::copy()
     Notices::instance()->show(routes::messages().logsCopySuccess(), noticeMs_);
 }
 
-void LogViewModel::clear() { routes::runDetached(clearLogs(), "log clear"); }
+void LogViewModel::clear() { detach(clearLogs(), lcLogScreen, "log clear"); }
 
 QCoro::Task<void> LogViewModel::clearLogs()
 {

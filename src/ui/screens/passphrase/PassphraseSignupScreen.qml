@@ -69,9 +69,9 @@ Page {
                     Layout.fillWidth: true
                     implicitHeight: warningRow.implicitHeight + 24
                     radius: AppTheme.cardRadius
-                    color: Qt.rgba(AppTheme.warn.r, AppTheme.warn.g, AppTheme.warn.b, 0.12)
+                    color: AppTheme.alpha(AppTheme.warn, 0.12)
                     border.width: AppTheme.borderWidth
-                    border.color: Qt.rgba(AppTheme.warn.r, AppTheme.warn.g, AppTheme.warn.b, 0.5)
+                    border.color: AppTheme.alpha(AppTheme.warn, 0.5)
                     RowLayout {
                         id: warningRow
                         anchors.fill: parent

@@ -43,7 +43,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: row.isServer ? 0 : AppTheme.cardRadius
-        color: row.highlighted ? Qt.rgba(row.good.r, row.good.g, row.good.b, 0.08)
+        color: row.highlighted ? AppTheme.alpha(row.good, 0.08)
                                : AppTheme.card
         border.width: row.isServer ? 0 : row.highlighted ? 1.5 : AppTheme.borderWidth
         border.color: row.highlighted ? row.good : AppTheme.outlineVariant

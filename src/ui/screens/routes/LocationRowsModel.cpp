@@ -29,7 +29,7 @@ QHash<int, QByteArray> LocationRowsModel::roleNames() const
 
 const LocationRowsModel::Row* LocationRowsModel::rowAt(int row) const
 {
-    return row >= 0 && row < int(rows_.size()) ? &rows_[std::size_t(row)] : nullptr;
+    return row >= 0 && row < int(rows_.size()) ? &rows_[row] : nullptr;
 }
 
 bool LocationRowsModel::expandable(const LocationCountry& country) const { return routes::serverCount(country) > 1; }
@@ -39,24 +39,22 @@ QVariant LocationRowsModel::data(const QModelIndex& index, int role) const
     const Row* row = rowAt(index.row());
     if (!row || index.parent().isValid())
         return {};
-    const LocationCountry& country = countries_[row->country];
-    const routes::SelectionMarks marks = routes::marksFor(selection_, country.code);
+    const routes::SelectionMarks marks = routes::marksFor(selection_, row->code);
     const bool isServer = row->city >= 0;
     if (role == IsServerRole)
         return isServer;
     if (role == CodeRole)
-        return country.code;
+        return row->code;
     if (role == FlagRole)
-        return isServer ? QString() : flagSource(country.code);
+        return isServer ? QString() : flagSource(row->code);
     if (isServer) {
-        const LocationCity& city = country.cities[row->city];
-        const LocationServer& server = city.servers[row->server];
+        const LocationServer& server = row->shownServer;
         const auto ping = pings_.constFind(server.id);
         switch (role) {
         case TitleRole:
             return routes::serverTitle(server);
         case SubtitleRole:
-            return routes::serverSubtitle(city.name, server, country.code, routes::messages().rtLaw());
+            return routes::serverSubtitle(row->cityName, server, row->code, routes::messages().rtLaw());
         case ScoreToneRole:
             return int(routes::scoreTone(server.score));
         case HasPingRole:
@@ -75,6 +73,7 @@ QVariant LocationRowsModel::data(const QModelIndex& index, int role) const
             return QString();
         }
     }
+    const LocationCountry& country = row->shownCountry;
     const std::optional<int> best = routes::bestPing(country, pings_);
     switch (role) {
     case TitleRole:
@@ -98,7 +97,7 @@ QVariant LocationRowsModel::data(const QModelIndex& index, int role) const
     case ExpandableRole:
         return expandable(country);
     case ExpandedRole:
-        return expandable(country) && expanded_.contains(country.code);
+        return row->expanded;
     default:
         return QString();
     }
@@ -106,21 +105,27 @@ QVariant LocationRowsModel::data(const QModelIndex& index, int role) const
 
 void LocationRowsModel::setCountries(QList<LocationCountry> countries)
 {
-    beginResetModel();
     countries_ = std::move(countries);
-    expanded_.clear();
-    rows_.clear();
     countryOfServer_.clear();
+    QSet<QString> stillOpen;
+    QList<Row> next;
+    next.reserve(countries_.size());
     for (int i = 0; i < int(countries_.size()); ++i) {
-        for (const LocationCity& city : countries_[i].cities) {
+        const LocationCountry& country = countries_[i];
+        for (const LocationCity& city : country.cities) {
             for (const LocationServer& server : city.servers)
                 countryOfServer_.insert(server.id, i);
         }
+        if (expanded_.contains(country.code) && expandable(country))
+            stillOpen.insert(country.code);
     }
-    rows_.reserve(std::size_t(countries_.size()));
-    for (int i = 0; i < int(countries_.size()); ++i)
-        rows_.push_back(Row{i, -1, -1});
-    endResetModel();
+    expanded_ = std::move(stillOpen);
+    for (int i = 0; i < int(countries_.size()); ++i) {
+        next.push_back(countryRow(i));
+        if (next.last().expanded)
+            next.append(serverRows(i));
+    }
+    replaceRowsInPlace(*this, rows_, next);
 }
 
 void LocationRowsModel::setSelection(const LocationSelection& selection)
@@ -138,21 +143,39 @@ void LocationRowsModel::setPing(const QString& serverId, int latencyMs)
     if (owner == countryOfServer_.constEnd())
         return;
     for (int i = 0; i < int(rows_.size()); ++i) {
-        const Row& row = rows_[std::size_t(i)];
+        const Row& row = rows_[i];
         if (row.country != *owner)
             continue;
-        if (row.city < 0 || countries_[row.country].cities[row.city].servers[row.server].id == serverId)
+        if (row.city < 0 || row.shownServer.id == serverId)
             Q_EMIT dataChanged(index(i), index(i), {HasPingRole, PingTextRole, PingToneRole});
     }
 }
 
-std::vector<LocationRowsModel::Row> LocationRowsModel::serverRows(int country) const
+LocationRowsModel::Row LocationRowsModel::countryRow(int country) const
 {
-    std::vector<Row> out;
+    Row row;
+    row.country = country;
+    row.code = countries_[country].code;
+    row.shownCountry = countries_[country];
+    row.expanded = expanded_.contains(row.code);
+    return row;
+}
+
+QList<LocationRowsModel::Row> LocationRowsModel::serverRows(int country) const
+{
+    QList<Row> out;
     const LocationCountry& c = countries_[country];
     for (int ci = 0; ci < int(c.cities.size()); ++ci) {
-        for (int si = 0; si < int(c.cities[ci].servers.size()); ++si)
-            out.push_back(Row{country, ci, si});
+        for (int si = 0; si < int(c.cities[ci].servers.size()); ++si) {
+            Row row;
+            row.country = country;
+            row.city = ci;
+            row.server = si;
+            row.code = c.code;
+            row.cityName = c.cities[ci].name;
+            row.shownServer = c.cities[ci].servers[si];
+            out.push_back(std::move(row));
+        }
     }
     return out;
 }
@@ -165,19 +188,21 @@ void LocationRowsModel::toggle(int rowIndex)
     const LocationCountry& country = countries_[row->country];
     if (!expandable(country))
         return;
-    const std::vector<Row> servers = serverRows(row->country);
-    const auto first = rows_.begin() + rowIndex + 1;
+    const QList<Row> servers = serverRows(row->country);
+    const int first = rowIndex + 1;
     if (expanded_.contains(country.code)) {
         expanded_.remove(country.code);
-        beginRemoveRows({}, rowIndex + 1, rowIndex + int(servers.size()));
-        rows_.erase(first, first + std::ptrdiff_t(servers.size()));
+        beginRemoveRows({}, first, rowIndex + int(servers.size()));
+        rows_.remove(first, servers.size());
         endRemoveRows();
     } else {
         expanded_.insert(country.code);
-        beginInsertRows({}, rowIndex + 1, rowIndex + int(servers.size()));
-        rows_.insert(first, servers.begin(), servers.end());
+        beginInsertRows({}, first, rowIndex + int(servers.size()));
+        for (qsizetype i = 0; i < servers.size(); ++i)
+            rows_.insert(first + i, servers[i]);
         endInsertRows();
     }
+    rows_[rowIndex].expanded = expanded_.contains(country.code);
     Q_EMIT dataChanged(index(rowIndex), index(rowIndex), {ExpandedRole});
 }
 

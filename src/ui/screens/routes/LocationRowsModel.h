@@ -4,12 +4,12 @@
 
 #include "backend/AccountRecords.h"
 #include "routing/LocationSelection.h"
+#include "ui/ListRows.h"
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QList>
 #include <QSet>
-
-#include <vector>
 
 namespace tarvex {
 
@@ -41,7 +41,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // Countries in the order shown; every server list closed.
+    // Countries in the order shown. Rows are updated in place: a view keeps
+    // its place, and only the rows whose text changed are announced. An open
+    // server list stays open while its country still has several servers.
     void setCountries(QList<LocationCountry> countries);
     const QList<LocationCountry>& countries() const { return countries_; }
     void setSelection(const LocationSelection& selection);
@@ -58,15 +60,28 @@ public:
         int country = 0;
         int city = -1;  // -1: the country's own row
         int server = -1;
+        // What the row shows, read by data(), so that equal rows look the same:
+        // the whole country for its own row, the server and its city for a
+        // server row.
+        QString code;
+        LocationCountry shownCountry;
+        QString cityName;
+        LocationServer shownServer;
+        bool expanded = false;
+
+        bool operator==(const Row&) const = default;
     };
     const Row* rowAt(int row) const;
 
 private:
+    TARVEX_LIST_ROWS_FRIEND;
+
     bool expandable(const LocationCountry& country) const;
-    std::vector<Row> serverRows(int country) const;
+    Row countryRow(int country) const;
+    QList<Row> serverRows(int country) const;
 
     QList<LocationCountry> countries_;
-    std::vector<Row> rows_;
+    QList<Row> rows_;
     LocationSelection selection_;
     QHash<QString, int> pings_;
     QSet<QString> expanded_;

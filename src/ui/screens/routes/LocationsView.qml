@@ -37,7 +37,7 @@ Item {
                 onClicked: vm.chooseAuto()
                 background: Rectangle {
                     radius: AppTheme.cardRadius
-                    color: vm.autoSelected ? Qt.rgba(view.good.r, view.good.g, view.good.b, 0.06) : AppTheme.card
+                    color: vm.autoSelected ? AppTheme.alpha(view.good, 0.06) : AppTheme.card
                     border.width: vm.autoSelected ? 1.5 : AppTheme.borderWidth
                     border.color: vm.autoSelected ? view.good : AppTheme.outlineVariant
                 }

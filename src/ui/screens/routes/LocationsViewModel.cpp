@@ -1,6 +1,7 @@
 #include "ui/screens/routes/LocationsViewModel.h"
 
 #include "account/AccountProvider.h"
+#include "core/Async.h"
 #include "core/TimeLimit.h"
 #include "engine/TarvexBridge.h"
 #include "engine/TunnelConfig.h"
@@ -38,7 +39,7 @@ LocationsViewModel::LocationsViewModel(AccountProvider* account, TunnelProvider*
     if (L10n* l10n = L10n::instance())
         connect(l10n, &L10n::changed, this, [this] { rows_.retranslate(); });
     syncSelection();
-    routes::runDetached(load(false), "location load");
+    detach(load(false), lcRoutes, "location load");
 }
 
 LocationsViewModel::~LocationsViewModel() = default;
@@ -94,13 +95,13 @@ QCoro::Task<void> LocationsViewModel::load(bool force)
     setLoadState(rows_.countries().isEmpty() ? LoadState::Empty : LoadState::Ready);
 }
 
-void LocationsViewModel::retry() { routes::runDetached(load(true), "location load"); }
+void LocationsViewModel::retry() { detach(load(true), lcRoutes, "location load"); }
 
 void LocationsViewModel::toggleRow(int row) { rows_.toggle(row); }
 
 void LocationsViewModel::chooseAuto()
 {
-    routes::runDetached(apply(LocationSelection(), routes::messages().rtAuto()), "location choice");
+    detach(apply(LocationSelection(), routes::messages().rtAuto()), lcRoutes, "location choice");
 }
 
 void LocationsViewModel::chooseRow(int rowIndex)
@@ -119,7 +120,7 @@ void LocationsViewModel::chooseRow(int rowIndex)
         selection.server = server.id;
         label = routes::serverLabel(server);
     }
-    routes::runDetached(apply(std::move(selection), std::move(label)), "location choice");
+    detach(apply(std::move(selection), std::move(label)), lcRoutes, "location choice");
 }
 
 QCoro::Task<void> LocationsViewModel::apply(LocationSelection selection, QString label)
@@ -146,7 +147,7 @@ QCoro::Task<void> LocationsViewModel::apply(LocationSelection selection, QString
     Notices::instance()->show(routes::messages().rtAppliesOnConnect(label), options_.noticeMs);
 }
 
-void LocationsViewModel::refreshPings() { routes::runDetached(runPings(), "ping run"); }
+void LocationsViewModel::refreshPings() { detach(runPings(), lcRoutes, "ping run"); }
 
 QCoro::Task<void> LocationsViewModel::runPings()
 {

@@ -11,9 +11,9 @@ Rectangle {
     implicitWidth: label.implicitWidth + 12
     implicitHeight: label.implicitHeight + 4
     radius: 7
-    color: Qt.rgba(toneColor.r, toneColor.g, toneColor.b, 0.10)
+    color: AppTheme.alpha(toneColor, 0.10)
     border.width: 1
-    border.color: Qt.rgba(toneColor.r, toneColor.g, toneColor.b, 0.35)
+    border.color: AppTheme.alpha(toneColor, 0.35)
     Label {
         id: label
         anchors.centerIn: parent

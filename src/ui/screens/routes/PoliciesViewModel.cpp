@@ -1,5 +1,6 @@
 #include "ui/screens/routes/PoliciesViewModel.h"
 
+#include "core/Async.h"
 #include "routing/PolicyProvider.h"
 #include "tunnel/TunnelProvider.h"
 #include "ui/Notices.h"
@@ -122,7 +123,7 @@ bool PoliciesViewModel::showNoRules() const
 void PoliciesViewModel::refreshStatus()
 {
     if (policy_)
-        routes::runDetached(policy_->refresh(), "policy refresh");
+        detach(policy_->refresh(), lcRoutes, "policy refresh");
 }
 
 void PoliciesViewModel::setCategory(const QString& code, bool enabled)
@@ -130,10 +131,10 @@ void PoliciesViewModel::setCategory(const QString& code, bool enabled)
     if (!policy_)
         return;
     // The switch follows the engine's status after the refresh that follows.
-    routes::runDetached([](QPointer<PolicyProvider> p, QString c, bool on) -> QCoro::Task<void> {
+    detach([](QPointer<PolicyProvider> p, QString c, bool on) -> QCoro::Task<void> {
         if (p)
             co_await p->setCategoryEnabled(c, on);
-    }(policy_, code, enabled), "policy category");
+    }(policy_, code, enabled), lcRoutes, "policy category");
 }
 
 bool PoliciesViewModel::domainAcceptable(const QString& text) const
@@ -145,7 +146,7 @@ bool PoliciesViewModel::saveDomain(const QString& replace, const QString& text)
 {
     if (!domainAcceptable(text))
         return false;
-    routes::runDetached(save(replace, text.trimmed()), "bypass domain");
+    detach(save(replace, text.trimmed()), lcRoutes, "bypass domain");
     return true;
 }
 
@@ -168,7 +169,7 @@ QCoro::Task<void> PoliciesViewModel::save(QString replace, QString domain)
 
 void PoliciesViewModel::removeDomain(const QString& domain)
 {
-    routes::runDetached(remove(domain), "bypass domain removal");
+    detach(remove(domain), lcRoutes, "bypass domain removal");
 }
 
 QCoro::Task<void> PoliciesViewModel::remove(QString domain)
@@ -178,7 +179,7 @@ QCoro::Task<void> PoliciesViewModel::remove(QString domain)
         co_return;
     // The rules change before the removal first waits, so the reconnect
     // below already carries the new domains.
-    routes::runDetached(policy_->removePersonalRule(domain), "bypass domain removal");
+    detach(policy_->removePersonalRule(domain), lcRoutes, "bypass domain removal");
     if (self)
         co_await applyBypass();
 }

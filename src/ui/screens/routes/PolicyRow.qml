@@ -54,9 +54,9 @@ Rectangle {
             implicitWidth: chipRow.implicitWidth + 12
             implicitHeight: chipRow.implicitHeight + 6
             radius: 8
-            color: Qt.rgba(row.verdictColor.r, row.verdictColor.g, row.verdictColor.b, 0.08)
+            color: AppTheme.alpha(row.verdictColor, 0.08)
             border.width: 1
-            border.color: Qt.rgba(row.verdictColor.r, row.verdictColor.g, row.verdictColor.b, 0.40)
+            border.color: AppTheme.alpha(row.verdictColor, 0.40)
             RowLayout {
                 id: chipRow
                 anchors.centerIn: parent

@@ -3,6 +3,7 @@
 #include "appearance/LocaleProvider.h"
 #include "appearance/ThemeProvider.h"
 #include "backend/UserAgent.h"
+#include "core/Async.h"
 #include "l10n/L10n.h"
 #include "lock/LockProvider.h"
 #include "support/UpdateProvider.h"
@@ -12,8 +13,13 @@
 #include "ui/screens/routes/RoutesSupport.h"
 
 #include <QDesktopServices>
+#include <QLoggingCategory>
 
 namespace tarvex {
+
+namespace {
+Q_LOGGING_CATEGORY(lcSettingsScreen, "tarvex.ui.settings")
+} // namespace
 
 QHash<int, QByteArray> SettingsChoiceModel::roleNames() const
 {
@@ -202,9 +208,9 @@ void SettingsViewModel::setSystemKillSwitch(bool on)
         tunnel_->setSystemKillSwitch(on);
 }
 
-void SettingsViewModel::setAutostart(bool on) { routes::runDetached(applyAutostart(on), "autostart change"); }
+void SettingsViewModel::setAutostart(bool on) { detach(applyAutostart(on), lcSettingsScreen, "autostart change"); }
 
-void SettingsViewModel::setKillSwitch(bool on) { routes::runDetached(applyKillSwitch(on), "kill switch change"); }
+void SettingsViewModel::setKillSwitch(bool on) { detach(applyKillSwitch(on), lcSettingsScreen, "kill switch change"); }
 
 void SettingsViewModel::showRefusal(const QString& fallback)
 {

@@ -230,12 +230,12 @@ Page {
                                     spacing: 12
                                     Rectangle {
                                         implicitWidth: 32; implicitHeight: 32; radius: 16
-                                        color: rank === 1 ? Qt.rgba(AppTheme.warn.r, AppTheme.warn.g, AppTheme.warn.b, 0.18) : AppTheme.windowBackground
+                                        color: rank === 1 ? AppTheme.alpha(AppTheme.warn, 0.18) : AppTheme.windowBackground
                                         Label {
                                             anchors.centerIn: parent
                                             text: String(rank)
                                             font.bold: true
-                                            color: rank === 1 ? Qt.darker(AppTheme.warn, 1.25) : AppTheme.onSurfaceVariant
+                                            color: rank === 1 ? AppTheme.warnText : AppTheme.onSurfaceVariant
                                         }
                                     }
                                     ColumnLayout {

@@ -1,5 +1,6 @@
 #include "ui/screens/speedtest/SpeedTestViewModel.h"
 
+#include "core/Async.h"
 #include "l10n/L10n.h"
 #include "speedtest/Waker.h"
 #include "tunnel/TunnelProvider.h"
@@ -8,10 +9,13 @@
 #include "ui/screens/speedtest/SpeedTestFormat.h"
 
 #include <QCoroTimer>
+#include <QLoggingCategory>
 
 namespace tarvex {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSpeedTestScreen, "tarvex.ui.speedtest")
 
 int indexOfServer(const TunnelProvider& tunnel, const QString& key)
 {
@@ -133,11 +137,11 @@ void SpeedTestViewModel::stop()
 void SpeedTestViewModel::clearHistory()
 {
     // The history is read again once it is gone.
-    [](QPointer<SpeedTestViewModel> self) -> QCoro::Task<void> {
+    detach([](QPointer<SpeedTestViewModel> self) -> QCoro::Task<void> {
         co_await self->service_.clearHistory();
         if (self)
             co_await self->reloadHistory();
-    }(QPointer<SpeedTestViewModel>(this));
+    }(QPointer<SpeedTestViewModel>(this)), lcSpeedTestScreen, "history clear");
 }
 
 QCoro::Task<void> SpeedTestViewModel::reloadHistory()

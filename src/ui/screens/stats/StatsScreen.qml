@@ -106,7 +106,7 @@ Page {
                             radius: height / 2
                             implicitHeight: 22
                             implicitWidth: unlimitedLabel.implicitWidth + 16
-                            color: Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.15)
+                            color: AppTheme.alpha(AppTheme.primary, 0.15)
                             Label { id: unlimitedLabel; anchors.centerIn: parent; text: L10n.tr.statsUnlimited; color: AppTheme.primary; font.pixelSize: 11; font.bold: true }
                         }
                     }

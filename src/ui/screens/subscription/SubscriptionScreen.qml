@@ -11,11 +11,9 @@ Page {
     objectName: "subscriptionScreen"
     signal back()
 
-    // Orange text stays readable on a light card.
-    readonly property color warnText: AppTheme.dark ? AppTheme.warn : Qt.darker(AppTheme.warn, 1.45)
     function accentColor(accent) {
         switch (accent) {
-        case BillingAccent.Warn: return warnText
+        case BillingAccent.Warn: return AppTheme.warnText
         case BillingAccent.Bad: return AppTheme.error
         case BillingAccent.Muted: return AppTheme.onSurfaceVariant
         default: return AppTheme.primary

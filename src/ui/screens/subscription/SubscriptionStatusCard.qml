@@ -56,7 +56,7 @@ BillingCard {
         }
         Rectangle {
             radius: height / 2
-            color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.12)
+            color: AppTheme.alpha(card.accent, 0.12)
             implicitWidth: pill.implicitWidth + 20
             implicitHeight: pill.implicitHeight + 8
             Label {
@@ -77,7 +77,7 @@ BillingCard {
         value: vm.endDateText
         valueName: "subscription-end"
         highlighted: vm.expiringSoon
-        highlightColor: card.screen.warnText
+        highlightColor: AppTheme.warnText
     }
     DetailRow {
         visible: card.withSubscription
@@ -96,14 +96,14 @@ BillingCard {
         visible: card.withSubscription && vm.expiringSoon
         Layout.fillWidth: true
         radius: AppTheme.controlRadius
-        color: Qt.rgba(AppTheme.warn.r, AppTheme.warn.g, AppTheme.warn.b, 0.12)
+        color: AppTheme.alpha(AppTheme.warn, 0.12)
         implicitHeight: warning.implicitHeight + 20
         RowLayout {
             id: warning
             anchors.fill: parent
             anchors.margins: 10
             spacing: 8
-            Icon { name: "warning_amber"; size: 20; color: screen.warnText }
+            Icon { name: "warning_amber"; size: 20; color: AppTheme.warnText }
             Label {
                 objectName: "subscription-warning-text"
                 Layout.fillWidth: true

@@ -1,22 +1,22 @@
 #include "ui/screens/subscription/SubscriptionViewModel.h"
 
 #include "account/AccountProvider.h"
+#include "core/Async.h"
 #include "core/Clock.h"
 #include "l10n/L10n.h"
 #include "ui/QmlTypes.h"
 #include "ui/WebLinks.h"
 #include "ui/screens/subscription/PromoRedeem.h"
 
+#include <QLoggingCategory>
+
 namespace tarvex {
 
 namespace {
 
-QDateTime nowOf(const Clock& clock) { return QDateTime::fromMSecsSinceEpoch(clock.wallMs()); }
+Q_LOGGING_CATEGORY(lcSubscriptionScreen, "tarvex.ui.subscription")
 
-void startDetached(QCoro::Task<void> task)
-{
-    [](QCoro::Task<void> t) -> QCoro::Task<void> { co_await std::move(t); }(std::move(task));
-}
+QDateTime nowOf(const Clock& clock) { return QDateTime::fromMSecsSinceEpoch(clock.wallMs()); }
 
 } // namespace
 
@@ -45,7 +45,7 @@ QString SubscriptionViewModel::text(const QString& key) const
 
 // ---- load ----
 
-void SubscriptionViewModel::reload() { startDetached(load()); }
+void SubscriptionViewModel::reload() { detach(load(), lcSubscriptionScreen, "subscription load"); }
 
 QCoro::Task<void> SubscriptionViewModel::load(bool keepCards)
 {
@@ -243,7 +243,8 @@ void SubscriptionViewModel::openCabinet()
     QPointer<SubscriptionViewModel> self(this);
     // The notice of a browser that did not start shows only while the screen does.
     std::function<bool()> stillShown = [self] { return !self.isNull(); };
-    startDetached(links_->openAccountWebPage(QString::fromLatin1(weblinks::kSubscriptionPath), std::move(stillShown)));
+    detach(links_->openAccountWebPage(QString::fromLatin1(weblinks::kSubscriptionPath), std::move(stillShown)),
+           lcSubscriptionScreen, "subscription web page");
 }
 
 // ---- payments ----
@@ -260,7 +261,7 @@ QString SubscriptionViewModel::promoSuccessText() const
 
 QString SubscriptionViewModel::promoErrorText() const { return promoErrorKey_.isEmpty() ? QString() : text(promoErrorKey_); }
 
-void SubscriptionViewModel::redeemPromo(const QString& code) { startDetached(redeem(code)); }
+void SubscriptionViewModel::redeemPromo(const QString& code) { detach(redeem(code), lcSubscriptionScreen, "promo code"); }
 
 QCoro::Task<void> SubscriptionViewModel::redeem(QString code)
 {

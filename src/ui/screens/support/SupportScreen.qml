@@ -41,7 +41,7 @@ Page {
             Label { Layout.fillWidth: true; text: L10n.tr.supportFormDesc; wrapMode: Text.Wrap; color: AppTheme.onSurfaceVariant; horizontalAlignment: Text.AlignLeft }
 
             Label { text: L10n.tr.supportTypeLabel; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
-            ComboBox {
+            AppComboBox {
                 objectName: "support-type"
                 Layout.fillWidth: true
                 model: [L10n.tr.supportTypeConnection, L10n.tr.supportTypeBilling, L10n.tr.supportTypeOther]

@@ -14,6 +14,6 @@ Rectangle {
     implicitHeight: 20
     implicitWidth: label.implicitWidth + 14
     radius: height / 2
-    color: Qt.rgba(ink.r, ink.g, ink.b, 0.12)
+    color: AppTheme.alpha(ink, 0.12)
     Label { id: label; anchors.centerIn: parent; text: chip.text; color: chip.ink; font.pixelSize: 11; font.bold: true }
 }

@@ -23,7 +23,7 @@ AbstractButton {
     Accessible.onToggleAction: if (enabled) clicked()
     background: Rectangle {
         radius: AppTheme.cardRadius
-        color: tile.chosen ? Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.08) : AppTheme.card
+        color: tile.chosen ? AppTheme.alpha(AppTheme.primary, 0.08) : AppTheme.card
         border.width: tile.chosen ? 1.6 : AppTheme.borderWidth
         border.color: tile.chosen ? AppTheme.primary : AppTheme.outlineVariant
     }

@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tarvex
+
+// A drop-down that screen readers can open and choose from: a press opens
+// its list, and every entry is named by its text and chosen by a press, as
+// by a click. The entries are "<objectName>-item-<index>". Give the control
+// itself an accessible name (its label).
+ComboBox {
+    id: control
+    Accessible.onPressAction: if (enabled) popup.open()
+    delegate: MenuItem {
+        objectName: control.objectName + "-item-" + index
+        width: ListView.view.width
+        text: control.textRole ? (Array.isArray(control.model) ? modelData[control.textRole] : model[control.textRole]) : modelData
+        Material.foreground: control.currentIndex === index ? AppTheme.primary : AppTheme.onSurface
+        highlighted: control.highlightedIndex === index
+        hoverEnabled: control.hoverEnabled
+        Accessible.name: text
+        Accessible.onPressAction: clicked()
+    }
+}
