@@ -13,6 +13,8 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(420, parent.width - 32)
     modal: true
+    Overlay.modal: DialogScrim {}
+    Material.background: AppTheme.card
     Label { width: dialog.availableWidth; text: dialog.body; wrapMode: Text.Wrap; color: AppTheme.onSurface }
     footer: DialogButtonBox {
         AppButton { objectName: dialog.objectName + "-cancel"; flat: true; text: L10n.tr.cancel; onClicked: dialog.close() }
