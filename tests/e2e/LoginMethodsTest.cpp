@@ -1,6 +1,6 @@
 // The login-methods screen with the real window, opened the way the account
-// tab opens it: its rows, its dialogs, walked and answered through
-// accessibility.
+// tab opens it: its rows, its dialogs and the one-time disclosure of a new
+// passphrase, walked, answered through accessibility and photographed.
 
 #include "e2e/AccessibilityWalk.h"
 #include "e2e/ScreenSteps.h"
@@ -38,11 +38,12 @@ private Q_SLOTS:
         QCOMPARE(textOf(*app, QStringLiteral("am-passphrase-action")), QStringLiteral("Delete"));
         QCOMPARE(textOf(*app, QStringLiteral("am-email-action")), QStringLiteral("Delete"));
         TARVEX_VERIFY_ALL_NAMED(*app, "login methods");
-        app->screenshot(QStringLiteral("login-methods-en"));
+        photograph(*app, QStringLiteral("login-methods"));
 
         QVERIFY(pressOn(*app, QStringLiteral("am-email-action")));
         QVERIFY(waitSettled(*app, QStringLiteral("am-detach-email-confirm")));
         TARVEX_VERIFY_ALL_NAMED(*app, "delete e-mail confirmation");
+        photograph(*app, QStringLiteral("login-methods-delete-email"));
         QVERIFY(pressOn(*app, QStringLiteral("am-detach-email-cancel")));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("am-detach-email-confirm")); }));
 
@@ -60,7 +61,7 @@ private Q_SLOTS:
         app->type(app->find(QStringLiteral("am-password-input")), QStringLiteral("seven77"));
         QVERIFY(pressOn(*app, QStringLiteral("am-email-link")));
         QVERIFY(AppHarness::waitUntil([&] { return textOf(*app, QStringLiteral("am-password-error")) == QStringLiteral("At least 8 characters"); }));
-        app->screenshot(QStringLiteral("login-methods-email-dialog-en"));
+        photograph(*app, QStringLiteral("login-methods-email-dialog"));
         QVERIFY(pressOn(*app, QStringLiteral("am-email-cancel")));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("am-email-link")); }));
 
@@ -73,6 +74,27 @@ private Q_SLOTS:
         }));
         QVERIFY(pressOn(*app, QStringLiteral("am-appbar-back")));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("authMethodsScreen")); }));
+    }
+
+    void newPassphraseIsShownOnce()
+    {
+        QVERIFY(pressOn(*app, QStringLiteral("am-passphrase-action")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("am-detach-passphrase-confirm")));
+        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("Passphrase deleted"); }));
+        QVERIFY(AppHarness::waitUntil([&] { return textOf(*app, QStringLiteral("am-passphrase-action")) == QStringLiteral("Link"); }));
+
+        // The new passphrase stays on screen until the user says it is saved;
+        // the rows wait meanwhile.
+        QVERIFY(pressOn(*app, QStringLiteral("am-passphrase-action")));
+        QVERIFY(waitSettled(*app, QStringLiteral("am-disclosure-saved")));
+        QVERIFY(!textOf(*app, QStringLiteral("am-disclosure-value")).isEmpty());
+        QVERIFY(!app->find(QStringLiteral("am-email-action"))->isEnabled());
+        TARVEX_VERIFY_ALL_NAMED(*app, "passphrase disclosure");
+        photograph(*app, QStringLiteral("login-methods-disclosure"));
+        QVERIFY(pressOn(*app, QStringLiteral("am-disclosure-saved")));
+        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("am-disclosure-saved")); }));
+        QVERIFY(AppHarness::waitUntil([&] { return app->find(QStringLiteral("am-email-action"))->isEnabled(); }));
+        QCOMPARE(textOf(*app, QStringLiteral("am-passphrase-action")), QStringLiteral("Delete"));
     }
 };
 

@@ -1,12 +1,15 @@
 // The connect screen's QR scan with the real window: no camera here, so the
 // scanner says so and reads a picture file; a server link becomes a server
 // that survives a restart, a foreign or broken link only gives a notice, and
-// another device's sign-in code leads to the approval, which
-// asks the local check first and stays with its message when it fails.
+// another device's sign-in code leads to the approval, which asks the local
+// check first, stays with its message when the backend fails and goes
+// through on the next try.
 
 #include "e2e/AccessibilityWalk.h"
+#include "e2e/ScreenSteps.h"
 
 #include "tunnel/TunnelProvider.h"
+#include "ui/screens/qrlogin/QrLoginRules.h"
 #include "ui/widgets/QrCodeItem.h"
 
 #include <QPainter>
@@ -20,6 +23,8 @@ using namespace tarvex::test;
 
 namespace {
 
+// A picture of the QR code of `text` on a grey ground, as a camera or a
+// saved screenshot would hand it over.
 QString writePicture(const QString& dir, const QString& name, const QString& text)
 {
     QrCodeItem item;
@@ -43,36 +48,12 @@ class QrScanTest : public QObject {
     std::unique_ptr<AppHarness> app;
 
     bool shown(const QString& name) const { return app->find(name) != nullptr; }
-    bool waitShown(const QString& name)
-    {
-        return app->waitForItem(name) && AppHarness::waitUntil([&] {
-            QQuickItem* stack = app->find(QStringLiteral("screenStack"));
-            return !stack || !stack->property("busy").toBool();
-        });
-    }
-    QString textOf(const QString& name) const
-    {
-        QQuickItem* item = app->find(name);
-        return item ? item->property("text").toString() : QString();
-    }
-    QString notice() const
-    {
-        QQuickItem* host = app->find(QStringLiteral("noticeHost"));
-        return host ? host->property("currentText").toString() : QString();
-    }
-    // The no-PIN warning of the local check, fully open.
-    bool gateOpened()
-    {
-        return AppHarness::waitUntil([&] {
-            QQuickItem* b = app->find(QStringLiteral("localAuth-continue"));
-            return b && b->isVisible() && b->isEnabled() && b->opacity() == 1.0;
-        });
-    }
     TunnelProvider* tunnel() const { return app->root->tunnel(); }
 
     bool openScanner()
     {
-        return pressOn(*app, QStringLiteral("connect-scan-qr")) && waitShown(QStringLiteral("qrScanner-choose-image"));
+        return pressWhenShown(*app, QStringLiteral("connect-scan-qr"))
+            && waitSettled(*app, QStringLiteral("qrScanner-choose-image"));
     }
     // Hands a picture to the open scanner, as the file picker does.
     bool scanPicture(const QString& path)
@@ -80,8 +61,9 @@ class QrScanTest : public QObject {
         QQuickItem* screen = app->find(QStringLiteral("qrScannerScreen"));
         QObject* vm = screen ? screen->property("viewModel").value<QObject*>() : nullptr;
         bool ok = false;
-        return vm && QMetaObject::invokeMethod(vm, "scanImageFile", Q_RETURN_ARG(bool, ok),
-                                               Q_ARG(QUrl, QUrl::fromLocalFile(path)))
+        return vm
+            && QMetaObject::invokeMethod(vm, "scanImageFile", Q_RETURN_ARG(bool, ok),
+                                         Q_ARG(QUrl, QUrl::fromLocalFile(path)))
             && ok;
     }
     bool hasServer(const QString& key) const
@@ -91,6 +73,18 @@ class QrScanTest : public QObject {
                 return true;
         }
         return false;
+    }
+    // The approval screen's failure message, empty when none is shown.
+    QString approvalError() const
+    {
+        QQuickItem* banner = app->find(QStringLiteral("qrApprove-error"));
+        return banner ? banner->property("message").toString() : QString();
+    }
+    // Presses Approve and answers the no-PIN warning of the local check.
+    bool approveWithoutPin()
+    {
+        return pressWhenShown(*app, QStringLiteral("qrApprove-confirm"))
+            && pressWhenShown(*app, QStringLiteral("localAuth-continue"));
     }
 
 private Q_SLOTS:
@@ -106,15 +100,15 @@ private Q_SLOTS:
     void importedServerSurvivesARestart()
     {
         QVERIFY(openScanner());
-        QCOMPARE(textOf(QStringLiteral("qrScanner-problem-text")),
+        QCOMPARE(textOf(*app, QStringLiteral("qrScanner-problem-text")),
                  QStringLiteral("No camera found. Choose a picture of the QR code instead."));
         TARVEX_VERIFY_ALL_NAMED(*app, "QR scanner without a camera");
-        app->screenshot(QStringLiteral("qr-scanner-no-camera-en"));
+        photograph(*app, QStringLiteral("qr-scanner-no-camera"));
 
         const QString link = QStringLiteral("tarvex://u1:k1@Host.Example:8443?sni=s.example");
         QVERIFY(scanPicture(writePicture(app->dir.path(), QStringLiteral("link.png"), link)));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("qrScannerScreen")); }));
-        QVERIFY(AppHarness::waitUntil([&] { return notice() == QStringLiteral("Server imported from QR code"); }));
+        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("Server imported from QR code"); }));
         QVERIFY(hasServer(QStringLiteral("host.example:8443")));
         QTRY_VERIFY(tunnel()->whenStored().isFinished());
 
@@ -127,7 +121,9 @@ private Q_SLOTS:
         app->root = std::make_unique<Root>(Paths::under(app->dir.path()), options);
         app->engine = std::make_unique<QQmlApplicationEngine>();
         app->root->show(*app->engine);
-        QVERIFY(AppHarness::waitUntil([&] { return app->page() == AuthGate::Page::Main && hasServer(QStringLiteral("host.example:8443")); }));
+        QVERIFY(AppHarness::waitUntil([&] {
+            return app->page() == AuthGate::Page::Main && hasServer(QStringLiteral("host.example:8443"));
+        }));
         for (const TunnelConfig& c : tunnel()->configs()) {
             if (c.server == QStringLiteral("host.example:8443")) {
                 QCOMPARE(c.userId, QStringLiteral("u1"));
@@ -142,24 +138,29 @@ private Q_SLOTS:
         const size_t before = tunnel()->configs().size();
         QVERIFY(openScanner());
         QVERIFY(scanPicture(writePicture(app->dir.path(), QStringLiteral("nokey.png"), QStringLiteral("tarvex://onlyuser@h"))));
-        QVERIFY(AppHarness::waitUntil([&] { return notice() == QStringLiteral("Not a valid Tarvex config QR code"); }));
+        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("Not a valid Tarvex config QR code"); }));
         QCOMPARE(tunnel()->configs().size(), before);
     }
 
     void signInCodeLeadsToTheApproval()
     {
+        // The other device's nonce carries the characters a query must
+        // escape ("+" reads as a space unescaped), and its code is drawn
+        // the way that device draws it.
+        app->backend.backend.setNextQrNonce(QStringLiteral("Ab+Cd/Ef=="));
         const QString nonce = app->backend.backend.state().startQr(QStringLiteral("Other laptop")).nonce;
         QVERIFY(openScanner());
-        QVERIFY(scanPicture(writePicture(app->dir.path(), QStringLiteral("login.png"), QStringLiteral("tarvex-login://?n=") + nonce)));
-        QVERIFY(waitShown(QStringLiteral("qrApproveScreen")));
-        QCOMPARE(textOf(QStringLiteral("qrApprove-title")), QStringLiteral("Approve sign-in?"));
+        QVERIFY(scanPicture(writePicture(app->dir.path(), QStringLiteral("login.png"), qrlogin::payload(nonce))));
+        QVERIFY(waitSettled(*app, QStringLiteral("qrApproveScreen")));
+        QCOMPARE(textOf(*app, QStringLiteral("qrApprove-title")), QStringLiteral("Approve sign-in?"));
         TARVEX_VERIFY_ALL_NAMED(*app, "QR approval");
-        app->screenshot(QStringLiteral("qr-approve-en"));
+        photograph(*app, QStringLiteral("qr-approve"));
 
         // Cancelling the local check leaves the screen as it was.
         QVERIFY(pressOn(*app, QStringLiteral("qrApprove-confirm")));
-        QVERIFY(gateOpened());
+        QVERIFY(app->waitForItem(QStringLiteral("localAuth-cancel")));
         TARVEX_VERIFY_ALL_NAMED(*app, "QR approval, local check");
+        photograph(*app, QStringLiteral("qr-approve-local-check"));
         QVERIFY(pressOn(*app, QStringLiteral("localAuth-cancel")));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("localAuth-cancel")); }));
         QVERIFY(shown(QStringLiteral("qrApproveScreen")));
@@ -171,17 +172,25 @@ private Q_SLOTS:
         fault.times = 1;
         fault.body = R"({"error":"internal"})";
         app->backend.backend.setFault(QStringLiteral("/v1/auth/qr/approve"), fault);
-        QVERIFY(pressOn(*app, QStringLiteral("qrApprove-confirm")));
-        QVERIFY(gateOpened());
-        QVERIFY(pressOn(*app, QStringLiteral("localAuth-continue")));
-        QVERIFY(AppHarness::waitUntil([&] {
-            QQuickItem* e = app->find(QStringLiteral("qrApprove-error"));
-            return e && e->isVisible();
-        }));
-        QCOMPARE(app->find(QStringLiteral("qrApprove-error"))->property("message").toString(),
-                 QStringLiteral("Server error. Please try again in a moment."));
+        QVERIFY(approveWithoutPin());
+        QVERIFY(AppHarness::waitUntil([&] { return !approvalError().isEmpty(); }));
+        QCOMPARE(approvalError(), QStringLiteral("Server error. Please try again in a moment."));
         TARVEX_VERIFY_ALL_NAMED(*app, "QR approval failed");
-        app->screenshot(QStringLiteral("qr-approve-failed-en"));
+        photograph(*app, QStringLiteral("qr-approve-failed"));
+
+        // The next try goes through: the screen leaves with its notice, and
+        // the backend holds a session for this device's label.
+        QVERIFY(approveWithoutPin());
+        QVERIFY2(AppHarness::waitUntil([&] { return !shown(QStringLiteral("qrApproveScreen")); }),
+                 qPrintable(QStringLiteral("still on the approval: ") + approvalError()));
+        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("Sign-in approved"); }));
+        QCOMPARE(app->backend.backend.hits(QStringLiteral("/v1/auth/qr/approve")), 2);
+        const auto* qr = app->backend.backend.state().qrByNonce(nonce);
+        QVERIFY(qr && qr->state == standin::QrNonce::State::Approved);
+        bool labelled = false;
+        for (const auto& s : app->backend.backend.state().sessions)
+            labelled = labelled || (s.id == qr->sessionId && s.deviceLabel == QStringLiteral("Windows (via QR)"));
+        QVERIFY(labelled);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "ui/screens/loginmethods/AuthMethodsRules.h"
 #include "ui/screens/loginmethods/AuthMethodsViewModel.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -129,6 +130,14 @@ private Q_SLOTS:
 
         QVERIFY(!vm->linkEmail(QStringLiteral("new@tarvex.test"), QStringLiteral("seven77")));
         QCOMPARE(vm->passwordError(), QStringLiteral("At least 8 characters"));
+        {
+            // The shown error follows a language change.
+            QSignalSpy changed(vm.get(), &AuthMethodsViewModel::changed);
+            const auto english = qScopeGuard([&] { l10n->setChosenLanguage(QStringLiteral("en")); });
+            l10n->setChosenLanguage(QStringLiteral("fa"));
+            QVERIFY(!changed.isEmpty());
+            QCOMPARE(vm->passwordError(), QString::fromUtf8("دست\u200cکم ۸ نویسه"));
+        }
         QVERIFY(!vm->linkEmail(QStringLiteral("nope"), QStringLiteral("long enough")));
         QCOMPARE(vm->emailError(), QStringLiteral("Enter a valid email"));
         QCOMPARE(noticeOf(*vm, [&] { return vm->linkEmail(QString::fromLatin1(BackendHarness::kDemoEmail), QStringLiteral("long enough")); }),

@@ -18,6 +18,8 @@ Item {
         anchors.centerIn: parent
         width: Math.min(420, parent.width - 32)
         modal: true
+        Overlay.modal: DialogScrim {}
+        Material.background: AppTheme.card
         visible: LocalAuthGate.stage === LocalAuthGate.NoLockWarning
         title: L10n.tr.localAuthNoLockTitle
         onClosed: LocalAuthGate.cancel()
@@ -48,6 +50,8 @@ Item {
         anchors.centerIn: parent
         width: Math.min(380, parent.width - 32)
         modal: true
+        Overlay.modal: DialogScrim {}
+        Material.background: AppTheme.card
         // Only its buttons (and Escape) close it.
         closePolicy: Popup.CloseOnEscape
         visible: LocalAuthGate.stage === LocalAuthGate.PinPrompt

@@ -105,6 +105,8 @@ Page {
         anchors.centerIn: parent
         width: Math.min(420, parent.width - 32)
         modal: true
+        Overlay.modal: DialogScrim {}
+        Material.background: AppTheme.card
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         title: L10n.tr.amLinkEmailTitle
         onAboutToShow: { emailInput.text = ""; passwordInput.text = ""; passwordInput.shown = false }
@@ -165,6 +167,8 @@ Page {
         anchors.centerIn: parent
         width: Math.min(440, parent.width - 32)
         modal: true
+        Overlay.modal: DialogScrim {}
+        Material.background: AppTheme.card
         closePolicy: Popup.NoAutoClose
         visible: vm.disclosureOpen
         title: L10n.tr.amSavePassphraseTitle
@@ -193,9 +197,25 @@ Page {
                 }
             }
             AppButton {
+                id: copyButton
                 objectName: "am-disclosure-copy"
                 flat: true
                 text: L10n.tr.copy
+                contentItem: Row {
+                    spacing: 6
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "content_copy"
+                        size: 18
+                        color: AppTheme.onSurface
+                    }
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: copyButton.text
+                        font: copyButton.font
+                        color: AppTheme.onSurface
+                    }
+                }
                 onClicked: vm.copyDisclosedPassphrase()
             }
         }

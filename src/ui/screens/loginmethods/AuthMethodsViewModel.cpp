@@ -161,12 +161,22 @@ bool AuthMethodsViewModel::detachEmail()
     return true;
 }
 
+QString AuthMethodsViewModel::emailError() const
+{
+    return message(emailErrorKey_);
+}
+
+QString AuthMethodsViewModel::passwordError() const
+{
+    return message(passwordErrorKey_);
+}
+
 bool AuthMethodsViewModel::linkEmail(const QString& email, const QString& password)
 {
-    emailError_ = message(authmethods::emailErrorKey(email));
-    passwordError_ = message(authmethods::passwordErrorKey(password));
+    emailErrorKey_ = authmethods::emailErrorKey(email);
+    passwordErrorKey_ = authmethods::passwordErrorKey(password);
     Q_EMIT changed();
-    if (!emailError_.isEmpty() || !passwordError_.isEmpty() || busy_ || !account_)
+    if (!emailErrorKey_.isEmpty() || !passwordErrorKey_.isEmpty() || busy_ || !account_)
         return false;
     setBusy(true);
     AuthMethodsFlows::attachEmail(QPointer<AuthMethodsViewModel>(this), account_, email.trimmed(), password);
@@ -175,8 +185,8 @@ bool AuthMethodsViewModel::linkEmail(const QString& email, const QString& passwo
 
 void AuthMethodsViewModel::clearEmailErrors()
 {
-    emailError_.clear();
-    passwordError_.clear();
+    emailErrorKey_.clear();
+    passwordErrorKey_.clear();
     Q_EMIT changed();
 }
 

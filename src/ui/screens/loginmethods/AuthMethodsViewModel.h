@@ -21,7 +21,7 @@ class AuthMethodsViewModel : public QObject {
     Q_PROPERTY(bool emailLinked READ emailLinked NOTIFY changed)
     Q_PROPERTY(QString emailSubtitle READ emailSubtitle NOTIFY changed)
     Q_PROPERTY(bool googleLinked READ googleLinked NOTIFY changed)
-    // The e-mail dialog's field errors after a submit.
+    // The e-mail dialog's field errors after a submit, in the language shown now.
     Q_PROPERTY(QString emailError READ emailError NOTIFY changed)
     Q_PROPERTY(QString passwordError READ passwordError NOTIFY changed)
     // The new passphrase while its disclosure is open; empty otherwise.
@@ -40,8 +40,8 @@ public:
     bool emailLinked() const;
     QString emailSubtitle() const;
     bool googleLinked() const;
-    QString emailError() const { return emailError_; }
-    QString passwordError() const { return passwordError_; }
+    QString emailError() const;
+    QString passwordError() const;
     QString disclosedPassphrase() const { return disclosed_; }
     bool disclosureOpen() const { return disclosureOpen_; }
 
@@ -70,8 +70,9 @@ private:
     QPointer<AccountProvider> account_;
     ClipboardWriter clipboard_;
     bool busy_ = false;
-    QString emailError_;
-    QString passwordError_;
+    // Message keys, so a language change re-reads them.
+    QString emailErrorKey_;
+    QString passwordErrorKey_;
     QString disclosed_;
     bool disclosureOpen_ = false;
 };

@@ -14,6 +14,8 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(420, parent.width - 32)
     modal: true
+    Overlay.modal: DialogScrim {}
+    Material.background: AppTheme.card
     // In a layout: a wrapped Label bound to availableWidth loops the
     // dialog's implicitHeight when the window resizes.
     ColumnLayout {

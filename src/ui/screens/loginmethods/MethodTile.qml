@@ -23,10 +23,19 @@ RowLayout {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 2
-        Label { Layout.fillWidth: true; text: tile.title; color: AppTheme.onSurface; font.weight: Font.Medium; elide: Text.ElideRight }
+        // Aligned to the start also when the text is Latin in a right-to-left layout.
+        Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignLeft
+            text: tile.title
+            color: AppTheme.onSurface
+            font.weight: Font.Medium
+            elide: Text.ElideRight
+        }
         Label {
             Layout.fillWidth: true
             visible: tile.subtitle.length > 0
+            horizontalAlignment: Text.AlignLeft
             text: tile.subtitle
             color: AppTheme.onSurfaceVariant
             font.pixelSize: 12
