@@ -8,6 +8,7 @@ Drawer {
     width: parent ? parent.width : 0
     height: Math.min(implicitHeight, parent ? parent.height * 0.9 : implicitHeight)
     modal: true
+    Overlay.modal: DialogScrim {}
     interactive: true
     padding: 20
     background: Rectangle {

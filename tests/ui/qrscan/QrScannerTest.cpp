@@ -130,7 +130,9 @@ private Q_SLOTS:
         QSignalSpy scanned(&vm, &QrScannerViewModel::scanned);
         QVERIFY(!vm.scanImageFile(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.png")))));
         QVERIFY(vm.scanImageFile(QUrl::fromLocalFile(path)));
-        QVERIFY(scanned.wait(5000));
+        // A decode that is over before it is awaited reports inside
+        // scanImageFile(), so the report is counted, not waited for.
+        QTRY_COMPARE_WITH_TIMEOUT(scanned.count(), 1, 5000);
         QCOMPARE(scanned[0][0].toString(), kLink);
     }
 };

@@ -197,7 +197,7 @@ private Q_SLOTS:
         QSignalSpy closed(vm.get(), &SetupWizardViewModel::closed);
         QSignalSpy finished(vm.get(), &SetupWizardViewModel::finished);
         vm->finish();
-        QVERIFY(finished.wait(3000));
+        QVERIFY(finished.size() == 1 || finished.wait(3000));
         QCOMPARE(finished.first().first().toBool(), false);
         QCOMPARE(closed.size(), 0);
         QVERIFY(!vm->finishing());

@@ -53,6 +53,8 @@ Page {
         anchors.centerIn: parent
         width: Math.min(420, parent.width - 32)
         modal: true
+        Overlay.modal: DialogScrim {}
+        Material.background: AppTheme.card
         title: L10n.tr.signOutConfirmTitle
         contentItem: Label { text: L10n.tr.signOutConfirmBody; wrapMode: Text.Wrap }
         footer: DialogButtonBox {

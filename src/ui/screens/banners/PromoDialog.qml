@@ -10,6 +10,8 @@ Dialog {
     objectName: "promoDialog"
     title: L10n.tr.trialPromoDialogTitle
     modal: true
+    Overlay.modal: DialogScrim {}
+    Material.background: AppTheme.card
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 400, 400)
     closePolicy: vm.busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside

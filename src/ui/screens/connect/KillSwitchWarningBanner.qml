@@ -58,6 +58,7 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(420, parent.width - 32)
         modal: true
+        Overlay.modal: DialogScrim {}
         Material.background: AppTheme.card
         title: L10n.tr.killSwitchExplainTitle
         // A layout sizes the wrapped text for the dialog's width; a Label bound to
@@ -84,6 +85,7 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(420, parent.width - 32)
         modal: true
+        Overlay.modal: DialogScrim {}
         Material.background: AppTheme.card
         title: L10n.tr.killSwitchTemporaryDisable
         ColumnLayout {

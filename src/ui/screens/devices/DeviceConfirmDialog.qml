@@ -17,6 +17,8 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(420, parent.width - 32)
     modal: true
+    Overlay.modal: DialogScrim {}
+    Material.background: AppTheme.card
     onAboutToShow: answered = false
     onClosed: if (!answered) cancelled()
 

@@ -154,6 +154,8 @@ Page {
         anchors.centerIn: parent
         width: Math.min(420, parent.width - 32)
         modal: true
+        Overlay.modal: DialogScrim {}
+        Material.background: AppTheme.card
         title: L10n.tr.lockDisableTitle
         contentItem: Label { text: L10n.tr.lockDisableBody; wrapMode: Text.Wrap }
         footer: DialogButtonBox {

@@ -107,7 +107,7 @@ Page {
                 background: Rectangle {
                     implicitHeight: 48
                     radius: AppTheme.controlRadius
-                    color: approveButton.down ? Qt.darker(AppTheme.primary, 1.1) : AppTheme.primary
+                    color: approveButton.down ? AppTheme.primaryPressed : AppTheme.primary
                     opacity: approveButton.enabled || vm.busy ? 1 : 0.5
                     border.width: approveButton.visualFocus ? 2 : 0
                     border.color: AppTheme.onSurface

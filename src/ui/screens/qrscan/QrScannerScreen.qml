@@ -84,7 +84,7 @@ Page {
         width: 260
         height: 260
         radius: 20
-        color: "transparent"
+        color: AppTheme.clear
         border.width: 3
         border.color: AppTheme.primary
     }

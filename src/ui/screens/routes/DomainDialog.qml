@@ -16,6 +16,8 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(420, parent ? parent.width - 32 : 420)
     modal: true
+    Overlay.modal: DialogScrim {}
+    Material.background: AppTheme.card
     title: replace.length > 0 ? L10n.tr.rtEditDomain : L10n.tr.rtDirectDomain
 
     function openFor(domain) {

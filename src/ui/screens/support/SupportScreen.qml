@@ -125,6 +125,8 @@ Page {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
         modal: true
+        Overlay.modal: DialogScrim {}
+        Material.background: AppTheme.card
         title: L10n.tr.supportSuccessTitle
         Label { id: successText; objectName: "support-success-text"; width: parent.width; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
