@@ -123,14 +123,19 @@ QFuture<ServerListStore::Loaded> ServerListStore::load(std::optional<QString> ol
     });
 }
 
-QFuture<bool> ServerListStore::save(std::vector<TunnelConfig> configs)
+QFuture<bool> ServerListStore::save(std::shared_ptr<const std::vector<TunnelConfig>> configs)
 {
     std::shared_ptr<Shared> s = shared_;
     const quint64 number = ++s->asked;
-    return s->run<bool>(s, [s, number, configs = std::move(configs)]() {
-        if (number < s->applied)
+    return s->run<bool>(s, [s, number, configs = std::move(configs)]() mutable {
+        if (number < s->applied) {
+            configs.reset();
             return true; // a newer list is already stored
-        const bool ok = s->store.write(QString::fromLatin1(kKey), serialise(configs));
+        }
+        const QString text = serialise(*configs);
+        // Let go before the slow part, so the owner can change its list in place.
+        configs.reset();
+        const bool ok = s->store.write(QString::fromLatin1(kKey), text);
         if (ok)
             s->applied = number;
         else

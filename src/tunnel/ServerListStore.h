@@ -45,8 +45,10 @@ public:
     // Reads the list. An older copy (from the preference store) is moved
     // into the store first when the store holds none.
     QFuture<Loaded> load(std::optional<QString> olderCopy);
-    // Stores the list; true once written.
-    QFuture<bool> save(std::vector<TunnelConfig> configs);
+    // Stores the list; true once written. The worker reads `configs` while
+    // the caller goes on, so nobody may change it; the worker lets go of it
+    // as soon as it is serialised.
+    QFuture<bool> save(std::shared_ptr<const std::vector<TunnelConfig>> configs);
     // Removes the list; true once gone.
     QFuture<bool> clear();
     // Resolves when every operation asked for so far has ended.
