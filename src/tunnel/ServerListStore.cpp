@@ -1,5 +1,6 @@
 #include "tunnel/ServerListStore.h"
 
+#include "core/Memory.h"
 #include "core/Worker.h"
 #include "platform/SecretStore.h"
 #include "tunnel/Log.h"
@@ -14,28 +15,34 @@ namespace tarvex {
 struct ServerListStore::Shared {
     explicit Shared(SecretStore& s) : store(s) {}
     SecretStore& store;
-    std::mutex io;                   // one store call at a time
-    std::mutex state;                // guards `running` and `waiters`
+    std::mutex state;                // guards everything below
+    std::condition_variable turns;   // signalled when `serving` moves on
     std::condition_variable drained; // signalled when `running` drops to 0
-    quint64 asked = 0;               // numbers the saves and clears
-    quint64 applied = 0;             // the newest one written
+    quint64 tickets = 0;             // numbers the operations as they are asked for
+    quint64 serving = 0;             // the ticket whose turn it is
     int running = 0;
     std::vector<std::shared_ptr<QPromise<void>>> waiters;
 
-    // Runs `op` on a worker with the store to itself.
+    // Runs `op` on a worker with the store to itself, after every operation
+    // asked for before it: the last list asked for is the one that stays.
     template<typename R, typename F>
     QFuture<R> run(std::shared_ptr<Shared> self, F op)
     {
+        quint64 ticket = 0;
         {
             std::lock_guard lock(state);
             ++running;
+            ticket = tickets++;
         }
-        return runOnWorker([self, op = std::move(op)]() mutable -> R {
+        return runOnWorker([self, ticket, op = std::move(op)]() mutable -> R {
             struct Done {
                 std::shared_ptr<Shared> s;
                 ~Done() { s->finishOne(); }
             } done{self};
-            std::lock_guard lock(self->io);
+            {
+                std::unique_lock lock(self->state);
+                self->turns.wait(lock, [&] { return self->serving == ticket; });
+            }
             return op();
         });
     }
@@ -45,6 +52,8 @@ struct ServerListStore::Shared {
         std::vector<std::shared_ptr<QPromise<void>>> ready;
         {
             std::lock_guard lock(state);
+            ++serving;
+            turns.notify_all();
             if (--running == 0) {
                 ready.swap(waiters);
                 drained.notify_all();
@@ -66,10 +75,17 @@ ServerListStore::~ServerListStore()
 
 QString ServerListStore::serialise(const std::vector<TunnelConfig>& configs)
 {
-    Json list = Json::array();
-    for (const TunnelConfig& c : configs)
-        list.push_back(c.toMap());
-    return json::writeQ(list);
+    // The same text as the list written as one JSON value, made one
+    // configuration at a time: the JSON values of thousands of servers at
+    // once would take several times the text's size.
+    std::string text = "[";
+    for (std::size_t i = 0; i < configs.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        text += json::write(configs[i].toMap());
+    }
+    text += ']';
+    return QString::fromStdString(text);
 }
 
 ServerListStore::Loaded ServerListStore::parse(const QString& text)
@@ -103,22 +119,29 @@ QFuture<ServerListStore::Loaded> ServerListStore::load(std::optional<QString> ol
 {
     std::shared_ptr<Shared> s = shared_;
     return s->run<Loaded>(s, [s, olderCopy = std::move(olderCopy)]() {
-        const QString key = QString::fromLatin1(kKey);
-        std::optional<QString> text = s->store.read(key);
-        bool moved = false;
-        if (olderCopy) {
-            if (text) {
-                moved = true;
-            } else if (s->store.write(key, *olderCopy)) {
-                moved = true;
-                text = olderCopy;
-            } else {
-                qCInfo(lcTunnel).noquote() << "[tunnel_provider] could not move the saved servers to the secret store";
-                text = olderCopy;
+        Loaded out;
+        {
+            const QString key = QString::fromLatin1(kKey);
+            std::optional<QString> text = s->store.read(key);
+            bool moved = false;
+            if (olderCopy) {
+                if (text) {
+                    moved = true;
+                } else if (s->store.write(key, *olderCopy)) {
+                    moved = true;
+                    text = olderCopy;
+                } else {
+                    qCInfo(lcTunnel).noquote()
+                        << "[tunnel_provider] could not move the saved servers to the secret store";
+                    text = olderCopy;
+                }
             }
+            if (text)
+                out = parse(*text);
+            out.olderCopyMoved = moved;
         }
-        Loaded out = text ? parse(*text) : Loaded{};
-        out.olderCopyMoved = moved;
+        // The text and its JSON were several times the list's size.
+        returnFreedMemory();
         return out;
     });
 }
@@ -126,20 +149,18 @@ QFuture<ServerListStore::Loaded> ServerListStore::load(std::optional<QString> ol
 QFuture<bool> ServerListStore::save(std::shared_ptr<const std::vector<TunnelConfig>> configs)
 {
     std::shared_ptr<Shared> s = shared_;
-    const quint64 number = ++s->asked;
-    return s->run<bool>(s, [s, number, configs = std::move(configs)]() mutable {
-        if (number < s->applied) {
+    return s->run<bool>(s, [s, configs = std::move(configs)]() mutable {
+        bool ok = false;
+        {
+            const QString text = serialise(*configs);
+            // Let go before the slow part, so the owner can change its list in place.
             configs.reset();
-            return true; // a newer list is already stored
+            ok = s->store.write(QString::fromLatin1(kKey), text);
         }
-        const QString text = serialise(*configs);
-        // Let go before the slow part, so the owner can change its list in place.
-        configs.reset();
-        const bool ok = s->store.write(QString::fromLatin1(kKey), text);
-        if (ok)
-            s->applied = number;
-        else
+        if (!ok)
             qCInfo(lcTunnel).noquote() << "[tunnel_provider] could not store the server list";
+        // Sealing the text took several times its size.
+        returnFreedMemory();
         return ok;
     });
 }
@@ -147,15 +168,7 @@ QFuture<bool> ServerListStore::save(std::shared_ptr<const std::vector<TunnelConf
 QFuture<bool> ServerListStore::clear()
 {
     std::shared_ptr<Shared> s = shared_;
-    const quint64 number = ++s->asked;
-    return s->run<bool>(s, [s, number]() {
-        if (number < s->applied)
-            return true;
-        const bool ok = s->store.remove(QString::fromLatin1(kKey));
-        if (ok)
-            s->applied = number;
-        return ok;
-    });
+    return s->run<bool>(s, [s]() { return s->store.remove(QString::fromLatin1(kKey)); });
 }
 
 QFuture<void> ServerListStore::idle() const

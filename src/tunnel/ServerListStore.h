@@ -6,8 +6,7 @@
 // threads, never on the UI thread.
 //
 // The store given here must be used by nothing else: its calls run on
-// worker threads, one at a time. Saves are applied in the order they were
-// asked for; a save that finds a newer one already applied is dropped.
+// worker threads, one at a time, in the order they were asked for.
 
 #include "engine/TunnelConfig.h"
 
