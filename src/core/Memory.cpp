@@ -1,16 +1,18 @@
 #include "core/Memory.h"
 
+#include <cstdlib> // defines __GLIBC__ with the GNU C library
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 namespace tarvex {
 
-void returnFreedMemory()
+void returnLargeBlocksAtOnce()
 {
 #if defined(__GLIBC__)
-    // Every heap of the process, not only the top of the main one.
-    malloc_trim(0);
+    // A fixed threshold also stops the library from raising it.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
 }
 

@@ -120,6 +120,21 @@ void ServerListModel::setRow(int row, Row value)
 void ServerListModel::assign(std::vector<Row> next)
 {
     const int before = count();
+    // The first list after the load, and the list emptied at a sign-out.
+    if (rows_.empty() || next.empty()) {
+        if (!rows_.empty()) {
+            beginRemoveRows({}, 0, before - 1);
+            rows_.clear();
+            endRemoveRows();
+        } else if (!next.empty()) {
+            beginInsertRows({}, 0, static_cast<int>(next.size()) - 1);
+            rows_ = std::move(next);
+            endInsertRows();
+        }
+        if (count() != before)
+            Q_EMIT countChanged();
+        return;
+    }
     // The rows of the same servers at both ends stay where they are: after a
     // latency, a new active server or an account sync that changed a few
     // servers, that is nearly the whole list.

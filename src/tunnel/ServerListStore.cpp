@@ -1,6 +1,5 @@
 #include "tunnel/ServerListStore.h"
 
-#include "core/Memory.h"
 #include "core/Worker.h"
 #include "platform/SecretStore.h"
 #include "tunnel/Log.h"
@@ -90,26 +89,41 @@ QString ServerListStore::serialise(const std::vector<TunnelConfig>& configs)
 
 ServerListStore::Loaded ServerListStore::parse(const QString& text)
 {
+    // Each element is turned into a configuration as soon as it is read and
+    // then dropped, so that the JSON of thousands of servers never exists at
+    // once beside the configurations made from it.
     Loaded out;
-    Json list;
+    std::vector<TunnelConfig> configs;
+    bool isList = false;
+    int position = 0;
+    const auto element = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        if (depth == 0 && event == Json::parse_event_t::array_start)
+            isList = true;
+        const bool ended = event == Json::parse_event_t::object_end || event == Json::parse_event_t::array_end
+            || event == Json::parse_event_t::value;
+        if (depth != 1 || !ended || !isList)
+            return true;
+        try {
+            configs.push_back(TunnelConfig::fromMap(parsed));
+        } catch (const JsonError& e) {
+            out.skipped.emplace_back(position, json::q(e.key()));
+        }
+        ++position;
+        return false;
+    };
+    const QByteArray utf8 = text.toUtf8();
+    Json rest;
     try {
-        list = json::parse(text);
-    } catch (const JsonError&) {
+        rest = Json::parse(utf8.constBegin(), utf8.constEnd(), element);
+    } catch (const nlohmann::json::parse_error&) {
+        out.skipped.clear();
         out.unreadable = QStringLiteral("not JSON");
         return out;
     }
-    if (!list.is_array()) {
+    if (!isList || !rest.is_array()) {
+        out.skipped.clear();
         out.unreadable = QStringLiteral("not a list");
         return out;
-    }
-    std::vector<TunnelConfig> configs;
-    configs.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        try {
-            configs.push_back(TunnelConfig::fromMap(list[i]));
-        } catch (const JsonError& e) {
-            out.skipped.emplace_back(static_cast<int>(i), json::q(e.key()));
-        }
     }
     out.configs = std::move(configs);
     return out;
@@ -140,8 +154,6 @@ QFuture<ServerListStore::Loaded> ServerListStore::load(std::optional<QString> ol
                 out = parse(*text);
             out.olderCopyMoved = moved;
         }
-        // The text and its JSON were several times the list's size.
-        returnFreedMemory();
         return out;
     });
 }
@@ -159,8 +171,6 @@ QFuture<bool> ServerListStore::save(std::shared_ptr<const std::vector<TunnelConf
         }
         if (!ok)
             qCInfo(lcTunnel).noquote() << "[tunnel_provider] could not store the server list";
-        // Sealing the text took several times its size.
-        returnFreedMemory();
         return ok;
     });
 }

@@ -326,20 +326,22 @@ QCoro::Task<void> TunnelProvider::syncManagedConfigs(std::vector<TunnelConfig> i
     // 1-2
     QStringList incomingKeys;
     QSet<QString> incomingSet;
+    incomingSet.reserve(static_cast<qsizetype>(incoming.size()));
     incomingKeys.reserve(static_cast<qsizetype>(incoming.size()));
     for (const TunnelConfig& c : incoming) {
-        if (!incomingSet.contains(c.server)) {
-            incomingSet.insert(c.server);
+        const qsizetype before = incomingSet.size();
+        incomingSet.insert(c.server);
+        if (incomingSet.size() != before)
             incomingKeys.push_back(c.server);
-        }
     }
+    // From the last position to the first, so that a server listed twice
+    // keeps the latency of its first position.
     QHash<QString, int> latencyByKey;
-    for (auto it = latencies_.constBegin(); it != latencies_.constEnd(); ++it) {
-        if (it.key() >= 0 && it.key() < static_cast<int>(list.size())) {
-            const QString& k = list[static_cast<std::size_t>(it.key())].server;
-            if (!latencyByKey.contains(k))
-                latencyByKey.insert(k, it.value());
-        }
+    latencyByKey.reserve(latencies_.size());
+    for (auto it = latencies_.constEnd(); it != latencies_.constBegin();) {
+        --it;
+        if (it.key() >= 0 && it.key() < static_cast<int>(list.size()))
+            latencyByKey.insert(list[static_cast<std::size_t>(it.key())].server, it.value());
     }
     const TunnelConfig* active = activeConfig();
     const std::optional<QString> activeKey = active ? std::optional<QString>(active->server) : std::nullopt;
