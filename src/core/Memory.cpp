@@ -12,7 +12,7 @@ void returnLargeBlocksAtOnce()
 {
 #if defined(__GLIBC__)
     // A fixed threshold also stops the library from raising it.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 #endif
 }
 
