@@ -12,10 +12,13 @@
 // start, and the CPU time used from 5 s on over an idle period.
 //
 //   startup_bench [--runs N=3] [--idle S=60] [--servers N=5000]
-//                 [--client PATH] [--baseline PATH]
+//                 [--client PATH] [--baseline PATH] [--before PATH]
 //
 // The client is a build of the client that talks to the backend this program
 // starts (TARVEX_BENCH_API_BASE_URL); the default paths come from the build.
+// --before names an earlier build of the client: each run then also starts it
+// on the same two profiles, right after the client, so that a change is
+// measured against what it replaces under the same load.
 
 #include <algorithm>
 #include <chrono>
@@ -186,7 +189,7 @@ Env profileEnv(const fs::path& profile)
 int main(int argc, char** argv)
 {
     int runs = 3, idle = 60, servers = 5000;
-    std::string client = TARVEX_BENCH_CLIENT, baseline = TARVEX_BENCH_BASELINE;
+    std::string client = TARVEX_BENCH_CLIENT, baseline = TARVEX_BENCH_BASELINE, before;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i], value = argv[i + 1];
         if (opt == "--runs")
@@ -199,6 +202,8 @@ int main(int argc, char** argv)
             client = value;
         else if (opt == "--baseline")
             baseline = value;
+        else if (opt == "--before")
+            before = value;
         else {
             std::fprintf(stderr, "unknown option %s\n", opt.c_str());
             return 2;
@@ -245,19 +250,22 @@ int main(int argc, char** argv)
 
     struct Figures {
         std::vector<double> frame, connect, rss5, rss30, cpu;
-    } figures[3];
-    const char* names[3] = {"baseline", "first", "returning"};
+    } figures[5];
+    // 3 and 4: the earlier build on the first and the returning profile.
+    const char* names[5] = {"baseline", "first", "returning", "before-first", "before-returning"};
+    const int kinds = before.empty() ? 3 : 5;
     std::printf("load average at the start: %.2f\n", loadAverage());
     for (int r = 0; r < runs; ++r) {
-        for (int p = 0; p < 3; ++p) {
+        for (int p = 0; p < kinds; ++p) {
+            const bool returningUser = p == 2 || p == 4;
             const fs::path profile = folder / ("run-" + std::to_string(r) + "-" + names[p]);
             fs::create_directories(profile);
-            if (p == 2)
+            if (returningUser)
                 fs::copy(returning, profile, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
             Env env = profileEnv(profile);
             env["TARVEX_BENCH_API_BASE_URL"] = api;
-            const Sample s = measure(p == 0 ? baseline : client, env, p == 2, idle);
-            std::printf("run %d %-9s first frame %7.1f ms  connect screen %7.1f ms  rss %6.1f MB (30 s: %6.1f MB)  "
+            const Sample s = measure(p == 0 ? baseline : p >= 3 ? before : client, env, returningUser, idle);
+            std::printf("run %d %-16s first frame %7.1f ms  connect screen %7.1f ms  rss %6.1f MB (30 s: %6.1f MB)  "
                         "idle cpu %5.2f %%  load %.2f\n",
                         r + 1, names[p], s.firstFrameMs, s.connectFrameMs, s.rss5Mb, s.rss30Mb, s.idleCpuPercent,
                         loadAverage());
@@ -286,5 +294,20 @@ int main(int argc, char** argv)
     std::printf("returning: connect screen (ms)  %9.1f  %9.1f   x%.2f (target <= 1.50)\n", rc, bf, rc / bf);
     std::printf("returning: resident at 30 s (MB)%9.1f  %9.1f   %+.1f MB (target <= +60)\n", rr30, br30, rr30 - br30);
     std::printf("returning: cpu from 5 s (%% core)%9.2f\n", median(figures[2].cpu));
+    if (!before.empty()) {
+        const double bff = median(figures[3].frame), bfr5 = median(figures[3].rss5);
+        const double brc = median(figures[4].connect), brr30 = median(figures[4].rss30);
+        std::printf("\nthe earlier build, same runs          before      after\n");
+        std::printf("first start: first frame (ms)      %9.1f  %9.1f   (x%.2f and x%.2f of the bare window)\n", bff,
+                    ff, bff / bf, ff / bf);
+        std::printf("first start: resident (MB)         %9.1f  %9.1f   (%+.1f and %+.1f MB)\n", bfr5, fr5, bfr5 - br5,
+                    fr5 - br5);
+        std::printf("returning: connect screen (ms)     %9.1f  %9.1f   (x%.2f and x%.2f of the bare window)\n", brc,
+                    rc, brc / bf, rc / bf);
+        std::printf("returning: resident at 30 s (MB)   %9.1f  %9.1f   (%+.1f and %+.1f MB)\n", brr30, rr30,
+                    brr30 - br30, rr30 - br30);
+        std::printf("returning: cpu from 5 s (%% core)   %9.2f  %9.2f\n", median(figures[4].cpu),
+                    median(figures[2].cpu));
+    }
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "account/ConfigNodes.h"
 #include "core/Clock.h"
+#include "core/Memory.h"
 #include "engine/TarvexFFI.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SecretStore.h"
@@ -265,6 +266,8 @@ public:
 
 int main(int argc, char** argv)
 {
+    // As the client's process starts.
+    returnLargeBlocksAtOnce();
     QCoreApplication app(argc, argv);
     TarvexFFI::init();
     QTemporaryDir dir;

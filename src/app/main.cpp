@@ -3,6 +3,7 @@
 #include "app/FirstFrameProbe.h"
 #include "app/Root.h"
 #include "app/Startup.h"
+#include "core/Memory.h"
 #include "platform/Paths.h"
 
 #include <QCoroTask>
@@ -55,6 +56,7 @@ QCoro::Task<void> start(Process& process)
 
 int main(int argc, char* argv[])
 {
+    tarvex::returnLargeBlocksAtOnce();
     // 1. The UI runtime.
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("tarvex"));

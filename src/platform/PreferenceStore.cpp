@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <algorithm>
+
 namespace tarvex {
 
 PreferenceStore::PreferenceStore(QString filePath, BackgroundFileWriter::Options writer) : path_(std::move(filePath))
@@ -16,8 +18,16 @@ PreferenceStore::PreferenceStore(QString filePath, BackgroundFileWriter::Options
     writer_ = std::make_unique<BackgroundFileWriter>(
         path_,
         [this]() -> std::optional<QByteArray> {
-            std::lock_guard lock(mutex_);
-            return QByteArray::fromStdString(json::write(data_));
+            Json data;
+            std::map<std::string, QStringList> lists;
+            {
+                std::lock_guard lock(mutex_);
+                data = data_;
+                lists = lists_; // shared, not copied
+            }
+            for (const auto& [name, list] : lists)
+                data[name] = json::fromStringList(list);
+            return QByteArray::fromStdString(json::write(data));
         },
         std::move(writer));
 }
@@ -43,7 +53,6 @@ void PreferenceStore::load()
     f.close();
     try {
         data_ = json::parseObject(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-        return;
     } catch (const JsonError& e) {
         // Keep the damaged file for inspection and start afresh.
         const QString aside = path_ + ".corrupt-" + QString::number(QDateTime::currentMSecsSinceEpoch());
@@ -51,6 +60,17 @@ void PreferenceStore::load()
         qCWarning(lcPlatform).noquote() << "preferences: file is not a JSON object (" << e.what() << "); "
                                         << (moved ? "moved aside to " + aside : QStringLiteral("could not move it aside"));
         data_ = Json::object();
+        return;
+    }
+    for (auto& [name, value] : data_.items()) {
+        if (!value.is_array() || !std::all_of(value.begin(), value.end(), [](const Json& v) { return v.is_string(); }))
+            continue;
+        QStringList list;
+        list.reserve(static_cast<qsizetype>(value.size()));
+        for (const Json& v : value)
+            list.push_back(QString::fromStdString(v.get<std::string>()));
+        lists_[name] = std::move(list);
+        value = nullptr;
     }
 }
 
@@ -71,10 +91,11 @@ bool PreferenceStore::set(const QString& key, Json value)
 {
     std::string name = key.toStdString();
     // The same value again changes nothing and writes nothing.
-    if (auto it = data_.find(name); it != data_.end() && *it == value)
+    if (auto it = data_.find(name); it != data_.end() && *it == value && !lists_.count(name))
         return !writer_ || !writer_->lastWriteFailed();
     {
         std::lock_guard lock(mutex_);
+        lists_.erase(name);
         data_[std::move(name)] = std::move(value);
     }
     return changed();
@@ -106,7 +127,10 @@ std::optional<QString> PreferenceStore::getString(const QString& key) const
 
 std::optional<QStringList> PreferenceStore::getStringList(const QString& key) const
 {
-    auto it = data_.find(key.toStdString());
+    const std::string name = key.toStdString();
+    if (auto list = lists_.find(name); list != lists_.end())
+        return list->second;
+    auto it = data_.find(name);
     if (it == data_.end() || !it->is_array())
         return std::nullopt;
     QStringList out;
@@ -125,14 +149,24 @@ bool PreferenceStore::setInt(const QString& key, qint64 value) { return set(key,
 bool PreferenceStore::setString(const QString& key, const QString& value) { return set(key, value.toStdString()); }
 bool PreferenceStore::setStringList(const QString& key, const QStringList& value)
 {
-    return set(key, json::fromStringList(value));
+    std::string name = key.toStdString();
+    if (auto it = lists_.find(name); it != lists_.end() && it->second == value)
+        return !writer_ || !writer_->lastWriteFailed();
+    {
+        std::lock_guard lock(mutex_);
+        data_[name] = nullptr;
+        lists_[std::move(name)] = value;
+    }
+    return changed();
 }
 
 bool PreferenceStore::remove(const QString& key)
 {
     {
+        const std::string name = key.toStdString();
         std::lock_guard lock(mutex_);
-        if (data_.erase(key.toStdString()) == 0)
+        lists_.erase(name);
+        if (data_.erase(name) == 0)
             return !writer_ || !writer_->lastWriteFailed();
     }
     return changed();

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -61,10 +62,16 @@ private:
     bool changed();
 
     QString path_;
-    // The writer thread reads it under the lock; this thread changes it under
-    // the lock and reads it without.
+    // The writer thread copies them under the lock and renders the copy
+    // outside it; this thread changes them under the lock and reads them
+    // without.
     mutable std::mutex mutex_;
     Json data_ = Json::object();
+    // Lists of texts, kept as they were given (or read) and turned into JSON
+    // only by the writer, so that a list of thousands of texts (the account's
+    // server keys) costs a setter a comparison and the writer's copy a
+    // reference. Their keys hold null in data_, which keeps their place.
+    std::map<std::string, QStringList> lists_;
     std::unique_ptr<BackgroundFileWriter> writer_;
 };
 

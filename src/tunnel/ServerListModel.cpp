@@ -9,20 +9,17 @@ namespace tarvex {
 namespace {
 
 // The identity of a row: its server and how many rows of the same server
-// come before it (a list may hold a server twice).
-QString identity(const QString& server, QHash<QString, int>& seen)
-{
-    const int n = seen[server]++;
-    return n == 0 ? server : server + QLatin1Char('#') + QString::number(n);
-}
-
-std::vector<QString> identities(const std::vector<ServerListModel::Row>& rows)
+// come before it in the stretch looked at (a list may hold a server twice).
+std::vector<QString> identities(const std::vector<ServerListModel::Row>& rows, std::size_t from, std::size_t to)
 {
     QHash<QString, int> seen;
     std::vector<QString> out;
-    out.reserve(rows.size());
-    for (const auto& row : rows)
-        out.push_back(identity(row.server, seen));
+    out.reserve(to - from);
+    for (std::size_t i = from; i < to; ++i) {
+        const QString& server = rows[i].server;
+        const int n = seen[server]++;
+        out.push_back(n == 0 ? server : server + QLatin1Char('#') + QString::number(n));
+    }
     return out;
 }
 
@@ -43,7 +40,7 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case LabelRole:
-        return row.label;
+        return labelOf(row.server);
     case ServerRole:
         return row.server;
     case SniRole:
@@ -74,88 +71,162 @@ QHash<int, QByteArray> ServerListModel::roleNames() const
     };
 }
 
+QString ServerListModel::labelOf(const QString& server)
+{
+    const qsizetype colon = server.indexOf(QLatin1Char(':'));
+    return colon < 0 ? server : server.left(colon);
+}
+
+ServerListModel::Row ServerListModel::rowOf(const std::vector<TunnelConfig>& configs, int at, int activeIndex,
+                                            const QMap<int, int>& latencies, const QSet<QString>& managed,
+                                            const QSet<QString>& favorites)
+{
+    const TunnelConfig& c = configs[static_cast<std::size_t>(at)];
+    Row row;
+    row.server = c.server;
+    row.sni = c.sni;
+    row.transport = c.transport;
+    row.managed = managed.contains(c.server);
+    row.favorite = !favorites.isEmpty() && favorites.contains(c.server);
+    row.active = at == activeIndex;
+    if (auto it = latencies.constFind(at); it != latencies.constEnd())
+        row.latency = it.value();
+    return row;
+}
+
 std::vector<ServerListModel::Row> ServerListModel::rowsOf(const std::vector<TunnelConfig>& configs, int activeIndex,
                                                           const QMap<int, int>& latencies,
                                                           const QSet<QString>& managed, const QSet<QString>& favorites)
 {
     std::vector<Row> rows;
     rows.reserve(configs.size());
-    for (std::size_t i = 0; i < configs.size(); ++i) {
-        const TunnelConfig& c = configs[i];
-        const int at = static_cast<int>(i);
-        const qsizetype colon = c.server.indexOf(QLatin1Char(':'));
-        Row row;
-        row.server = c.server;
-        row.label = colon < 0 ? c.server : c.server.left(colon);
-        row.sni = c.sni;
-        row.transport = c.transport;
-        row.managed = managed.contains(c.server);
-        row.favorite = favorites.contains(c.server);
-        row.active = at == activeIndex;
-        if (auto it = latencies.constFind(at); it != latencies.constEnd())
-            row.latency = it.value();
-        rows.push_back(std::move(row));
-    }
+    for (std::size_t i = 0; i < configs.size(); ++i)
+        rows.push_back(rowOf(configs, static_cast<int>(i), activeIndex, latencies, managed, favorites));
     return rows;
+}
+
+void ServerListModel::setRow(int row, Row value)
+{
+    if (row < 0 || row >= count())
+        return;
+    Row& mine = rows_[static_cast<std::size_t>(row)];
+    Q_ASSERT(mine.server == value.server);
+    if (mine == value)
+        return;
+    mine = std::move(value);
+    Q_EMIT dataChanged(index(row), index(row));
 }
 
 void ServerListModel::assign(std::vector<Row> next)
 {
     const int before = count();
-    const std::vector<QString> wanted = identities(next);
-    const QSet<QString> wantedSet(wanted.begin(), wanted.end());
+    // The first list after the load, and the list emptied at a sign-out.
+    if (rows_.empty() || next.empty()) {
+        if (!rows_.empty()) {
+            beginRemoveRows({}, 0, before - 1);
+            rows_.clear();
+            endRemoveRows();
+        } else if (!next.empty()) {
+            beginInsertRows({}, 0, static_cast<int>(next.size()) - 1);
+            rows_ = std::move(next);
+            endInsertRows();
+        }
+        if (count() != before)
+            Q_EMIT countChanged();
+        return;
+    }
+    // The rows of the same servers at both ends stay where they are: after a
+    // latency, a new active server or an account sync that changed a few
+    // servers, that is nearly the whole list.
+    const std::size_t oldCount = rows_.size(), newCount = next.size();
+    std::size_t head = 0;
+    while (head < oldCount && head < newCount && rows_[head].server == next[head].server)
+        ++head;
+    std::size_t tail = 0;
+    while (tail < oldCount - head && tail < newCount - head
+           && rows_[oldCount - 1 - tail].server == next[newCount - 1 - tail].server)
+        ++tail;
+    if (head + tail < oldCount || head + tail < newCount)
+        placeBetween(next, head, tail);
+    Q_ASSERT(rows_.size() == next.size());
+    takeValues(next);
+    if (count() != before)
+        Q_EMIT countChanged();
+}
 
-    // 1. Rows whose server is gone, from the end so positions hold.
-    std::vector<QString> have = identities(rows_);
-    for (int i = count(); i-- > 0;) {
-        if (wantedSet.contains(have[static_cast<std::size_t>(i)]))
+void ServerListModel::placeBetween(const std::vector<Row>& next, std::size_t from, std::size_t keptTail)
+{
+    const std::size_t newEnd = next.size() - keptTail;
+    const std::vector<QString> wanted = identities(next, from, newEnd);
+    const QSet<QString> wantedSet(wanted.begin(), wanted.end());
+    std::vector<QString> have = identities(rows_, from, rows_.size() - keptTail);
+    const auto at = [from](std::size_t i) { return static_cast<int>(from + i); };
+
+    // 1. Rows whose server is gone, from the end so positions hold; a run of
+    //    them goes in one removal.
+    for (std::size_t i = have.size(); i-- > 0;) {
+        if (wantedSet.contains(have[i]))
             continue;
-        int first = i;
-        while (first > 0 && !wantedSet.contains(have[static_cast<std::size_t>(first - 1)]))
+        std::size_t first = i;
+        while (first > 0 && !wantedSet.contains(have[first - 1]))
             --first;
-        beginRemoveRows({}, first, i);
-        rows_.erase(rows_.begin() + first, rows_.begin() + i + 1);
-        have.erase(have.begin() + first, have.begin() + i + 1);
+        beginRemoveRows({}, at(first), at(i));
+        rows_.erase(rows_.begin() + at(first), rows_.begin() + at(i) + 1);
+        have.erase(have.begin() + static_cast<std::ptrdiff_t>(first), have.begin() + static_cast<std::ptrdiff_t>(i) + 1);
         endRemoveRows();
         i = first;
     }
+    QSet<QString> haveSet(have.begin(), have.end());
 
-    // 2. Position by position: keep, move up from further down, or insert.
-    for (std::size_t pos = 0; pos < next.size(); ++pos) {
-        const int at = static_cast<int>(pos);
+    // 2. Position by position: keep, move up from further down, or insert;
+    //    new rows that come together go in one insertion.
+    for (std::size_t pos = 0; pos < wanted.size();) {
         if (pos < have.size() && have[pos] == wanted[pos]) {
-            if (!(rows_[pos] == next[pos])) {
-                rows_[pos] = next[pos];
-                Q_EMIT dataChanged(index(at), index(at));
-            }
+            ++pos;
             continue;
         }
-        const auto found = std::find(have.begin() + static_cast<std::ptrdiff_t>(pos), have.end(), wanted[pos]);
-        if (found != have.end()) {
-            const int from = static_cast<int>(found - have.begin());
-            beginMoveRows({}, from, from, {}, at);
-            Row moved = std::move(rows_[static_cast<std::size_t>(from)]);
-            rows_.erase(rows_.begin() + from);
-            have.erase(have.begin() + from);
-            rows_.insert(rows_.begin() + at, std::move(moved));
-            have.insert(have.begin() + at, wanted[pos]);
+        if (haveSet.contains(wanted[pos])) {
+            const auto found = std::find(have.begin() + static_cast<std::ptrdiff_t>(pos), have.end(), wanted[pos]);
+            Q_ASSERT(found != have.end());
+            const int fromRow = at(static_cast<std::size_t>(found - have.begin()));
+            beginMoveRows({}, fromRow, fromRow, {}, at(pos));
+            Row moved = std::move(rows_[static_cast<std::size_t>(fromRow)]);
+            rows_.erase(rows_.begin() + fromRow);
+            rows_.insert(rows_.begin() + at(pos), std::move(moved));
+            have.erase(found);
+            have.insert(have.begin() + static_cast<std::ptrdiff_t>(pos), wanted[pos]);
             endMoveRows();
-            if (!(rows_[pos] == next[pos])) {
-                rows_[pos] = next[pos];
-                Q_EMIT dataChanged(index(at), index(at));
-            }
+            ++pos;
             continue;
         }
-        beginInsertRows({}, at, at);
-        rows_.insert(rows_.begin() + at, next[pos]);
-        have.insert(have.begin() + at, wanted[pos]);
+        std::size_t end = pos + 1;
+        while (end < wanted.size() && !haveSet.contains(wanted[end]))
+            ++end;
+        beginInsertRows({}, at(pos), at(end - 1));
+        rows_.insert(rows_.begin() + at(pos), next.begin() + at(pos), next.begin() + at(end));
+        have.insert(have.begin() + static_cast<std::ptrdiff_t>(pos), wanted.begin() + static_cast<std::ptrdiff_t>(pos),
+                    wanted.begin() + static_cast<std::ptrdiff_t>(end));
         endInsertRows();
+        pos = end;
     }
+    // Every remaining row was placed above: none is left over.
+    Q_ASSERT(have.size() == wanted.size());
+}
 
-    // 3. Nothing is left over: every remaining row was placed above.
-    Q_ASSERT(rows_.size() == next.size());
-    if (count() != before)
-        Q_EMIT countChanged();
+void ServerListModel::takeValues(std::vector<Row>& next)
+{
+    for (std::size_t i = 0; i < next.size();) {
+        if (rows_[i] == next[i]) {
+            ++i;
+            continue;
+        }
+        const std::size_t first = i;
+        while (i < next.size() && !(rows_[i] == next[i])) {
+            rows_[i] = std::move(next[i]);
+            ++i;
+        }
+        Q_EMIT dataChanged(index(static_cast<int>(first)), index(static_cast<int>(i) - 1));
+    }
 }
 
 } // namespace tarvex

@@ -2,7 +2,8 @@
 // The server list as the screens show it: one row per configured server,
 // without credentials. The tunnel controller brings it in step after each
 // change of the list, so rows are updated, moved, inserted and removed in
-// place and a view keeps its delegates and its scroll position.
+// place and a view keeps its delegates and its scroll position. A change of
+// one row (a latency, the active server) touches that row only.
 
 #include "engine/TunnelConfig.h"
 
@@ -34,10 +35,9 @@ public:
     };
     Q_ENUM(Role)
 
-    // What a row shows.
+    // What a row shows (the label is the server text up to its colon).
     struct Row {
         QString server;
-        QString label;
         QString sni;
         QString transport;
         bool managed = false;
@@ -58,9 +58,16 @@ public:
 
     // Makes the rows equal to `next` with the fewest changes: rows of the
     // same server (and the same repeat of it) keep their place in the
-    // views, only what differs is reported.
+    // views, only what differs is reported. The rows that keep their place
+    // at both ends cost a comparison each; only the stretch between them is
+    // matched row by row.
     void assign(std::vector<Row> next);
+    // Replaces one row of the same server; reported when it differs.
+    void setRow(int row, Row value);
 
+    static QString labelOf(const QString& server);
+    static Row rowOf(const std::vector<TunnelConfig>& configs, int at, int activeIndex,
+                     const QMap<int, int>& latencies, const QSet<QString>& managed, const QSet<QString>& favorites);
     static std::vector<Row> rowsOf(const std::vector<TunnelConfig>& configs, int activeIndex,
                                    const QMap<int, int>& latencies, const QSet<QString>& managed,
                                    const QSet<QString>& favorites);
@@ -69,6 +76,12 @@ Q_SIGNALS:
     void countChanged();
 
 private:
+    // The structural part of assign() between rows_[from, rows_.size() - keptTail)
+    // and next[from, next.size() - keptTail).
+    void placeBetween(const std::vector<Row>& next, std::size_t from, std::size_t keptTail);
+    // Takes next's values where they differ, reporting each run of changed rows once.
+    void takeValues(std::vector<Row>& next);
+
     std::vector<Row> rows_;
 };
 

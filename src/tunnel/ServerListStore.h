@@ -6,8 +6,7 @@
 // threads, never on the UI thread.
 //
 // The store given here must be used by nothing else: its calls run on
-// worker threads, one at a time. Saves are applied in the order they were
-// asked for; a save that finds a newer one already applied is dropped.
+// worker threads, one at a time, in the order they were asked for.
 
 #include "engine/TunnelConfig.h"
 
@@ -45,8 +44,10 @@ public:
     // Reads the list. An older copy (from the preference store) is moved
     // into the store first when the store holds none.
     QFuture<Loaded> load(std::optional<QString> olderCopy);
-    // Stores the list; true once written.
-    QFuture<bool> save(std::vector<TunnelConfig> configs);
+    // Stores the list; true once written. The worker reads `configs` while
+    // the caller goes on, so nobody may change it; the worker lets go of it
+    // as soon as it is serialised.
+    QFuture<bool> save(std::shared_ptr<const std::vector<TunnelConfig>> configs);
     // Removes the list; true once gone.
     QFuture<bool> clear();
     // Resolves when every operation asked for so far has ended.

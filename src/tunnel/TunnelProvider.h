@@ -149,7 +149,7 @@ public:
     void dispose();
 
     // ---- server list and settings ----
-    const std::vector<TunnelConfig>& configs() const { return configs_; }
+    const std::vector<TunnelConfig>& configs() const { return *configs_; }
     int activeIndex() const { return activeIndex_; }
     // The active configuration, when the index names one.
     const TunnelConfig* activeConfig() const;
@@ -226,7 +226,7 @@ public:
     QDateTime connectedSinceTime() const;
     QString lastErrorText() const { return lastError_.value_or(QString()); }
     QVariantList configsList() const;
-    int configCount() const { return static_cast<int>(configs_.size()); }
+    int configCount() const { return static_cast<int>(configs_->size()); }
     QString activeLabel() const;
     QVariantMap latenciesMap() const;
     QAbstractItemModel* serverModel() const;
@@ -265,6 +265,10 @@ private:
     // server list
     // Brings the list model in step with the list; then serversChanged().
     void serversMoved();
+    // Brings one row of the list model in step (a latency, the active server).
+    void serverRowChanged(int index);
+    // The list, to be changed (see configs_).
+    std::vector<TunnelConfig>& editConfigs();
     void loadDesktopVpnPref();
     void refreshAutostart();
     QCoro::Task<void> waitForLoad();
@@ -316,7 +320,11 @@ private:
     QCoro::Task<void> catchUpEngineSettings();
 
     // server list and settings
-    std::vector<TunnelConfig> configs_;
+    // Never null. Each change of the list is stored by handing this list to
+    // the store's worker, which serialises it while this thread goes on; a
+    // change made before the worker has let go of it copies it first
+    // (editConfigs), so the worker always writes one consistent list.
+    std::shared_ptr<std::vector<TunnelConfig>> configs_ = std::make_shared<std::vector<TunnelConfig>>();
     int activeIndex_ = -1;
     ServerListModel* serverModel_ = nullptr;
     // Set while loadConfig waits for the stored list.

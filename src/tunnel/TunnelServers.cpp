@@ -19,6 +19,7 @@
 #include <QPromise>
 
 #include <algorithm>
+#include <atomic>
 
 namespace tarvex {
 
@@ -33,8 +34,28 @@ QString key(const char* name)
 
 void TunnelProvider::serversMoved()
 {
-    serverModel_->assign(ServerListModel::rowsOf(configs_, activeIndex_, latencies_, managedKeys_, favorites_));
+    serverModel_->assign(ServerListModel::rowsOf(configs(), activeIndex_, latencies_, managedKeys_, favorites_));
     Q_EMIT serversChanged();
+}
+
+void TunnelProvider::serverRowChanged(int index)
+{
+    if (index >= 0 && index < configCount())
+        serverModel_->setRow(index, ServerListModel::rowOf(configs(), index, activeIndex_, latencies_, managedKeys_,
+                                                           favorites_));
+}
+
+std::vector<TunnelConfig>& TunnelProvider::editConfigs()
+{
+    // The store's worker may still be serialising the list it was handed:
+    // a change then works on a copy, so that the worker reads a list nobody
+    // changes. Once the worker has let go, the list is changed in place; the
+    // fence pairs with the release of its reference.
+    if (configs_.use_count() > 1)
+        configs_ = std::make_shared<std::vector<TunnelConfig>>(*configs_);
+    else
+        std::atomic_thread_fence(std::memory_order_acquire);
+    return *configs_;
 }
 
 QAbstractItemModel* TunnelProvider::serverModel() const
@@ -44,9 +65,9 @@ QAbstractItemModel* TunnelProvider::serverModel() const
 
 const TunnelConfig* TunnelProvider::activeConfig() const
 {
-    if (activeIndex_ < 0 || activeIndex_ >= static_cast<int>(configs_.size()))
+    if (activeIndex_ < 0 || activeIndex_ >= configCount())
         return nullptr;
-    return &configs_[static_cast<std::size_t>(activeIndex_)];
+    return &(*configs_)[static_cast<std::size_t>(activeIndex_)];
 }
 
 QString TunnelProvider::configLabel(const TunnelConfig& config)
@@ -57,8 +78,9 @@ QString TunnelProvider::configLabel(const TunnelConfig& config)
 
 int TunnelProvider::indexOfKey(const QString& serverKey) const
 {
-    for (std::size_t i = 0; i < configs_.size(); ++i) {
-        if (configs_[i].server == serverKey)
+    const std::vector<TunnelConfig>& list = configs();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].server == serverKey)
             return static_cast<int>(i);
     }
     return -1;
@@ -144,7 +166,7 @@ QCoro::Task<void> TunnelProvider::loadConfig()
                 + " skipped: bad value" + (badKey.isEmpty() ? QString() : " at \"" + badKey + "\"");
     }
     if (stored.configs)
-        configs_ = std::move(*stored.configs);
+        configs_ = std::make_shared<std::vector<TunnelConfig>>(std::move(*stored.configs));
 
     // 5: favourites and the account's keys.
     const QStringList favorites = prefs_.getStringList(key(kFavoritesKey)).value_or(QStringList());
@@ -153,9 +175,9 @@ QCoro::Task<void> TunnelProvider::loadConfig()
     managedKeys_ = QSet<QString>(managed.begin(), managed.end());
 
     // 6: the older single-server profile.
-    if (configs_.empty()) {
+    if (configs().empty()) {
         if (std::optional<TunnelConfig> migrated = TunnelConfig::fromLegacyProfile(prefs_)) {
-            configs_.push_back(std::move(*migrated));
+            editConfigs().push_back(std::move(*migrated));
             activeIndex_ = 0;
             QFuture<bool> written = persist();
             // Its pre-shared key now lives with the list in the secret store.
@@ -168,7 +190,7 @@ QCoro::Task<void> TunnelProvider::loadConfig()
     }
 
     // 7: the active server.
-    const int count = static_cast<int>(configs_.size());
+    const int count = configCount();
     const std::optional<qint64> storedIndex = prefs_.getInt(key(kActiveIndexKey));
     if (!storedIndex || *storedIndex >= count)
         activeIndex_ = count > 0 ? 0 : -1;
@@ -179,10 +201,10 @@ QCoro::Task<void> TunnelProvider::loadConfig()
     autoConnect_ = prefs_.getBool(key(kAutoConnectKey)).value_or(false);
 
     // 9: an older client kept the DNS upstream per server.
-    if (!prefs_.contains(key(kDnsUpstreamKey)) && !configs_.empty()) {
+    if (!prefs_.contains(key(kDnsUpstreamKey)) && !configs().empty()) {
         const TunnelConfig* source = activeConfig();
         if (!source)
-            source = &configs_.front();
+            source = &configs().front();
         const QString dns = source->dnsUpstream;
         if (!dns.isEmpty() && dns != QLatin1String("1.1.1.1:53")) {
             dnsUpstream_ = dns;
@@ -204,33 +226,35 @@ QFuture<bool> TunnelProvider::persist()
     // Every change of the list is stored through here.
     ++listRevision_;
     prefs_.setInt(key(kActiveIndexKey), activeIndex_);
-    // The copy shares its texts with the list; the worker serialises it.
+    // The worker serialises the list as it is now; this thread hands it over
+    // without copying it (see editConfigs).
     return servers_->save(configs_);
 }
 
 void TunnelProvider::sortByFavorites()
 {
-    if (configs_.empty() || favorites_.isEmpty())
+    if (configs().empty() || favorites_.isEmpty())
         return;
-    std::vector<int> order(configs_.size());
+    std::vector<TunnelConfig>& list = editConfigs();
+    std::vector<int> order(list.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int>(i);
-    std::stable_partition(order.begin(), order.end(), [this](int i) {
-        return favorites_.contains(configs_[static_cast<std::size_t>(i)].server);
+    std::stable_partition(order.begin(), order.end(), [this, &list](int i) {
+        return favorites_.contains(list[static_cast<std::size_t>(i)].server);
     });
     std::vector<TunnelConfig> sorted;
-    sorted.reserve(configs_.size());
+    sorted.reserve(list.size());
     QMap<int, int> latencies;
     int active = activeIndex_;
     for (std::size_t pos = 0; pos < order.size(); ++pos) {
         const int from = order[pos];
-        sorted.push_back(std::move(configs_[static_cast<std::size_t>(from)]));
+        sorted.push_back(std::move(list[static_cast<std::size_t>(from)]));
         if (from == activeIndex_)
             active = static_cast<int>(pos);
         if (auto it = latencies_.constFind(from); it != latencies_.constEnd())
             latencies.insert(static_cast<int>(pos), it.value());
     }
-    configs_ = std::move(sorted);
+    list = std::move(sorted);
     activeIndex_ = active;
     latencies_ = std::move(latencies);
 }
@@ -244,11 +268,15 @@ QCoro::Task<void> TunnelProvider::selectConfig(int index)
     co_await loaded;
     if (!self)
         co_return;
-    if (index < 0 || index >= static_cast<int>(configs_.size()))
+    if (index < 0 || index >= configCount())
         co_return;
+    const int was = activeIndex_;
     activeIndex_ = index;
     prefs_.setInt(key(kActiveIndexKey), index);
-    serversMoved();
+    // Two rows change: the one that was active and the new one.
+    serverRowChanged(was);
+    serverRowChanged(index);
+    Q_EMIT serversChanged();
 }
 
 QCoro::Task<void> TunnelProvider::addConfig(TunnelConfig config)
@@ -258,7 +286,7 @@ QCoro::Task<void> TunnelProvider::addConfig(TunnelConfig config)
     co_await loaded;
     if (!self)
         co_return;
-    configs_.push_back(std::move(config));
+    editConfigs().push_back(std::move(config));
     if (activeIndex_ < 0)
         activeIndex_ = 0;
     persist();
@@ -272,7 +300,7 @@ QCoro::Task<void> TunnelProvider::resetAccountState()
     co_await loaded;
     if (!self)
         co_return;
-    configs_.clear();
+    configs_ = std::make_shared<std::vector<TunnelConfig>>();
     favorites_.clear();
     managedKeys_.clear();
     latencies_.clear();
@@ -293,51 +321,54 @@ QCoro::Task<void> TunnelProvider::syncManagedConfigs(std::vector<TunnelConfig> i
     co_await loaded;
     if (!self)
         co_return;
+    std::vector<TunnelConfig>& list = editConfigs();
 
     // 1-2
     QStringList incomingKeys;
     QSet<QString> incomingSet;
+    incomingSet.reserve(static_cast<qsizetype>(incoming.size()));
     incomingKeys.reserve(static_cast<qsizetype>(incoming.size()));
     for (const TunnelConfig& c : incoming) {
-        if (!incomingSet.contains(c.server)) {
-            incomingSet.insert(c.server);
+        const qsizetype before = incomingSet.size();
+        incomingSet.insert(c.server);
+        if (incomingSet.size() != before)
             incomingKeys.push_back(c.server);
-        }
     }
+    // From the last position to the first, so that a server listed twice
+    // keeps the latency of its first position.
     QHash<QString, int> latencyByKey;
-    for (auto it = latencies_.constBegin(); it != latencies_.constEnd(); ++it) {
-        if (it.key() >= 0 && it.key() < static_cast<int>(configs_.size())) {
-            const QString& k = configs_[static_cast<std::size_t>(it.key())].server;
-            if (!latencyByKey.contains(k))
-                latencyByKey.insert(k, it.value());
-        }
+    latencyByKey.reserve(latencies_.size());
+    for (auto it = latencies_.constEnd(); it != latencies_.constBegin();) {
+        --it;
+        if (it.key() >= 0 && it.key() < static_cast<int>(list.size()))
+            latencyByKey.insert(list[static_cast<std::size_t>(it.key())].server, it.value());
     }
     const TunnelConfig* active = activeConfig();
     const std::optional<QString> activeKey = active ? std::optional<QString>(active->server) : std::nullopt;
 
     // 3: the account's servers that it no longer sends go.
-    std::erase_if(configs_, [this, &incomingSet](const TunnelConfig& c) {
+    std::erase_if(list, [this, &incomingSet](const TunnelConfig& c) {
         return managedKeys_.contains(c.server) && !incomingSet.contains(c.server);
     });
 
     // 4: replace in place by key, else append.
     QHash<QString, int> firstByKey;
-    firstByKey.reserve(static_cast<qsizetype>(configs_.size() + incoming.size()));
-    for (std::size_t i = configs_.size(); i-- > 0;)
-        firstByKey.insert(configs_[i].server, static_cast<int>(i));
+    firstByKey.reserve(static_cast<qsizetype>(list.size() + incoming.size()));
+    for (std::size_t i = list.size(); i-- > 0;)
+        firstByKey.insert(list[i].server, static_cast<int>(i));
     for (TunnelConfig& c : incoming) {
         if (auto it = firstByKey.constFind(c.server); it != firstByKey.constEnd()) {
-            configs_[static_cast<std::size_t>(it.value())] = std::move(c);
+            list[static_cast<std::size_t>(it.value())] = std::move(c);
         } else {
             const QString k = c.server;
-            configs_.push_back(std::move(c));
-            firstByKey.insert(k, static_cast<int>(configs_.size()) - 1);
+            list.push_back(std::move(c));
+            firstByKey.insert(k, static_cast<int>(list.size()) - 1);
         }
     }
 
     // 5-6
     managedKeys_ = std::move(incomingSet);
-    if (configs_.empty()) {
+    if (list.empty()) {
         activeIndex_ = -1;
     } else if (activeKey) {
         activeIndex_ = firstByKey.value(*activeKey, 0);
@@ -348,8 +379,8 @@ QCoro::Task<void> TunnelProvider::syncManagedConfigs(std::vector<TunnelConfig> i
     // 7: latencies follow their servers.
     QMap<int, int> latencies;
     if (!latencyByKey.isEmpty()) {
-        for (std::size_t i = 0; i < configs_.size(); ++i) {
-            if (auto it = latencyByKey.constFind(configs_[i].server); it != latencyByKey.constEnd())
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (auto it = latencyByKey.constFind(list[i].server); it != latencyByKey.constEnd())
                 latencies.insert(static_cast<int>(i), it.value());
         }
     }
@@ -378,8 +409,8 @@ QCoro::Task<void> TunnelProvider::tryAutoConnect()
 QCoro::Task<void> TunnelProvider::pingAllServers()
 {
     QPointer<TunnelProvider> self(this);
-    for (std::size_t pos = 0; self && pos < configs_.size(); ++pos) {
-        const TunnelConfig& c = configs_[pos];
+    for (std::size_t pos = 0; self && pos < configs().size(); ++pos) {
+        const TunnelConfig& c = configs()[pos];
         const QString serverKey = c.server;
         int latency = -1;
         try {
@@ -403,7 +434,9 @@ QCoro::Task<void> TunnelProvider::pingAllServers()
         if (now < 0)
             continue;
         latencies_.insert(now, latency);
-        serversMoved();
+        // One row changes; the rest of the list is not looked at again.
+        serverRowChanged(now);
+        Q_EMIT serversChanged();
     }
 }
 
@@ -619,9 +652,9 @@ QVariant TunnelProvider::latencyAt(int index) const
 
 QString TunnelProvider::labelAt(int index) const
 {
-    if (index < 0 || index >= static_cast<int>(configs_.size()))
+    if (index < 0 || index >= configCount())
         return {};
-    return configLabel(configs_[static_cast<std::size_t>(index)]);
+    return configLabel(configs()[static_cast<std::size_t>(index)]);
 }
 
 QString TunnelProvider::activeLabel() const
@@ -634,8 +667,8 @@ QVariantList TunnelProvider::configsList() const
 {
     // What the screens show; credentials stay out of the view tree.
     QVariantList out;
-    out.reserve(static_cast<qsizetype>(configs_.size()));
-    for (const TunnelConfig& c : configs_) {
+    out.reserve(static_cast<qsizetype>(configCount()));
+    for (const TunnelConfig& c : configs()) {
         out.push_back(QVariantMap{
             {QStringLiteral("server"), c.server},
             {QStringLiteral("label"), configLabel(c)},

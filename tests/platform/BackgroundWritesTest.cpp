@@ -112,6 +112,44 @@ private Q_SLOTS:
         QCOMPARE(disk.count(), 2);
     }
 
+    // Lists of texts are kept as given and written by the writer, in the
+    // place of their key; the same list again writes nothing, also when it
+    // was read from the file, and another type replaces a list.
+    void listsOfTextsKeepTheirPlace()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.json");
+        {
+            PreferenceStore prefs(path);
+            prefs.setString("a", "x");
+            prefs.setStringList("keys", {"k1", "k2"});
+            prefs.setInt("z", 1);
+            QVERIFY(prefs.flush());
+            QCOMPARE(readAll(path), QByteArray(R"({"a":"x","keys":["k1","k2"],"z":1})"));
+        }
+        FakeDisk disk;
+        PreferenceStore prefs(path, disk.options());
+        QCOMPARE(prefs.getStringList("keys"), std::optional<QStringList>({"k1", "k2"}));
+        QVERIFY(!prefs.getString("keys"));
+        QVERIFY(prefs.contains("keys"));
+        QVERIFY(prefs.setStringList("keys", {"k1", "k2"}));
+        QVERIFY(prefs.flush());
+        QCOMPARE(disk.count(), 0);
+        prefs.setStringList("keys", {"k3"});
+        QVERIFY(prefs.flush());
+        QCOMPARE(readAll(path), QByteArray(R"({"a":"x","keys":["k3"],"z":1})"));
+        prefs.setInt("keys", 5);
+        QVERIFY(!prefs.getStringList("keys"));
+        QCOMPARE(prefs.getInt("keys"), std::optional<qint64>(5));
+        QVERIFY(prefs.flush());
+        QCOMPARE(readAll(path), QByteArray(R"({"a":"x","keys":5,"z":1})"));
+        prefs.remove("keys");
+        QVERIFY(!prefs.contains("keys"));
+        QVERIFY(prefs.flush());
+        QCOMPARE(readAll(path), QByteArray(R"({"a":"x","z":1})"));
+        QCOMPARE(disk.count(), 3);
+    }
+
     void aHeldUpDiskNeverDelaysASetter()
     {
         QTemporaryDir dir;

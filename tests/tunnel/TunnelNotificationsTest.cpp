@@ -18,7 +18,6 @@ ServerListModel::Row row(const QString& server, std::optional<int> latency = std
 {
     ServerListModel::Row r;
     r.server = server;
-    r.label = server.section(QLatin1Char(':'), 0, 0);
     r.latency = latency;
     r.active = active;
     return r;
@@ -87,8 +86,13 @@ private Q_SLOTS:
         QTest::newRow("two gone, one new") << Rows{a, b, c, d} << Rows{b, row("e:1")} << 0 << 1 << 2 << 0;
         QTest::newRow("a favourite to the top") << Rows{a, b, c} << Rows{c, a, b} << 0 << 0 << 0 << 1;
         QTest::newRow("a server twice") << Rows{a, b} << Rows{a, b, a} << 0 << 1 << 0 << 0;
+        QTest::newRow("a repeat goes, the first stays") << Rows{a, b, a, c} << Rows{a, b, c} << 0 << 0 << 1 << 0;
         QTest::newRow("emptied") << Rows{a, b} << Rows{} << 0 << 0 << 1 << 0;
-        QTest::newRow("from empty") << Rows{} << Rows{a, b} << 0 << 2 << 0 << 0;
+        // New rows that come together arrive in one insertion.
+        QTest::newRow("from empty") << Rows{} << Rows{a, b} << 0 << 1 << 0 << 0;
+        QTest::newRow("replaced in the middle") << Rows{a, b, c, d} << Rows{a, row("e:1"), row("f:1"), d} << 0 << 1 << 1 << 0;
+        QTest::newRow("the last ones replaced") << Rows{a, b, c} << Rows{a, d, row("e:1")} << 0 << 1 << 1 << 0;
+        QTest::newRow("moved within the ends") << Rows{a, b, c, d} << Rows{a, c, b, d} << 0 << 0 << 0 << 1;
     }
     void modelChangesInPlace()
     {

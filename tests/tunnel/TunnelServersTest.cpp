@@ -5,6 +5,10 @@
 
 #include <QTcpServer>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 using namespace tarvex;
 using namespace tarvex::test;
 
@@ -40,6 +44,66 @@ std::vector<TunnelConfig> servers(const QStringList& keys)
         out.push_back(server(k));
     return out;
 }
+
+// The server list's own store, called from the store's workers: it keeps
+// every text written, in order; the test can hold writes up, or slow them.
+class HeldStore final : public SecretStore {
+public:
+    std::optional<QString> read(const QString&) override { return std::nullopt; }
+    bool write(const QString&, const QString& value) override
+    {
+        std::unique_lock lock(m_);
+        ++inside_;
+        cv_.notify_all();
+        cv_.wait(lock, [this] { return !held_; });
+        if (slow_.count() > 0) {
+            lock.unlock();
+            std::this_thread::sleep_for(slow_);
+            lock.lock();
+        }
+        written_.push_back(value);
+        return true;
+    }
+    bool remove(const QString&) override { return true; }
+
+    void hold()
+    {
+        std::lock_guard lock(m_);
+        held_ = true;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_);
+            held_ = false;
+        }
+        cv_.notify_all();
+    }
+    void slowDown(std::chrono::milliseconds each)
+    {
+        std::lock_guard lock(m_);
+        slow_ = each;
+    }
+    // Until `n` writes have started.
+    bool waitInside(int n)
+    {
+        std::unique_lock lock(m_);
+        return cv_.wait_for(lock, std::chrono::seconds(10), [&] { return inside_ >= n; });
+    }
+    QStringList written()
+    {
+        std::lock_guard lock(m_);
+        return written_;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool held_ = false;
+    std::chrono::milliseconds slow_{0};
+    int inside_ = 0;
+    QStringList written_;
+};
 
 } // namespace
 
@@ -234,6 +298,57 @@ private Q_SLOTS:
         f->wait(std::move(loading));
         QCOMPARE(keys(tunnel()), (QStringList{"127.0.0.1:9", "127.0.0.1:1"}));
         QCOMPARE(json::parse(*storedList()).size(), 2u);
+    }
+
+    // ---- storing the list ----
+
+    // The store's worker is handed the list and serialises it while this
+    // thread goes on changing it: each write holds the list exactly as it was
+    // at its change, never one with a later change mixed in, and they arrive
+    // in order, so the last change is what stays.
+    void eachWriteHoldsTheListOfItsChange()
+    {
+        HeldStore store;
+        PreferenceStore prefs;
+        TunnelProvider t(prefs, store, f->clock, f->resolver, fastTimings());
+        EngineStandin::script("TarvexTestConnection", {{"hang", true}});
+        f->wait(t.loadConfig());
+        store.hold();
+        f->wait(t.addConfig(server("127.0.0.1:9")));
+        QVERIFY(store.waitInside(1)); // the first write is held up in the store
+        // The next worker now waits for the store with the list of this sync...
+        f->wait(t.syncManagedConfigs(servers({"127.0.0.1:1", "127.0.0.1:2"})));
+        const QString afterSync = listText(t.configs());
+        // ...while the list changes twice more.
+        f->wait(t.addConfig(server("127.0.0.1:8")));
+        const QString afterAdd = listText(t.configs());
+        f->wait(t.syncManagedConfigs(servers({"127.0.0.1:2"})));
+        const QString afterSecondSync = listText(t.configs());
+        store.release();
+        t.whenStored().waitForFinished();
+        QCOMPARE(store.written(), (QStringList{listText(servers({"127.0.0.1:9"})), afterSync, afterAdd, afterSecondSync}));
+        QCOMPARE(afterSecondSync, listText({server("127.0.0.1:9"), server("127.0.0.1:2"), server("127.0.0.1:8")}));
+        EngineStandin::release();
+    }
+
+    // A controller destroyed right after a change (the process ends) has
+    // stored it first, however slow the store.
+    void destructionWaitsForTheLastWrite()
+    {
+        HeldStore store;
+        store.slowDown(std::chrono::milliseconds(300));
+        PreferenceStore prefs;
+        EngineStandin::script("TarvexTestConnection", {{"hang", true}});
+        {
+            TunnelProvider t(prefs, store, f->clock, f->resolver, fastTimings());
+            f->wait(t.loadConfig());
+            f->wait(t.syncManagedConfigs(servers({"127.0.0.1:1"})));
+            f->wait(t.addConfig(server("127.0.0.1:9")));
+        }
+        const QStringList written = store.written();
+        QCOMPARE(written.size(), 2);
+        QCOMPARE(written.last(), listText(servers({"127.0.0.1:1", "127.0.0.1:9"})));
+        EngineStandin::release();
     }
 
     // ---- account sync ----

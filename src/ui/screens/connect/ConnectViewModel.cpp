@@ -30,11 +30,7 @@ ConnectViewModel::ConnectViewModel(TunnelProvider* tunnel, AccountProvider* acco
             Q_EMIT statsChanged();
             Q_EMIT uptimeChanged();
         });
-        connect(tunnel_, &TunnelProvider::serversChanged, this, [this] {
-            refreshPath();
-            Q_EMIT changed();
-            Q_EMIT statsChanged();
-        });
+        connect(tunnel_, &TunnelProvider::serversChanged, this, &ConnectViewModel::onServersChanged);
         connect(tunnel_, &TunnelProvider::statsChanged, this, [this] {
             Q_EMIT statsChanged();
             // The uptime moves with the statistics while they arrive, so a
@@ -54,7 +50,29 @@ ConnectViewModel::ConnectViewModel(TunnelProvider* tunnel, AccountProvider* acco
     if (l10n_)
         connect(l10n_, &L10n::changed, this, &ConnectViewModel::changed);
     syncUptimeTicker();
+    shown_ = activeLook();
     refreshPath();
+}
+
+ConnectViewModel::ActiveLook ConnectViewModel::activeLook() const
+{
+    const TunnelConfig* active = tunnel_ ? tunnel_->activeConfig() : nullptr;
+    if (!active)
+        return {};
+    return {active->server, active->sni, active->transport, activeLatency()};
+}
+
+void ConnectViewModel::onServersChanged()
+{
+    ActiveLook now = activeLook();
+    if (now == shown_)
+        return;
+    const bool otherServer = now.server != shown_.server;
+    shown_ = std::move(now);
+    if (otherServer)
+        refreshPath();
+    Q_EMIT changed();
+    Q_EMIT statsChanged();
 }
 
 void ConnectViewModel::syncUptimeTicker()

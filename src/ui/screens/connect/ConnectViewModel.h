@@ -6,7 +6,9 @@
 // servers, the account and the language; `statsChanged` each second of
 // statistics; `uptimeChanged` each second while connected. Where the active
 // server lies in the location catalogue is looked up once per change of the
-// servers or the account, never per statistics tick.
+// active server or the account, never per statistics tick; a change of the
+// server list that leaves what the screen shows of the active server alone
+// (another server's latency, while the probes run) changes nothing here.
 
 #include "ui/Tone.h"
 
@@ -14,6 +16,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
+
+#include <optional>
 
 namespace tarvex {
 
@@ -87,6 +91,17 @@ private:
     void refreshPath();
     std::optional<int> activeLatency() const;
 
+    // What the screen shows of the server list: the active server.
+    struct ActiveLook {
+        QString server;
+        QString sni;
+        QString transport;
+        std::optional<int> latency;
+        bool operator==(const ActiveLook&) const = default;
+    };
+    ActiveLook activeLook() const;
+    void onServersChanged();
+
     struct Path {
         QString countryCode;
         QString cityName;
@@ -100,6 +115,7 @@ private:
     QPointer<L10n> l10n_;
     QTimer ticker_;
     Path path_;
+    ActiveLook shown_;
     int pathLookups_ = 0;
 };
 
