@@ -6,12 +6,11 @@
 
 #include "e2e/AccessibilityWalk.h"
 #include "e2e/AppHarness.h"
+#include "e2e/QrPictures.h"
 #include "e2e/ScreenSteps.h"
 
 #include "ui/screens/qrlogin/QrLoginRules.h"
-#include "ui/widgets/QrCodeItem.h"
 
-#include <QPainter>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -19,25 +18,6 @@ Q_IMPORT_QML_PLUGIN(TarvexPlugin)
 
 using namespace tarvex;
 using namespace tarvex::test;
-
-namespace {
-
-QString writePicture(const QString& dir, const QString& name, const QString& text)
-{
-    QrCodeItem item;
-    item.setSize(QSizeF(220, 220));
-    item.setText(text);
-    QImage image(300, 300, QImage::Format_RGB32);
-    image.fill(QColor(0x70, 0x70, 0x70));
-    QPainter p(&image);
-    p.drawImage(40, 40, item.toImage());
-    p.end();
-    const QString path = dir + QLatin1Char('/') + name;
-    image.save(path);
-    return path;
-}
-
-} // namespace
 
 class DevicesTest : public QObject {
     Q_OBJECT
@@ -230,7 +210,7 @@ private Q_SLOTS:
         // A sign-in code without its nonce: rejected, back on the list.
         QVERIFY(pressOn(*app, QStringLiteral("sessions-add-qr")));
         QVERIFY(waitSettled(*app, QStringLiteral("qrScannerScreen")));
-        QVERIFY(scanPicture(writePicture(app->dir.path(), QStringLiteral("bare.png"), QStringLiteral("tarvex-login://approve"))));
+        QVERIFY(scanPicture(writeQrPicture(app->dir.path(), QStringLiteral("bare.png"), QStringLiteral("tarvex-login://approve"))));
         QVERIFY(waitNotice(QStringLiteral("Sign-in rejected")));
         QVERIFY(waitSettled(*app, QStringLiteral("sessionsScreen")));
         QVERIFY(!shown(QStringLiteral("qrApproveScreen")));
@@ -240,7 +220,7 @@ private Q_SLOTS:
         const QString nonce = backend().state().startQr(QStringLiteral("Other laptop")).nonce;
         QVERIFY(pressOn(*app, QStringLiteral("sessions-add-qr")));
         QVERIFY(waitSettled(*app, QStringLiteral("qrScannerScreen")));
-        QVERIFY(scanPicture(writePicture(app->dir.path(), QStringLiteral("login.png"), qrlogin::payload(nonce))));
+        QVERIFY(scanPicture(writeQrPicture(app->dir.path(), QStringLiteral("login.png"), qrlogin::payload(nonce))));
         QVERIFY(waitSettled(*app, QStringLiteral("qrApproveScreen")));
         QVERIFY(pressOn(*app, QStringLiteral("qrApprove-confirm")));
         QVERIFY(AppHarness::waitUntil([&] {

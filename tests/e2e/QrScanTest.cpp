@@ -6,13 +6,12 @@
 // through on the next try.
 
 #include "e2e/AccessibilityWalk.h"
+#include "e2e/QrPictures.h"
 #include "e2e/ScreenSteps.h"
 
 #include "tunnel/TunnelProvider.h"
 #include "ui/screens/qrlogin/QrLoginRules.h"
-#include "ui/widgets/QrCodeItem.h"
 
-#include <QPainter>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -20,27 +19,6 @@ Q_IMPORT_QML_PLUGIN(TarvexPlugin)
 
 using namespace tarvex;
 using namespace tarvex::test;
-
-namespace {
-
-// A picture of the QR code of `text` on a grey ground, as a camera or a
-// saved screenshot would hand it over.
-QString writePicture(const QString& dir, const QString& name, const QString& text)
-{
-    QrCodeItem item;
-    item.setSize(QSizeF(220, 220));
-    item.setText(text);
-    QImage image(300, 300, QImage::Format_RGB32);
-    image.fill(QColor(0x70, 0x70, 0x70));
-    QPainter p(&image);
-    p.drawImage(40, 40, item.toImage());
-    p.end();
-    const QString path = dir + QLatin1Char('/') + name;
-    image.save(path);
-    return path;
-}
-
-} // namespace
 
 class QrScanTest : public QObject {
     Q_OBJECT
@@ -106,7 +84,7 @@ private Q_SLOTS:
         photograph(*app, QStringLiteral("qr-scanner-no-camera"));
 
         const QString link = QStringLiteral("tarvex://u1:k1@Host.Example:8443?sni=s.example");
-        QVERIFY(scanPicture(writePicture(app->dir.path(), QStringLiteral("link.png"), link)));
+        QVERIFY(scanPicture(writeQrPicture(app->dir.path(), QStringLiteral("link.png"), link)));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("qrScannerScreen")); }));
         QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("Server imported from QR code"); }));
         QVERIFY(hasServer(QStringLiteral("host.example:8443")));
@@ -137,7 +115,7 @@ private Q_SLOTS:
     {
         const size_t before = tunnel()->configs().size();
         QVERIFY(openScanner());
-        QVERIFY(scanPicture(writePicture(app->dir.path(), QStringLiteral("nokey.png"), QStringLiteral("tarvex://onlyuser@h"))));
+        QVERIFY(scanPicture(writeQrPicture(app->dir.path(), QStringLiteral("nokey.png"), QStringLiteral("tarvex://onlyuser@h"))));
         QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("Not a valid Tarvex config QR code"); }));
         QCOMPARE(tunnel()->configs().size(), before);
     }
@@ -150,7 +128,7 @@ private Q_SLOTS:
         app->backend.backend.setNextQrNonce(QStringLiteral("Ab+Cd/Ef=="));
         const QString nonce = app->backend.backend.state().startQr(QStringLiteral("Other laptop")).nonce;
         QVERIFY(openScanner());
-        QVERIFY(scanPicture(writePicture(app->dir.path(), QStringLiteral("login.png"), qrlogin::payload(nonce))));
+        QVERIFY(scanPicture(writeQrPicture(app->dir.path(), QStringLiteral("login.png"), qrlogin::payload(nonce))));
         QVERIFY(waitSettled(*app, QStringLiteral("qrApproveScreen")));
         QCOMPARE(textOf(*app, QStringLiteral("qrApprove-title")), QStringLiteral("Approve sign-in?"));
         TARVEX_VERIFY_ALL_NAMED(*app, "QR approval");
