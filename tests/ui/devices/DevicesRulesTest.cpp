@@ -5,6 +5,7 @@
 #include "backend/BackendErrors.h"
 #include "backend/HttpTypes.h"
 #include "l10n/L10n.h"
+#include "ui/LoadFailure.h"
 #include "ui/screens/devices/DevicesRules.h"
 
 #include <QTest>
@@ -102,7 +103,7 @@ private Q_SLOTS:
     void loadFailure()
     {
         QFETCH(std::exception_ptr, failure);
-        QTEST(devices::loadFailureKey(failure), "key");
+        QTEST(loadFailureKey(failure), "key");
     }
 };
 

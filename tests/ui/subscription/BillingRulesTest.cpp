@@ -2,6 +2,7 @@
 // status of a subscription, the account's card, amounts, dates, payment
 // looks, promo failures, the two banners and the web addresses.
 
+#include "ui/LoadFailure.h"
 #include "ui/WebLinks.h"
 #include "ui/screens/banners/BannerLook.h"
 #include "ui/screens/subscription/BillingRules.h"

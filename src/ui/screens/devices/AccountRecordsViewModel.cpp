@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "l10n/L10n.h"
 #include "ui/Notices.h"
+#include "ui/LoadFailure.h"
 #include "ui/screens/devices/DevicesRules.h"
 
 namespace tarvex {
@@ -67,7 +68,7 @@ QCoro::Task<void> AccountRecordsViewModel::load()
         co_return;
     self->loading_ = false;
     if (failure) {
-        self->failureKey_ = devices::loadFailureKey(failure);
+        self->failureKey_ = loadFailureKey(failure);
         self->forget();
     } else {
         self->failureKey_.clear();

@@ -1,7 +1,5 @@
 #include "ui/screens/devices/DevicesRules.h"
 
-#include "backend/BackendErrors.h"
-#include "backend/HttpTypes.h"
 #include "l10n/AppLocalizations.h"
 #include "ui/FormatRelativeTime.h"
 
@@ -40,25 +38,6 @@ QString sessionMeta(const QString& ipAddress, const QDateTime& createdAt, const 
 {
     const QString ago = humanDelta(lastUsedAt.value_or(createdAt), nowMs, m);
     return ipAddress.isEmpty() ? ago : ipAddress + QStringLiteral(" \u00B7 ") + ago;
-}
-
-QString loadFailureKey(const std::exception_ptr& failure)
-{
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const HttpFailure&) {
-        return QStringLiteral("errNetworkError");
-    } catch (const AuthException&) {
-        return QStringLiteral("errSessionExpired");
-    } catch (const ApiException& e) {
-        if (e.status() == 401)
-            return QStringLiteral("errSessionExpired");
-        if (e.status() >= 500)
-            return QStringLiteral("errServerError");
-    } catch (...) {
-    }
-    return QStringLiteral("errUnexpectedError");
 }
 
 } // namespace tarvex::devices

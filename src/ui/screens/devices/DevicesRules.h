@@ -1,12 +1,11 @@
 #pragma once
 // The rules of the devices and sessions screens, apart from the views: the
-// names and second lines of their rows, the icon of a session's platform and
-// the message of a failed load. Free functions, no QObject.
+// names and second lines of their rows and the icon of a session's platform.
+// Free functions, no QObject.
 
 #include <QDateTime>
 #include <QString>
 
-#include <exception>
 #include <optional>
 
 namespace tarvex {
@@ -36,9 +35,6 @@ QString sessionName(const QString& label, const AppLocalizations& m);
 QString sessionMeta(const QString& ipAddress, const QDateTime& createdAt, const std::optional<QDateTime>& lastUsedAt,
                     qint64 nowMs, const AppLocalizations& m);
 
-// The message key of a failed load: a network failure, a server failure, an
-// expired session, or anything else. Never the backend's own text.
-QString loadFailureKey(const std::exception_ptr& failure);
 
 } // namespace devices
 } // namespace tarvex

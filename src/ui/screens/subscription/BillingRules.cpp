@@ -1,7 +1,5 @@
 #include "ui/screens/subscription/BillingRules.h"
 
-#include "backend/BackendErrors.h"
-#include "backend/HttpTypes.h"
 
 #include <algorithm>
 
@@ -111,21 +109,6 @@ QString promoErrorKey(const QString& code)
             return QString::fromLatin1(key);
     }
     return promoGenericErrorKey();
-}
-
-QString loadFailureKey(const std::exception_ptr& failure)
-{
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const HttpFailure&) {
-        return QStringLiteral("errNetworkError");
-    } catch (const ApiException& e) {
-        if (e.status() >= 500)
-            return QStringLiteral("errServerError");
-    } catch (...) {
-    }
-    return QStringLiteral("errUnexpectedError");
 }
 
 TrialBanner trialBanner(bool hasSession, const std::optional<MeResponse>& me, bool hasSubscription)

@@ -10,7 +10,6 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <exception>
 #include <optional>
 
 namespace tarvex {
@@ -68,8 +67,6 @@ PaymentLook paymentLook(const QString& status);
 QString promoErrorKey(const QString& code);
 // The message key for a failure that is not an ApiException of the redeem call.
 inline QString promoGenericErrorKey() { return QStringLiteral("promoErrorGeneric"); }
-// The message key of a failed load: network, server, or anything else.
-QString loadFailureKey(const std::exception_ptr& failure);
 
 // The trial banner, by the first row that applies.
 enum class TrialBanner { None, Trial, Lapsed };

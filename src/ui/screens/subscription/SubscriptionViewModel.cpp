@@ -4,6 +4,7 @@
 #include "core/Async.h"
 #include "core/Clock.h"
 #include "l10n/L10n.h"
+#include "ui/LoadFailure.h"
 #include "ui/QmlTypes.h"
 #include "ui/WebLinks.h"
 #include "ui/screens/subscription/PromoRedeem.h"
@@ -95,11 +96,11 @@ QCoro::Task<void> SubscriptionViewModel::load(bool keepCards)
 
     subscription_ = subscriptionFailure ? std::nullopt : subscription;
     state_ = subscription_ ? std::optional(billing::subscriptionState(*subscription_, nowOf(clock_))) : std::nullopt;
-    subscriptionFailureKey_ = subscriptionFailure ? billing::loadFailureKey(subscriptionFailure) : QString();
+    subscriptionFailureKey_ = subscriptionFailure ? loadFailureKey(subscriptionFailure) : QString();
     // Without a profile the account's state is unknown: that is a failure too,
     // not a free plan.
     profileFailureKey_ = (!account || !account->me()) ? QStringLiteral("errUnexpectedError") : QString();
-    paymentsFailure_ = paymentsFailure ? std::optional(billing::loadFailureKey(paymentsFailure)) : std::nullopt;
+    paymentsFailure_ = paymentsFailure ? std::optional(loadFailureKey(paymentsFailure)) : std::nullopt;
     payments_.setPayments(paymentsFailure ? QList<PaymentRecord>{} : payments);
     loading_ = false;
     keepCards_ = false;

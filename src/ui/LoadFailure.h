@@ -1,0 +1,14 @@
+#pragma once
+// What a screen says when a load from the account backend failed: the
+// message key of a network failure, a server failure, an expired session,
+// or anything else. Never the backend's own text.
+
+#include <QString>
+
+#include <exception>
+
+namespace tarvex {
+
+QString loadFailureKey(const std::exception_ptr& failure);
+
+} // namespace tarvex
