@@ -111,8 +111,6 @@ ApplicationWindow {
             if (!keep)
                 clear()
         }
-        // StackView.pop() keeps the last page, so the last one is cleared.
-        function back() { depth > 1 ? pop() : clear() }
     }
 
     NoticeHost { id: noticeHost }
@@ -134,7 +132,7 @@ ApplicationWindow {
 
     Component {
         id: subscriptionScreen
-        SubscriptionScreen { onBack: screens.depth > 1 ? screens.pop() : screens.clear() }
+        SubscriptionScreen { onBack: window.closeScreen() }
     }
     Component { id: speedTestScreen; SpeedTestScreen { onBack: window.closeScreen() } }
     Component { id: usageStatsScreen; StatsScreen { onBack: window.closeScreen() } }
@@ -166,11 +164,11 @@ ApplicationWindow {
     }
     Component {
         id: logScreen
-        LogScreen { onBack: screens.depth > 1 ? screens.pop() : screens.clear() }
+        LogScreen { onBack: window.closeScreen() }
     }
     Component {
         id: licencesScreen
-        LicencesPage { onBack: screens.depth > 1 ? screens.pop() : screens.clear() }
+        LicencesPage { onBack: window.closeScreen() }
     }
     Component { id: spinnerPage; SpinnerPage {} }
     Component {
@@ -196,15 +194,15 @@ ApplicationWindow {
     Component {
         id: securitySettingsScreen
         SecuritySettingsScreen {
-            onBack: screens.back()
+            onBack: window.closeScreen()
             onOpenPinSetup: (changing) => screens.push(pinSetupScreen, { changing: changing })
         }
     }
     Component {
         id: pinSetupScreen
         PinSetupScreen {
-            onBack: screens.back()
-            onFinished: screens.back()
+            onBack: window.closeScreen()
+            onFinished: window.closeScreen()
         }
     }
     Component { id: mainPage; MainScreen { onOpenSetupWizard: window.openSetupWizard(); onOpenScan: window.openConnectScan(); onOpenReferral: window.openReferral() } }
