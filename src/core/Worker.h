@@ -1,5 +1,6 @@
 #pragma once
-// Runs one blocking call on a short-lived thread of its own.
+// Runs one blocking call on a short-lived thread of its own (and lets go of a
+// large value on one, below).
 //
 // A hung call only ever holds its own thread: no pool is starved and the
 // process can still exit (the thread is detached). The result arrives as a
@@ -36,6 +37,16 @@ auto runOnWorker(F&& call) -> QFuture<std::invoke_result_t<std::decay_t<F>>>
         promise->finish();
     }).detach();
     return future;
+}
+
+// Lets go of `value` on a thread of its own: freeing thousands of strings and
+// JSON values is work the UI thread need not wait for. Only for values that
+// any thread may destroy, that nothing else uses, and whose destruction
+// touches nothing but their own memory.
+template<typename T>
+void releaseOnWorker(T value)
+{
+    std::thread([gone = std::move(value)] {}).detach();
 }
 
 } // namespace tarvex

@@ -146,12 +146,71 @@ void ServerListModel::assign(std::vector<Row> next)
     while (tail < oldCount - head && tail < newCount - head
            && rows_[oldCount - 1 - tail].server == next[newCount - 1 - tail].server)
         ++tail;
-    if (head + tail < oldCount || head + tail < newCount)
+    if ((head + tail < oldCount || head + tail < newCount) && !placeInOrder(next, head, tail))
         placeBetween(next, head, tail);
     Q_ASSERT(rows_.size() == next.size());
     takeValues(next);
     if (count() != before)
         Q_EMIT countChanged();
+}
+
+bool ServerListModel::placeInOrder(const std::vector<Row>& next, std::size_t from, std::size_t keptTail)
+{
+    const std::size_t newEnd = next.size() - keptTail;
+    const std::size_t oldEnd = rows_.size() - keptTail;
+    // The place of each server in `next`, plus one; a server listed twice
+    // needs the general match.
+    QHash<QString, std::size_t> newPlace;
+    newPlace.reserve(static_cast<qsizetype>(newEnd - from));
+    for (std::size_t i = from; i < newEnd; ++i) {
+        std::size_t& place = newPlace[next[i].server];
+        if (place != 0)
+            return false;
+        place = i + 1;
+    }
+    // Where each old row goes (0: it goes away), rising or it is not this case.
+    std::vector<std::size_t> goesTo(oldEnd - from);
+    std::vector<bool> isOld(newEnd - from, false);
+    std::size_t last = 0;
+    for (std::size_t i = from; i < oldEnd; ++i) {
+        const std::size_t place = newPlace.value(rows_[i].server, 0);
+        if (place != 0) {
+            if (place <= last)
+                return false;
+            last = place;
+            isOld[place - 1 - from] = true;
+        }
+        goesTo[i - from] = place;
+    }
+
+    // Runs of rows that go, from the end so positions hold.
+    for (std::size_t i = oldEnd; i-- > from;) {
+        if (goesTo[i - from] != 0)
+            continue;
+        std::size_t first = i;
+        while (first > from && goesTo[first - 1 - from] == 0)
+            --first;
+        beginRemoveRows({}, static_cast<int>(first), static_cast<int>(i));
+        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(first), rows_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        endRemoveRows();
+        i = first;
+    }
+    // The rows left are in the order of `next`: runs of new rows go in between.
+    for (std::size_t pos = from; pos < newEnd;) {
+        if (isOld[pos - from]) {
+            ++pos;
+            continue;
+        }
+        std::size_t end = pos + 1;
+        while (end < newEnd && !isOld[end - from])
+            ++end;
+        beginInsertRows({}, static_cast<int>(pos), static_cast<int>(end) - 1);
+        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(pos), next.begin() + static_cast<std::ptrdiff_t>(pos),
+                     next.begin() + static_cast<std::ptrdiff_t>(end));
+        endInsertRows();
+        pos = end;
+    }
+    return true;
 }
 
 void ServerListModel::placeBetween(const std::vector<Row>& next, std::size_t from, std::size_t keptTail)

@@ -76,6 +76,10 @@ Q_SIGNALS:
     void countChanged();
 
 private:
+    // The structural part of assign() when every server is listed once and
+    // the servers on both sides keep their order: removals and insertions
+    // only, one lookup per row. False, having changed nothing, otherwise.
+    bool placeInOrder(const std::vector<Row>& next, std::size_t from, std::size_t keptTail);
     // The structural part of assign() between rows_[from, rows_.size() - keptTail)
     // and next[from, next.size() - keptTail).
     void placeBetween(const std::vector<Row>& next, std::size_t from, std::size_t keptTail);

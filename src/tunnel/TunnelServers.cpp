@@ -9,8 +9,10 @@
 
 #include "core/Async.h"
 #include "core/TimeLimit.h"
+#include "core/Worker.h"
 #include "engine/TarvexBridge.h"
 #include "platform/PreferenceStore.h"
+#include "tunnel/AccountServerMerge.h"
 #include "tunnel/Log.h"
 #include "tunnel/ServerListModel.h"
 #include "tunnel/ServerListStore.h"
@@ -321,75 +323,17 @@ QCoro::Task<void> TunnelProvider::syncManagedConfigs(std::vector<TunnelConfig> i
     co_await loaded;
     if (!self)
         co_return;
-    std::vector<TunnelConfig>& list = editConfigs();
+    AccountServerMerge merged =
+        mergeAccountServers(editConfigs(), std::move(incoming), managedKeys_, activeIndex_, latencies_);
+    activeIndex_ = merged.activeIndex;
+    latencies_ = std::move(merged.latencies);
+    std::swap(managedKeys_, merged.managedKeys);
+    // The replaced servers and the account's old keys: thousands of values.
+    releaseOnWorker(std::make_pair(std::move(merged.leftOver), std::move(merged.managedKeys)));
 
-    // 1-2
-    QStringList incomingKeys;
-    QSet<QString> incomingSet;
-    incomingSet.reserve(static_cast<qsizetype>(incoming.size()));
-    incomingKeys.reserve(static_cast<qsizetype>(incoming.size()));
-    for (const TunnelConfig& c : incoming) {
-        const qsizetype before = incomingSet.size();
-        incomingSet.insert(c.server);
-        if (incomingSet.size() != before)
-            incomingKeys.push_back(c.server);
-    }
-    // From the last position to the first, so that a server listed twice
-    // keeps the latency of its first position.
-    QHash<QString, int> latencyByKey;
-    latencyByKey.reserve(latencies_.size());
-    for (auto it = latencies_.constEnd(); it != latencies_.constBegin();) {
-        --it;
-        if (it.key() >= 0 && it.key() < static_cast<int>(list.size()))
-            latencyByKey.insert(list[static_cast<std::size_t>(it.key())].server, it.value());
-    }
-    const TunnelConfig* active = activeConfig();
-    const std::optional<QString> activeKey = active ? std::optional<QString>(active->server) : std::nullopt;
-
-    // 3: the account's servers that it no longer sends go.
-    std::erase_if(list, [this, &incomingSet](const TunnelConfig& c) {
-        return managedKeys_.contains(c.server) && !incomingSet.contains(c.server);
-    });
-
-    // 4: replace in place by key, else append.
-    QHash<QString, int> firstByKey;
-    firstByKey.reserve(static_cast<qsizetype>(list.size() + incoming.size()));
-    for (std::size_t i = list.size(); i-- > 0;)
-        firstByKey.insert(list[i].server, static_cast<int>(i));
-    for (TunnelConfig& c : incoming) {
-        if (auto it = firstByKey.constFind(c.server); it != firstByKey.constEnd()) {
-            list[static_cast<std::size_t>(it.value())] = std::move(c);
-        } else {
-            const QString k = c.server;
-            list.push_back(std::move(c));
-            firstByKey.insert(k, static_cast<int>(list.size()) - 1);
-        }
-    }
-
-    // 5-6
-    managedKeys_ = std::move(incomingSet);
-    if (list.empty()) {
-        activeIndex_ = -1;
-    } else if (activeKey) {
-        activeIndex_ = firstByKey.value(*activeKey, 0);
-    } else if (activeIndex_ < 0) {
-        activeIndex_ = 0;
-    }
-
-    // 7: latencies follow their servers.
-    QMap<int, int> latencies;
-    if (!latencyByKey.isEmpty()) {
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (auto it = latencyByKey.constFind(list[i].server); it != latencyByKey.constEnd())
-                latencies.insert(static_cast<int>(i), it.value());
-        }
-    }
-    latencies_ = std::move(latencies);
-
-    // 8-10
     sortByFavorites();
     // The store writes nothing when the keys are the ones it holds.
-    prefs_.setStringList(key(kManagedKeysKey), incomingKeys);
+    prefs_.setStringList(key(kManagedKeysKey), merged.keys);
     persist();
     serversMoved();
     pingAllServers();

@@ -93,6 +93,10 @@ private Q_SLOTS:
         QTest::newRow("replaced in the middle") << Rows{a, b, c, d} << Rows{a, row("e:1"), row("f:1"), d} << 0 << 1 << 1 << 0;
         QTest::newRow("the last ones replaced") << Rows{a, b, c} << Rows{a, d, row("e:1")} << 0 << 1 << 1 << 0;
         QTest::newRow("moved within the ends") << Rows{a, b, c, d} << Rows{a, c, b, d} << 0 << 0 << 0 << 1;
+        // An account sync: its first servers went, new ones came after the user's.
+        QTest::newRow("gone at the front, new at the end")
+            << Rows{a, b, c, d} << Rows{c, d, row("e:1"), row("f:1")} << 0 << 1 << 1 << 0;
+        QTest::newRow("gone and new with a move") << Rows{a, b, c, d} << Rows{d, c, row("e:1")} << 0 << 1 << 1 << 1;
     }
     void modelChangesInPlace()
     {
@@ -105,10 +109,18 @@ private Q_SLOTS:
         ServerListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.assign(from);
-        // Every row that stays is followed through the change.
-        std::vector<QPersistentModelIndex> kept;
-        for (int i = 0; i < model.rowCount(); ++i)
-            kept.emplace_back(model.index(i, 0));
+        // Every row that stays is followed through the change: the n-th row
+        // of a server stays when the new list has that server n times.
+        const auto countOf = [](const Rows& rows, const QString& server, std::size_t end) {
+            return std::count_if(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(end),
+                                 [&](const auto& r) { return r.server == server; });
+        };
+        std::vector<std::tuple<QPersistentModelIndex, QString, bool>> kept;
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            const QString& server = from[i].server;
+            kept.emplace_back(model.index(static_cast<int>(i), 0), server,
+                              countOf(to, server, to.size()) > countOf(from, server, i));
+        }
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
@@ -122,11 +134,10 @@ private Q_SLOTS:
         QCOMPARE(inserted.count(), inserts);
         QCOMPARE(removed.count(), removes);
         QCOMPARE(moved.count(), moves);
-        for (const QPersistentModelIndex& index : kept) {
-            if (index.isValid())
-                QVERIFY(std::any_of(to.begin(), to.end(), [&](const auto& r) {
-                    return r.server == index.data(ServerListModel::ServerRole).toString();
-                }));
+        for (const auto& [index, server, stays] : kept) {
+            QCOMPARE(index.isValid(), stays);
+            if (stays)
+                QCOMPARE(index.data(ServerListModel::ServerRole).toString(), server);
         }
         // The same list again changes nothing.
         data.clear();
