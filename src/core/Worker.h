@@ -8,6 +8,7 @@
 
 #include <QFuture>
 #include <QPromise>
+#include <QThreadPool>
 
 #include <exception>
 #include <memory>
@@ -46,7 +47,9 @@ auto runOnWorker(F&& call) -> QFuture<std::invoke_result_t<std::decay_t<F>>>
 template<typename T>
 void releaseOnWorker(T value)
 {
-    std::thread([gone = std::move(value)] {}).detach();
+    // A pool thread: freeing never hangs, and starting one would cost more
+    // than the UI thread saves.
+    QThreadPool::globalInstance()->start([gone = std::make_shared<T>(std::move(value))]() mutable { gone.reset(); });
 }
 
 } // namespace tarvex

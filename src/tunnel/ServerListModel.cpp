@@ -10,18 +10,28 @@ namespace {
 
 // The identity of a row: its server and how many rows of the same server
 // come before it in the stretch looked at (a list may hold a server twice).
-std::vector<QString> identities(const std::vector<ServerListModel::Row>& rows, std::size_t from, std::size_t to)
+template<typename ServerAt>
+std::vector<QString> identities(ServerAt serverAt, std::size_t from, std::size_t to)
 {
     QHash<QString, int> seen;
     std::vector<QString> out;
     out.reserve(to - from);
     for (std::size_t i = from; i < to; ++i) {
-        const QString& server = rows[i].server;
+        const QString& server = serverAt(i);
         const int n = seen[server]++;
         out.push_back(n == 0 ? server : server + QLatin1Char('#') + QString::number(n));
     }
     return out;
 }
+
+// Rows already built, as a source for assign().
+struct BuiltRows {
+    const std::vector<ServerListModel::Row>& rows;
+    std::size_t size() const { return rows.size(); }
+    const QString& server(std::size_t at) const { return rows[at].server; }
+    ServerListModel::Row row(std::size_t at) const { return rows[at]; }
+    bool matches(const ServerListModel::Row& row, std::size_t at) const { return row == rows[at]; }
+};
 
 } // namespace
 
@@ -77,32 +87,52 @@ QString ServerListModel::labelOf(const QString& server)
     return colon < 0 ? server : server.left(colon);
 }
 
-ServerListModel::Row ServerListModel::rowOf(const std::vector<TunnelConfig>& configs, int at, int activeIndex,
-                                            const QMap<int, int>& latencies, const QSet<QString>& managed,
-                                            const QSet<QString>& favorites)
+ServerListModel::ConfigRows::ConfigRows(const std::vector<TunnelConfig>& configs, int activeIndex,
+                                        const QMap<int, int>& latencies, const QSet<QString>& managed,
+                                        const QSet<QString>& favorites)
+    : configs_(configs), activeIndex_(activeIndex), latencies_(latencies), managed_(managed), favorites_(favorites),
+      cursor_(latencies.constBegin())
 {
-    const TunnelConfig& c = configs[static_cast<std::size_t>(at)];
+}
+
+std::optional<int> ServerListModel::ConfigRows::latency(std::size_t at) const
+{
+    if (latencies_.isEmpty())
+        return std::nullopt;
+    const int position = static_cast<int>(at);
+    if (position < lastAsked_) {
+        cursor_ = latencies_.lowerBound(position);
+    } else {
+        while (cursor_ != latencies_.constEnd() && cursor_.key() < position)
+            ++cursor_;
+    }
+    lastAsked_ = position;
+    if (cursor_ != latencies_.constEnd() && cursor_.key() == position)
+        return cursor_.value();
+    return std::nullopt;
+}
+
+ServerListModel::Row ServerListModel::ConfigRows::row(std::size_t at) const
+{
+    const TunnelConfig& c = configs_[at];
     Row row;
     row.server = c.server;
     row.sni = c.sni;
     row.transport = c.transport;
-    row.managed = managed.contains(c.server);
-    row.favorite = !favorites.isEmpty() && favorites.contains(c.server);
-    row.active = at == activeIndex;
-    if (auto it = latencies.constFind(at); it != latencies.constEnd())
-        row.latency = it.value();
+    row.managed = managed_.contains(c.server);
+    row.favorite = !favorites_.isEmpty() && favorites_.contains(c.server);
+    row.active = static_cast<int>(at) == activeIndex_;
+    row.latency = latency(at);
     return row;
 }
 
-std::vector<ServerListModel::Row> ServerListModel::rowsOf(const std::vector<TunnelConfig>& configs, int activeIndex,
-                                                          const QMap<int, int>& latencies,
-                                                          const QSet<QString>& managed, const QSet<QString>& favorites)
+bool ServerListModel::ConfigRows::matches(const Row& row, std::size_t at) const
 {
-    std::vector<Row> rows;
-    rows.reserve(configs.size());
-    for (std::size_t i = 0; i < configs.size(); ++i)
-        rows.push_back(rowOf(configs, static_cast<int>(i), activeIndex, latencies, managed, favorites));
-    return rows;
+    const TunnelConfig& c = configs_[at];
+    return row.active == (static_cast<int>(at) == activeIndex_) && row.latency == latency(at)
+        && row.server == c.server && row.sni == c.sni && row.transport == c.transport
+        && row.favorite == (!favorites_.isEmpty() && favorites_.contains(c.server))
+        && row.managed == managed_.contains(c.server);
 }
 
 void ServerListModel::setRow(int row, Row value)
@@ -117,19 +147,41 @@ void ServerListModel::setRow(int row, Row value)
     Q_EMIT dataChanged(index(row), index(row));
 }
 
+void ServerListModel::assign(const ConfigRows& next)
+{
+    assignFrom(next);
+}
+
 void ServerListModel::assign(std::vector<Row> next)
+{
+    assignFrom(BuiltRows{next});
+}
+
+template<typename Source>
+void ServerListModel::insertFrom(const Source& next, std::size_t from, std::size_t to)
+{
+    std::vector<Row> run;
+    run.reserve(to - from);
+    for (std::size_t i = from; i < to; ++i)
+        run.push_back(next.row(i));
+    beginInsertRows({}, static_cast<int>(from), static_cast<int>(to) - 1);
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(from), std::make_move_iterator(run.begin()),
+                 std::make_move_iterator(run.end()));
+    endInsertRows();
+}
+
+template<typename Source>
+void ServerListModel::assignFrom(const Source& next)
 {
     const int before = count();
     // The first list after the load, and the list emptied at a sign-out.
-    if (rows_.empty() || next.empty()) {
+    if (rows_.empty() || next.size() == 0) {
         if (!rows_.empty()) {
             beginRemoveRows({}, 0, before - 1);
             rows_.clear();
             endRemoveRows();
-        } else if (!next.empty()) {
-            beginInsertRows({}, 0, static_cast<int>(next.size()) - 1);
-            rows_ = std::move(next);
-            endInsertRows();
+        } else if (next.size() != 0) {
+            insertFrom(next, 0, next.size());
         }
         if (count() != before)
             Q_EMIT countChanged();
@@ -140,11 +192,11 @@ void ServerListModel::assign(std::vector<Row> next)
     // servers, that is nearly the whole list.
     const std::size_t oldCount = rows_.size(), newCount = next.size();
     std::size_t head = 0;
-    while (head < oldCount && head < newCount && rows_[head].server == next[head].server)
+    while (head < oldCount && head < newCount && rows_[head].server == next.server(head))
         ++head;
     std::size_t tail = 0;
     while (tail < oldCount - head && tail < newCount - head
-           && rows_[oldCount - 1 - tail].server == next[newCount - 1 - tail].server)
+           && rows_[oldCount - 1 - tail].server == next.server(newCount - 1 - tail))
         ++tail;
     if ((head + tail < oldCount || head + tail < newCount) && !placeInOrder(next, head, tail))
         placeBetween(next, head, tail);
@@ -154,16 +206,17 @@ void ServerListModel::assign(std::vector<Row> next)
         Q_EMIT countChanged();
 }
 
-bool ServerListModel::placeInOrder(const std::vector<Row>& next, std::size_t from, std::size_t keptTail)
+template<typename Source>
+bool ServerListModel::placeInOrder(const Source& next, std::size_t from, std::size_t keptTail)
 {
     const std::size_t newEnd = next.size() - keptTail;
     const std::size_t oldEnd = rows_.size() - keptTail;
     // The place of each server in `next`, plus one; a server listed twice
     // needs the general match.
-    QHash<QString, std::size_t> newPlace;
+    QHash<QStringView, std::size_t> newPlace;
     newPlace.reserve(static_cast<qsizetype>(newEnd - from));
     for (std::size_t i = from; i < newEnd; ++i) {
-        std::size_t& place = newPlace[next[i].server];
+        std::size_t& place = newPlace[QStringView(next.server(i))];
         if (place != 0)
             return false;
         place = i + 1;
@@ -173,7 +226,7 @@ bool ServerListModel::placeInOrder(const std::vector<Row>& next, std::size_t fro
     std::vector<bool> isOld(newEnd - from, false);
     std::size_t last = 0;
     for (std::size_t i = from; i < oldEnd; ++i) {
-        const std::size_t place = newPlace.value(rows_[i].server, 0);
+        const std::size_t place = newPlace.value(QStringView(rows_[i].server), 0);
         if (place != 0) {
             if (place <= last)
                 return false;
@@ -204,21 +257,21 @@ bool ServerListModel::placeInOrder(const std::vector<Row>& next, std::size_t fro
         std::size_t end = pos + 1;
         while (end < newEnd && !isOld[end - from])
             ++end;
-        beginInsertRows({}, static_cast<int>(pos), static_cast<int>(end) - 1);
-        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(pos), next.begin() + static_cast<std::ptrdiff_t>(pos),
-                     next.begin() + static_cast<std::ptrdiff_t>(end));
-        endInsertRows();
+        insertFrom(next, pos, end);
         pos = end;
     }
     return true;
 }
 
-void ServerListModel::placeBetween(const std::vector<Row>& next, std::size_t from, std::size_t keptTail)
+template<typename Source>
+void ServerListModel::placeBetween(const Source& next, std::size_t from, std::size_t keptTail)
 {
     const std::size_t newEnd = next.size() - keptTail;
-    const std::vector<QString> wanted = identities(next, from, newEnd);
+    const std::vector<QString> wanted =
+        identities([&next](std::size_t i) -> const QString& { return next.server(i); }, from, newEnd);
     const QSet<QString> wantedSet(wanted.begin(), wanted.end());
-    std::vector<QString> have = identities(rows_, from, rows_.size() - keptTail);
+    std::vector<QString> have =
+        identities([this](std::size_t i) -> const QString& { return rows_[i].server; }, from, rows_.size() - keptTail);
     const auto at = [from](std::size_t i) { return static_cast<int>(from + i); };
 
     // 1. Rows whose server is gone, from the end so positions hold; a run of
@@ -261,27 +314,26 @@ void ServerListModel::placeBetween(const std::vector<Row>& next, std::size_t fro
         std::size_t end = pos + 1;
         while (end < wanted.size() && !haveSet.contains(wanted[end]))
             ++end;
-        beginInsertRows({}, at(pos), at(end - 1));
-        rows_.insert(rows_.begin() + at(pos), next.begin() + at(pos), next.begin() + at(end));
+        insertFrom(next, from + pos, from + end);
         have.insert(have.begin() + static_cast<std::ptrdiff_t>(pos), wanted.begin() + static_cast<std::ptrdiff_t>(pos),
                     wanted.begin() + static_cast<std::ptrdiff_t>(end));
-        endInsertRows();
         pos = end;
     }
     // Every remaining row was placed above: none is left over.
     Q_ASSERT(have.size() == wanted.size());
 }
 
-void ServerListModel::takeValues(std::vector<Row>& next)
+template<typename Source>
+void ServerListModel::takeValues(const Source& next)
 {
     for (std::size_t i = 0; i < next.size();) {
-        if (rows_[i] == next[i]) {
+        if (next.matches(rows_[i], i)) {
             ++i;
             continue;
         }
         const std::size_t first = i;
-        while (i < next.size() && !(rows_[i] == next[i])) {
-            rows_[i] = std::move(next[i]);
+        while (i < next.size() && !next.matches(rows_[i], i)) {
+            rows_[i] = next.row(i);
             ++i;
         }
         Q_EMIT dataChanged(index(static_cast<int>(first)), index(static_cast<int>(i) - 1));

@@ -47,6 +47,32 @@ public:
         bool operator==(const Row&) const = default;
     };
 
+    // The rows of a list of configurations, read where they are needed:
+    // assign() builds only the rows it inserts or that differ from its own.
+    // Holds references: it lives while one assign() or one row is read.
+    class ConfigRows {
+    public:
+        ConfigRows(const std::vector<TunnelConfig>& configs, int activeIndex, const QMap<int, int>& latencies,
+                   const QSet<QString>& managed, const QSet<QString>& favorites);
+        std::size_t size() const { return configs_.size(); }
+        const QString& server(std::size_t at) const { return configs_[at].server; }
+        Row row(std::size_t at) const;
+        // Whether `row` equals row(at), without building it.
+        bool matches(const Row& row, std::size_t at) const;
+
+    private:
+        // Read in step with rising positions, not looked up for each.
+        std::optional<int> latency(std::size_t at) const;
+
+        const std::vector<TunnelConfig>& configs_;
+        const int activeIndex_;
+        const QMap<int, int>& latencies_;
+        const QSet<QString>& managed_;
+        const QSet<QString>& favorites_;
+        mutable QMap<int, int>::const_iterator cursor_;
+        mutable int lastAsked_ = -1;
+    };
+
     explicit ServerListModel(QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(ServerListModel)
 
@@ -61,30 +87,36 @@ public:
     // views, only what differs is reported. The rows that keep their place
     // at both ends cost a comparison each; only the stretch between them is
     // matched row by row.
+    void assign(const ConfigRows& next);
     void assign(std::vector<Row> next);
     // Replaces one row of the same server; reported when it differs.
     void setRow(int row, Row value);
 
     static QString labelOf(const QString& server);
-    static Row rowOf(const std::vector<TunnelConfig>& configs, int at, int activeIndex,
-                     const QMap<int, int>& latencies, const QSet<QString>& managed, const QSet<QString>& favorites);
-    static std::vector<Row> rowsOf(const std::vector<TunnelConfig>& configs, int activeIndex,
-                                   const QMap<int, int>& latencies, const QSet<QString>& managed,
-                                   const QSet<QString>& favorites);
 
 Q_SIGNALS:
     void countChanged();
 
 private:
+    // assign() over either kind of rows: a source has size(), server(at),
+    // row(at) and matches(row, at).
+    template<typename Source>
+    void assignFrom(const Source& next);
     // The structural part of assign() when every server is listed once and
     // the servers on both sides keep their order: removals and insertions
     // only, one lookup per row. False, having changed nothing, otherwise.
-    bool placeInOrder(const std::vector<Row>& next, std::size_t from, std::size_t keptTail);
+    template<typename Source>
+    bool placeInOrder(const Source& next, std::size_t from, std::size_t keptTail);
     // The structural part of assign() between rows_[from, rows_.size() - keptTail)
     // and next[from, next.size() - keptTail).
-    void placeBetween(const std::vector<Row>& next, std::size_t from, std::size_t keptTail);
+    template<typename Source>
+    void placeBetween(const Source& next, std::size_t from, std::size_t keptTail);
     // Takes next's values where they differ, reporting each run of changed rows once.
-    void takeValues(std::vector<Row>& next);
+    template<typename Source>
+    void takeValues(const Source& next);
+    // Inserts next's rows [from, to) at `from`.
+    template<typename Source>
+    void insertFrom(const Source& next, std::size_t from, std::size_t to);
 
     std::vector<Row> rows_;
 };

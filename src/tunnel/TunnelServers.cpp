@@ -36,15 +36,16 @@ QString key(const char* name)
 
 void TunnelProvider::serversMoved()
 {
-    serverModel_->assign(ServerListModel::rowsOf(configs(), activeIndex_, latencies_, managedKeys_, favorites_));
+    serverModel_->assign(ServerListModel::ConfigRows(configs(), activeIndex_, latencies_, managedKeys_, favorites_));
     Q_EMIT serversChanged();
 }
 
 void TunnelProvider::serverRowChanged(int index)
 {
     if (index >= 0 && index < configCount())
-        serverModel_->setRow(index, ServerListModel::rowOf(configs(), index, activeIndex_, latencies_, managedKeys_,
-                                                           favorites_));
+        serverModel_->setRow(index, ServerListModel::ConfigRows(configs(), activeIndex_, latencies_, managedKeys_,
+                                                                favorites_)
+                                        .row(static_cast<std::size_t>(index)));
 }
 
 std::vector<TunnelConfig>& TunnelProvider::editConfigs()

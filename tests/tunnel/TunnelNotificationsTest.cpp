@@ -163,6 +163,45 @@ private Q_SLOTS:
         QVERIFY(!model.index(1, 0).data(ServerListModel::LatencyRole).isValid());
     }
 
+    // Rows read from the configurations in any order are the rows they
+    // show, and a row that differs in any field does not match.
+    void rowsReadFromTheConfigurations()
+    {
+        std::vector<TunnelConfig> configs;
+        for (const char* s : {"a:1", "b:1", "c:1", "d:1"})
+            configs.push_back(localServer(s));
+        configs[1].transport = "obfs";
+        const QMap<int, int> latencies{{1, 10}, {3, -1}};
+        const QSet<QString> managed{"b:1", "c:1"}, favorites{"d:1"};
+        const ServerListModel::ConfigRows rows(configs, 2, latencies, managed, favorites);
+
+        std::vector<ServerListModel::Row> expected;
+        for (std::size_t i = 0; i < configs.size(); ++i) {
+            ServerListModel::Row r = row(configs[i].server, latencies.contains(int(i)) ? std::optional(latencies[int(i)])
+                                                                                      : std::nullopt, i == 2);
+            r.sni = configs[i].sni;
+            r.transport = configs[i].transport;
+            r.managed = managed.contains(r.server);
+            r.favorite = favorites.contains(r.server);
+            expected.push_back(r);
+        }
+        const std::vector<std::function<void(ServerListModel::Row&)>> changes{
+            [](auto& r) { r.server += "0"; },      [](auto& r) { r.sni += "x"; },
+            [](auto& r) { r.transport += "x"; },   [](auto& r) { r.managed = !r.managed; },
+            [](auto& r) { r.favorite = !r.favorite; }, [](auto& r) { r.active = !r.active; },
+            [](auto& r) { r.latency = r.latency ? std::nullopt : std::optional(5); },
+        };
+        for (std::size_t i : {3, 1, 0, 2, 3, 1}) {
+            QVERIFY(rows.row(i) == expected[i]);
+            QVERIFY(rows.matches(expected[i], i));
+            for (const auto& change : changes) {
+                ServerListModel::Row other = expected[i];
+                change(other);
+                QVERIFY(!rows.matches(other, i));
+            }
+        }
+    }
+
     // The controller's list changes reach its model in place.
     void controllerKeepsTheModelInStep()
     {
