@@ -1,6 +1,6 @@
 #pragma once
-// Runs one blocking call on a short-lived thread of its own (and lets go of a
-// large value on one, below).
+// Runs one blocking call on a short-lived thread of its own; and lets go of a
+// large value on a pool thread (below).
 //
 // A hung call only ever holds its own thread: no pool is starved and the
 // process can still exit (the thread is detached). The result arrives as a
@@ -40,15 +40,15 @@ auto runOnWorker(F&& call) -> QFuture<std::invoke_result_t<std::decay_t<F>>>
     return future;
 }
 
-// Lets go of `value` on a thread of its own: freeing thousands of strings and
+// Lets go of `value` on a pool thread: freeing thousands of strings and
 // JSON values is work the UI thread need not wait for. Only for values that
 // any thread may destroy, that nothing else uses, and whose destruction
 // touches nothing but their own memory.
 template<typename T>
 void releaseOnWorker(T value)
 {
-    // A pool thread: freeing never hangs, and starting one would cost more
-    // than the UI thread saves.
+    // Not a thread of its own: freeing never hangs, and starting a thread
+    // would cost the UI thread about as much as it saves.
     QThreadPool::globalInstance()->start([gone = std::make_shared<T>(std::move(value))]() mutable { gone.reset(); });
 }
 

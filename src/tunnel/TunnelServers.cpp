@@ -75,8 +75,7 @@ const TunnelConfig* TunnelProvider::activeConfig() const
 
 QString TunnelProvider::configLabel(const TunnelConfig& config)
 {
-    const qsizetype colon = config.server.indexOf(QLatin1Char(':'));
-    return colon < 0 ? config.server : config.server.left(colon);
+    return ServerListModel::labelOf(config.server);
 }
 
 int TunnelProvider::indexOfKey(const QString& serverKey) const
