@@ -2,6 +2,7 @@
 
 #include "account/AccountConfigHost.h"
 #include "account/Log.h"
+#include "core/Async.h"
 #include "backend/BackendErrors.h"
 #include "engine/TarvexBridge.h"
 #include "platform/PreferenceStore.h"
@@ -12,36 +13,67 @@
 namespace tarvex {
 
 AccountConfigCache::AccountConfigCache(AccountConfigHost& host, PreferenceStore& prefs, SecretStore& secrets,
-                                       QObject* parent)
-    : QObject(parent), host_(host), prefs_(prefs), secrets_(secrets)
+                                       SecretStore& store, QObject* parent)
+    : QObject(parent), host_(host), prefs_(prefs), secrets_(secrets), store_(store)
 {
+}
+
+AccountConfigCache::~AccountConfigCache()
+{
+    // A configuration still being written at the end (an exit right after a
+    // refresh): its tag is stored once it is written, as it would have been.
+    if (lastWrite_) {
+        lastWrite_->saved.waitForFinished();
+        finishWrite(*lastWrite_);
+    }
 }
 
 void AccountConfigCache::load()
 {
     const QString cacheKey = QString::fromLatin1(kCacheKey);
     etag_ = prefs_.getString(QString::fromLatin1(kEtagKey));
-    std::optional<QString> text = secrets_.read(cacheKey);
-    if (!text) {
-        // An older copy in the preference store moves to the secret store once.
-        if (std::optional<QString> older = prefs_.getString(cacheKey)) {
-            text = older;
-            if (secrets_.write(cacheKey, *older))
-                prefs_.remove(cacheKey);
-            else
-                qCWarning(lcAccount) << "[account] could not move the configuration cache to the secure store";
-        }
-    }
     config_.reset();
-    if (text) {
-        try {
-            config_ = json::parseObject(*text);
-        } catch (const JsonError&) {
-        }
+    // Where older clients kept it: the secret store, and before that the preference store.
+    std::optional<QString> older = secrets_.read(cacheKey);
+    const bool olderInSecrets = older.has_value();
+    if (!older)
+        older = prefs_.getString(cacheKey);
+    reading_ = true;
+    readDone_ = QPromise<void>();
+    readDone_.start();
+    readFinished_ = readDone_.future();
+    detach(readStored(std::move(older), olderInSecrets), lcAccount, "[account] stored configuration");
+}
+
+QCoro::Task<void> AccountConfigCache::readStored(std::optional<QString> olderCopy, bool olderInSecrets)
+{
+    QPointer<AccountConfigCache> self(this);
+    const quint64 resets = resets_;
+    const bool hadOlder = olderCopy.has_value();
+    QFuture<AccountConfigStore::Loaded> reading = store_.load(std::move(olderCopy));
+    co_await reading;
+    if (!self)
+        co_return;
+    AccountConfigStore::Loaded stored = reading.takeResult();
+    if (hadOlder && stored.olderCopyMoved) {
+        const QString cacheKey = QString::fromLatin1(kCacheKey);
+        if (olderInSecrets)
+            secrets_.remove(cacheKey);
+        else
+            prefs_.remove(cacheKey);
     }
-    // A tag without its configuration would only earn a 304 and no configuration.
-    if (!config_)
-        etag_.reset();
+    reading_ = false;
+    // A reset meanwhile (a sign-in, a sign-out) dropped what was stored.
+    const bool taken = resets == resets_ && stored.config;
+    if (resets == resets_) {
+        config_ = std::move(stored.config);
+        // A tag without its configuration would only earn a 304 and no configuration.
+        if (!config_)
+            etag_.reset();
+    }
+    readDone_.finish();
+    if (taken)
+        host_.notifyConfigChanged();
 }
 
 void AccountConfigCache::markLoaded()
@@ -54,6 +86,14 @@ void AccountConfigCache::markLoaded()
 
 QCoro::Task<bool> AccountConfigCache::refresh()
 {
+    // A refresh asks with the stored configuration's tag: not before that is read.
+    if (reading_) {
+        QPointer<AccountConfigCache> reader(this);
+        QFuture<void> read = readFinished_;
+        co_await read;
+        if (!reader)
+            co_return true;
+    }
     std::shared_ptr<AccountService> service = host_.configService();
     if (!service || !host_.hasSession()) {
         markLoaded();
@@ -114,24 +154,57 @@ QCoro::Task<bool> AccountConfigCache::refresh()
 
 void AccountConfigCache::store(const Json& config, const std::optional<QString>& etag)
 {
-    // The tag follows its configuration: a tag stored beside an older
-    // configuration would earn a 304 and keep that one at the next start.
-    const QString cacheKey = QString::fromLatin1(kCacheKey);
+    Write write;
+    write.number = ++writes_;
+    write.epoch = epoch_;
+    write.etag = etag;
+    if (etag)
+        lastTaggedWrite_ = write.number;
+    write.saved = store_.save(json::writeQ(config));
+    lastWrite_ = write;
+    detach(awaitWrite(std::move(write)), lcAccount, "[account] configuration cache write");
+}
+
+QCoro::Task<void> AccountConfigCache::awaitWrite(Write write)
+{
+    QPointer<AccountConfigCache> self(this);
+    QFuture<bool> saving = write.saved;
+    co_await saving;
+    if (self)
+        self->finishWrite(write);
+}
+
+void AccountConfigCache::finishWrite(Write write)
+{
+    if (lastWrite_ && lastWrite_->number == write.number)
+        lastWrite_.reset();
     const QString etagKey = QString::fromLatin1(kEtagKey);
-    if (!secrets_.write(cacheKey, json::writeQ(config))) {
+    if (!write.saved.result()) {
+        // The stored tag belongs to a configuration older than the one in
+        // memory: at the next start it must not earn a 304 for that one.
         qCWarning(lcAccount) << "[account] could not store the configuration cache in the secure store";
         prefs_.remove(etagKey);
         return;
     }
+    // The older copies go once the store holds a configuration of its own.
+    const QString cacheKey = QString::fromLatin1(kCacheKey);
+    secrets_.remove(cacheKey);
     if (prefs_.contains(cacheKey))
         prefs_.remove(cacheKey);
-    if (etag)
-        prefs_.setString(etagKey, *etag);
+    // The tag follows its configuration, once that is written: never a tag
+    // beside an older configuration. A reply without a tag leaves the stored
+    // one as it was; a dropped tag is not brought back, nor one overtaken.
+    if (write.etag && write.epoch == epoch_ && write.number == lastTaggedWrite_)
+        prefs_.setString(etagKey, *write.etag);
 }
 
 void AccountConfigCache::removeStored()
 {
     const QString cacheKey = QString::fromLatin1(kCacheKey);
+    store_.clear().then([](bool removed) {
+        if (!removed)
+            qCWarning(lcAccount) << "[account] could not remove the configuration cache from the secure store";
+    });
     secrets_.remove(cacheKey);
     prefs_.remove(cacheKey);
     prefs_.remove(QString::fromLatin1(kEtagKey));
@@ -140,6 +213,7 @@ void AccountConfigCache::removeStored()
 void AccountConfigCache::reset()
 {
     ++epoch_;
+    ++resets_;
     config_.reset();
     etag_.reset();
     removeStored();

@@ -4,9 +4,12 @@
 // from the backend with that tag so that an unchanged configuration costs a
 // 304, and its policy overlay handed to the engine each time a new one arrives.
 //
-// The configuration carries the tunnel credentials, so it lives in the secret
-// store; an older copy in the preference store is moved there once. The tag
-// stays in the preference store.
+// The configuration carries the tunnel credentials and runs to megabytes, so
+// it lives in a secret store of its own, read and written on workers
+// (AccountConfigStore): load() returns at once and the stored configuration
+// arrives later, before any refresh starts. An older copy in the secret store
+// or, older still, in the preference store is moved there once. The tag stays
+// in the preference store and is written only after its configuration.
 //
 // Refreshes may overlap. A result is dropped when a refresh started later has
 // already finished, or when the cache was dropped, cleared or its tag dropped
@@ -14,10 +17,13 @@
 // a late reply never brings back a cleared cache or an old location's
 // configuration. UI thread only.
 
+#include "account/AccountConfigStore.h"
 #include "core/Json.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 
 #include <optional>
@@ -34,12 +40,20 @@ public:
     static constexpr const char* kCacheKey = "tarvex.account.config_cache";
     static constexpr const char* kEtagKey = "tarvex.account.config_etag";
 
-    AccountConfigCache(AccountConfigHost& host, PreferenceStore& prefs, SecretStore& secrets,
+    // `store` holds the configuration and nothing else; `secrets` may hold
+    // an older copy.
+    AccountConfigCache(AccountConfigHost& host, PreferenceStore& prefs, SecretStore& secrets, SecretStore& store,
                        QObject* parent = nullptr);
+    ~AccountConfigCache() override;
     Q_DISABLE_COPY_MOVE(AccountConfigCache)
 
-    // Reads the stored configuration and tag (start-up). Does not notify.
+    // Starts reading the stored configuration (start-up); the tag is read at
+    // once. Notifies through the host when a configuration arrives.
     void load();
+    // True from load() until the stored configuration has been read.
+    bool reading() const { return reading_; }
+    // Resolves when every write asked for so far has ended (tests, tools).
+    QFuture<void> idle() const { return store_.idle(); }
 
     const std::optional<Json>& config() const { return config_; }
     const std::optional<QString>& etag() const { return etag_; }
@@ -60,6 +74,15 @@ public:
     void clear();
 
 private:
+    QCoro::Task<void> readStored(std::optional<QString> olderCopy, bool olderInSecrets);
+    struct Write {
+        quint64 number = 0;
+        quint64 epoch = 0;
+        std::optional<QString> etag;
+        QFuture<bool> saved;
+    };
+    QCoro::Task<void> awaitWrite(Write write);
+    void finishWrite(Write write); // a copy: it may let go of lastWrite_
     void markLoaded();
     void store(const Json& config, const std::optional<QString>& etag);
     void removeStored();
@@ -68,6 +91,7 @@ private:
     AccountConfigHost& host_;
     PreferenceStore& prefs_;
     SecretStore& secrets_;
+    AccountConfigStore store_;
     std::optional<Json> config_;
     std::optional<QString> etag_;
     bool loaded_ = false;
@@ -75,6 +99,14 @@ private:
     quint64 epoch_ = 0;
     quint64 started_ = 0;   // sequence number of the last refresh started
     quint64 finished_ = 0;  // the highest sequence number whose result was taken
+    quint64 writes_ = 0;          // numbers the writes
+    quint64 lastTaggedWrite_ = 0; // the last write with a tag, the one whose tag is stored
+    std::optional<Write> lastWrite_; // until its end has been seen to
+    // The stored configuration's read, which refreshes wait for.
+    bool reading_ = false;
+    QPromise<void> readDone_;
+    QFuture<void> readFinished_;
+    quint64 resets_ = 0;    // bumped by reset(): a configuration read from before it is not taken
 };
 
 } // namespace tarvex

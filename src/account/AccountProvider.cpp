@@ -43,7 +43,7 @@ AccountProvider::AccountProvider(QStringList fallbacks, Environment env, Options
       storage_(env.prefs, env.secrets, env.appSupportDir, env.clock),
       fallbackFronts_(std::move(fallbacks))
 {
-    makeConfigParts(env.secrets);
+    makeConfigParts(env.secrets, env.configStore);
 }
 
 AccountProvider::~AccountProvider() = default;

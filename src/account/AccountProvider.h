@@ -89,6 +89,8 @@ public:
     struct Environment {
         PreferenceStore& prefs;
         SecretStore& secrets;
+        // The account's configuration, in a store of its own (AccountConfigStore).
+        SecretStore& configStore;
         QString appSupportDir;  // holds the older session.json
         DeviceIdService& deviceIds;
         Clock& clock = SystemClock::instance();
@@ -140,6 +142,8 @@ public:
     const std::optional<Json>& config() const;
     const std::optional<QString>& configEtag() const;
     bool configLoaded() const;
+    // True from load() until the stored configuration has been read.
+    bool readingStoredConfig() const;
     // The event stream's control (its state and reconnect notifications).
     const ConfigStreamControl& configStream() const { return *configStream_; }
 
@@ -274,7 +278,7 @@ private:
     void loadLocationSelection();
 
     // Configuration cache (AccountProviderConfig.cpp).
-    void makeConfigParts(SecretStore& secrets);
+    void makeConfigParts(SecretStore& secrets, SecretStore& configStore);
     void loadConfigCache();
     void resetConfigCache();
     void dropConfigLocal();

@@ -8,9 +8,10 @@
 
 namespace tarvex {
 
-void AccountProvider::makeConfigParts(SecretStore& secrets)
+void AccountProvider::makeConfigParts(SecretStore& secrets, SecretStore& configStore)
 {
-    configCache_ = std::make_unique<AccountConfigCache>(static_cast<AccountConfigHost&>(*this), prefs_, secrets);
+    configCache_ = std::make_unique<AccountConfigCache>(static_cast<AccountConfigHost&>(*this), prefs_, secrets,
+                                                        configStore);
     ConfigStreamTimings timings;
     timings.firstDelay = options_.streamBackoffStart;
     timings.maxDelay = options_.streamBackoffMax;
@@ -33,6 +34,11 @@ const std::optional<QString>& AccountProvider::configEtag() const
 bool AccountProvider::configLoaded() const
 {
     return configCache_->loaded();
+}
+
+bool AccountProvider::readingStoredConfig() const
+{
+    return configCache_->reading();
 }
 
 void AccountProvider::loadConfigCache()

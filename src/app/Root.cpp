@@ -59,6 +59,10 @@ Root::Root(Paths paths, Options options, QObject* parent)
       serverStore_(std::make_unique<FileSecretStore>(QDir(paths_.applicationSupport).filePath("servers.bin"),
                                                      makePlatformCipher(paths_.config),
                                                      FileSecretStore::Writes::Uncached)),
+      // The account's configuration, as large as the server list and written from workers too.
+      configStore_(std::make_unique<FileSecretStore>(QDir(paths_.applicationSupport).filePath("account.bin"),
+                                                     makePlatformCipher(paths_.config),
+                                                     FileSecretStore::Writes::Uncached)),
       deviceIds_(std::make_unique<DeviceIdService>(*secrets_, std::shared_ptr<const DeviceInfo>(makeSystemDeviceInfo()))),
       urlOpener_(options_.urlOpener ? options_.urlOpener : std::shared_ptr<UrlOpener>(makeSystemUrlOpener()))
 {
@@ -128,7 +132,7 @@ Root::~Root()
 AccountProvider* Root::account()
 {
     if (!account_) {
-        AccountProvider::Environment env{*prefs_, *secrets_, paths_.applicationSupport, *deviceIds_,
+        AccountProvider::Environment env{*prefs_, *secrets_, *configStore_, paths_.applicationSupport, *deviceIds_,
                                          SystemClock::instance()};
         account_ = new AccountProvider(options_.fallbackFronts, env, options_.account, this);
         account_->load();

@@ -93,6 +93,7 @@ private:
     std::unique_ptr<AppsThemeReader> appsTheme_;
     std::unique_ptr<WindowChannel> window_;
     std::unique_ptr<SecretStore> serverStore_;
+    std::unique_ptr<SecretStore> configStore_;
     std::unique_ptr<DeviceIdService> deviceIds_;
     std::shared_ptr<UrlOpener> urlOpener_;
 

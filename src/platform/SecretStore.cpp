@@ -11,6 +11,21 @@
 
 namespace tarvex {
 
+StoredText readTakingOver(SecretStore& store, const QString& key, const std::optional<QString>& olderCopy)
+{
+    StoredText out;
+    out.text = store.read(key);
+    if (!olderCopy)
+        return out;
+    if (out.text)
+        out.olderCopyMoved = true;
+    else {
+        out.olderCopyMoved = store.write(key, *olderCopy);
+        out.text = olderCopy;
+    }
+    return out;
+}
+
 FileSecretStore::FileSecretStore(QString filePath, std::unique_ptr<SecretCipher> cipher, Writes writes)
     : path_(std::move(filePath)), uncached_(writes == Writes::Uncached), cipher_(std::move(cipher))
 {

@@ -22,6 +22,16 @@ public:
     virtual bool remove(const QString& key) = 0;
 };
 
+// What `store` holds under `key`; when it holds nothing there, an older copy
+// kept elsewhere is taken over: written under `key` and read. The older copy
+// may be removed where it was once olderCopyMoved is true (also when the
+// store held a value of its own). One that cannot be written is still read.
+struct StoredText {
+    std::optional<QString> text;
+    bool olderCopyMoved = false;
+};
+StoredText readTakingOver(SecretStore& store, const QString& key, const std::optional<QString>& olderCopy);
+
 // Seals and opens the store's bytes for the current user.
 class SecretCipher {
 public:

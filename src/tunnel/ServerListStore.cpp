@@ -1,76 +1,14 @@
 #include "tunnel/ServerListStore.h"
 
-#include "core/Worker.h"
 #include "platform/SecretStore.h"
 #include "tunnel/Log.h"
 
-#include <QPromise>
-
-#include <condition_variable>
-#include <mutex>
 
 namespace tarvex {
 
-struct ServerListStore::Shared {
-    explicit Shared(SecretStore& s) : store(s) {}
-    SecretStore& store;
-    std::mutex state;                // guards everything below
-    std::condition_variable turns;   // signalled when `serving` moves on
-    std::condition_variable drained; // signalled when `running` drops to 0
-    quint64 tickets = 0;             // numbers the operations as they are asked for
-    quint64 serving = 0;             // the ticket whose turn it is
-    int running = 0;
-    std::vector<std::shared_ptr<QPromise<void>>> waiters;
+ServerListStore::ServerListStore(SecretStore& store) : store_(store) {}
 
-    // Runs `op` on a worker with the store to itself, after every operation
-    // asked for before it: the last list asked for is the one that stays.
-    template<typename R, typename F>
-    QFuture<R> run(std::shared_ptr<Shared> self, F op)
-    {
-        quint64 ticket = 0;
-        {
-            std::lock_guard lock(state);
-            ++running;
-            ticket = tickets++;
-        }
-        return runOnWorker([self, ticket, op = std::move(op)]() mutable -> R {
-            struct Done {
-                std::shared_ptr<Shared> s;
-                ~Done() { s->finishOne(); }
-            } done{self};
-            {
-                std::unique_lock lock(self->state);
-                self->turns.wait(lock, [&] { return self->serving == ticket; });
-            }
-            return op();
-        });
-    }
-
-    void finishOne()
-    {
-        std::vector<std::shared_ptr<QPromise<void>>> ready;
-        {
-            std::lock_guard lock(state);
-            ++serving;
-            turns.notify_all();
-            if (--running == 0) {
-                ready.swap(waiters);
-                drained.notify_all();
-            }
-        }
-        for (auto& p : ready)
-            p->finish();
-    }
-};
-
-ServerListStore::ServerListStore(SecretStore& store) : shared_(std::make_shared<Shared>(store)) {}
-
-ServerListStore::~ServerListStore()
-{
-    // The store may be destroyed right after this: let running calls end.
-    std::unique_lock lock(shared_->state);
-    shared_->drained.wait(lock, [this] { return shared_->running == 0; });
-}
+ServerListStore::~ServerListStore() = default;
 
 QString ServerListStore::serialise(const std::vector<TunnelConfig>& configs)
 {
@@ -131,28 +69,16 @@ ServerListStore::Loaded ServerListStore::parse(const QString& text)
 
 QFuture<ServerListStore::Loaded> ServerListStore::load(std::optional<QString> olderCopy)
 {
-    std::shared_ptr<Shared> s = shared_;
-    return s->run<Loaded>(s, [s, olderCopy = std::move(olderCopy)]() {
+    SecretStore* store = &store_;
+    return worker_.run([store, olderCopy = std::move(olderCopy)]() {
         Loaded out;
         {
-            const QString key = QString::fromLatin1(kKey);
-            std::optional<QString> text = s->store.read(key);
-            bool moved = false;
-            if (olderCopy) {
-                if (text) {
-                    moved = true;
-                } else if (s->store.write(key, *olderCopy)) {
-                    moved = true;
-                    text = olderCopy;
-                } else {
-                    qCInfo(lcTunnel).noquote()
-                        << "[tunnel_provider] could not move the saved servers to the secret store";
-                    text = olderCopy;
-                }
-            }
-            if (text)
-                out = parse(*text);
-            out.olderCopyMoved = moved;
+            const StoredText stored = readTakingOver(*store, QString::fromLatin1(kKey), olderCopy);
+            if (olderCopy && !stored.olderCopyMoved)
+                qCInfo(lcTunnel).noquote() << "[tunnel_provider] could not move the saved servers to the secret store";
+            if (stored.text)
+                out = parse(*stored.text);
+            out.olderCopyMoved = stored.olderCopyMoved;
         }
         return out;
     });
@@ -160,14 +86,14 @@ QFuture<ServerListStore::Loaded> ServerListStore::load(std::optional<QString> ol
 
 QFuture<bool> ServerListStore::save(std::shared_ptr<const std::vector<TunnelConfig>> configs)
 {
-    std::shared_ptr<Shared> s = shared_;
-    return s->run<bool>(s, [s, configs = std::move(configs)]() mutable {
+    SecretStore* store = &store_;
+    return worker_.run([store, configs = std::move(configs)]() mutable {
         bool ok = false;
         {
             const QString text = serialise(*configs);
             // Let go before the slow part, so the owner can change its list in place.
             configs.reset();
-            ok = s->store.write(QString::fromLatin1(kKey), text);
+            ok = store->write(QString::fromLatin1(kKey), text);
         }
         if (!ok)
             qCInfo(lcTunnel).noquote() << "[tunnel_provider] could not store the server list";
@@ -177,24 +103,13 @@ QFuture<bool> ServerListStore::save(std::shared_ptr<const std::vector<TunnelConf
 
 QFuture<bool> ServerListStore::clear()
 {
-    std::shared_ptr<Shared> s = shared_;
-    return s->run<bool>(s, [s]() { return s->store.remove(QString::fromLatin1(kKey)); });
+    SecretStore* store = &store_;
+    return worker_.run([store]() { return store->remove(QString::fromLatin1(kKey)); });
 }
 
 QFuture<void> ServerListStore::idle() const
 {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> future = promise->future();
-    {
-        std::lock_guard lock(shared_->state);
-        if (shared_->running > 0) {
-            shared_->waiters.push_back(promise);
-            return future;
-        }
-    }
-    promise->finish();
-    return future;
+    return worker_.idle();
 }
 
 } // namespace tarvex

@@ -8,6 +8,7 @@
 // The store given here must be used by nothing else: its calls run on
 // worker threads, one at a time, in the order they were asked for.
 
+#include "core/SerialWorker.h"
 #include "engine/TunnelConfig.h"
 
 #include <QFuture>
@@ -58,8 +59,8 @@ public:
     static Loaded parse(const QString& text);
 
 private:
-    struct Shared;
-    std::shared_ptr<Shared> shared_;
+    SecretStore& store_;
+    SerialWorker worker_; // last: waits for the calls that use the store
 };
 
 } // namespace tarvex

@@ -1,11 +1,18 @@
 // The account configuration cache against the stand-in backend: entity tags
-// and 304, the location query, the secret store, the policy overlay handed
-// to the engine, and refreshes that a newer one or a sign-out superseded.
+// and 304, the location query, its own secret store read and written on
+// workers, the policy overlay handed to the engine, and refreshes that a
+// newer one or a sign-out superseded.
 
 #include "account/AccountFixture.h"
 #include "fakes/EngineStandin.h"
 
 #include "account/AccountConfigCache.h"
+#include "account/AccountConfigStore.h"
+
+#include <QSemaphore>
+#include <QSignalSpy>
+
+#include <thread>
 
 using namespace tarvex;
 using namespace tarvex::test;
@@ -14,6 +21,7 @@ namespace {
 
 const QString kCacheKey = QString::fromLatin1(AccountConfigCache::kCacheKey);
 const QString kEtagKey = QString::fromLatin1(AccountConfigCache::kEtagKey);
+const QString kStoreKey = QString::fromLatin1(AccountConfigStore::kKey);
 
 QStringList nodeIds(const std::optional<Json>& config)
 {
@@ -106,13 +114,14 @@ private Q_SLOTS:
         QCOMPARE(json::writeQ(policy["overlay"]), json::writeQ(overlay));
     }
 
-    void cacheLivesInTheSecretStore()
+    void cacheLivesInItsOwnStore()
     {
-        const QString stored = f->secrets.values[kCacheKey];
-        QCOMPARE(stored, text(f->account->config()));
+        QTRY_COMPARE(f->configStore.stored(kStoreKey).value_or(QString()), text(f->account->config()));
+        const QString stored = *f->configStore.stored(kStoreKey);
         QVERIFY(stored.contains(QLatin1String("demo-psk-not-secret-0001")));
+        QVERIFY(!f->secrets.stored(kCacheKey));
         QVERIFY(!f->prefs.contains(kCacheKey));
-        QCOMPARE(f->prefs.getString(kEtagKey), f->account->configEtag());
+        QTRY_COMPARE(f->prefs.getString(kEtagKey), f->account->configEtag());
 
         // A restart reads it back; the tag goes with it.
         const std::optional<QString> tag = f->account->configEtag();
@@ -121,23 +130,41 @@ private Q_SLOTS:
         QCOMPARE(f->account->configEtag(), tag);
     }
 
+    // Older clients kept the configuration in the secret store, and before
+    // that in the preference store: it moves once.
+    void olderCopyMovesOnce_data()
+    {
+        QTest::addColumn<bool>("inSecrets");
+        QTest::newRow("secret store") << true;
+        QTest::newRow("preference store") << false;
+    }
     void olderCopyMovesOnce()
     {
-        const QString stored = f->secrets.values[kCacheKey];
-        f->secrets.values.erase(kCacheKey);
-        f->prefs.setString(kCacheKey, stored);
+        QFETCH(bool, inSecrets);
+        f->restart();
+        const QString stored = *f->configStore.stored(kStoreKey);
+        const auto putOlderCopy = [&] {
+            f->configStore.values.clear();
+            if (inSecrets)
+                f->secrets.values[kCacheKey] = stored;
+            else
+                f->prefs.setString(kCacheKey, stored);
+        };
+        const auto olderCopyKept = [&] {
+            return inSecrets ? f->secrets.stored(kCacheKey).has_value() : f->prefs.contains(kCacheKey);
+        };
+        putOlderCopy();
         f->restart();
         QCOMPARE(text(f->account->config()), stored);
-        QCOMPARE(f->secrets.values[kCacheKey], stored);
-        QVERIFY(!f->prefs.contains(kCacheKey));
+        QCOMPARE(f->configStore.stored(kStoreKey), std::optional(stored));
+        QVERIFY(!olderCopyKept());
 
-        // The secret store refuses: the older copy stays for the next start.
-        f->secrets.values.erase(kCacheKey);
-        f->prefs.setString(kCacheKey, stored);
-        f->secrets.failWrites = true;
+        // The store refuses: the older copy is still read, and stays for the next start.
+        putOlderCopy();
+        f->configStore.failWrites = true;
         f->restart();
         QCOMPARE(text(f->account->config()), stored);
-        QVERIFY(f->prefs.contains(kCacheKey));
+        QVERIFY(olderCopyKept());
     }
 
     // The secret store refuses the new configuration: its tag is not kept
@@ -145,32 +172,108 @@ private Q_SLOTS:
     // configuration it does not hold.
     void tagIsStoredOnlyWithItsConfiguration()
     {
+        QTRY_VERIFY(f->prefs.contains(kEtagKey));
+        f->restart();
         QVERIFY(f->pushChange());
-        f->secrets.failingKeys.insert(kCacheKey);
+        f->configStore.failingKeys.insert(kStoreKey);
         f->refresh();
         QCOMPARE((*f->account->config())["version"].get<int>(), 2);
-        QVERIFY(!f->prefs.contains(kEtagKey));
+        QTRY_VERIFY(!f->prefs.contains(kEtagKey));
 
-        f->secrets.failingKeys.clear();
+        f->configStore.failingKeys.clear();
         f->restart();
         QCOMPARE((*f->account->config())["version"].get<int>(), 1);
         f->harness.backend.clearRequests();
         f->refresh();
         QCOMPARE(f->configRequests().value(0).status, 200);
         QCOMPARE((*f->account->config())["version"].get<int>(), 2);
-        QCOMPARE(f->prefs.getString(kEtagKey), f->account->configEtag());
+        QTRY_COMPARE(f->prefs.getString(kEtagKey), f->account->configEtag());
     }
 
     void tagWithoutCacheIsNotSent()
     {
-        // The secret store lost the configuration; its tag alone would earn a 304.
-        f->secrets.values.erase(kCacheKey);
+        // The store lost the configuration; its tag alone would earn a 304.
+        f->restart();
+        f->configStore.values.clear();
         f->restart();
         QCOMPARE(f->account->config(), std::nullopt);
         QCOMPARE(f->account->configEtag(), std::nullopt);
         f->refresh();
         QVERIFY(f->configRequests().value(0).header("If-None-Match").isEmpty());
         QVERIFY(f->account->config());
+    }
+
+    // The stored configuration is read on a worker: a store that takes its
+    // time holds up neither the start nor the order of things. A refresh
+    // asked for meanwhile waits for it, then asks with the stored tag.
+    void slowStoreHoldsUpNothing()
+    {
+        f->restart();
+        const std::optional<QString> tag = f->account->configEtag();
+        QVERIFY(tag);
+        QSemaphore held;
+        f->configStore.beforeCall = [&held](const QString&) { held.acquire(); };
+        f->restart(false); // would never return if the start read the store itself
+        QVERIFY(f->account->readingStoredConfig());
+        QCOMPARE(f->account->config(), std::nullopt);
+        QSignalSpy changed(f->account.get(), &AccountProvider::changed);
+        f->harness.backend.clearRequests();
+        auto refreshing = f->account->refreshConfig();
+        QTest::qWait(100);
+        QCOMPARE(f->configRequests().size(), 0);
+
+        held.release(1000);
+        QTRY_VERIFY(!f->account->readingStoredConfig());
+        QVERIFY(f->account->config());
+        QVERIFY(changed.count() >= 1);
+        QVERIFY(run(std::move(refreshing)).ok());
+        const auto requests = f->configRequests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].header("If-None-Match"), tag->toUtf8());
+        QCOMPARE(requests[0].status, 304);
+        f->restart();
+        f->configStore.beforeCall = nullptr;
+    }
+
+    // A quit while a new configuration is still being written: the store
+    // finishes it, and its tag is stored with it for the next start.
+    void quitDuringAWriteKeepsConfigurationAndTag()
+    {
+        f->restart();
+        QVERIFY(f->pushChange());
+        QSemaphore held;
+        f->configStore.beforeCall = [&held](const QString&) { held.acquire(); };
+        f->refresh();
+        const std::optional<QString> tag = f->account->configEtag();
+        QVERIFY(tag);
+        std::thread releasing([&held] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            held.release(1000);
+        });
+        f->restart();
+        releasing.join();
+        f->configStore.beforeCall = nullptr;
+        QCOMPARE((*f->account->config())["version"].get<int>(), 2);
+        QCOMPARE(f->account->configEtag(), tag);
+    }
+
+    // A sign-out while the stored configuration is still being read: what
+    // arrives late is not taken, and the store ends empty.
+    void signOutDuringTheReadDropsIt()
+    {
+        f->restart();
+        QSemaphore held;
+        f->configStore.beforeCall = [&held](const QString&) { held.acquire(); };
+        f->restart(false);
+        f->account->logout();
+        held.release(1000);
+        QTRY_VERIFY(!f->account->readingStoredConfig());
+        QCOMPARE(f->account->config(), std::nullopt);
+        QCOMPARE(f->account->configEtag(), std::nullopt);
+        QTRY_VERIFY(!f->configStore.stored(kStoreKey));
+        f->restart();
+        f->configStore.beforeCall = nullptr;
+        QCOMPARE(f->account->config(), std::nullopt);
     }
 
     void signOutDuringARefreshLeavesNoCache()
@@ -186,7 +289,7 @@ private Q_SLOTS:
         QCOMPARE(f->account->config(), std::nullopt);
         QCOMPARE(f->account->configEtag(), std::nullopt);
         QVERIFY(!f->account->configLoaded());
-        QVERIFY(!f->secrets.values.count(kCacheKey));
+        QTRY_VERIFY(!f->configStore.stored(kStoreKey));
         QVERIFY(!f->prefs.contains(kEtagKey));
     }
 
@@ -204,8 +307,9 @@ private Q_SLOTS:
         QVERIFY(run(std::move(slow)).ok());
         QCOMPARE(f->configRequests()[0].status, 200);
         QCOMPARE(nodeIds(f->account->config()), QStringList({"nl-ams-1"}));
-        QVERIFY(f->secrets.values[kCacheKey].contains(QLatin1String("nl-ams-1")));
-        QVERIFY(!f->secrets.values[kCacheKey].contains(QLatin1String("de-fra-1")));
+        QTRY_VERIFY(f->configStore.stored(kStoreKey).value_or(QString()).contains(QLatin1String("nl-ams-1")));
+        f->restart();
+        QCOMPARE(nodeIds(f->account->config()), QStringList({"nl-ams-1"}));
     }
 
     void failuresEndQuietly_data()

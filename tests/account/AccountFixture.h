@@ -38,19 +38,22 @@ struct AccountFixture {
         restart();
     }
 
-    // A new account object over the same stores, loaded (a restart of the client).
-    void restart()
+    // A new account object over the same stores, loaded (a restart of the
+    // client); by default once the stored configuration has been read.
+    void restart(bool waitForStoredConfig = true)
     {
         account.reset();
         account = std::make_unique<AccountProvider>(
-            QStringList{}, AccountProvider::Environment{prefs, secrets, dir.path(), deviceIds}, options_);
+            QStringList{}, AccountProvider::Environment{prefs, secrets, configStore, dir.path(), deviceIds}, options_);
         account->load();
+        if (waitForStoredConfig)
+            [&] { QTRY_VERIFY(!account->readingStoredConfig()); }();
     }
 
     // A restart after the secret store lost the cached configuration (the session stays).
     void restartWithoutConfig()
     {
-        secrets.values.erase(QStringLiteral("tarvex.account.config_cache"));
+        configStore.values.clear();
         prefs.remove(QStringLiteral("tarvex.account.config_etag"));
         restart();
     }
@@ -77,6 +80,7 @@ struct AccountFixture {
     QTemporaryDir dir;
     PreferenceStore prefs;  // in memory
     MemorySecretStore secrets;
+    MemorySecretStore configStore;
     std::shared_ptr<FakeDeviceInfo> deviceInfo = std::make_shared<FakeDeviceInfo>();
     DeviceIdService deviceIds{secrets, deviceInfo};
     std::unique_ptr<AccountProvider> account;

@@ -349,7 +349,7 @@ private slots:
         f.options.builtInBaseUrl = url;
         f.backend().stop();
         // Nothing is asked of the unreachable address here.
-        AccountProvider a(QStringList(), {f.prefs, f.secrets, f.dir.path(), *f.deviceIds, f.clock}, f.options);
+        AccountProvider a(QStringList(), {f.prefs, f.secrets, f.configStore, f.dir.path(), *f.deviceIds, f.clock}, f.options);
         QCOMPARE(a.webOrigin(), origin);
     }
 };

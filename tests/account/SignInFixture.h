@@ -25,6 +25,7 @@ struct SignInFixture {
     QTemporaryDir dir;
     PreferenceStore prefs;
     MemorySecretStore secrets;
+    MemorySecretStore configStore;
     std::shared_ptr<FakeDeviceInfo> info = std::make_shared<FakeDeviceInfo>();
     std::unique_ptr<DeviceIdService> deviceIds;
     AccountProvider::Options options;
@@ -50,8 +51,9 @@ struct SignInFixture {
     {
         account.reset();
         account = std::make_unique<AccountProvider>(
-            QStringList(), AccountProvider::Environment{prefs, secrets, dir.path(), *deviceIds, clock}, options);
+            QStringList(), AccountProvider::Environment{prefs, secrets, configStore, dir.path(), *deviceIds, clock}, options);
         account->load();
+        [&] { QTRY_VERIFY(!account->readingStoredConfig()); }();
         if (account->service() && backend().isListening()) {
             [&] { QTRY_VERIFY(account->locations().has_value()); }();
             [&] { QTRY_VERIFY(!account->session() || account->me().has_value()); }();

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -22,6 +23,7 @@ struct AccountRig {
     QTemporaryDir dir;
     PreferenceStore prefs;
     MemorySecretStore secrets;
+    MemorySecretStore configStore;
     DeviceIdService deviceIds{secrets, std::make_shared<FakeDeviceInfo>()};
     std::unique_ptr<AccountProvider> account;
 
@@ -30,8 +32,9 @@ struct AccountRig {
         AccountProvider::Options options;
         options.builtInBaseUrl = harness.backend.apiBaseUrl();
         account = std::make_unique<AccountProvider>(
-            QStringList{}, AccountProvider::Environment{prefs, secrets, dir.path(), deviceIds}, options);
+            QStringList{}, AccountProvider::Environment{prefs, secrets, configStore, dir.path(), deviceIds}, options);
         account->load();
+        [&] { QTRY_VERIFY(!account->readingStoredConfig()); }();
     }
 
     standin::StandinBackend& backend() { return harness.backend; }
