@@ -41,16 +41,16 @@ ApplicationWindow {
     // Screens opened on top of the gate's page; a new page of the gate
     // closes them (locking does not: the lock covers them).
     function openSubscription() {
-        screens.push(subscriptionScreen)
+        screens.push(stacked.screens().subscriptionScreen)
     }
-    function openSpeedTest() { screens.push(speedTestScreen) }
-    function openUsageStats() { screens.push(usageStatsScreen) }
-    function openReferral() { screens.push(referralScreen) }
-    function openReferralStats() { screens.push(referralStatsScreen) }
-    function openSetupWizard() { screens.push(setupWizardScreen) }
-    function openSupportForm() { screens.push(supportFormScreen) }
-    function openSupportTickets() { screens.push(supportTicketsScreen) }
-    function openSupportThread(ticketId) { screens.push(ticketThreadScreen, { ticketId: ticketId }) }
+    function openSpeedTest() { screens.push(stacked.screens().speedTestScreen) }
+    function openUsageStats() { screens.push(stacked.screens().usageStatsScreen) }
+    function openReferral() { screens.push(stacked.screens().referralScreen) }
+    function openReferralStats() { screens.push(stacked.screens().referralStatsScreen) }
+    function openSetupWizard() { screens.push(stacked.screens().setupWizardScreen) }
+    function openSupportForm() { screens.push(stacked.screens().supportFormScreen) }
+    function openSupportTickets() { screens.push(stacked.screens().supportTicketsScreen) }
+    function openSupportThread(ticketId) { screens.push(stacked.screens().ticketThreadScreen, { ticketId: ticketId }) }
     // The tickets screen went away (its replies may have been read).
     signal supportTicketsClosed()
     // Every screen over the gate's page (after a sign-out).
@@ -59,16 +59,17 @@ ApplicationWindow {
     function closeScreen() { screens.depth > 1 ? screens.pop() : screens.clear() }
     // The security settings (app lock, PIN, biometrics, lock policy).
     function openSecuritySettings() {
-        screens.push(securitySettingsScreen)
+        screens.push(stacked.screens().securitySettingsScreen)
     }
-    function openQrLogin() { screens.push(qrLoginScreen) }
-    function openPassphraseLogin() { screens.push(passphraseLoginScreen) }
-    function openPassphraseSignup() { screens.push(passphraseSignupScreen) }
+    function openPinSetup(changing) { screens.push(stacked.screens().pinSetupScreen, { changing: changing }) }
+    function openQrLogin() { screens.push(stacked.screens().qrLoginScreen) }
+    function openPassphraseLogin() { screens.push(stacked.screens().passphraseLoginScreen) }
+    function openPassphraseSignup() { screens.push(stacked.screens().passphraseSignupScreen) }
     // The QR scanner in `mode` (QrScanMode.LoginNonce or QrScanMode.Either):
     // once a code is accepted the scanner closes and `onScanned(text)` runs;
     // leaving it runs nothing. Returns the scanner's page.
     function openQrScanner(mode, onScanned) {
-        const page = screens.push(qrScannerScreen, { mode: mode })
+        const page = screens.push(stacked.screens().qrScannerScreen, { mode: mode })
         page.scanned.connect(function(text) {
             window.closeScreen()
             if (onScanned)
@@ -79,7 +80,7 @@ ApplicationWindow {
     // Approval of another device's sign-in by its scanned nonce; a notice
     // once the backend accepted it.
     function openQrApprove(nonce) {
-        const page = screens.push(qrApproveScreen, { nonce: nonce })
+        const page = screens.push(stacked.screens().qrApproveScreen, { nonce: nonce })
         page.finished.connect(function(approved) {
             window.closeScreen()
             if (approved)
@@ -88,14 +89,24 @@ ApplicationWindow {
         return page
     }
     // The account's login methods (from the account tab).
-    function openLoginMethods() { screens.push(authMethodsScreen) }
+    function openLoginMethods() { screens.push(stacked.screens().authMethodsScreen) }
     // The connect screen's scan: a server link or another device's sign-in.
     function openConnectScan() { openQrScanner(QrScanMode.Either, (text) => scannedCodes.handle(text)) }
-    function openLogs() { screens.push(logScreen) }
+    function openLogs() { screens.push(stacked.screens().logScreen) }
     // The account's devices and sessions (from the account tab).
-    function openDevices() { screens.push(devicesScreen) }
-    function openSessions() { screens.push(sessionsScreen) }
-    function openLicences() { screens.push(licencesScreen) }
+    function openDevices() { screens.push(stacked.screens().devicesScreen) }
+    function openSessions() { screens.push(stacked.screens().sessionsScreen) }
+    function openLicences() { screens.push(stacked.screens().licencesScreen) }
+
+    // The screens above, made the first time one opens (StackedScreens.qml).
+    Loader {
+        id: stacked
+        function screens() {
+            if (!item)
+                setSource("StackedScreens.qml", { window: window })
+            return item
+        }
+    }
 
     StackView {
         id: screens
@@ -130,79 +141,19 @@ ApplicationWindow {
         overlay: Overlay.overlay
     }
 
-    Component {
-        id: subscriptionScreen
-        SubscriptionScreen { onBack: window.closeScreen() }
-    }
-    Component { id: speedTestScreen; SpeedTestScreen { onBack: window.closeScreen() } }
-    Component { id: usageStatsScreen; StatsScreen { onBack: window.closeScreen() } }
-    Component { id: referralScreen; ReferralScreen { onBack: window.closeScreen(); onOpenStats: window.openReferralStats() } }
-    Component { id: referralStatsScreen; ReferralStatsScreen { onBack: window.closeScreen() } }
-    Component { id: setupWizardScreen; SetupWizard { onClosed: window.closeScreen() } }
-    Component { id: supportFormScreen; SupportScreen { onBack: window.closeScreen(); onOpenTickets: window.openSupportTickets() } }
-    Component {
-        id: supportTicketsScreen
-        SupportTicketsScreen {
-            onBack: window.closeScreen(); onOpenThread: (ticketId) => window.openSupportThread(ticketId)
-            Component.onDestruction: window.supportTicketsClosed()
-        }
-    }
-    Component { id: ticketThreadScreen; TicketThreadScreen { onBack: window.closeScreen() } }
-    Component { id: devicesScreen; DevicesScreen { onBack: window.closeScreen() } }
-    Component {
-        id: sessionsScreen
-        SessionsScreen {
-            id: sessions
-            onBack: window.closeScreen()
-            // The scanned text and the approval's answer go back to the
-            // sessions screen while it is still there.
-            onScanRequested: window.openQrScanner(QrScanMode.LoginNonce, function(text) { if (sessions) sessions.scanned(text) })
-            onApprovalRequested: (nonce) => {
-                window.openQrApprove(nonce).finished.connect(function(approved) { if (sessions) sessions.approvalFinished(approved) })
-            }
-        }
-    }
-    Component {
-        id: logScreen
-        LogScreen { onBack: window.closeScreen() }
-    }
-    Component {
-        id: licencesScreen
-        LicencesPage { onBack: window.closeScreen() }
-    }
     Component { id: spinnerPage; SpinnerPage {} }
+    // Compiled only when shown: a returning user's start never needs it.
     Component {
         id: loginPage
-        LoginScreen {
-            onOpenQrLogin: window.openQrLogin()
-            onOpenPassphraseLogin: window.openPassphraseLogin()
-            onOpenPassphraseSignup: window.openPassphraseSignup()
-        }
-    }
-    Component { id: authMethodsScreen; AuthMethodsScreen { onBack: window.closeScreen() } }
-    Component { id: qrScannerScreen; QrScannerScreen { onBack: window.closeScreen() } }
-    Component { id: qrApproveScreen; QrApproveConfirmScreen { onBack: window.closeScreen() } }
-    Component { id: qrLoginScreen; QrLoginDisplayScreen { onBack: window.closeScreen() } }
-    Component { id: passphraseLoginScreen; PassphraseLoginScreen { onBack: window.closeScreen() } }
-    Component {
-        id: passphraseSignupScreen
-        PassphraseSignupScreen {
-            onBack: window.closeScreen()
-            onConfirmed: window.closeScreen()
-        }
-    }
-    Component {
-        id: securitySettingsScreen
-        SecuritySettingsScreen {
-            onBack: window.closeScreen()
-            onOpenPinSetup: (changing) => screens.push(pinSetupScreen, { changing: changing })
-        }
-    }
-    Component {
-        id: pinSetupScreen
-        PinSetupScreen {
-            onBack: window.closeScreen()
-            onFinished: window.closeScreen()
+        Loader {
+            id: login
+            source: "screens/login/LoginScreen.qml"
+            Connections {
+                target: login.item
+                function onOpenQrLogin() { window.openQrLogin() }
+                function onOpenPassphraseLogin() { window.openPassphraseLogin() }
+                function onOpenPassphraseSignup() { window.openPassphraseSignup() }
+            }
         }
     }
     Component { id: mainPage; MainScreen { onOpenSetupWizard: window.openSetupWizard(); onOpenScan: window.openConnectScan(); onOpenReferral: window.openReferral() } }

@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Tarvex
 
 // Shown while the kill switch blocks traffic and no tunnel is up or coming up.
+// Its two dialogs are made when they open and go when they close.
 Rectangle {
     id: banner
     objectName: "killSwitchBanner"
@@ -39,69 +40,78 @@ Rectangle {
                 flat: true
                 text: L10n.tr.whatDoesItMean
                 Material.foreground: AppTheme.primary
-                onClicked: explain.open()
+                onClicked: banner.openExplain()
             }
             AppButton {
                 objectName: "killSwitch-disable"
                 flat: true
                 text: L10n.tr.killSwitchTemporaryDisable
                 Material.foreground: AppTheme.error
-                onClicked: confirm.open()
+                onClicked: banner.openConfirm()
             }
         }
     }
 
-    Dialog {
-        id: explain
-        objectName: "killSwitch-explain-dialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(420, parent.width - 32)
-        modal: true
-        Overlay.modal: DialogScrim {}
-        Material.background: AppTheme.card
-        title: L10n.tr.killSwitchExplainTitle
-        // A layout sizes the wrapped text for the dialog's width; a Label bound to
-        // availableWidth directly loops the dialog's implicitHeight when it resizes.
-        ColumnLayout {
-            width: explain.availableWidth
-            Label { Layout.fillWidth: true; text: L10n.tr.killSwitchExplainBody; wrapMode: Text.Wrap }
-        }
-        footer: DialogButtonBox {
-            AppButton { objectName: "killSwitch-explain-cancel"; flat: true; text: L10n.tr.cancel; onClicked: explain.close() }
-            AppButton {
-                objectName: "killSwitch-explain-disable"
-                flat: true
-                text: L10n.tr.killSwitchTemporaryDisable
-                onClicked: { explain.close(); confirm.open() }
+    function openExplain() { explainDialog.createObject(banner.Overlay.overlay).open() }
+    function openConfirm() { confirmDialog.createObject(banner.Overlay.overlay).open() }
+
+    Component {
+        id: explainDialog
+        Dialog {
+            id: explain
+            objectName: "killSwitch-explain-dialog"
+            anchors.centerIn: parent
+            width: Math.min(420, parent.width - 32)
+            modal: true
+            Overlay.modal: DialogScrim {}
+            Material.background: AppTheme.card
+            title: L10n.tr.killSwitchExplainTitle
+            // A layout sizes the wrapped text for the dialog's width; a Label bound to
+            // availableWidth directly loops the dialog's implicitHeight when it resizes.
+            ColumnLayout {
+                width: explain.availableWidth
+                Label { Layout.fillWidth: true; text: L10n.tr.killSwitchExplainBody; wrapMode: Text.Wrap }
             }
+            footer: DialogButtonBox {
+                AppButton { objectName: "killSwitch-explain-cancel"; flat: true; text: L10n.tr.cancel; onClicked: explain.close() }
+                AppButton {
+                    objectName: "killSwitch-explain-disable"
+                    flat: true
+                    text: L10n.tr.killSwitchTemporaryDisable
+                    onClicked: { explain.close(); banner.openConfirm() }
+                }
+            }
+            onClosed: destroy()
         }
     }
 
-    Dialog {
-        id: confirm
-        objectName: "killSwitch-confirm-dialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(420, parent.width - 32)
-        modal: true
-        Overlay.modal: DialogScrim {}
-        Material.background: AppTheme.card
-        title: L10n.tr.killSwitchTemporaryDisable
-        ColumnLayout {
-            width: confirm.availableWidth
-            Label { Layout.fillWidth: true; text: L10n.tr.killSwitchTemporaryDisableConfirm; wrapMode: Text.Wrap }
-        }
-        footer: DialogButtonBox {
-            AppButton { objectName: "killSwitch-confirm-cancel"; flat: true; text: L10n.tr.cancel; onClicked: confirm.close() }
-            AppButton {
-                objectName: "killSwitch-confirm-disable"
-                highlighted: true
-                Material.background: AppTheme.error
-                Material.foreground: AppTheme.onError
-                text: L10n.tr.killSwitchDisable
-                onClicked: { confirm.close(); TunnelProvider.killSwitch = false }
+    Component {
+        id: confirmDialog
+        Dialog {
+            id: confirm
+            objectName: "killSwitch-confirm-dialog"
+            anchors.centerIn: parent
+            width: Math.min(420, parent.width - 32)
+            modal: true
+            Overlay.modal: DialogScrim {}
+            Material.background: AppTheme.card
+            title: L10n.tr.killSwitchTemporaryDisable
+            ColumnLayout {
+                width: confirm.availableWidth
+                Label { Layout.fillWidth: true; text: L10n.tr.killSwitchTemporaryDisableConfirm; wrapMode: Text.Wrap }
             }
+            footer: DialogButtonBox {
+                AppButton { objectName: "killSwitch-confirm-cancel"; flat: true; text: L10n.tr.cancel; onClicked: confirm.close() }
+                AppButton {
+                    objectName: "killSwitch-confirm-disable"
+                    highlighted: true
+                    Material.background: AppTheme.error
+                    Material.foreground: AppTheme.onError
+                    text: L10n.tr.killSwitchDisable
+                    onClicked: { confirm.close(); TunnelProvider.killSwitch = false }
+                }
+            }
+            onClosed: destroy()
         }
     }
 }

@@ -6,125 +6,139 @@ import Tarvex
 
 // The dialogs of the re-authentication gate (LocalAuthGate): the warning
 // without a PIN and the PIN prompt. The window has one; screens ask the
-// gate, never these dialogs.
+// gate, never these dialogs. They are made the first time the gate asks,
+// not with the window, and kept.
 Item {
     id: host
     objectName: "localAuthGateHost"
 
-    Dialog {
-        id: noLock
-        objectName: "localAuth-noLockDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(420, parent.width - 32)
-        modal: true
-        Overlay.modal: DialogScrim {}
-        Material.background: AppTheme.card
-        visible: LocalAuthGate.stage === LocalAuthGate.NoLockWarning
-        title: L10n.tr.localAuthNoLockTitle
-        onClosed: LocalAuthGate.cancel()
-        contentItem: Label {
-            text: L10n.tr.localAuthNoLockBody
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            AppButton {
-                objectName: "localAuth-cancel"
-                flat: true
-                text: L10n.tr.cancel
-                onClicked: LocalAuthGate.cancel()
-            }
-            AppButton {
-                objectName: "localAuth-continue"
-                highlighted: true
-                text: L10n.tr.localAuthContinue
-                onClicked: LocalAuthGate.continueAnyway()
-            }
+    Connections {
+        target: LocalAuthGate
+        function onChanged() {
+            if (LocalAuthGate.stage !== LocalAuthGate.Idle)
+                dialogs.active = true
         }
     }
-
-    Dialog {
-        id: pinPrompt
-        objectName: "localAuth-pinDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(380, parent.width - 32)
-        modal: true
-        Overlay.modal: DialogScrim {}
-        Material.background: AppTheme.card
-        // Only its buttons (and Escape) close it.
-        closePolicy: Popup.CloseOnEscape
-        visible: LocalAuthGate.stage === LocalAuthGate.PinPrompt
-        title: L10n.tr.lockEnterPin
-        onOpened: pinField.forceActiveFocus()
-        onClosed: LocalAuthGate.cancel()
-
-        Connections {
-            target: LocalAuthGate
-            function onPinFieldCleared() { pinField.clear() }
-        }
-
-        ColumnLayout {
-            width: pinPrompt.availableWidth
-            spacing: 4
-            TextField {
-                id: pinField
-                objectName: "localAuth-pinInput"
-                Layout.fillWidth: true
-                placeholderText: L10n.tr.lockEnterPin
-                echoMode: TextInput.Password
-                passwordCharacter: "•"
-                inputMethodHints: Qt.ImhDigitsOnly
-                maximumLength: 6
-                validator: RegularExpressionValidator { regularExpression: /[0-9]{0,6}/ }
-                Accessible.name: L10n.tr.lockEnterPin
-                onAccepted: LocalAuthGate.submitPin(text)
-            }
-            Label {
-                objectName: "localAuth-pinError"
-                Layout.fillWidth: true
-                visible: text.length > 0
-                text: LocalAuthGate.pinError
-                color: AppTheme.error
-                font.pixelSize: 12
-                wrapMode: Text.Wrap
-                Accessible.role: Accessible.AlertMessage
-                Accessible.name: text
-            }
-        }
-        footer: DialogButtonBox {
-            AppButton {
-                objectName: "localAuth-pinCancel"
-                flat: true
-                enabled: !LocalAuthGate.busy
-                text: L10n.tr.cancel
-                onClicked: LocalAuthGate.cancel()
-            }
-            AppButton {
-                id: nextButton
-                objectName: "localAuth-pinNext"
-                highlighted: true
-                enabled: !LocalAuthGate.busy
-                text: L10n.tr.lockPinNext
-                onClicked: LocalAuthGate.submitPin(pinField.text)
-                contentItem: Item {
-                    implicitWidth: Math.max(label.implicitWidth, 18)
-                    implicitHeight: label.implicitHeight
-                    Label {
-                        id: label
-                        anchors.centerIn: parent
-                        visible: !LocalAuthGate.busy
-                        text: nextButton.text
-                        font: nextButton.font
-                        color: AppTheme.onPrimary
+    Loader {
+        id: dialogs
+        active: false
+        sourceComponent: Item {
+            Dialog {
+                id: noLock
+                objectName: "localAuth-noLockDialog"
+                parent: Overlay.overlay
+                anchors.centerIn: parent
+                width: Math.min(420, parent.width - 32)
+                modal: true
+                Overlay.modal: DialogScrim {}
+                Material.background: AppTheme.card
+                visible: LocalAuthGate.stage === LocalAuthGate.NoLockWarning
+                title: L10n.tr.localAuthNoLockTitle
+                onClosed: LocalAuthGate.cancel()
+                contentItem: Label {
+                    text: L10n.tr.localAuthNoLockBody
+                    wrapMode: Text.Wrap
+                }
+                footer: DialogButtonBox {
+                    AppButton {
+                        objectName: "localAuth-cancel"
+                        flat: true
+                        text: L10n.tr.cancel
+                        onClicked: LocalAuthGate.cancel()
                     }
-                    BusyIndicator {
-                        anchors.centerIn: parent
-                        width: 18
-                        height: 18
-                        visible: LocalAuthGate.busy
-                        running: visible
-                        Accessible.ignored: true
+                    AppButton {
+                        objectName: "localAuth-continue"
+                        highlighted: true
+                        text: L10n.tr.localAuthContinue
+                        onClicked: LocalAuthGate.continueAnyway()
+                    }
+                }
+            }
+
+            Dialog {
+                id: pinPrompt
+                objectName: "localAuth-pinDialog"
+                parent: Overlay.overlay
+                anchors.centerIn: parent
+                width: Math.min(380, parent.width - 32)
+                modal: true
+                Overlay.modal: DialogScrim {}
+                Material.background: AppTheme.card
+                // Only its buttons (and Escape) close it.
+                closePolicy: Popup.CloseOnEscape
+                visible: LocalAuthGate.stage === LocalAuthGate.PinPrompt
+                title: L10n.tr.lockEnterPin
+                onOpened: pinField.forceActiveFocus()
+                onClosed: LocalAuthGate.cancel()
+
+                Connections {
+                    target: LocalAuthGate
+                    function onPinFieldCleared() { pinField.clear() }
+                }
+
+                ColumnLayout {
+                    width: pinPrompt.availableWidth
+                    spacing: 4
+                    TextField {
+                        id: pinField
+                        objectName: "localAuth-pinInput"
+                        Layout.fillWidth: true
+                        placeholderText: L10n.tr.lockEnterPin
+                        echoMode: TextInput.Password
+                        passwordCharacter: "•"
+                        inputMethodHints: Qt.ImhDigitsOnly
+                        maximumLength: 6
+                        validator: RegularExpressionValidator { regularExpression: /[0-9]{0,6}/ }
+                        Accessible.name: L10n.tr.lockEnterPin
+                        onAccepted: LocalAuthGate.submitPin(text)
+                    }
+                    Label {
+                        objectName: "localAuth-pinError"
+                        Layout.fillWidth: true
+                        visible: text.length > 0
+                        text: LocalAuthGate.pinError
+                        color: AppTheme.error
+                        font.pixelSize: 12
+                        wrapMode: Text.Wrap
+                        Accessible.role: Accessible.AlertMessage
+                        Accessible.name: text
+                    }
+                }
+                footer: DialogButtonBox {
+                    AppButton {
+                        objectName: "localAuth-pinCancel"
+                        flat: true
+                        enabled: !LocalAuthGate.busy
+                        text: L10n.tr.cancel
+                        onClicked: LocalAuthGate.cancel()
+                    }
+                    AppButton {
+                        id: nextButton
+                        objectName: "localAuth-pinNext"
+                        highlighted: true
+                        enabled: !LocalAuthGate.busy
+                        text: L10n.tr.lockPinNext
+                        onClicked: LocalAuthGate.submitPin(pinField.text)
+                        contentItem: Item {
+                            implicitWidth: Math.max(label.implicitWidth, 18)
+                            implicitHeight: label.implicitHeight
+                            Label {
+                                id: label
+                                anchors.centerIn: parent
+                                visible: !LocalAuthGate.busy
+                                text: nextButton.text
+                                font: nextButton.font
+                                color: AppTheme.onPrimary
+                            }
+                            BusyIndicator {
+                                anchors.centerIn: parent
+                                width: 18
+                                height: 18
+                                visible: LocalAuthGate.busy
+                                running: visible
+                                Accessible.ignored: true
+                            }
+                        }
                     }
                 }
             }

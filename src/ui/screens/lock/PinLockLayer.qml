@@ -60,8 +60,10 @@ FocusScope {
         id: screen
         anchors.fill: parent
         focus: true
-        // A new screen, with a fresh state, at each showing.
+        // A new screen, with a fresh state, at each showing; compiled only
+        // when the app first locks.
         active: layer.locked
-        sourceComponent: PinLockScreen { focus: true }
+        source: "PinLockScreen.qml"
+        onLoaded: item.focus = true
     }
 }

@@ -13,7 +13,12 @@ Page {
     signal openSetupWizard()
     signal openScan()
     signal openReferral()
-    readonly property bool wide: Layouts.isWide(width, height)
+    // Until the page has its size it is neither wide nor narrow: a tab built
+    // for the layout it would have at size 0 would only be thrown away again.
+    // Each is worked out from the size alone, so that neither is seen with
+    // the other's old value while the size arrives.
+    readonly property bool wide: width > 0 && height > 0 && Layouts.isWide(width, height)
+    readonly property bool narrow: width > 0 && height > 0 && !Layouts.isWide(width, height)
 
     MainViewModel { id: vm }
     // The window clears to the window background: no second fill to draw.
@@ -52,39 +57,20 @@ Page {
         id: connectPage
         ConnectScreen { wide: main.wide; onOpenRoutes: main.selectTab(1); onOpenSetupWizard: main.openSetupWizard(); onOpenScan: main.openScan(); onOpenReferral: main.openReferral() }
     }
-    Component { id: routesPage; RoutesScreen { wide: main.wide } }
-    Component {
-        id: accountPage
-        AccountScreen {
-            id: accountTab
-            readonly property var window: main.ApplicationWindow.window
-            onOpenSubscription: window.openSubscription()
-            onOpenReferral: window.openReferral()
-            onOpenReferralStats: window.openReferralStats()
-            onOpenUsage: window.openUsageStats()
-            onOpenDevices: window.openDevices()
-            onOpenSessions: window.openSessions()
-            onOpenSupport: window.openSupportForm()
-            onOpenTickets: window.openSupportTickets()
-            onOpenLoginMethods: window.openLoginMethods()
-            onSignedOut: window.closeScreens()
-            // Replies read on the tickets screen lower the badge.
-            Connections {
-                target: accountTab.window
-                function onSupportTicketsClosed() { accountTab.ticketsClosed() }
-            }
-        }
+    // The other tabs' pages (MainTabs.qml), made the first time one of
+    // them is chosen: a start shows the connect screen only.
+    property var otherTabs: null
+    onCurrentTabChanged: {
+        if (currentTab !== 0 && !otherTabs)
+            otherTabs = Qt.createComponent("MainTabs.qml").createObject(main, { main: main })
     }
-    Component {
-        id: settingsPage
-        SettingsScreen {
-            onOpenSecurity: main.ApplicationWindow.window.openSecuritySettings()
-            onOpenSpeedTest: main.ApplicationWindow.window.openSpeedTest()
-            onOpenLogs: main.ApplicationWindow.window.openLogs()
-            onOpenLicences: main.ApplicationWindow.window.openLicences()
-        }
+    function page(index) {
+        if (index === 0)
+            return connectPage
+        if (!otherTabs)
+            return null
+        return [otherTabs.routesPage, otherTabs.accountPage, otherTabs.settingsPage][index - 1]
     }
-    readonly property var pages: [connectPage, routesPage, accountPage, settingsPage]
 
     // Wide
     RowLayout {
@@ -113,7 +99,7 @@ Page {
                 width: Math.min(860, parent.width)
                 height: parent.height
                 anchors.horizontalCenter: parent.horizontalCenter
-                sourceComponent: main.pages[main.currentTab]
+                sourceComponent: active ? main.page(main.currentTab) : null
             }
             ConnectionStatusBar {
                 visible: main.wide && main.currentTab !== 0 && shown
@@ -147,8 +133,8 @@ Page {
                     delegate: Loader {
                         required property int index
                         // Each tab is built anew when it is shown.
-                        active: !main.wide && SwipeView.isCurrentItem
-                        sourceComponent: main.pages[index]
+                        active: main.narrow && SwipeView.isCurrentItem
+                        sourceComponent: active ? main.page(index) : null
                     }
                 }
             }

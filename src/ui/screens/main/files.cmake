@@ -1,5 +1,6 @@
 list(APPEND TARVEX_UI_QML
     screens/main/MainScreen.qml
+    screens/main/MainTabs.qml
     screens/main/ConnectionStatusBar.qml)
 list(APPEND TARVEX_UI_SOURCES
     screens/main/MainViewModel.h screens/main/MainViewModel.cpp
