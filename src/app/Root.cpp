@@ -31,7 +31,6 @@
 #include "ui/WebLinks.h"
 
 #include <QDir>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
@@ -258,7 +257,7 @@ void Root::publish()
 
 void Root::show(QQmlApplicationEngine& engine)
 {
-    QFontDatabase::addApplicationFont(QStringLiteral(":/tarvex/fonts/MaterialIcons-Regular.ttf"));
+    addResourceFont(QStringLiteral(":/tarvex/fonts/MaterialIcons-Regular.ttf"));
     loadAppFonts();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tarvex/Main.qml")));

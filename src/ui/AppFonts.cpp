@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QResource>
 
 namespace tarvex {
 
@@ -17,7 +18,7 @@ QString addFaces(std::initializer_list<const char*> paths)
 {
     QString family;
     for (const char* path : paths) {
-        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+        const int id = addResourceFont(QString::fromLatin1(path));
         const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty()) {
             qCInfo(lcFonts).noquote() << "font " + QString::fromLatin1(path) + " could not be read";
@@ -40,6 +41,15 @@ QString systemFamily(const QStringList& candidates)
 }
 
 } // namespace
+
+int addResourceFont(const QString& path)
+{
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data())
+        return QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+            reinterpret_cast<const char*>(resource.data()), static_cast<qsizetype>(resource.size())));
+    return QFontDatabase::addApplicationFont(path);
+}
 
 AppFonts loadAppFonts()
 {

@@ -19,4 +19,9 @@ struct AppFonts {
 
 AppFonts loadAppFonts();
 
+// Registers a face carried in the resources (":/..."); the font database's
+// id, or -1 when it could not be read. An uncompressed face is read where
+// it lies in the binary, not copied into memory first.
+int addResourceFont(const QString& path);
+
 } // namespace tarvex
