@@ -13,12 +13,15 @@
 //
 //   startup_bench [--runs N=3] [--idle S=60] [--servers N=5000]
 //                 [--client PATH] [--baseline PATH] [--before PATH]
+//                 [--before-profile PATH]
 //
 // The client is a build of the client that talks to the backend this program
 // starts (TARVEX_BENCH_API_BASE_URL); the default paths come from the build.
 // --before names an earlier build of the client: each run then also starts it
 // on the same two profiles, right after the client, so that a change is
-// measured against what it replaces under the same load.
+// measured against what it replaces under the same load. --before-profile
+// names that build's startup_profile: its returning user's profile is then
+// made by it, as that build stores it (needed when the stored files changed).
 
 #include <algorithm>
 #include <chrono>
@@ -189,7 +192,7 @@ Env profileEnv(const fs::path& profile)
 int main(int argc, char** argv)
 {
     int runs = 3, idle = 60, servers = 5000;
-    std::string client = TARVEX_BENCH_CLIENT, baseline = TARVEX_BENCH_BASELINE, before;
+    std::string client = TARVEX_BENCH_CLIENT, baseline = TARVEX_BENCH_BASELINE, before, beforeProfileTool;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i], value = argv[i + 1];
         if (opt == "--runs")
@@ -204,6 +207,8 @@ int main(int argc, char** argv)
             baseline = value;
         else if (opt == "--before")
             before = value;
+        else if (opt == "--before-profile")
+            beforeProfileTool = value;
         else {
             std::fprintf(stderr, "unknown option %s\n", opt.c_str());
             return 2;
@@ -240,12 +245,18 @@ int main(int argc, char** argv)
 
     // The returning user's profile, made once and copied for each run.
     const fs::path returning = folder / "returning";
-    Env prepareEnv = profileEnv(returning);
-    prepareEnv["TARVEX_BENCH_API_BASE_URL"] = api;
-    if (runToEnd({TARVEX_BENCH_PROFILE_TOOL, "prepare", api}, prepareEnv) != 0) {
-        kill(backend, SIGTERM);
-        waitpid(backend, nullptr, 0);
-        return 1;
+    const fs::path beforeReturning = beforeProfileTool.empty() ? returning : folder / "before-returning";
+    for (const auto& [tool, profile] : {std::pair{std::string(TARVEX_BENCH_PROFILE_TOOL), returning},
+                                        std::pair{beforeProfileTool, beforeReturning}}) {
+        if (tool.empty() || fs::exists(profile))
+            continue;
+        Env prepareEnv = profileEnv(profile);
+        prepareEnv["TARVEX_BENCH_API_BASE_URL"] = api;
+        if (runToEnd({tool, "prepare", api}, prepareEnv) != 0) {
+            kill(backend, SIGTERM);
+            waitpid(backend, nullptr, 0);
+            return 1;
+        }
     }
 
     struct Figures {
@@ -261,7 +272,8 @@ int main(int argc, char** argv)
             const fs::path profile = folder / ("run-" + std::to_string(r) + "-" + names[p]);
             fs::create_directories(profile);
             if (returningUser)
-                fs::copy(returning, profile, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+                fs::copy(p == 4 ? beforeReturning : returning, profile,
+                         fs::copy_options::recursive | fs::copy_options::overwrite_existing);
             Env env = profileEnv(profile);
             env["TARVEX_BENCH_API_BASE_URL"] = api;
             const Sample s = measure(p == 0 ? baseline : p >= 3 ? before : client, env, returningUser, idle);
