@@ -5,16 +5,15 @@
 
 namespace tarvex {
 
-AccountConfigStore::AccountConfigStore(SecretStore& store) : store_(store) {}
+AccountConfigStore::AccountConfigStore(SecretStore& store) : value_(store, QString::fromLatin1(kKey)) {}
 
 AccountConfigStore::~AccountConfigStore() = default;
 
 QFuture<AccountConfigStore::Loaded> AccountConfigStore::load(std::optional<QString> olderCopy)
 {
-    SecretStore* store = &store_;
-    return worker_.run([store, olderCopy = std::move(olderCopy)]() {
+    return value_.run([olderCopy = std::move(olderCopy)](SecretStore& store, const QString& key) {
         Loaded out;
-        const StoredText stored = readTakingOver(*store, QString::fromLatin1(kKey), olderCopy);
+        const StoredText stored = readTakingOver(store, key, olderCopy);
         out.olderCopyMoved = stored.olderCopyMoved;
         if (olderCopy && !stored.olderCopyMoved)
             qCWarning(lcAccount) << "[account] could not move the configuration cache to its own store";
@@ -31,19 +30,18 @@ QFuture<AccountConfigStore::Loaded> AccountConfigStore::load(std::optional<QStri
 
 QFuture<bool> AccountConfigStore::save(QString text)
 {
-    SecretStore* store = &store_;
-    return worker_.run([store, text = std::move(text)]() { return store->write(QString::fromLatin1(kKey), text); });
+    return value_.run(
+        [text = std::move(text)](SecretStore& store, const QString& key) { return store.write(key, text); });
 }
 
 QFuture<bool> AccountConfigStore::clear()
 {
-    SecretStore* store = &store_;
-    return worker_.run([store]() { return store->remove(QString::fromLatin1(kKey)); });
+    return value_.clear();
 }
 
 QFuture<void> AccountConfigStore::idle() const
 {
-    return worker_.idle();
+    return value_.idle();
 }
 
 } // namespace tarvex

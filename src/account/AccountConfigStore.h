@@ -10,7 +10,7 @@
 // worker threads, one at a time, in the order they were asked for.
 
 #include "core/Json.h"
-#include "core/SerialWorker.h"
+#include "platform/StoredValue.h"
 
 #include <QFuture>
 #include <QString>
@@ -18,8 +18,6 @@
 #include <optional>
 
 namespace tarvex {
-
-class SecretStore;
 
 class AccountConfigStore final {
 public:
@@ -48,8 +46,7 @@ public:
     QFuture<void> idle() const;
 
 private:
-    SecretStore& store_;
-    SerialWorker worker_; // last: waits for the calls that use the store
+    StoredValue value_;
 };
 
 } // namespace tarvex

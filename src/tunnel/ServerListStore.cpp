@@ -6,7 +6,7 @@
 
 namespace tarvex {
 
-ServerListStore::ServerListStore(SecretStore& store) : store_(store) {}
+ServerListStore::ServerListStore(SecretStore& store) : value_(store, QString::fromLatin1(kKey)) {}
 
 ServerListStore::~ServerListStore() = default;
 
@@ -69,11 +69,10 @@ ServerListStore::Loaded ServerListStore::parse(const QString& text)
 
 QFuture<ServerListStore::Loaded> ServerListStore::load(std::optional<QString> olderCopy)
 {
-    SecretStore* store = &store_;
-    return worker_.run([store, olderCopy = std::move(olderCopy)]() {
+    return value_.run([olderCopy = std::move(olderCopy)](SecretStore& store, const QString& key) {
         Loaded out;
         {
-            const StoredText stored = readTakingOver(*store, QString::fromLatin1(kKey), olderCopy);
+            const StoredText stored = readTakingOver(store, key, olderCopy);
             if (olderCopy && !stored.olderCopyMoved)
                 qCInfo(lcTunnel).noquote() << "[tunnel_provider] could not move the saved servers to the secret store";
             if (stored.text)
@@ -86,14 +85,13 @@ QFuture<ServerListStore::Loaded> ServerListStore::load(std::optional<QString> ol
 
 QFuture<bool> ServerListStore::save(std::shared_ptr<const std::vector<TunnelConfig>> configs)
 {
-    SecretStore* store = &store_;
-    return worker_.run([store, configs = std::move(configs)]() mutable {
+    return value_.run([configs = std::move(configs)](SecretStore& store, const QString& key) mutable {
         bool ok = false;
         {
             const QString text = serialise(*configs);
             // Let go before the slow part, so the owner can change its list in place.
             configs.reset();
-            ok = store->write(QString::fromLatin1(kKey), text);
+            ok = store.write(key, text);
         }
         if (!ok)
             qCInfo(lcTunnel).noquote() << "[tunnel_provider] could not store the server list";
@@ -103,13 +101,12 @@ QFuture<bool> ServerListStore::save(std::shared_ptr<const std::vector<TunnelConf
 
 QFuture<bool> ServerListStore::clear()
 {
-    SecretStore* store = &store_;
-    return worker_.run([store]() { return store->remove(QString::fromLatin1(kKey)); });
+    return value_.clear();
 }
 
 QFuture<void> ServerListStore::idle() const
 {
-    return worker_.idle();
+    return value_.idle();
 }
 
 } // namespace tarvex

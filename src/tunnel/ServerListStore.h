@@ -8,7 +8,7 @@
 // The store given here must be used by nothing else: its calls run on
 // worker threads, one at a time, in the order they were asked for.
 
-#include "core/SerialWorker.h"
+#include "platform/StoredValue.h"
 #include "engine/TunnelConfig.h"
 
 #include <QFuture>
@@ -19,8 +19,6 @@
 #include <vector>
 
 namespace tarvex {
-
-class SecretStore;
 
 class ServerListStore final {
 public:
@@ -59,8 +57,7 @@ public:
     static Loaded parse(const QString& text);
 
 private:
-    SecretStore& store_;
-    SerialWorker worker_; // last: waits for the calls that use the store
+    StoredValue value_;
 };
 
 } // namespace tarvex
