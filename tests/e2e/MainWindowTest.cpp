@@ -5,10 +5,12 @@
 // in every language, light and dark.
 
 #include "e2e/AccessibilityWalk.h"
+#include "e2e/ScreenSteps.h"
 
 #include "appearance/LocaleProvider.h"
 #include "appearance/ThemeProvider.h"
 #include "tunnel/TunnelProvider.h"
+#include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 
 #include <QTest>
@@ -163,6 +165,21 @@ private Q_SLOTS:
             QVERIFY(resize(kWide) && inStep(tab, true));
             QCOMPARE(stripShown(), tab != 0);
         }
+    }
+
+    // Notices posted one right after the other are shown one after the
+    // other, each whole: a new one never takes the place of one still
+    // sliding in or out.
+    void noticesPostedTogetherAreEachShown()
+    {
+        QVERIFY(resize(kWide));
+        Notices::instance()->show(QStringLiteral("first"), 300);
+        Notices::instance()->show(QStringLiteral("second"), 300);
+        QCOMPARE(noticeText(*app), QStringLiteral("first"));
+        // Still the first while it slides in and while it shows.
+        QTest::qWait(150);
+        QCOMPARE(noticeText(*app), QStringLiteral("first"));
+        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("second"); }, 5000));
     }
 
     void screenshotsInEveryLanguage()

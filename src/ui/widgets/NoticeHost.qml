@@ -11,8 +11,10 @@ Item {
     readonly property alias currentText: label.text
     readonly property bool showing: popup.opened
 
+    // A notice still sliding in or out counts as shown: the next waits
+    // until it has closed.
     function next() {
-        if (popup.opened || queue.length === 0)
+        if (popup.visible || queue.length === 0)
             return
         const n = queue.shift()
         label.text = n.text
