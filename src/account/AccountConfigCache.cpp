@@ -38,7 +38,6 @@ void AccountConfigCache::load()
     const bool olderInSecrets = older.has_value();
     if (!older)
         older = prefs_.getString(cacheKey);
-    reading_ = true;
     readDone_ = QPromise<void>();
     readDone_.start();
     readFinished_ = readDone_.future();
@@ -49,30 +48,28 @@ QCoro::Task<void> AccountConfigCache::readStored(std::optional<QString> olderCop
 {
     QPointer<AccountConfigCache> self(this);
     const quint64 resets = resets_;
-    const bool hadOlder = olderCopy.has_value();
     QFuture<AccountConfigStore::Loaded> reading = store_.load(std::move(olderCopy));
     co_await reading;
     if (!self)
         co_return;
     AccountConfigStore::Loaded stored = reading.takeResult();
-    if (hadOlder && stored.olderCopyMoved) {
+    if (stored.olderCopyMoved) {
         const QString cacheKey = QString::fromLatin1(kCacheKey);
         if (olderInSecrets)
             secrets_.remove(cacheKey);
         else
             prefs_.remove(cacheKey);
     }
-    reading_ = false;
     // A reset meanwhile (a sign-in, a sign-out) dropped what was stored.
-    const bool taken = resets == resets_ && stored.config;
-    if (resets == resets_) {
+    const bool current = resets == resets_;
+    if (current) {
         config_ = std::move(stored.config);
         // A tag without its configuration would only earn a 304 and no configuration.
         if (!config_)
             etag_.reset();
     }
     readDone_.finish();
-    if (taken)
+    if (current && config_)
         host_.notifyConfigChanged();
 }
 
@@ -87,7 +84,7 @@ void AccountConfigCache::markLoaded()
 QCoro::Task<bool> AccountConfigCache::refresh()
 {
     // A refresh asks with the stored configuration's tag: not before that is read.
-    if (reading_) {
+    if (reading()) {
         QPointer<AccountConfigCache> reader(this);
         QFuture<void> read = readFinished_;
         co_await read;

@@ -51,9 +51,7 @@ public:
     // once. Notifies through the host when a configuration arrives.
     void load();
     // True from load() until the stored configuration has been read.
-    bool reading() const { return reading_; }
-    // Resolves when every write asked for so far has ended (tests, tools).
-    QFuture<void> idle() const { return store_.idle(); }
+    bool reading() const { return readFinished_.isRunning(); }
 
     const std::optional<Json>& config() const { return config_; }
     const std::optional<QString>& etag() const { return etag_; }
@@ -103,7 +101,6 @@ private:
     quint64 lastTaggedWrite_ = 0; // the last write with a tag, the one whose tag is stored
     std::optional<Write> lastWrite_; // until its end has been seen to
     // The stored configuration's read, which refreshes wait for.
-    bool reading_ = false;
     QPromise<void> readDone_;
     QFuture<void> readFinished_;
     quint64 resets_ = 0;    // bumped by reset(): a configuration read from before it is not taken

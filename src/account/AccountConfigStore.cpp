@@ -39,9 +39,4 @@ QFuture<bool> AccountConfigStore::clear()
     return value_.clear();
 }
 
-QFuture<void> AccountConfigStore::idle() const
-{
-    return value_.idle();
-}
-
 } // namespace tarvex

@@ -42,8 +42,6 @@ public:
     QFuture<bool> save(QString text);
     // Removes it; true once gone.
     QFuture<bool> clear();
-    // Resolves when every call asked for so far has ended.
-    QFuture<void> idle() const;
 
 private:
     StoredValue value_;

@@ -41,16 +41,16 @@ ApplicationWindow {
     // Screens opened on top of the gate's page; a new page of the gate
     // closes them (locking does not: the lock covers them).
     function openSubscription() {
-        screens.push(stacked.screens().subscriptionScreen)
+        screens.push(stackedScreens().subscriptionScreen)
     }
-    function openSpeedTest() { screens.push(stacked.screens().speedTestScreen) }
-    function openUsageStats() { screens.push(stacked.screens().usageStatsScreen) }
-    function openReferral() { screens.push(stacked.screens().referralScreen) }
-    function openReferralStats() { screens.push(stacked.screens().referralStatsScreen) }
-    function openSetupWizard() { screens.push(stacked.screens().setupWizardScreen) }
-    function openSupportForm() { screens.push(stacked.screens().supportFormScreen) }
-    function openSupportTickets() { screens.push(stacked.screens().supportTicketsScreen) }
-    function openSupportThread(ticketId) { screens.push(stacked.screens().ticketThreadScreen, { ticketId: ticketId }) }
+    function openSpeedTest() { screens.push(stackedScreens().speedTestScreen) }
+    function openUsageStats() { screens.push(stackedScreens().usageStatsScreen) }
+    function openReferral() { screens.push(stackedScreens().referralScreen) }
+    function openReferralStats() { screens.push(stackedScreens().referralStatsScreen) }
+    function openSetupWizard() { screens.push(stackedScreens().setupWizardScreen) }
+    function openSupportForm() { screens.push(stackedScreens().supportFormScreen) }
+    function openSupportTickets() { screens.push(stackedScreens().supportTicketsScreen) }
+    function openSupportThread(ticketId) { screens.push(stackedScreens().ticketThreadScreen, { ticketId: ticketId }) }
     // The tickets screen went away (its replies may have been read).
     signal supportTicketsClosed()
     // Every screen over the gate's page (after a sign-out).
@@ -59,17 +59,17 @@ ApplicationWindow {
     function closeScreen() { screens.depth > 1 ? screens.pop() : screens.clear() }
     // The security settings (app lock, PIN, biometrics, lock policy).
     function openSecuritySettings() {
-        screens.push(stacked.screens().securitySettingsScreen)
+        screens.push(stackedScreens().securitySettingsScreen)
     }
-    function openPinSetup(changing) { screens.push(stacked.screens().pinSetupScreen, { changing: changing }) }
-    function openQrLogin() { screens.push(stacked.screens().qrLoginScreen) }
-    function openPassphraseLogin() { screens.push(stacked.screens().passphraseLoginScreen) }
-    function openPassphraseSignup() { screens.push(stacked.screens().passphraseSignupScreen) }
+    function openPinSetup(changing) { screens.push(stackedScreens().pinSetupScreen, { changing: changing }) }
+    function openQrLogin() { screens.push(stackedScreens().qrLoginScreen) }
+    function openPassphraseLogin() { screens.push(stackedScreens().passphraseLoginScreen) }
+    function openPassphraseSignup() { screens.push(stackedScreens().passphraseSignupScreen) }
     // The QR scanner in `mode` (QrScanMode.LoginNonce or QrScanMode.Either):
     // once a code is accepted the scanner closes and `onScanned(text)` runs;
     // leaving it runs nothing. Returns the scanner's page.
     function openQrScanner(mode, onScanned) {
-        const page = screens.push(stacked.screens().qrScannerScreen, { mode: mode })
+        const page = screens.push(stackedScreens().qrScannerScreen, { mode: mode })
         page.scanned.connect(function(text) {
             window.closeScreen()
             if (onScanned)
@@ -80,7 +80,7 @@ ApplicationWindow {
     // Approval of another device's sign-in by its scanned nonce; a notice
     // once the backend accepted it.
     function openQrApprove(nonce) {
-        const page = screens.push(stacked.screens().qrApproveScreen, { nonce: nonce })
+        const page = screens.push(stackedScreens().qrApproveScreen, { nonce: nonce })
         page.finished.connect(function(approved) {
             window.closeScreen()
             if (approved)
@@ -89,23 +89,21 @@ ApplicationWindow {
         return page
     }
     // The account's login methods (from the account tab).
-    function openLoginMethods() { screens.push(stacked.screens().authMethodsScreen) }
+    function openLoginMethods() { screens.push(stackedScreens().authMethodsScreen) }
     // The connect screen's scan: a server link or another device's sign-in.
     function openConnectScan() { openQrScanner(QrScanMode.Either, (text) => scannedCodes.handle(text)) }
-    function openLogs() { screens.push(stacked.screens().logScreen) }
+    function openLogs() { screens.push(stackedScreens().logScreen) }
     // The account's devices and sessions (from the account tab).
-    function openDevices() { screens.push(stacked.screens().devicesScreen) }
-    function openSessions() { screens.push(stacked.screens().sessionsScreen) }
-    function openLicences() { screens.push(stacked.screens().licencesScreen) }
+    function openDevices() { screens.push(stackedScreens().devicesScreen) }
+    function openSessions() { screens.push(stackedScreens().sessionsScreen) }
+    function openLicences() { screens.push(stackedScreens().licencesScreen) }
 
     // The screens above, made the first time one opens (StackedScreens.qml).
-    Loader {
-        id: stacked
-        function screens() {
-            if (!item)
-                setSource("StackedScreens.qml", { window: window })
-            return item
-        }
+    property var stacked: null
+    function stackedScreens() {
+        if (!stacked)
+            stacked = Qt.createComponent("StackedScreens.qml").createObject(window.contentItem, { window: window })
+        return stacked
     }
 
     StackView {

@@ -99,7 +99,7 @@ Page {
                 width: Math.min(860, parent.width)
                 height: parent.height
                 anchors.horizontalCenter: parent.horizontalCenter
-                sourceComponent: active ? main.page(main.currentTab) : null
+                sourceComponent: main.page(main.currentTab)
             }
             ConnectionStatusBar {
                 visible: main.wide && main.currentTab !== 0 && shown
@@ -134,7 +134,7 @@ Page {
                         required property int index
                         // Each tab is built anew when it is shown.
                         active: main.narrow && SwipeView.isCurrentItem
-                        sourceComponent: active ? main.page(index) : null
+                        sourceComponent: main.page(index)
                     }
                 }
             }
