@@ -3,6 +3,7 @@
 // (Press, Toggle) do what a click does.
 
 #include "e2e/AccessibilityWalk.h"
+#include "e2e/ScreenSteps.h"
 
 #include "l10n/L10n.h"
 #include "tunnel/TunnelProvider.h"
@@ -279,6 +280,7 @@ private Q_SLOTS:
         QVERIFY(press(QStringLiteral("killSwitch-explain")));
         QVERIFY(waitShown(QStringLiteral("killSwitch-explain-disable")));
         verifyAllNamed("explanation dialog");
+        photograph(*app, QStringLiteral("killswitch-explain"));
         QVERIFY(press(QStringLiteral("killSwitch-explain-cancel")));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("killSwitch-explain-cancel")); }));
 
@@ -289,6 +291,9 @@ private Q_SLOTS:
         QVERIFY(waitShown(QStringLiteral("killSwitch-confirm-disable")));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("killSwitch-explain-disable")); }));
         verifyAllNamed("confirmation dialog");
+        // The explanation has finished closing (it goes once closed).
+        QVERIFY(AppHarness::waitUntil([&] { return item(QStringLiteral("killSwitch-explain-disable")) == nullptr; }));
+        photograph(*app, QStringLiteral("killswitch-confirm"));
         QVERIFY(press(QStringLiteral("killSwitch-confirm-cancel")));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("killSwitch-confirm-cancel")); }));
         QVERIFY(tunnel()->killSwitch());

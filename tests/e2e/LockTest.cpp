@@ -329,7 +329,7 @@ private Q_SLOTS:
         approval.run(app->root->account(), nonce);
         QVERIFY(waitSettled(*app, QStringLiteral("localAuth-continue")));
         verifyNamed("gate's warning without a PIN");
-        app->screenshot(QStringLiteral("gate-no-pin"));
+        photograph(*app, QStringLiteral("gate-no-pin"));
         QVERIFY(press(QStringLiteral("localAuth-continue")));
         QVERIFY(AppHarness::waitUntil([&] { return approval.sent; }));
         int approvals = 0;
