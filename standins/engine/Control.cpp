@@ -119,6 +119,10 @@ std::optional<Reply> Engine::enter(const char* name, Json args, std::uint64_t& s
         scriptCv_.wait(lock, [&] { return !hanging(); });
         --hung_;
     }
+    // A call held across a reset must not act on the clean engine that the
+    // reset left behind (it would start a tunnel nobody asked for).
+    if (generation_ != gen)
+        return Reply{Reply::Text, "engine reset", 0};
     return reply;
 }
 
