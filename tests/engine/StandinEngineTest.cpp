@@ -533,12 +533,16 @@ private Q_SLOTS:
         QCOMPARE(start(), QString());
         QCOMPARE(js(EngineStandin::state()["running"]), "true");
 
-        // Reset also frees a call that hangs.
-        EngineStandin::script("TarvexRecoverNetworking", {{"hang", true}});
-        auto recover = TarvexBridge::recoverNetworking();
+        // Reset also frees a call that hangs, and the freed call does not act
+        // on the engine the reset has cleaned: no tunnel comes up after it.
+        EngineStandin::script("TarvexStartTunnel", {{"hang", true}});
+        QString late;
+        std::thread held([&late] { late = start(); });
         QTRY_COMPARE(EngineStandin::state()["hung"].get<int>(), 1);
         EngineStandin::reset();
-        QCoro::waitFor(std::move(recover));
+        held.join();
+        QCOMPARE(late, "engine reset");
+        QCOMPARE(js(EngineStandin::state()["running"]), "false");
         QCOMPARE(EngineStandin::calls().size(), 0u);
 
         // A bad command is refused with its reason.
