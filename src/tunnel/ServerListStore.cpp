@@ -3,7 +3,6 @@
 #include "platform/SecretStore.h"
 #include "tunnel/Log.h"
 
-
 namespace tarvex {
 
 ServerListStore::ServerListStore(SecretStore& store) : value_(store, QString::fromLatin1(kKey)) {}
@@ -70,15 +69,13 @@ ServerListStore::Loaded ServerListStore::parse(const QString& text)
 QFuture<ServerListStore::Loaded> ServerListStore::load(std::optional<QString> olderCopy)
 {
     return value_.run([olderCopy = std::move(olderCopy)](SecretStore& store, const QString& key) {
+        const StoredText stored = readTakingOver(store, key, olderCopy);
+        if (olderCopy && !stored.olderCopyMoved)
+            qCInfo(lcTunnel).noquote() << "[tunnel_provider] could not move the saved servers to the secret store";
         Loaded out;
-        {
-            const StoredText stored = readTakingOver(store, key, olderCopy);
-            if (olderCopy && !stored.olderCopyMoved)
-                qCInfo(lcTunnel).noquote() << "[tunnel_provider] could not move the saved servers to the secret store";
-            if (stored.text)
-                out = parse(*stored.text);
-            out.olderCopyMoved = stored.olderCopyMoved;
-        }
+        if (stored.text)
+            out = parse(*stored.text);
+        out.olderCopyMoved = stored.olderCopyMoved;
         return out;
     });
 }
