@@ -1,12 +1,28 @@
 # Helpers shared by the project's folders.
 
-# tarvex_add_library(<name> SOURCES ... [DEPS ...])
+# Precompiled headers. These outside headers (Qt, QCoro, nlohmann-json) are
+# most of what a source of this project costs to compile: a library that has
+# several sources parses them once. Only outside headers belong here, so that
+# a change to the project's own headers never rebuilds a header set.
+set(TARVEX_PCH_CORE
+  <optional> <memory> <functional> <chrono> <vector> <string> <algorithm>
+  <QString> <QStringList> <QObject> <QPointer> <QTimer> <QFuture> <QPromise>
+  <QDateTime> <QUrl> <QList> <QHash> <QLoggingCategory>
+  <QCoroTask> <QCoroFuture> <QCoroTimer> <nlohmann/json.hpp>)
+set(TARVEX_PCH_NETWORK <QNetworkAccessManager> <QNetworkReply> <QNetworkRequest> <QCoroNetwork>)
+set(TARVEX_PCH_QUICK <QtQml/qqmlregistration.h> <QQmlEngine> <QAbstractListModel> <QGuiApplication> <QQuickItem>)
+
+# tarvex_add_library(<name> SOURCES ... [DEPS ...] [PCH header ...])
 # One static library per src/ folder; every folder links the core defaults.
+# PCH: the precompiled headers of a library with enough sources to gain.
 function(tarvex_add_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PCH" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  if(ARG_PCH)
+    target_precompile_headers(${name} PRIVATE ${ARG_PCH})
+  endif()
 endfunction()
 
 # tarvex_add_test(<name> SOURCES ... [LIBS ...] [FIXED_PORT] [TIMEOUT s])
@@ -20,8 +36,10 @@ function(tarvex_add_test name)
   cmake_parse_arguments(ARG "FIXED_PORT" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   qt_add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PRIVATE Qt6::Test tarvex_test_fakes ${ARG_LIBS})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE tarvex_test_base tarvex_test_fakes ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    QT_TESTCASE_BUILDDIR ${CMAKE_BINARY_DIR}/tests)
+  target_precompile_headers(${name} REUSE_FROM tarvex_test_pch)
   find_program(TARVEX_FLOCK flock)
   if(ARG_FIXED_PORT AND TARVEX_FLOCK)
     add_test(NAME ${name} COMMAND ${TARVEX_FLOCK} /tmp/tarvex-engine-fixed-port.lock $<TARGET_FILE:${name}>)
