@@ -303,7 +303,8 @@ private Q_SLOTS:
             const Answer list = call(nam, "GET", url, {}, {{"Authorization", bearer(*caller)}});
             QCOMPARE(list.status, 200);
             QStringList current;
-            for (const Json& s : list.json()["sessions"]) {
+            const Json body = list.json();
+            for (const Json& s : body["sessions"]) {
                 if (s.value("current", false))
                     current << QString::fromStdString(s["id"].get<std::string>());
             }

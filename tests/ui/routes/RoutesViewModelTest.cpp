@@ -231,14 +231,15 @@ private Q_SLOTS:
         QVERIFY(fx->login());
         QVERIFY(!fx->account->locations());
         fx->backend().setFault(QStringLiteral("/v1/locations"), standin::Fault::delay(300));
-        EngineStandin::script("TarvexTestConnection", {{"reply", R"({"latency_ms":20})"}});
+        EngineStandin::script("TarvexTestConnection", {{"delay_ms", 400}, {"reply", R"({"latency_ms":20})"}});
         EngineStandin::calls(nullptr, true);
         auto vm = locations();
         QSignalSpy pinging(vm.get(), &LocationsViewModel::pingingChanged);
         vm->refreshPings();
         vm->refreshPings();
         QVERIFY(!vm->pinging());
-        QTRY_VERIFY(vm->pinging());
+        QTRY_COMPARE(pinging.size(), 1);
+        QVERIFY(vm->pinging());
         vm->refreshPings();  // during the probes
         QTRY_VERIFY(!vm->pinging());
         QTRY_COMPARE(count("TarvexTestConnection"), 6);
