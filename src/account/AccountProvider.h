@@ -180,6 +180,15 @@ public:
     template<typename T>
     QCoro::Task<T> withAccessToken(std::function<QCoro::Task<T>(QString accessToken)> call);
 
+    // Whether the backend has let go of this client's session (after the
+    // user ended sessions or removed devices): its tokens are refreshed now,
+    // and true means the backend refused the refresh while that session is
+    // still the current one. False without a session, when the refresh
+    // succeeds, when the backend cannot be reached (nothing proves the
+    // session gone) and while the tunnel reconnects (a refusal then proves
+    // nothing either). The caller signs out.
+    QCoro::Task<bool> sessionRefused();
+
     // ---- account operations ----
     // Each answers its empty value (none, an empty list, false, the empty
     // report) without a session; every failure of the request propagates

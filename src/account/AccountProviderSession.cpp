@@ -39,6 +39,32 @@ QCoro::Task<QString> AccountProvider::accessTokenForCall()
     co_return token;
 }
 
+QCoro::Task<bool> AccountProvider::sessionRefused()
+{
+    if (!session_ || !service_)
+        co_return false;
+    Guard self(this);
+    const quint64 generation = sessionGeneration_;
+    bool refused = false;
+    try {
+        QCoro::Task<Session> refreshing = refreshSession();
+        co_await refreshing;
+        noteSuccess(self);
+    } catch (const AuthException&) {
+        refused = true;
+    } catch (...) {
+        // Not reachable now: the session may well be alive.
+    }
+    // A sign-out or a new sign-in meanwhile: the session asked about is no longer this client's.
+    if (!self || self->sessionGeneration_ != generation || !self->session_)
+        co_return false;
+    if (refused && !self->authRejectionIsGenuine())
+        co_return false;
+    if (refused)
+        qCInfo(lcAccount) << "[account] this client's session was ended on the backend";
+    co_return refused;
+}
+
 QCoro::Task<Session> AccountProvider::refreshSession()
 {
     if (!refreshInFlight_.running() && (!session_ || !service_))

@@ -10,6 +10,7 @@
 #include "platform/DeviceInfo.h"
 #include "routing/PolicyProvider.h"
 #include "routing/SplitTunnelProvider.h"
+#include "speedtest/SpeedTestHistory.h"
 #include "support/AnnouncementProvider.h"
 #include "support/SupportProvider.h"
 #include "support/UpdateProvider.h"
@@ -94,15 +95,16 @@ Root::Root(Paths paths, Options options, QObject* parent)
     AuthGate::setInstance(gate_);
     connect(lock_, &LockProvider::changed, gate_, &AuthGate::refresh);
     connect(account(), &AccountProvider::changed, gate_, &AuthGate::refresh);
-    // The bypass domains that came from an account leave the split-tunnel
-    // rules at its sign-out, whether or not the routing policy was made in
-    // this run (also when an earlier run ended signed out).
+    // What an account left on this device goes at its sign-out, whether or
+    // not the screens that use it were made in this run (also when an
+    // earlier run ended signed out): the bypass domains it brought into the
+    // split-tunnel rules and the speed-test results measured under it.
     connect(account(), &AccountProvider::changed, split_, [this] {
         if (!account_->hasSession())
-            split_->dropAccountDomains();
+            dropAccountLeftovers();
     });
     if (!account()->hasSession())
-        split_->dropAccountDomains();
+        dropAccountLeftovers();
     connect(gate_, &AuthGate::rebuiltWithSession, this, &Root::installErrorReporter);
     connect(gate_, &AuthGate::changed, this, &Root::onGateChanged);
     gate_->refresh();
@@ -184,6 +186,12 @@ UpdateProvider* Root::updates()
         followAccount(updates_);
     }
     return updates_;
+}
+
+void Root::dropAccountLeftovers()
+{
+    split_->dropAccountDomains();
+    SpeedTestHistory::forgetAccountResults(*prefs_);
 }
 
 void Root::installErrorReporter()

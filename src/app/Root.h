@@ -79,6 +79,8 @@ private:
     void applyLanguage();
     void onGateChanged();
     void installErrorReporter();
+    // What the account that signed out left on this device goes.
+    void dropAccountLeftovers();
     // Attaches the account to `provider` now and again whenever the account notifies.
     template<typename P>
     void followAccount(P* provider);

@@ -128,6 +128,7 @@ DeviceSession DeviceSession::fromJson(const Json& json)
     session.createdAt = time(json, "created_at");
     time(json, "expires_at");
     session.lastUsedAt = optTime(json, "last_used_at");
+    session.current = booleanOr(json, "current", false);
     return session;
 }
 

@@ -82,6 +82,8 @@ struct DeviceSession {
     QString userAgent;
     QDateTime createdAt;
     std::optional<QDateTime> lastUsedAt;
+    // The session of the client that asked (`current`; false when the backend does not say).
+    bool current = false;
 
     static DeviceSession fromJson(const Json& json);
 };

@@ -1,7 +1,8 @@
 #pragma once
-// The two asynchronous idioms of the client, written once: starting a task
-// without waiting for it, and sharing one run of an operation among the
-// callers that arrive while it is under way.
+// The asynchronous idioms of the client, written once: starting a task
+// without waiting for it, sharing one run of an operation among the callers
+// that arrive while it is under way, and letting only the newest of several
+// loads land.
 //
 // The compiler rule that every coroutine here and elsewhere follows
 // (GCC 12 with QCoro 0.8, measured): a capturing closure created inside a
@@ -123,6 +124,73 @@ private:
         return outcome;
     }
 
+    std::shared_ptr<Slot> slot_ = std::make_shared<Slot>();
+};
+
+// The newest of a screen's loads wins: each run() replaces the one still
+// pending, and the answer of a replaced load is dropped, however late or
+// early it comes. A load's failure reaches its caller only while that load
+// is the newest. The replaced load itself is not stopped; it runs to its end
+// and nobody hears of it.
+//
+//   LatestWins<Rows> loads_;   // a member of the screen
+//   QCoro::Task<Rows> reading = fetchRows();
+//   const std::optional<Rows> rows = co_await loads_.run(std::move(reading));
+//   if (!rows)
+//       co_return;   // replaced, or the screen is gone: `this` is not touched
+//
+// run() answers none (false for a load without a value) when a newer load
+// started meanwhile, after drop(), and when the helper was destroyed (its
+// owner with it), so a caller that gets an answer may use its owner.
+template<typename T>
+class LatestWins final {
+public:
+    using Outcome = std::conditional_t<std::is_void_v<T>, bool, std::optional<T>>;
+
+    LatestWins() = default;
+    ~LatestWins() { drop(); }
+    Q_DISABLE_COPY_MOVE(LatestWins)
+
+    QCoro::Task<Outcome> run(QCoro::Task<T> load)
+    {
+        // Tasks start at once: the slot is taken before the first wait, while `this` is sure to live.
+        std::shared_ptr<Slot> slot = slot_;
+        const quint64 mine = ++slot->serial;
+        slot->pending = true;
+        std::exception_ptr failure;
+        Outcome outcome{};
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await load;
+                outcome = true;
+            } else {
+                outcome = co_await load;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (slot->serial != mine)
+            co_return Outcome{};
+        slot->pending = false;
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return outcome;
+    }
+
+    // The newest load has not answered yet.
+    bool pending() const { return slot_->pending; }
+    // The pending load's answer is dropped too; the next run() is the newest.
+    void drop()
+    {
+        ++slot_->serial;
+        slot_->pending = false;
+    }
+
+private:
+    struct Slot {
+        quint64 serial = 0;
+        bool pending = false;
+    };
     std::shared_ptr<Slot> slot_ = std::make_shared<Slot>();
 };
 

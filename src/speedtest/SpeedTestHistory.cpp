@@ -3,7 +3,21 @@
 #include "platform/PreferenceStore.h"
 #include "speedtest/Log.h"
 
+#include <atomic>
+
 namespace tarvex {
+
+namespace {
+std::atomic<quint64> generationCounter{0};
+} // namespace
+
+quint64 SpeedTestHistory::generation() { return generationCounter.load(); }
+
+void SpeedTestHistory::forgetAccountResults(PreferenceStore& prefs)
+{
+    ++generationCounter;
+    prefs.remove(QString::fromLatin1(kPreferenceKey));
+}
 
 QList<SpeedTestResult> SpeedTestHistory::load() const
 {
@@ -26,10 +40,14 @@ QList<SpeedTestResult> SpeedTestHistory::load() const
 
 void SpeedTestHistory::clear() { prefs_.remove(QString::fromLatin1(kPreferenceKey)); }
 
-void SpeedTestHistory::add(const SpeedTestResult& result)
+void SpeedTestHistory::add(const SpeedTestResult& result, quint64 startedIn)
 {
     if (result.sample.error)
         return;
+    if (startedIn != generation()) {
+        qCInfo(lcSpeedTest) << "speed-test result of a signed-out account not stored";
+        return;
+    }
     QList<SpeedTestResult> list = load();
     list.prepend(result);
     if (list.size() > kLimit)

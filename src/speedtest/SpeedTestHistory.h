@@ -1,11 +1,13 @@
 #pragma once
 // The last ten successful speed-test results, newest first, kept in the
-// preference store as one JSON text.
+// preference store as one JSON text. They belong to the account that was
+// signed in when they were measured: they go with it at its sign-out.
 
 #include "core/Clock.h"
 #include "speedtest/SpeedTestResult.h"
 
 #include <QList>
+#include <QtGlobal>
 
 namespace tarvex {
 
@@ -25,8 +27,16 @@ public:
     QList<SpeedTestResult> load() const;
     void clear();
     // Puts a successful result in front and keeps the first ten; a failed
-    // result (one with an error) is never stored.
-    void add(const SpeedTestResult& result);
+    // result (one with an error) is never stored, and neither is one whose
+    // run began before the last forgetAccountResults() (`startedIn`: the
+    // generation() at the run's start).
+    void add(const SpeedTestResult& result, quint64 startedIn = generation());
+
+    // Moves on at every forgetAccountResults(); a run notes it when it starts.
+    static quint64 generation();
+    // At a sign-out: the history goes, and a run still under way keeps its
+    // result out of the next account's history.
+    static void forgetAccountResults(PreferenceStore& prefs);
 
 private:
     PreferenceStore& prefs_;

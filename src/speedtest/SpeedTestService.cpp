@@ -21,6 +21,7 @@ struct RunInputs {
     SpeedTestSettings settings;
     PreferenceStore* prefs;
     const Clock* clock;
+    quint64 generation;  // SpeedTestHistory::generation() at the start
 };
 
 QCoro::Task<void> execute(QPointer<SpeedTestProgressStream> stream, RunInputs in)
@@ -72,7 +73,7 @@ QCoro::Task<void> execute(QPointer<SpeedTestProgressStream> stream, RunInputs in
         if (in.onResult)
             in.onResult(*result);
         emitEvent(SpeedTestPhase::done, 0, 0);
-        SpeedTestHistory(*in.prefs, clock).add(*result);
+        SpeedTestHistory(*in.prefs, clock).add(*result, in.generation);
     } else {
         qCInfo(lcSpeedTest).noquote() << "speed test failed:" << failure;
         if (in.onResult)
@@ -97,7 +98,7 @@ SpeedTestProgressStream* SpeedTestService::run(QString socksListen, QString serv
 {
     auto* stream = new SpeedTestProgressStream();
     execute(stream, RunInputs{std::move(socksListen), std::move(serverLabel), std::move(serverAddress),
-                              std::move(onResult), settings_, &prefs_, &clock_});
+                              std::move(onResult), settings_, &prefs_, &clock_, SpeedTestHistory::generation()});
     return stream;
 }
 

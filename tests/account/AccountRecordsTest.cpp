@@ -225,6 +225,33 @@ private slots:
         QCOMPARE(info.invitedCount, 1);
     }
 
+    // The backend may say which session is the caller's; when it does not,
+    // no session is.
+    void sessionCurrentFlag_data()
+    {
+        QTest::addColumn<QString>("flag");  // the member as it stands in the object; empty: absent
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<bool>("current");
+        QTest::newRow("absent") << "" << int(Outcome::Parses) << false;
+        QTest::newRow("null") << R"("current":null)" << int(Outcome::Parses) << false;
+        QTest::newRow("true") << R"("current":true)" << int(Outcome::Parses) << true;
+        QTest::newRow("false") << R"("current":false)" << int(Outcome::Parses) << false;
+        QTest::newRow("a text") << R"("current":"yes")" << int(Outcome::TypeFails) << false;
+    }
+    void sessionCurrentFlag()
+    {
+        QFETCH(QString, flag);
+        QFETCH(int, outcome);
+        QFETCH(bool, current);
+        QString body = QStringLiteral(R"({"id":"s1","created_at":"2024-01-01T00:00:00Z","expires_at":"2024-02-01T00:00:00Z")");
+        if (!flag.isEmpty())
+            body += QLatin1Char(',') + flag;
+        body += QLatin1Char('}');
+        DeviceSession session;
+        QCOMPARE(int(outcomeOf([&] { session = DeviceSession::fromJson(json::parse(body)); })), outcome);
+        QCOMPARE(session.current, current);
+    }
+
     void promoRedemption_data()
     {
         QTest::addColumn<QString>("body");

@@ -10,6 +10,7 @@
 #include "lock/LockProvider.h"
 #include "routing/PolicyProvider.h"
 #include "routing/SplitTunnelProvider.h"
+#include "speedtest/SpeedTestHistory.h"
 #include "tunnel/TunnelProvider.h"
 #include "standins/BackendHarness.h"
 #include "support/SupportProvider.h"
@@ -152,6 +153,35 @@ private Q_SLOTS:
         const standin::Account* trial = backend->backend.state().accountByEmail(QStringLiteral("trial@tarvex.test"));
         QVERIFY(trial);
         QVERIFY(!QString::fromStdString(trial->policy.dump()).contains(aDomain));
+    }
+
+    // Account A's speed-test results (with its servers' host names) leave
+    // with A: at its sign-out, and at the start of a run that finds nobody
+    // signed in while results are still stored.
+    void signOutTakesTheSpeedTestHistoryAlong()
+    {
+        SpeedTestResult result;
+        result.timestamp = QDateTime::currentDateTime();
+        result.serverLabel = QStringLiteral("fra1.nodes.tarvex.test");
+        result.serverAddress = QStringLiteral("fra1.nodes.tarvex.test:443");
+        result.sample.downloadMbps = 48.5;
+        {
+            auto root = makeRoot();
+            QVERIFY(waitForPage(*root, AuthGate::Page::Login));
+            QVERIFY(signIn(*root));
+            QVERIFY(waitForPage(*root, AuthGate::Page::Main));
+            SpeedTestHistory history(root->preferences());
+            history.add(result);
+            QCOMPARE(history.load().size(), 1);
+            root->account()->logout();
+            QVERIFY(waitForPage(*root, AuthGate::Page::Login));
+            QVERIFY(history.load().isEmpty());
+            // Left behind all the same (written by an older version, say).
+            history.add(result);
+            QCOMPARE(history.load().size(), 1);
+        }
+        auto root = makeRoot();
+        QVERIFY(SpeedTestHistory(root->preferences()).load().isEmpty());
     }
 
     void lazyObjectsFollowTheAccount()

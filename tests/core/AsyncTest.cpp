@@ -8,11 +8,72 @@
 #include <QPromise>
 #include <QTest>
 
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
 namespace {
 template<typename T> T resultOf(QFuture<T> f)
 {
     f.waitForFinished();
     return f.result();
+}
+
+// A caller of LatestWins: what it heard of its load ("answer", "none",
+// "failure", or "wrong answer" when it got another load's value).
+template<typename T>
+QCoro::Task<void> awaitLatest(tarvex::LatestWins<T>& wins, QCoro::Task<T> load, int value, QString* heard)
+{
+    try {
+        QCoro::Task<typename tarvex::LatestWins<T>::Outcome> running = wins.run(std::move(load));
+        const auto outcome = co_await running;
+        if constexpr (std::is_void_v<T>)
+            *heard = outcome ? QStringLiteral("answer") : QStringLiteral("none");
+        else
+            *heard = !outcome ? QStringLiteral("none") : *outcome == value ? QStringLiteral("answer") : QStringLiteral("wrong answer");
+    } catch (const std::runtime_error&) {
+        *heard = QStringLiteral("failure");
+    }
+}
+
+// Starts `loads` loads in turn, each waiting for a gate of its own; then
+// drops or destroys the helper when asked; then opens the gates in `order`
+// (a gate in `failing` fails). Answers what each caller heard.
+template<typename T>
+QStringList playLatestWins(int loads, const QList<int>& order, const QList<int>& failing, const QString& between)
+{
+    auto wins = std::make_unique<tarvex::LatestWins<T>>();
+    std::vector<std::unique_ptr<QPromise<int>>> gates;
+    std::vector<QString> heard(std::size_t(loads), QStringLiteral("waiting"));
+    for (int i = 0; i < loads; ++i) {
+        gates.push_back(std::make_unique<QPromise<int>>());
+        gates.back()->start();
+        QCoro::Task<T> load = [](QFuture<int> gate) -> QCoro::Task<T> {
+            const int v = co_await gate;
+            if constexpr (!std::is_void_v<T>)
+                co_return v;
+        }(gates.back()->future());
+        awaitLatest<T>(*wins, std::move(load), i, &heard[std::size_t(i)]);
+    }
+    if (!wins->pending())
+        return {QStringLiteral("not pending after the loads started")};
+    if (between == QLatin1String("drop"))
+        wins->drop();
+    else if (between == QLatin1String("destroy"))
+        wins.reset();
+    for (int i : order) {
+        if (failing.contains(i))
+            gates[std::size_t(i)]->setException(std::make_exception_ptr(std::runtime_error("down")));
+        else
+            gates[std::size_t(i)]->addResult(i);
+        gates[std::size_t(i)]->finish();
+        // Each caller hears of its load as soon as it answers.
+        if (!QTest::qWaitFor([&] { return heard[std::size_t(i)] != QLatin1String("waiting"); }, 2000))
+            return {QStringLiteral("load ") + QString::number(i) + QStringLiteral(" never heard of")};
+    }
+    if (wins && wins->pending())
+        return {QStringLiteral("still pending after every load answered")};
+    return QStringList(heard.begin(), heard.end());
 }
 } // namespace
 
@@ -168,6 +229,43 @@ private Q_SLOTS:
         second.finish();
         QTRY_COMPARE(got.size(), 4);
         QCOMPARE(got.last(), 7);
+    }
+
+    // The newest load wins: a replaced load's answer (value or failure) is
+    // dropped whenever it comes, and so is every answer after drop() or the
+    // helper's end. Each row runs with loads that give a value and with
+    // loads that give none.
+    void latestWins_data()
+    {
+        QTest::addColumn<int>("loads");
+        QTest::addColumn<QList<int>>("order");    // the order in which the loads answer
+        QTest::addColumn<QList<int>>("failing");  // the loads that fail
+        QTest::addColumn<QString>("between");     // after the loads start: "", "drop" or "destroy"
+        QTest::addColumn<QStringList>("heard");   // what each load's caller heard
+        const QString none = QStringLiteral("none");
+        const QString answer = QStringLiteral("answer");
+        const QString failure = QStringLiteral("failure");
+        QTest::newRow("one load") << 1 << QList<int>{0} << QList<int>{} << "" << QStringList{answer};
+        QTest::newRow("the older answers first") << 2 << QList<int>{0, 1} << QList<int>{} << "" << QStringList{none, answer};
+        QTest::newRow("the older answers last") << 2 << QList<int>{1, 0} << QList<int>{} << "" << QStringList{none, answer};
+        QTest::newRow("three, the middle one last") << 3 << QList<int>{0, 2, 1} << QList<int>{} << ""
+                                                    << QStringList{none, none, answer};
+        QTest::newRow("the newest fails") << 2 << QList<int>{0, 1} << QList<int>{1} << "" << QStringList{none, failure};
+        QTest::newRow("a replaced one fails late") << 2 << QList<int>{1, 0} << QList<int>{0} << ""
+                                                   << QStringList{none, answer};
+        QTest::newRow("dropped") << 2 << QList<int>{1, 0} << QList<int>{} << "drop" << QStringList{none, none};
+        QTest::newRow("dropped, then failing") << 1 << QList<int>{0} << QList<int>{0} << "drop" << QStringList{none};
+        QTest::newRow("the helper is gone") << 2 << QList<int>{0, 1} << QList<int>{} << "destroy" << QStringList{none, none};
+    }
+    void latestWins()
+    {
+        QFETCH(int, loads);
+        QFETCH(QList<int>, order);
+        QFETCH(QList<int>, failing);
+        QFETCH(QString, between);
+        QFETCH(QStringList, heard);
+        QCOMPARE(playLatestWins<int>(loads, order, failing, between), heard);
+        QCOMPARE(playLatestWins<void>(loads, order, failing, between), heard);
     }
 
     // A limit never gives up before its time: a coarse timer may fire up to

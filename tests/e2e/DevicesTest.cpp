@@ -202,6 +202,33 @@ private Q_SLOTS:
         QVERIFY(leave(QStringLiteral("sessions-appbar-back")));
     }
 
+    // This client's own row wears "This device", its ending is warned of,
+    // and ending it goes straight to the sign-in screen.
+    void endingThisSessionSignsOutHere()
+    {
+        const standin::IssuedTokens tablet = backend().signIn(QString::fromLatin1(BackendHarness::kDemoEmail),
+                                                              QStringLiteral("Ann's tablet"));
+        QVERIFY(openFromAccountTab(QStringLiteral("account-sessions"), QStringLiteral("sessionsScreen")));
+        QVERIFY(AppHarness::waitUntil([&] { return rows(QStringLiteral("sessions")) == 2; }));
+        const int other = rowTitled(QStringLiteral("sessions"), QStringLiteral("Ann's tablet"));
+        QVERIFY(other >= 0);
+        const QString own = QStringLiteral("sessions-row-") + QString::number(1 - other);
+        QVERIFY(shown(own + QStringLiteral("-mark")));
+        QVERIFY(!shown(QStringLiteral("sessions-row-") + QString::number(other) + QStringLiteral("-mark")));
+        QCOMPARE(app->find(own)->property("markText").toString(), QStringLiteral("This device"));
+        TARVEX_VERIFY_ALL_NAMED(*app, "sessions, this device marked");
+        photograph(*app, QStringLiteral("sessions-this-device"));
+
+        QVERIFY(pressOn(*app, own + QStringLiteral("-remove")));
+        QVERIFY(dialogOpen(QStringLiteral("sessions-confirm")));
+        QCOMPARE(textOf(*app, QStringLiteral("sessions-confirm-body")),
+                 QStringLiteral("This is the session you are using now. Ending it signs you out on this device right away."));
+        photograph(*app, QStringLiteral("sessions-confirm-this-device"));
+        QVERIFY(pressOn(*app, QStringLiteral("sessions-confirm-confirm")));
+        QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("loginScreen")); }, 10000));
+        QVERIFY(backend().state().sessionById(tablet.sessionId));
+    }
+
     void sessionAddedByQr()
     {
         QVERIFY(openFromAccountTab(QStringLiteral("account-sessions"), QStringLiteral("sessionsScreen")));

@@ -212,6 +212,24 @@ private Q_SLOTS:
         QTRY_VERIFY(stream.isNull());
     }
 
+    // A run under way at a sign-out still hands its result to the screen,
+    // but the next account's history does not get it; a run started after
+    // the sign-out stores as usual.
+    void aRunOutlivingTheSignOutStoresNothing()
+    {
+        QList<SpeedTestResult> results;
+        QPointer<SpeedTestProgressStream> stream = directService().run(
+            QString(), QString(), QStringLiteral("x:1"), [&](const SpeedTestResult& r) { results.push_back(r); });
+        SpeedTestHistory::forgetAccountResults(*prefs);
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 10'000);
+        QVERIFY(!results.first().sample.error);
+        QVERIFY(history().isEmpty());
+
+        const Outcome next = runToEnd(directService(), QString());
+        QCOMPARE(next.results.size(), 1);
+        QCOMPARE(history(), next.results);
+    }
+
     void latencyEndpointClosingAfterHeader()
     {
         // No round trip: latency and jitter 0, and the run goes on.

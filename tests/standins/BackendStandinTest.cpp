@@ -290,6 +290,32 @@ private Q_SLOTS:
         QCOMPARE(expired.json()["error"].get<std::string>(), std::string("token_expired"));
     }
 
+    // The session list marks the caller's own session, and only that one;
+    // an ended session's tokens stop at once and its refresh is refused.
+    void sessionsMarkTheCallerAndEndAtOnce()
+    {
+        BackendHarness h;
+        const auto first = h.backend.signIn(BackendHarness::kDemoEmail, QStringLiteral("Laptop"));
+        const auto second = h.backend.signIn(BackendHarness::kDemoEmail, QStringLiteral("Tablet"));
+        QNetworkAccessManager nam;
+        const QString url = h.backend.apiBaseUrl() + "/v1/me/sessions";
+        for (const auto* caller : {&first, &second}) {
+            const Answer list = call(nam, "GET", url, {}, {{"Authorization", bearer(*caller)}});
+            QCOMPARE(list.status, 200);
+            QStringList current;
+            const Json body = list.json();
+            for (const Json& s : body["sessions"]) {
+                if (s.value("current", false))
+                    current << QString::fromStdString(s["id"].get<std::string>());
+            }
+            QCOMPARE(current, QStringList{caller->sessionId});
+        }
+        QCOMPARE(call(nam, "DELETE", url + "/" + second.sessionId, {}, {{"Authorization", bearer(first)}}).status, 204);
+        QCOMPARE(call(nam, "GET", url, {}, {{"Authorization", bearer(second)}}).status, 401);
+        const QString body = QStringLiteral(R"({"refresh_token":"%1"})").arg(second.refreshToken);
+        QCOMPARE(call(nam, "POST", h.backend.apiBaseUrl() + "/v1/auth/refresh", body.toUtf8()).status, 401);
+    }
+
     void qrLifecycle()
     {
         BackendHarness h;

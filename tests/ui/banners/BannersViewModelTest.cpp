@@ -128,7 +128,9 @@ private Q_SLOTS:
         QVERIFY(!vm.busy());
 
         const int configReads = rig.backend().hits("/v1/me/config");
-        QVERIFY(run(vm.redeem(QStringLiteral("WELCOME30"))).ok());
+        // Typed in lower case, drawn and sent in capitals.
+        QVERIFY(run(vm.redeem(QStringLiteral(" welcome30"))).ok());
+        QCOMPARE(rig.last("/v1/me/promo/redeem").json().value("code", std::string()), std::string("WELCOME30"));
         QCOMPARE(vm.errorText(), QString());
         QCOMPARE(closing.size(), 1);
         QCOMPARE(notices.size(), 1);

@@ -5,6 +5,7 @@
 // notice and a reload whatever the outcome, and the add-by-QR decisions.
 
 #include "account/SignInFixture.h"
+#include "tunnel/TunnelFixture.h"
 #include "l10n/L10n.h"
 #include "ui/Notices.h"
 #include "ui/screens/devices/DevicesViewModel.h"
@@ -244,6 +245,75 @@ private Q_SLOTS:
         QVERIFY(!fx->backend().state().sessionById(other.sessionId));
         QCOMPARE(vm.rowList().size(), 1);
         QCOMPARE(rowNamed(vm, QStringLiteral("Ann's tablet")), -1);
+    }
+
+    // This client's own session is marked and its ending is warned of; when
+    // an ending leaves this client's session refused by the backend (the
+    // flag sent or not), the client signs out at once through the normal
+    // sign-out: the tunnel's account servers go and the session is gone
+    // here before anything else is asked of the backend.
+    void endingThisClientsOwnSessionSignsOutAtOnce_data()
+    {
+        QTest::addColumn<bool>("endOwn");
+        QTest::addColumn<bool>("flagSent");
+        QTest::newRow("own session, marked") << true << true;
+        QTest::newRow("own session, the backend does not say") << true << false;
+        QTest::newRow("another session") << false << true;
+    }
+    void endingThisClientsOwnSessionSignsOutAtOnce()
+    {
+        QFETCH(bool, endOwn);
+        QFETCH(bool, flagSent);
+        const standin::IssuedTokens other = fx->backend().signIn(QString::fromLatin1(BackendHarness::kDemoEmail),
+                                                                 QStringLiteral("Ann's tablet"));
+        QString ownId;
+        standin::BackendState& state = fx->backend().state();
+        const QString accountId = demo().id;
+        for (const standin::SessionRecord& s : state.sessions) {
+            if (s.accountId == accountId && s.id != other.sessionId)
+                ownId = s.id;
+        }
+        QVERIFY(!ownId.isEmpty());
+        if (!flagSent) {
+            Json sessions = Json::array();
+            for (const standin::SessionRecord& s : state.sessions) {
+                if (s.accountId == accountId)
+                    sessions.push_back(Json{{"id", s.id.toStdString()}, {"device_label", s.deviceLabel.toStdString()},
+                                            {"created_at", state.iso(s.createdMs).toStdString()},
+                                            {"expires_at", state.iso(s.refreshExpiresMs).toStdString()}});
+            }
+            fx->backend().setFault(kSessionsRoute, standin::Fault::reply(200, QByteArray::fromStdString(
+                                                                                   Json{{"sessions", sessions}}.dump()))
+                                                      .onMethod("GET"));
+        }
+        TunnelFixture tunnelFx;
+        tunnelFx.wait(tunnelFx.tunnel->addConfig(localServer()));
+        QCOMPARE(tunnelFx.tunnel->configCount(), 1);
+
+        SessionsViewModel vm(fx->account.get(), fx->clock, tunnelFx.tunnel.get());
+        QTRY_VERIFY(loaded(vm));
+        QCOMPARE(vm.rowList().size(), 2);
+        const int own = vm.rowList().at(0).id == ownId ? 0 : 1;
+        QCOMPARE(vm.rowList().at(own).id, ownId);
+        QCOMPARE(vm.rowList().at(own).mark, flagSent ? en().sessionThisDevice() : QString());
+        QCOMPARE(vm.rowList().at(1 - own).mark, QString());
+
+        const int row = endOwn ? own : 1 - own;
+        vm.ask(row);
+        const bool warned = endOwn && flagSent;
+        QCOMPARE(vm.confirmBody(), warned ? en().sessionRevokeCurrentBody()
+                                          : en().sessionRevokeBody(vm.rowList().at(row).title));
+        QSignalSpy dropped(&vm, &AccountRecordsViewModel::dropped);
+        vm.confirm();
+        QVERIFY(dropped.wait());
+        QCOMPARE(dropped.first().at(0).toBool(), true);
+        QCOMPARE(fx->account->hasSession(), !endOwn);
+        QCOMPARE(tunnelFx.tunnel->configCount(), endOwn ? 0 : 1);
+        QVERIFY(!state.sessionById(endOwn ? ownId : other.sessionId));
+        if (!endOwn) {
+            QCOMPARE(vm.rowList().size(), 1);
+            QCOMPARE(vm.rowList().at(0).id, ownId);
+        }
     }
 
     void scannedTexts_data()

@@ -12,6 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <future>
+#include <memory>
+#include <mutex>
+
 using namespace tarvex;
 
 namespace {
@@ -22,6 +27,45 @@ QString numbered(int count, const char* ending = "\n")
         out += QStringLiteral("line ") + QString::number(i) + QLatin1String(ending);
     return out;
 }
+// A log file in memory whose first read takes its text at once and then
+// waits until the test lets it answer: a read held up on a busy disk.
+struct SlowDisk {
+    std::mutex mutex;
+    QString content = QStringLiteral("old");
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::atomic<int> calls{0};
+    std::atomic<int> finished{0};
+
+    LogViewModel::FileAccess access(const std::shared_ptr<SlowDisk>& self)
+    {
+        return {[self](const QString&) {
+                    QString text;
+                    {
+                        std::lock_guard lock(self->mutex);
+                        text = self->content;
+                    }
+                    if (self->calls++ == 0)
+                        self->gate.wait();
+                    ++self->finished;
+                    return logs::LogTail{true, text, std::nullopt};
+                },
+                [self](const QString&) {
+                    ++self->calls;
+                    {
+                        std::lock_guard lock(self->mutex);
+                        self->content.clear();
+                    }
+                    ++self->finished;
+                    return true;
+                }};
+    }
+    void write(const QString& line)
+    {
+        std::lock_guard lock(mutex);
+        content = content.isEmpty() ? line : content + QLatin1Char('\n') + line;
+    }
+};
 } // namespace
 
 class LogViewerTest : public QObject {
@@ -111,6 +155,53 @@ private Q_SLOTS:
         QCOMPARE(notices.size(), 2);
         QCOMPARE(notices[1][0].toString(), QStringLiteral("Logs cleared"));
         QCOMPARE(vm.emptyText(), QStringLiteral("No log file found at:\n") + path);
+    }
+
+    // The newest request decides what shows: the first read (made when the
+    // screen opens) is held up, and what the user does meanwhile wins over
+    // its late answer.
+    void theNewestRequestWins_data()
+    {
+        QTest::addColumn<QStringList>("steps");  // "clear", "refresh", or "write" (the engine logs a line)
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("clearNotices");
+        QTest::newRow("Clear") << QStringList{"clear"} << "" << 1;
+        QTest::newRow("a refresh") << QStringList{"write", "refresh"} << "old\nnew" << 0;
+        QTest::newRow("Clear, then a refresh") << QStringList{"clear", "refresh"} << "" << 1;
+    }
+    void theNewestRequestWins()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, shown);
+        QFETCH(int, clearNotices);
+        auto disk = std::make_shared<SlowDisk>();
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        LogViewModel vm(dir.filePath(QStringLiteral("tarvex.log")), 1000, disk->access(disk));
+        QTRY_COMPARE(disk->calls.load(), 1);
+        int requests = 1;
+        for (const QString& step : steps) {
+            if (step == QLatin1String("write")) {
+                disk->write(QStringLiteral("new"));
+                continue;
+            }
+            ++requests;
+            if (step == QLatin1String("clear"))
+                vm.clear();
+            else
+                vm.refresh();
+        }
+        // Whatever could land before the first read answers has landed.
+        QTest::qWait(100);
+        disk->release.set_value();
+        QTRY_COMPARE(disk->finished.load(), requests);
+        // The first read's answer has arrived too.
+        QTest::qWait(100);
+        QTRY_VERIFY(!vm.loading());
+        QCOMPARE(vm.text(), shown);
+        int cleared = 0;
+        for (const QList<QVariant>& n : notices)
+            cleared += n[0].toString() == QLatin1String("Logs cleared");
+        QCOMPARE(cleared, clearNotices);
     }
 
     void unreadableFileShowsTheError()

@@ -222,6 +222,34 @@ private Q_SLOTS:
                  qPrintable(QStringList(probed.values()).join(' ')));
     }
 
+    // Presses while the catalogue is still loading join one pass: every
+    // server is probed once and the spinner turns on and off once.
+    void pressesWhileTheCatalogueLoadsShareOnePass()
+    {
+        // A sign-out drops the cached catalogue; the next one comes slowly.
+        fx->account->logout();
+        QVERIFY(fx->login());
+        QVERIFY(!fx->account->locations());
+        fx->backend().setFault(QStringLiteral("/v1/locations"), standin::Fault::delay(300));
+        EngineStandin::script("TarvexTestConnection", {{"delay_ms", 400}, {"reply", R"({"latency_ms":20})"}});
+        EngineStandin::calls(nullptr, true);
+        auto vm = locations();
+        QSignalSpy pinging(vm.get(), &LocationsViewModel::pingingChanged);
+        vm->refreshPings();
+        vm->refreshPings();
+        QVERIFY(!vm->pinging());
+        QTRY_COMPARE(pinging.size(), 1);
+        QVERIFY(vm->pinging());
+        vm->refreshPings();  // during the probes
+        QTRY_VERIFY(!vm->pinging());
+        QTRY_COMPARE(count("TarvexTestConnection"), 6);
+        // Nothing else was started behind it.
+        QTest::qWait(300);
+        QCOMPARE(count("TarvexTestConnection"), 6);
+        QCOMPARE(pinging.size(), 2);
+        QCOMPARE(vm->rowsModel().pings().size(), 6);
+    }
+
     void categorySwitchReachesTheEngine()
     {
         PolicyProvider policy(tunnelFx->prefs, 1h);

@@ -173,6 +173,25 @@ private Q_SLOTS:
         QCOMPARE(promoErrorKey(QStringLiteral("not_authenticated")), QStringLiteral("promoErrorGeneric"));
     }
 
+    // The code sent is the one the field draws in capitals.
+    void promoCodeAsDrawn_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("lower case, blanks around") << " welcome30 " << "WELCOME30";
+        QTest::newRow("mixed, with a dash") << "Winter-2024" << "WINTER-2024";
+        QTest::newRow("tab and line break") << "\tused-2025\n" << "USED-2025";
+        QTest::newRow("Cyrillic") << QString::fromUtf8("промо7") << QString::fromUtf8("ПРОМО7");
+        // One character for one, as the field draws it.
+        QTest::newRow("sharp s") << QString::fromUtf8("straße") << QString::fromUtf8("STRAßE");
+        QTest::newRow("blanks") << "   " << "";
+    }
+    void promoCodeAsDrawn()
+    {
+        QFETCH(QString, typed);
+        QTEST(promoCodeToSend(typed), "sent");
+    }
+
     void loadFailures()
     {
         auto key = [](auto e) { return loadFailureKey(std::make_exception_ptr(e)); };

@@ -196,7 +196,8 @@ private Q_SLOTS:
         const int paymentReads = rig.backend().hits(kPayments);
 
         QVERIFY(run(s.vm.redeem(QStringLiteral("  welcome30 "))).ok());
-        QCOMPARE(rig.last("/v1/me/promo/redeem").json().value("code", std::string()), std::string("welcome30"));
+        // Sent as the field draws it.
+        QCOMPARE(rig.last("/v1/me/promo/redeem").json().value("code", std::string()), std::string("WELCOME30"));
         QCOMPARE(redeemed.size(), 1);
         QCOMPARE(rig.backend().hits(kPayments), paymentReads + 1);
         // The reload kept the cards on screen and the success text.

@@ -10,6 +10,7 @@
 #include "tunnel/TunnelProvider.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
+#include "ui/SignOut.h"
 #include "ui/screens/account/AccountFormat.h"
 #include "ui/screens/routes/RoutesSupport.h"
 
@@ -22,7 +23,6 @@ namespace tarvex {
 
 namespace {
 
-constexpr std::chrono::milliseconds kDisconnectLimit{6'000};
 constexpr int kSyncedNoticeMs = 2'000;
 constexpr int kSyncFailedNoticeMs = 3'000;
 
@@ -38,32 +38,12 @@ void notice(const QString& text, int durationMs = Notices::kDefaultDurationMs)
         n->show(text, durationMs);
 }
 
-// The task's end as a future, so that it can be awaited with a limit; a
-// failure of the task is swallowed (logged).
-QFuture<void> endOf(QCoro::Task<void> task, const char* what)
-{
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> future = promise->future();
-    [](QCoro::Task<void> t, std::shared_ptr<QPromise<void>> p, const char* what) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
-        } catch (const std::exception& e) {
-            qCInfo(lcAccount).noquote() << "[account] sign-out:" << what << "failed:" << e.what();
-        } catch (...) {
-            qCInfo(lcAccount).noquote() << "[account] sign-out:" << what << "failed";
-        }
-        p->finish();
-    }(std::move(task), promise, what);
-    return future;
-}
-
 } // namespace
 
 AccountViewModel::AccountViewModel(QObject* parent)
     : AccountViewModel(Providers{SingletonSlot<AccountProvider>::get(), SingletonSlot<SupportProvider>::get(),
                                  SingletonSlot<LockProvider>::get(), SingletonSlot<TunnelProvider>::get()},
-                       writeClipboard, kDisconnectLimit, parent)
+                       writeClipboard, kSignOutDisconnectLimit, parent)
 {
 }
 
@@ -195,21 +175,8 @@ QCoro::Task<void> AccountViewModel::runSignOut()
     QPointer<AccountProvider> account = account_;
     signingOut_ = true;
     Q_EMIT changed();
-    if (QPointer<TunnelProvider> tunnel = tunnel_) {
-        // A stop that outlives the limit goes on by itself.
-        QFuture<void> stopping = endOf(tunnel->disconnect(), "disconnect");
-        QCoro::Task<bool> waiting = awaitWithin(stopping, disconnectLimit_);
-        co_await waiting;
-        if (tunnel) {
-            QFuture<void> resetting = endOf(tunnel->resetAccountState(), "tunnel account reset");
-            QCoro::Task<bool> waitingReset = awaitWithin(resetting, disconnectLimit_);
-            co_await waitingReset;
-        }
-    }
-    // Forgetting the session locally cannot fail; the backend is told
-    // afterwards without being waited for.
-    if (account)
-        account->logout();
+    QCoro::Task<void> signingOut = signOutHere(account, tunnel_, disconnectLimit_);
+    co_await signingOut;
     if (!self)
         co_return;
     Q_EMIT signedOut();

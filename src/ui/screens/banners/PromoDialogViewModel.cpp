@@ -5,6 +5,7 @@
 #include "l10n/L10n.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
+#include "ui/screens/subscription/BillingRules.h"
 #include "ui/screens/subscription/PromoRedeem.h"
 
 #include <QLoggingCategory>
@@ -39,7 +40,7 @@ void PromoDialogViewModel::apply(const QString& code) { detach(redeem(code), lcP
 
 QCoro::Task<void> PromoDialogViewModel::redeem(QString code)
 {
-    const QString trimmed = code.trimmed();
+    const QString trimmed = billing::promoCodeToSend(code);
     if (trimmed.isEmpty() || busy_)
         co_return;
     QPointer<PromoDialogViewModel> self(this);

@@ -5,7 +5,9 @@
 #include "core/Async.h"
 #include "core/Clock.h"
 #include "l10n/L10n.h"
+#include "tunnel/TunnelProvider.h"
 #include "ui/Notices.h"
+#include "ui/SignOut.h"
 #include "ui/LoadFailure.h"
 #include "ui/screens/devices/DevicesRules.h"
 
@@ -21,8 +23,9 @@ const AppLocalizations* messages()
 
 } // namespace
 
-AccountRecordsViewModel::AccountRecordsViewModel(AccountProvider* account, const Clock& clock, QObject* parent)
-    : QObject(parent), account_(account), clock_(clock)
+AccountRecordsViewModel::AccountRecordsViewModel(AccountProvider* account, TunnelProvider* tunnel,
+                                                 const Clock& clock, QObject* parent)
+    : QObject(parent), account_(account), tunnel_(tunnel), clock_(clock)
 {
     if (auto* l10n = L10n::instance())
         connect(l10n, &L10n::changed, this, [this] {
@@ -31,7 +34,7 @@ AccountRecordsViewModel::AccountRecordsViewModel(AccountProvider* account, const
             if (const AppLocalizations* m = messages(); m && !askedId_.isEmpty()) {
                 for (const DeviceRow& r : rows_.rows()) {
                     if (r.id == askedId_)
-                        confirmBody_ = confirmText(r.title, *m);
+                        confirmBody_ = confirmText(r, *m);
                 }
             }
             Q_EMIT changed();
@@ -92,7 +95,7 @@ void AccountRecordsViewModel::ask(int row)
         return;
     const DeviceRow& r = rows_.rows().at(row);
     askedId_ = r.id;
-    confirmBody_ = confirmText(r.title, *m);
+    confirmBody_ = confirmText(r, *m);
     Q_EMIT changed();
     Q_EMIT confirmationRequested();
 }
@@ -124,6 +127,20 @@ QCoro::Task<void> AccountRecordsViewModel::drop(QString id)
         co_return;
     if (const AppLocalizations* m = messages())
         Notices::instance()->show(self->outcomeText(removed, *m));
+    // Whatever the answer, this client's own session may be what went.
+    if (account) {
+        QCoro::Task<bool> asking = account->sessionRefused();
+        if (co_await asking) {
+            QPointer<TunnelProvider> tunnel = self ? self->tunnel_ : QPointer<TunnelProvider>();
+            QCoro::Task<void> signingOut = signOutHere(account, tunnel);
+            co_await signingOut;
+            if (self)
+                Q_EMIT self->dropped(removed);
+            co_return;
+        }
+    }
+    if (!self)
+        co_return;
     // The list as the backend now has it, whatever the answer was.
     co_await self->load();
     if (self)

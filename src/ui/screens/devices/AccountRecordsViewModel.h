@@ -3,7 +3,10 @@
 // account's records (a reload replaces it; an earlier load that answers later
 // is ignored), a failed load shown as a failure with Retry and never as an
 // empty list, and the removal of one record: asked first, then the backend
-// call, its outcome notice, and a reload whatever the outcome.
+// call, its outcome notice, and a reload whatever the outcome. A removal
+// can end this client's own session (its session, or its device): when the
+// backend no longer takes it afterwards, the client signs out at once
+// through the normal sign-out instead of reloading.
 
 #include "ui/screens/devices/DeviceRowsModel.h"
 
@@ -19,6 +22,7 @@ namespace tarvex {
 class AccountProvider;
 class AppLocalizations;
 class Clock;
+class TunnelProvider;
 
 class AccountRecordsViewModel : public QObject {
     Q_OBJECT
@@ -57,11 +61,12 @@ Q_SIGNALS:
     void changed();
     // The confirmation dialog is to open.
     void confirmationRequested();
-    // A removal ended: its notice is shown and its reload has finished.
+    // A removal ended: its notice is shown and its reload (or the sign-out) has finished.
     void dropped(bool removed);
 
 protected:
-    AccountRecordsViewModel(AccountProvider* account, const Clock& clock, QObject* parent);
+    // `tunnel` is stopped and emptied by a sign-out; may be null.
+    AccountRecordsViewModel(AccountProvider* account, TunnelProvider* tunnel, const Clock& clock, QObject* parent);
 
     // Reads the list; the function returned keeps it (called only while
     // this load is the latest). Failures propagate.
@@ -71,8 +76,8 @@ protected:
     // Forgets the records of the last load (it failed).
     virtual void forget() = 0;
     virtual QList<DeviceRow> buildRows(const AppLocalizations& m, qint64 nowMs) const = 0;
-    // The confirmation's text about the record shown as `title`.
-    virtual QString confirmText(const QString& title, const AppLocalizations& m) const = 0;
+    // The confirmation's text about the record of `row`.
+    virtual QString confirmText(const DeviceRow& row, const AppLocalizations& m) const = 0;
     virtual QString outcomeText(bool removed, const AppLocalizations& m) const = 0;
     // The rows again, in the interface language (after a load, a language change).
     void rebuild();
@@ -80,6 +85,7 @@ protected:
     QPointer<AccountProvider> account_;
 
 private:
+    QPointer<TunnelProvider> tunnel_;
     const Clock& clock_;
     DeviceRowsModel rows_;
     quint64 loads_ = 0;

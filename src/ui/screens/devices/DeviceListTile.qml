@@ -3,15 +3,17 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tarvex
 
-// One device or session as a card: its icon, its name, an optional line
-// cut with an ellipsis, a muted line of when it was last seen, and the
-// button that removes it (`<objectName>-remove`).
+// One device or session as a card: its icon, its name with an optional
+// pill beside it (`<objectName>-mark`, "This device"), an optional line cut
+// with an ellipsis, a muted line of when it was last seen, and the button
+// that removes it (`<objectName>-remove`).
 Rectangle {
     id: tile
     property string iconName
     property string heading
     property string detailText
     property string metaText
+    property string markText
     property string actionIcon
     property string actionTip
     signal actionClicked()
@@ -32,14 +34,40 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Label {
-                objectName: tile.objectName + "-title"
+            RowLayout {
                 Layout.fillWidth: true
-                text: tile.heading
-                font.weight: Font.DemiBold
-                elide: Text.ElideRight
-                horizontalAlignment: Text.AlignLeft
-                color: AppTheme.onSurface
+                spacing: 8
+                Label {
+                    objectName: tile.objectName + "-title"
+                    Layout.fillWidth: tile.markText.length === 0
+                    Layout.maximumWidth: implicitWidth
+                    Layout.minimumWidth: 0
+                    text: tile.heading
+                    font.weight: Font.DemiBold
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
+                    color: AppTheme.onSurface
+                }
+                Rectangle {
+                    objectName: tile.objectName + "-mark"
+                    visible: tile.markText.length > 0
+                    implicitWidth: markLabel.implicitWidth + 16
+                    implicitHeight: markLabel.implicitHeight + 4
+                    radius: height / 2
+                    color: AppTheme.primaryContainer
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: tile.markText
+                    Label {
+                        id: markLabel
+                        anchors.centerIn: parent
+                        text: tile.markText
+                        font.pixelSize: 11
+                        font.weight: Font.DemiBold
+                        color: AppTheme.onPrimaryContainer
+                        Accessible.ignored: true
+                    }
+                }
+                Item { Layout.fillWidth: tile.markText.length > 0 }
             }
             Label {
                 objectName: tile.objectName + "-detail"
@@ -68,7 +96,7 @@ Rectangle {
             iconColor: AppTheme.error
             tip: tile.actionTip
             // Which row the button is about, for a screen reader.
-            Accessible.name: tile.actionTip + ": " + tile.heading
+            Accessible.name: tile.actionTip + ": " + tile.heading + (tile.markText.length > 0 ? " (" + tile.markText + ")" : "")
             onClicked: tile.actionClicked()
         }
     }

@@ -13,13 +13,14 @@ QVariant DeviceRowsModel::data(const QModelIndex& index, int role) const
     case DetailRole: return row.detail;
     case MetaRole: return row.meta;
     case IconRole: return row.icon;
+    case MarkRole: return row.mark;
     default: return {};
     }
 }
 
 QHash<int, QByteArray> DeviceRowsModel::roleNames() const
 {
-    return {{IdRole, "itemId"}, {TitleRole, "title"}, {DetailRole, "detail"}, {MetaRole, "meta"}, {IconRole, "icon"}};
+    return {{IdRole, "itemId"}, {TitleRole, "title"}, {DetailRole, "detail"}, {MetaRole, "meta"}, {IconRole, "icon"}, {MarkRole, "mark"}};
 }
 
 } // namespace tarvex

@@ -16,13 +16,14 @@ struct DeviceRow {
     QString detail;  // one more line (a session's user agent); may be empty
     QString meta;    // the muted line: when it was last seen or used
     QString icon;    // icon-font ligature
+    QString mark{};  // the pill beside the title ("This device"); empty for none
     bool operator==(const DeviceRow&) const = default;
 };
 
 class DeviceRowsModel final : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { IdRole = Qt::UserRole + 1, TitleRole, DetailRole, MetaRole, IconRole };
+    enum Role { IdRole = Qt::UserRole + 1, TitleRole, DetailRole, MetaRole, IconRole, MarkRole };
 
     explicit DeviceRowsModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
 

@@ -2,6 +2,7 @@
 
 #include "account/AccountProvider.h"
 #include "core/Clock.h"
+#include "tunnel/TunnelProvider.h"
 #include "l10n/AppLocalizations.h"
 #include "ui/FormatRelativeTime.h"
 #include "ui/QmlTypes.h"
@@ -10,12 +11,13 @@
 namespace tarvex {
 
 DevicesViewModel::DevicesViewModel(QObject* parent)
-    : DevicesViewModel(SingletonSlot<AccountProvider>::get(), SystemClock::instance(), parent)
+    : DevicesViewModel(SingletonSlot<AccountProvider>::get(), SystemClock::instance(), SingletonSlot<TunnelProvider>::get(),
+          parent)
 {
 }
 
-DevicesViewModel::DevicesViewModel(AccountProvider* account, const Clock& clock, QObject* parent)
-    : AccountRecordsViewModel(account, clock, parent)
+DevicesViewModel::DevicesViewModel(AccountProvider* account, const Clock& clock, TunnelProvider* tunnel, QObject* parent)
+    : AccountRecordsViewModel(account, tunnel, clock, parent)
 {
     reload();
 }
@@ -40,9 +42,9 @@ QList<DeviceRow> DevicesViewModel::buildRows(const AppLocalizations& m, qint64 n
     return rows;
 }
 
-QString DevicesViewModel::confirmText(const QString& title, const AppLocalizations& m) const
+QString DevicesViewModel::confirmText(const DeviceRow& row, const AppLocalizations& m) const
 {
-    return m.deviceRevokeBody(title);
+    return m.deviceRevokeBody(row.title);
 }
 
 QString DevicesViewModel::outcomeText(bool removed, const AppLocalizations& m) const

@@ -13,15 +13,17 @@ class DevicesViewModel : public AccountRecordsViewModel {
 
 public:
     explicit DevicesViewModel(QObject* parent = nullptr);
-    // For tests: the account state and the clock of the relative times.
-    DevicesViewModel(AccountProvider* account, const Clock& clock, QObject* parent = nullptr);
+    // For tests: the account state, the clock of the relative times, and the
+    // tunnel that a sign-out stops and empties (may be null).
+    DevicesViewModel(AccountProvider* account, const Clock& clock, TunnelProvider* tunnel = nullptr,
+          QObject* parent = nullptr);
 
 protected:
     QCoro::Task<std::function<void()>> fetch(AccountProvider& account) override;
     QCoro::Task<bool> remove(AccountProvider& account, QString id) override;
     void forget() override { devices_.clear(); }
     QList<DeviceRow> buildRows(const AppLocalizations& m, qint64 nowMs) const override;
-    QString confirmText(const QString& title, const AppLocalizations& m) const override;
+    QString confirmText(const DeviceRow& row, const AppLocalizations& m) const override;
     QString outcomeText(bool removed, const AppLocalizations& m) const override;
 
 private:

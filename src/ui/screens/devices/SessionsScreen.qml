@@ -75,12 +75,14 @@ Page {
                     required property string detail
                     required property string meta
                     required property string icon
+                    required property string mark
                     objectName: "sessions-row-" + index
                     width: column.width
                     iconName: icon
                     heading: title
                     detailText: detail
                     metaText: meta
+                    markText: mark
                     actionIcon: "logout"
                     actionTip: L10n.tr.sessionRevokeConfirm
                     onActionClicked: vm.ask(index)

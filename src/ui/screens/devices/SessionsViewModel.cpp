@@ -2,6 +2,7 @@
 
 #include "account/AccountProvider.h"
 #include "core/Clock.h"
+#include "tunnel/TunnelProvider.h"
 #include "l10n/L10n.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
@@ -11,12 +12,13 @@
 namespace tarvex {
 
 SessionsViewModel::SessionsViewModel(QObject* parent)
-    : SessionsViewModel(SingletonSlot<AccountProvider>::get(), SystemClock::instance(), parent)
+    : SessionsViewModel(SingletonSlot<AccountProvider>::get(), SystemClock::instance(), SingletonSlot<TunnelProvider>::get(),
+          parent)
 {
 }
 
-SessionsViewModel::SessionsViewModel(AccountProvider* account, const Clock& clock, QObject* parent)
-    : AccountRecordsViewModel(account, clock, parent)
+SessionsViewModel::SessionsViewModel(AccountProvider* account, const Clock& clock, TunnelProvider* tunnel, QObject* parent)
+    : AccountRecordsViewModel(account, tunnel, clock, parent)
 {
     reload();
 }
@@ -55,14 +57,19 @@ QList<DeviceRow> SessionsViewModel::buildRows(const AppLocalizations& m, qint64 
     for (const DeviceSession& s : sessions_) {
         rows.push_back({s.id, devices::sessionName(s.deviceLabel, m), s.userAgent,
                         devices::sessionMeta(s.ipAddress, s.createdAt, s.lastUsedAt, nowMs, m),
-                        devices::platformIcon(s.userAgent)});
+                        devices::platformIcon(s.userAgent), s.current ? m.sessionThisDevice() : QString()});
     }
     return rows;
 }
 
-QString SessionsViewModel::confirmText(const QString& title, const AppLocalizations& m) const
+QString SessionsViewModel::confirmText(const DeviceRow& row, const AppLocalizations& m) const
 {
-    return m.sessionRevokeBody(title);
+    // Ending this client's own session signs it out here: say so first.
+    for (const DeviceSession& s : sessions_) {
+        if (s.id == row.id && s.current)
+            return m.sessionRevokeCurrentBody();
+    }
+    return m.sessionRevokeBody(row.title);
 }
 
 QString SessionsViewModel::outcomeText(bool removed, const AppLocalizations& m) const

@@ -18,8 +18,10 @@ class SessionsViewModel : public AccountRecordsViewModel {
 
 public:
     explicit SessionsViewModel(QObject* parent = nullptr);
-    // For tests: the account state and the clock of the relative times.
-    SessionsViewModel(AccountProvider* account, const Clock& clock, QObject* parent = nullptr);
+    // For tests: the account state, the clock of the relative times, and the
+    // tunnel that a sign-out stops and empties (may be null).
+    SessionsViewModel(AccountProvider* account, const Clock& clock, TunnelProvider* tunnel = nullptr,
+          QObject* parent = nullptr);
 
     // The scanner's text.
     Q_INVOKABLE void scanned(const QString& text);
@@ -35,7 +37,7 @@ protected:
     QCoro::Task<bool> remove(AccountProvider& account, QString id) override;
     void forget() override { sessions_.clear(); }
     QList<DeviceRow> buildRows(const AppLocalizations& m, qint64 nowMs) const override;
-    QString confirmText(const QString& title, const AppLocalizations& m) const override;
+    QString confirmText(const DeviceRow& row, const AppLocalizations& m) const override;
     QString outcomeText(bool removed, const AppLocalizations& m) const override;
 
 private:

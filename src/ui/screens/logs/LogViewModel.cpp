@@ -24,12 +24,39 @@ std::optional<QString> engineLogFile()
     SupportProvider* support = SingletonSlot<SupportProvider>::get();
     return support ? support->engineLog() : std::nullopt;
 }
+
+// A read that throws shows its failure like any read error; a wipe that throws failed.
+logs::LogTail readSafely(const std::function<logs::LogTail(const QString&)>& read, const QString& path)
+{
+    try {
+        return read(path);
+    } catch (const std::exception& e) {
+        return {true, QString(), QString::fromUtf8(e.what())};
+    } catch (...) {
+        return {true, QString(), QStringLiteral("unknown failure")};
+    }
+}
+bool wipeSafely(const std::function<bool(const QString&)>& wipe, const QString& path)
+{
+    try {
+        return wipe(path);
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
-LogViewModel::LogViewModel(QObject* parent) : LogViewModel(engineLogFile(), 1000, parent) {}
+LogViewModel::FileAccess LogViewModel::FileAccess::onDisk()
+{
+    return {[](const QString& path) { return logs::readLogTail(path); },
+            [](const QString& path) { return logs::clearLog(path); }};
+}
 
-LogViewModel::LogViewModel(std::optional<QString> path, int noticeMs, QObject* parent)
-    : QObject(parent), path_(std::move(path)), noticeMs_(noticeMs)
+LogViewModel::LogViewModel(QObject* parent) : LogViewModel(engineLogFile(), 1000, FileAccess::onDisk(), parent) {}
+
+LogViewModel::LogViewModel(std::optional<QString> path, int noticeMs, FileAccess files, QObject* parent)
+    : QObject(parent), path_(std::move(path)), noticeMs_(noticeMs), files_(std::move(files))
 {
     refresh();
 }
@@ -41,29 +68,39 @@ QString LogViewModel::emptyText() const
     return logs::noLogText(path_.value_or(QStringLiteral("\\tarvex\\tarvex.log")));
 }
 
+void LogViewModel::land(const Shown& shown)
+{
+    if (shown)
+        text_ = *shown;
+    loading_ = false;
+    Q_EMIT changed();
+}
+
 void LogViewModel::refresh() { detach(load(), lcLogScreen, "log load"); }
 
 QCoro::Task<void> LogViewModel::load()
 {
-    QPointer<LogViewModel> self(this);
     loading_ = true;
     Q_EMIT changed();
-    std::optional<logs::LogTail> tail;
+    std::optional<QFuture<logs::LogTail>> read;
     if (path_) {
         const QString path = *path_;
-        QFuture<logs::LogTail> read = runOnWorker([path] { return logs::readLogTail(path); });
-        tail = co_await read;
+        read = disk_.run([path, readTail = files_.read] { return readSafely(readTail, path); });
     }
-    if (!self)
-        co_return;
-    if (!tail || !tail->exists)
-        text_.clear();
-    else if (tail->error)
-        text_ = QStringLiteral("Error reading logs: ") + *tail->error;
-    else
-        text_ = tail->text;
-    loading_ = false;
-    Q_EMIT changed();
+    QCoro::Task<Shown> reading = [](std::optional<QFuture<logs::LogTail>> pending) -> QCoro::Task<Shown> {
+        if (!pending)
+            co_return QString();
+        const logs::LogTail tail = co_await *pending;
+        if (!tail.exists)
+            co_return QString();
+        if (tail.error)
+            co_return QStringLiteral("Error reading logs: ") + *tail.error;
+        co_return tail.text;
+    }(std::move(read));
+    const std::optional<Shown> shown = co_await requests_.run(std::move(reading));
+    // None: a newer request came, or the screen is gone.
+    if (shown)
+        land(*shown);
 }
 
 void LogViewModel::copy()
@@ -79,17 +116,24 @@ void LogViewModel::clear() { detach(clearLogs(), lcLogScreen, "log clear"); }
 
 QCoro::Task<void> LogViewModel::clearLogs()
 {
-    QPointer<LogViewModel> self(this);
     if (!path_)
         co_return;
+    QPointer<LogViewModel> self(this);
     const QString path = *path_;
-    QFuture<bool> wipe = runOnWorker([path] { return logs::clearLog(path); });
-    const bool ok = co_await wipe;
-    if (!self || !ok)
+    QFuture<bool> wipe = disk_.run([path, wipeFile = files_.wipe] { return wipeSafely(wipeFile, path); });
+    QCoro::Task<Shown> wiping = [](QFuture<bool> pending) -> QCoro::Task<Shown> {
+        const bool ok = co_await pending;
+        co_return ok ? Shown(QString()) : Shown();
+    }(wipe);
+    // A read asked for before this clear lands nowhere.
+    const std::optional<Shown> shown = co_await requests_.run(std::move(wiping));
+    if (!self)
         co_return;
-    text_.clear();
-    Q_EMIT changed();
-    Notices::instance()->show(routes::messages().logsClearSuccess(), noticeMs_);
+    if (shown)
+        self->land(*shown);
+    // The file is empty even when a newer request decides what shows.
+    if (wipe.isFinished() && wipe.result())
+        Notices::instance()->show(routes::messages().logsClearSuccess(), self->noticeMs_);
 }
 
 } // namespace tarvex

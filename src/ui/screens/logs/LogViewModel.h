@@ -1,10 +1,19 @@
 #pragma once
 // The log viewer: the end of the engine's log, copy and clear.
+//
+// Reads and clears run on the disk one at a time, in the order they were
+// asked for, and the newest request decides what shows: a read that was
+// asked for before a Clear or before another read lands nowhere.
+
+#include "core/Async.h"
+#include "core/SerialWorker.h"
+#include "ui/screens/logs/LogTail.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
 
 namespace tarvex {
@@ -17,9 +26,18 @@ class LogViewModel : public QObject {
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
 
 public:
+    // How the file is read and emptied; both run on a worker thread.
+    struct FileAccess {
+        std::function<logs::LogTail(const QString& path)> read;
+        std::function<bool(const QString& path)> wipe;
+        // The file on disk (logs::readLogTail, logs::clearLog).
+        static FileAccess onDisk();
+    };
+
     explicit LogViewModel(QObject* parent = nullptr);
     // `path`: the engine's log file; none where the local-data folder is unknown.
-    LogViewModel(std::optional<QString> path, int noticeMs, QObject* parent = nullptr);
+    LogViewModel(std::optional<QString> path, int noticeMs, FileAccess files = FileAccess::onDisk(),
+                 QObject* parent = nullptr);
 
     QString text() const { return text_; }
     bool loading() const { return loading_; }
@@ -36,10 +54,19 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // What a request leaves on screen: the text to show, or none to keep
+    // the one shown (a clear that failed).
+    using Shown = std::optional<QString>;
+    void land(const Shown& shown);
+
     std::optional<QString> path_;
     int noticeMs_;
+    FileAccess files_;
     QString text_;
     bool loading_ = true;
+    LatestWins<Shown> requests_;
+    // Last, so it goes first: it waits for the disk calls still running.
+    SerialWorker disk_;
 };
 
 } // namespace tarvex

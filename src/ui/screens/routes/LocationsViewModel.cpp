@@ -151,8 +151,16 @@ void LocationsViewModel::refreshPings() { detach(runPings(), lcRoutes, "ping run
 
 QCoro::Task<void> LocationsViewModel::runPings()
 {
+    // A press while a pass is under way, its catalogue wait included, joins it.
+    std::function<QCoro::Task<void>()> start = [this] { return pingPass(); };
+    QCoro::Task<void> joined = pings_.run(std::move(start));
+    co_await joined;
+}
+
+QCoro::Task<void> LocationsViewModel::pingPass()
+{
     QPointer<LocationsViewModel> self(this);
-    if (pinging_ || !account_)
+    if (!account_)
         co_return;
     QList<LocationCountry> countries;
     try {

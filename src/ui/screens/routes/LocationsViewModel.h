@@ -2,6 +2,7 @@
 // The locations view of the routes tab: the catalogue as rows, the marks of
 // the chosen location, the ping run and applying a choice.
 
+#include "core/Async.h"
 #include "engine/ConnectionTestResult.h"
 #include "routing/LocationSelection.h"
 #include "ui/screens/routes/LocationRowsModel.h"
@@ -61,6 +62,7 @@ public:
 
     // The tasks behind the intents, for tests that await them.
     QCoro::Task<void> apply(LocationSelection selection, QString label);
+    // One pass at a time: a call while one runs waits for that one.
     QCoro::Task<void> runPings();
     QCoro::Task<void> load(bool force);
 
@@ -72,6 +74,7 @@ Q_SIGNALS:
 private:
     void setLoadState(LoadState state);
     void syncSelection();
+    QCoro::Task<void> pingPass();
 
     QPointer<AccountProvider> account_;
     QPointer<TunnelProvider> tunnel_;
@@ -81,6 +84,7 @@ private:
     LoadState loadState_ = LoadState::Loading;
     quint64 loadSerial_ = 0;
     bool pinging_ = false;
+    SingleFlight<void> pings_;
 };
 
 } // namespace tarvex

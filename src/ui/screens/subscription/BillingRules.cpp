@@ -96,6 +96,20 @@ PaymentLook paymentLook(const QString& status)
     return {QStringLiteral("hourglass_empty"), BillingAccent::Muted};
 }
 
+QString promoCodeToSend(const QString& typed)
+{
+    // QChar::toUpper maps one character to one, as the text engine does for
+    // Font.AllUppercase; QString::toUpper would turn "ß" into "SS".
+    QString out;
+    const QString trimmed = typed.trimmed();
+    out.reserve(trimmed.size());
+    for (const char32_t c : trimmed.toUcs4()) {
+        const char32_t upper = QChar::toUpper(c);
+        out.append(QString::fromUcs4(&upper, 1));
+    }
+    return out;
+}
+
 QString promoErrorKey(const QString& code)
 {
     static const std::pair<const char*, const char*> keys[] = {

@@ -63,6 +63,12 @@ struct PaymentLook {
 };
 PaymentLook paymentLook(const QString& status);
 
+// The code as the promo field draws it, which is what is sent: without
+// surrounding blanks, each character in its upper case one for one, as the
+// field's capitals draw it (" welcome30" is "WELCOME30"; "ß" stays). Empty
+// for a field of blanks, which sends nothing.
+QString promoCodeToSend(const QString& typed);
+
 // The message key of a failed redemption, by the failure's code.
 QString promoErrorKey(const QString& code);
 // The message key for a failure that is not an ApiException of the redeem call.

@@ -7,6 +7,7 @@
 #include "ui/LoadFailure.h"
 #include "ui/QmlTypes.h"
 #include "ui/WebLinks.h"
+#include "ui/screens/subscription/BillingRules.h"
 #include "ui/screens/subscription/PromoRedeem.h"
 
 #include <QLoggingCategory>
@@ -266,7 +267,7 @@ void SubscriptionViewModel::redeemPromo(const QString& code) { detach(redeem(cod
 
 QCoro::Task<void> SubscriptionViewModel::redeem(QString code)
 {
-    const QString trimmed = code.trimmed();
+    const QString trimmed = billing::promoCodeToSend(code);
     if (trimmed.isEmpty() || promoBusy_)
         co_return;
     QPointer<SubscriptionViewModel> self(this);

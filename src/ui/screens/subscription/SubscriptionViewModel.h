@@ -94,7 +94,7 @@ public:
     QCoro::Task<void> load(bool keepCards = false);
     // The cabinet's subscription page.
     Q_INVOKABLE void openCabinet();
-    // Redeems the code without surrounding blanks; nothing while busy or for blanks.
+    // Redeems the code as the field draws it (billing::promoCodeToSend); nothing while busy or for blanks.
     Q_INVOKABLE void redeemPromo(const QString& code);
     QCoro::Task<void> redeem(QString code);
 
