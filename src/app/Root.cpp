@@ -258,6 +258,8 @@ void Root::publish()
     SingletonSlot<ThemeProvider>::setFactory([this] { return themeProvider(); });
     SingletonSlot<LocaleProvider>::setFactory([this] { return localeProvider(); });
     SingletonSlot<LockProvider>::set(lock_);
+    // The QR scanner stops its camera while the window is in the background.
+    SingletonSlot<AppLifecycle>::set(lifecycle_.get());
     // Screens that keep small things of their own (speed-test history, the wizard).
     SingletonSlot<PreferenceStore>::set(prefs_.get());
     SingletonSlot<Paths>::set(&paths_);

@@ -168,7 +168,10 @@ public:
     // by the time its task is first suspended, unless a load is running.
     QCoro::Task<void> loadConfig();
     QCoro::Task<void> selectConfig(int index);
-    QCoro::Task<void> addConfig(TunnelConfig config);
+    // Appends a server; true once the list holding it is stored. A list
+    // that could not be stored takes the server out again, so that what the
+    // list shows is what the next start finds.
+    QCoro::Task<bool> addConfig(TunnelConfig config);
     // Empties the server list (sign-out, forgotten PIN); the settings stay.
     QCoro::Task<void> resetAccountState();
     // Merges the account's servers into the list; servers added by the user stay.
@@ -273,6 +276,9 @@ private:
     void refreshAutostart();
     QCoro::Task<void> waitForLoad();
     QFuture<bool> persist();
+    // Takes the server at `index` out of the list, with its latency, and
+    // stores the list.
+    void removeConfigAt(int index);
     void sortByFavorites();
     int indexOfKey(const QString& key) const;
 

@@ -281,16 +281,51 @@ QCoro::Task<void> TunnelProvider::selectConfig(int index)
     Q_EMIT serversChanged();
 }
 
-QCoro::Task<void> TunnelProvider::addConfig(TunnelConfig config)
+QCoro::Task<bool> TunnelProvider::addConfig(TunnelConfig config)
 {
     QPointer<TunnelProvider> self(this);
     QCoro::Task<void> loaded = waitForLoad();
     co_await loaded;
     if (!self)
-        co_return;
+        co_return false;
+    const Json added = config.toMap();
     editConfigs().push_back(std::move(config));
     if (activeIndex_ < 0)
         activeIndex_ = 0;
+    QFuture<bool> written = persist();
+    serversMoved();
+    const bool stored = co_await written;
+    if (!self || stored)
+        co_return stored;
+    // Not on disk: the server goes again rather than vanish at the next
+    // start. The list may have changed meanwhile; the entry is the last one
+    // equal to what was added (none when an account sync replaced it).
+    const std::vector<TunnelConfig>& list = configs();
+    for (std::size_t i = list.size(); i-- > 0;) {
+        if (list[i].toMap() == added) {
+            removeConfigAt(static_cast<int>(i));
+            break;
+        }
+    }
+    co_return false;
+}
+
+void TunnelProvider::removeConfigAt(int index)
+{
+    if (index < 0 || index >= configCount())
+        return;
+    std::vector<TunnelConfig>& list = editConfigs();
+    list.erase(list.begin() + index);
+    QMap<int, int> latencies;
+    for (auto it = latencies_.constBegin(); it != latencies_.constEnd(); ++it) {
+        if (it.key() != index)
+            latencies.insert(it.key() > index ? it.key() - 1 : it.key(), it.value());
+    }
+    latencies_ = std::move(latencies);
+    if (activeIndex_ > index)
+        --activeIndex_;
+    else if (activeIndex_ == index)
+        activeIndex_ = list.empty() ? -1 : 0;
     persist();
     serversMoved();
 }

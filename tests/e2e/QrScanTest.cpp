@@ -12,6 +12,9 @@
 #include "tunnel/TunnelProvider.h"
 #include "ui/screens/qrlogin/QrLoginRules.h"
 
+#include <QDir>
+#include <QFile>
+#include <QPointer>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -33,11 +36,16 @@ class QrScanTest : public QObject {
         return pressWhenShown(*app, QStringLiteral("connect-scan-qr"))
             && waitSettled(*app, QStringLiteral("qrScanner-choose-image"));
     }
-    // Hands a picture to the open scanner, as the file picker does.
-    bool scanPicture(const QString& path)
+    QObject* scannerViewModel() const
     {
         QQuickItem* screen = app->find(QStringLiteral("qrScannerScreen"));
-        QObject* vm = screen ? screen->property("viewModel").value<QObject*>() : nullptr;
+        return screen ? screen->property("viewModel").value<QObject*>() : nullptr;
+    }
+    // Hands a picture to the open scanner, as the file picker does.
+    bool scanPicture(const QString& path, QObject* vm = nullptr)
+    {
+        if (!vm)
+            vm = scannerViewModel();
         bool ok = false;
         return vm
             && QMetaObject::invokeMethod(vm, "scanImageFile", Q_RETURN_ARG(bool, ok),
@@ -118,6 +126,58 @@ private Q_SLOTS:
         QVERIFY(scanPicture(writeQrPicture(app->dir.path(), QStringLiteral("nokey.png"), QStringLiteral("tarvex://onlyuser@h"))));
         QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("Not a valid Tarvex config QR code"); }));
         QCOMPARE(tunnel()->configs().size(), before);
+    }
+
+    // The list could not be written (servers.bin cannot be read or
+    // replaced): the server is not announced as imported and is not in the
+    // list, so nothing in the window promises what the next start lacks.
+    void aServerThatCannotBeStoredIsNotImported()
+    {
+        QVERIFY(AppHarness::waitUntil([&] { return tunnel()->whenStored().isFinished(); }));
+        const size_t before = tunnel()->configs().size();
+        const QString file = QDir(Paths::under(app->dir.path()).applicationSupport).filePath(QStringLiteral("servers.bin"));
+        QFile::remove(file);
+        QVERIFY(QDir().mkpath(file + QStringLiteral("/in-the-way")));
+
+        QVERIFY(openScanner());
+        const QString link = QStringLiteral("tarvex://u1:k1@lost.example:8443");
+        QVERIFY(scanPicture(writeQrPicture(app->dir.path(), QStringLiteral("lost.png"), link)));
+        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("The server could not be saved. Try again."); }));
+        QVERIFY(!hasServer(QStringLiteral("lost.example:8443")));
+        QCOMPARE(tunnel()->configs().size(), before);
+    }
+
+    // A picture without a usable code says so and the scanner stays.
+    void aPictureWithoutACodeSaysSo()
+    {
+        QVERIFY(openScanner());
+        QVERIFY(scanPicture(writeQrPicture(app->dir.path(), QStringLiteral("web.png"), QStringLiteral("https://example.com/"))));
+        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("No Tarvex QR code found in this picture"); }));
+        QVERIFY(shown(QStringLiteral("qrScannerScreen")));
+        photograph(*app, QStringLiteral("qr-scanner-no-code"));
+    }
+
+    // The PIN lock comes over the open scanner: a code read meanwhile is not
+    // imported while the window is locked, only once it is unlocked.
+    void nothingIsImportedWhileLocked()
+    {
+        QVERIFY(app->root->lock()->setPin(QStringLiteral("1234")));
+        QVERIFY(openScanner());
+        // The lock hides what it covers: the scanner is reached before.
+        QPointer<QObject> scanner = scannerViewModel();
+        QVERIFY(scanner);
+        app->root->lock()->lockNow();
+        QVERIFY(AppHarness::waitUntil([&] { return app->root->gate()->lockShown(); }));
+        const QString link = QStringLiteral("tarvex://u1:k1@locked.example:8443");
+        QVERIFY(scanPicture(writeQrPicture(app->dir.path(), QStringLiteral("locked.png"), link), scanner));
+        QTest::qWait(500);
+        QVERIFY(!hasServer(QStringLiteral("locked.example:8443")));
+        QVERIFY(scanner);
+
+        QVERIFY(app->root->lock()->tryUnlockWithPin(QStringLiteral("1234")));
+        QVERIFY(AppHarness::waitUntil([&] { return hasServer(QStringLiteral("locked.example:8443")); }));
+        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("Server imported from QR code"); }));
+        QVERIFY(!shown(QStringLiteral("qrScannerScreen")));
     }
 
     void signInCodeLeadsToTheApproval()

@@ -71,6 +71,42 @@ private Q_SLOTS:
         QVERIFY(!app->root->tunnel()->systemKillSwitch());
     }
 
+    // The engine refuses the kill switch of a running tunnel: the assistant
+    // stays on its summary with the engine's text, nothing after the kill
+    // switch is written, and Done goes through once the engine agrees.
+    void setupAssistantShowsARefusal()
+    {
+        QVERIFY(pressWhenShown(*app, QStringLiteral("connect-power")));
+        QVERIFY(AppHarness::waitUntil([&] { return app->root->tunnel()->state() == TunnelState::Connected; }));
+        EngineStandin::script("TarvexSetKillSwitch", {{"reply", "kill switch unavailable"}});
+        QVERIFY(pressWhenShown(*app, QStringLiteral("connect-setup-wizard")));
+        QVERIFY(app->waitForItem(QStringLiteral("setupWizard")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("wizard-skip")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("wizard-choice-1-0"))); // public Wi-Fi: the kill switch
+        QVERIFY(pressWhenShown(*app, QStringLiteral("wizard-next")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("wizard-skip")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("wizard-skip")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("wizard-choice-4-0"))); // connect on launch
+        QVERIFY(pressWhenShown(*app, QStringLiteral("wizard-next")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("wizard-finish")));
+        QVERIFY(app->waitForItem(QStringLiteral("wizard-error")));
+        QCOMPARE(app->find(QStringLiteral("wizard-error"))->property("message").toString(),
+                 QStringLiteral("kill switch unavailable"));
+        QVERIFY(app->find(QStringLiteral("setupWizard")));
+        QVERIFY(!app->root->tunnel()->killSwitch());
+        QVERIFY(!app->root->tunnel()->autoConnect());
+        QVERIFY(!app->root->preferences().getBool(QStringLiteral("setup_wizard_seen")));
+        TARVEX_VERIFY_ALL_NAMED(*app, "setup assistant, refused");
+        photograph(*app, QStringLiteral("wizard-refused"));
+
+        EngineStandin::unscript("TarvexSetKillSwitch");
+        QVERIFY(pressWhenShown(*app, QStringLiteral("wizard-finish")));
+        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("setupWizard")); }));
+        QVERIFY(app->root->tunnel()->killSwitch());
+        QVERIFY(app->root->tunnel()->autoConnect());
+        QCOMPARE(app->root->preferences().getBool(QStringLiteral("setup_wizard_seen")), std::optional<bool>(true));
+    }
+
     void speedTestRunAndHistory()
     {
         QVERIFY(openScreen(*app, "openSpeedTest", QStringLiteral("speedTestScreen")));
@@ -123,6 +159,9 @@ private Q_SLOTS:
         QVERIFY(pressWhenShown(*app, QStringLiteral("stats-period-0")));
         QVERIFY(app->waitForItem(QStringLiteral("stats-retry")));
         QVERIFY(!app->find(QStringLiteral("stats-unlimited")));
+        // It says that the load failed, not that there is nothing to show.
+        QCOMPARE(textOf(*app, QStringLiteral("stats-failed-text")),
+                 QStringLiteral("Server error. Please try again in a moment."));
         TARVEX_VERIFY_ALL_NAMED(*app, "usage statistics, failed");
         photograph(*app, QStringLiteral("stats-failed"));
         app->backend.backend.clearFaults();

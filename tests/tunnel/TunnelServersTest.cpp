@@ -314,17 +314,20 @@ private Q_SLOTS:
         EngineStandin::script("TarvexTestConnection", {{"hang", true}});
         f->wait(t.loadConfig());
         store.hold();
-        f->wait(t.addConfig(server("127.0.0.1:9")));
+        // An addition ends once its list is stored: it is not waited for here.
+        QCoro::Task<bool> firstAdd = t.addConfig(server("127.0.0.1:9"));
         QVERIFY(store.waitInside(1)); // the first write is held up in the store
         // The next worker now waits for the store with the list of this sync...
         f->wait(t.syncManagedConfigs(servers({"127.0.0.1:1", "127.0.0.1:2"})));
         const QString afterSync = listText(t.configs());
         // ...while the list changes twice more.
-        f->wait(t.addConfig(server("127.0.0.1:8")));
+        QCoro::Task<bool> secondAdd = t.addConfig(server("127.0.0.1:8"));
         const QString afterAdd = listText(t.configs());
         f->wait(t.syncManagedConfigs(servers({"127.0.0.1:2"})));
         const QString afterSecondSync = listText(t.configs());
         store.release();
+        QVERIFY(f->wait(std::move(firstAdd)));
+        QVERIFY(f->wait(std::move(secondAdd)));
         t.whenStored().waitForFinished();
         QCOMPARE(store.written(), (QStringList{listText(servers({"127.0.0.1:9"})), afterSync, afterAdd, afterSecondSync}));
         QCOMPARE(afterSecondSync, listText({server("127.0.0.1:9"), server("127.0.0.1:2"), server("127.0.0.1:8")}));
@@ -349,6 +352,46 @@ private Q_SLOTS:
         QCOMPARE(written.size(), 2);
         QCOMPARE(written.last(), listText(servers({"127.0.0.1:1", "127.0.0.1:9"})));
         EngineStandin::release();
+    }
+
+    // An addition answers whether its list reached the store. One that did
+    // not takes the server out again (with its latency, and the active
+    // index it set), so that the list holds what the next start finds.
+    void additionThatCannotBeStoredIsTakenBack_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<int>("active");
+        QTest::newRow("into an empty list") << QStringList{} << -1;
+        QTest::newRow("after two servers") << QStringList{"127.0.0.1:1", "127.0.0.1:2"} << 1;
+    }
+    void additionThatCannotBeStoredIsTakenBack()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(int, active);
+        f->wait(tunnel().loadConfig());
+        for (const QString& key : present)
+            QVERIFY(f->wait(tunnel().addConfig(server(key))));
+        if (active >= 0)
+            f->wait(tunnel().selectConfig(active));
+        f->stored();
+        const std::optional<QString> storedBefore = storedList();
+
+        f->secrets.failWrites = true;
+        QCoro::Task<bool> adding = tunnel().addConfig(server("127.0.0.1:9"));
+        // Shown at once, as every change of the list is.
+        QCOMPARE(keys(tunnel()), present + QStringList{"127.0.0.1:9"});
+        QVERIFY(!f->wait(std::move(adding)));
+        QCOMPARE(keys(tunnel()), present);
+        QCOMPARE(tunnel().activeIndex(), active);
+        QCOMPARE(tunnel().serverModel()->rowCount(), int(present.size()));
+        f->stored();
+        QCOMPARE(storedList(), storedBefore);
+
+        // A store that works again keeps the next addition.
+        f->secrets.failWrites = false;
+        QVERIFY(f->wait(tunnel().addConfig(server("127.0.0.1:9"))));
+        f->stored();
+        QCOMPARE(json::parse(storedList().value_or("[]")).size(), size_t(present.size() + 1));
     }
 
     // ---- account sync ----

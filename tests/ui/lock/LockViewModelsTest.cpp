@@ -337,15 +337,37 @@ private Q_SLOTS:
         QVERIFY(rig.lock.locked());
     }
 
+    // Disable removes the PIN; a store that keeps the digest leaves the lock
+    // on and says so. Once the digest is gone the lock is off, whatever
+    // else was left behind.
+    void disablingRemovesThePin_data()
+    {
+        QTest::addColumn<QString>("refusedKey");
+        QTest::addColumn<bool>("stillOn");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("removed") << QString() << false << QString();
+        QTest::newRow("the digest stays") << QString::fromLatin1(LockProvider::kPinHashKey) << true
+                                          << "Couldn't turn off the app lock. Try again.";
+        QTest::newRow("only the salt stays") << QString::fromLatin1(LockProvider::kPinSaltKey) << false << QString();
+    }
     void disablingRemovesThePin()
     {
+        QFETCH(QString, refusedKey);
+        QFETCH(bool, stillOn);
+        QFETCH(QString, notice);
         LockRig rig;
         QVERIFY(rig.lock.setPin(QStringLiteral("1234")));
         SecuritySettingsViewModel vm(&rig.lock);
         QVERIFY(vm.hasPin());
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        if (!refusedKey.isEmpty())
+            rig.secrets.failingKeys.insert(refusedKey);
         vm.disableLock();
-        QVERIFY(!vm.hasPin());
-        QVERIFY(!rig.lock.hasPin());
+        QCOMPARE(vm.hasPin(), stillOn);
+        QCOMPARE(rig.lock.hasPin(), stillOn);
+        QCOMPARE(notices.count(), notice.isEmpty() ? 0 : 1);
+        if (!notice.isEmpty())
+            QCOMPARE(notices.first().at(0).toString(), notice);
     }
 
     // ---- PIN set-up ----
@@ -399,16 +421,26 @@ private Q_SLOTS:
             QCOMPARE(notices.count(), 1);
             QCOMPARE(notices.first().at(0).toString(), QStringLiteral("PIN updated"));
         }
-        // A PIN the store could not keep is not announced as set.
+        // A PIN the store could not keep is not announced as set: the
+        // set-up stays with a notice, and Save tries again.
         rig.secrets.failWrites = true;
         PinSetupViewModel vm(&rig.lock);
         QSignalSpy finished(&vm, &PinSetupViewModel::finished);
+        vm.setChanging(true);
         vm.next(QStringLiteral("5678"));
         vm.confirm(QStringLiteral("5678"));
-        QCOMPARE(finished.count(), 1);
-        QCOMPARE(notices.count(), 1);
-        rig.secrets.failWrites = false;
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(vm.step(), 1);
+        QCOMPARE(notices.count(), 2);
+        QCOMPARE(notices.last().at(0).toString(), QStringLiteral("Couldn't save the PIN. Try again."));
         QVERIFY(rig.lock.tryUnlockWithPin(QStringLiteral("0000")));
+
+        rig.secrets.failWrites = false;
+        vm.confirm(QStringLiteral("5678"));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(notices.count(), 3);
+        QCOMPARE(notices.last().at(0).toString(), QStringLiteral("PIN updated"));
+        QVERIFY(rig.lock.tryUnlockWithPin(QStringLiteral("5678")));
     }
 };
 

@@ -2,16 +2,22 @@
 // pictures holding a server link, a sign-in code or both give the right
 // text per mode, once.
 
+#include "ui/lock/LockRig.h"
+
+#include "ui/Notices.h"
 #include "ui/screens/qrscan/QrDecoder.h"
 #include "ui/screens/qrscan/QrScannerViewModel.h"
 #include "ui/widgets/QrCodeItem.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace tarvex;
+using namespace tarvex::test;
+using State = AppLifecycle::State;
 
 namespace {
 
@@ -56,6 +62,32 @@ struct Scanner {
         frames->show(image);
         QTRY_VERIFY(done.count() + scanned.count() > 0);
     }
+};
+
+// A camera that counts how often it was started and stopped; `deliver`
+// hands a frame over whatever its state, as a frame already on its way
+// when the camera stops.
+class FakeCamera final : public QrFrameSource {
+public:
+    void start() override
+    {
+        ++starts;
+        running = true;
+        Q_EMIT statusChanged();
+    }
+    void stop() override
+    {
+        if (running)
+            ++stops;
+        running = false;
+        Q_EMIT statusChanged();
+    }
+    Status status() const override { return running ? Status::Running : Status::Idle; }
+    void deliver(const QImage& frame) { Q_EMIT frameReady(frame); }
+
+    int starts = 0;
+    int stops = 0;
+    bool running = false;
 };
 
 } // namespace
@@ -134,6 +166,114 @@ private Q_SLOTS:
         // scanImageFile(), so the report is counted, not waited for.
         QTRY_COMPARE_WITH_TIMEOUT(scanned.count(), 1, 5000);
         QCOMPARE(scanned[0][0].toString(), kLink);
+    }
+
+    // The camera runs only while the window can be used: the PIN lock or
+    // the window leaving the foreground stops it, and it starts again after.
+    // A code shown meanwhile is not taken; one decoded from a frame taken
+    // just before is handed back only once the window is usable again.
+    void cameraStopsWhileCovered_data()
+    {
+        QTest::addColumn<QString>("cover");
+        QTest::newRow("PIN lock") << "lock";
+        QTest::newRow("window in the background") << "inactive";
+        QTest::newRow("window hidden") << "hidden";
+    }
+    void cameraStopsWhileCovered()
+    {
+        QFETCH(QString, cover);
+        LockRig rig;
+        // Without a PIN here a return to the foreground does not lock.
+        if (cover == QLatin1String("lock"))
+            QVERIFY(rig.lock.setPin(QStringLiteral("1234")));
+        auto owned = std::make_unique<FakeCamera>();
+        FakeCamera* camera = owned.get();
+        QrScannerViewModel vm(std::move(owned), QrScanMode::Either, &rig.lock, &rig.lifecycle);
+        QSignalSpy scanned(&vm, &QrScannerViewModel::scanned);
+        QSignalSpy nothing(&vm, &QrScannerViewModel::nothingAccepted);
+        const auto coverUp = [&] {
+            if (cover == QLatin1String("lock"))
+                rig.lock.lockNow();
+            else
+                rig.lifecycle.moveTo(cover == QLatin1String("inactive") ? State::Inactive : State::Hidden);
+        };
+        const auto uncover = [&] {
+            if (cover == QLatin1String("lock"))
+                QVERIFY(rig.lock.tryUnlockWithPin(QStringLiteral("1234")));
+            else
+                rig.lifecycle.moveTo(State::Resumed);
+        };
+        vm.start();
+        QCOMPARE(camera->starts, 1);
+        QVERIFY(camera->running);
+
+        coverUp();
+        QVERIFY(vm.covered());
+        QVERIFY(!camera->running);
+        QCOMPARE(camera->stops, 1);
+        // A frame already on its way is not decoded.
+        camera->deliver(picture({kLink}));
+        QTest::qWait(200);
+        QCOMPARE(scanned.count() + nothing.count(), 0);
+
+        uncover();
+        QVERIFY(!vm.covered());
+        QCOMPARE(camera->starts, 2);
+        QVERIFY(camera->running);
+
+        // A code decoded while covered (a picture chosen as the lock came,
+        // or a camera frame taken just before) is held until the window is
+        // back, and never handed back while covered.
+        bool handedWhileCovered = false;
+        connect(&vm, &QrScannerViewModel::scanned, this, [&] { handedWhileCovered |= vm.covered(); });
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("code.png"));
+        QVERIFY(picture({kLink}).save(path));
+        coverUp();
+        QVERIFY(vm.scanImageFile(QUrl::fromLocalFile(path)));
+        QTest::qWait(300);
+        QCOMPARE(scanned.count(), 0);
+        uncover();
+        QTRY_COMPARE(scanned.count(), 1);
+        QCOMPARE(scanned[0][0].toString(), kLink);
+        QVERIFY(!handedWhileCovered);
+        // Once a code is taken the camera stays off.
+        QVERIFY(!camera->running);
+        QCOMPARE(camera->starts, 2);
+    }
+
+    // A picture the user chose that holds no usable code says so; the
+    // camera's frames without one pass in silence.
+    void pictureWithoutACodeSaysSo()
+    {
+        LockRig rig;
+        QTemporaryDir dir;
+        auto owned = std::make_unique<FakeCamera>();
+        FakeCamera* camera = owned.get();
+        QrScannerViewModel vm(std::move(owned), QrScanMode::LoginNonce, &rig.lock, &rig.lifecycle);
+        vm.start();
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        QSignalSpy nothing(&vm, &QrScannerViewModel::nothingAccepted);
+        camera->deliver(picture({kLink}));
+        QTRY_COMPARE(nothing.count(), 1);
+        QCOMPARE(notices.count(), 0);
+
+        const QString foreign = dir.filePath(QStringLiteral("foreign.png"));
+        QVERIFY(picture({kLink}).save(foreign)); // a server link, not a sign-in code
+        const QString blank = dir.filePath(QStringLiteral("blank.png"));
+        QVERIFY(picture({}).save(blank));
+        const QString notAPicture = dir.filePath(QStringLiteral("notes.txt"));
+        {
+            QFile f(notAPicture);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("tarvex-login://?n=abc");
+        }
+        for (const QString& path : {foreign, blank, notAPicture}) {
+            notices.clear();
+            vm.scanImageFile(QUrl::fromLocalFile(path));
+            QTRY_COMPARE(notices.count(), 1);
+            QCOMPARE(notices[0][0].toString(), QStringLiteral("No Tarvex QR code found in this picture"));
+        }
     }
 };
 

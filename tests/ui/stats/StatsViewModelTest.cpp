@@ -13,6 +13,8 @@ using namespace tarvex;
 using namespace tarvex::test;
 using standin::Fault;
 
+Q_DECLARE_METATYPE(tarvex::standin::Fault)
+
 namespace {
 
 // Seven days of the stand-in's series, the last day carrying the bytes.
@@ -101,19 +103,30 @@ private Q_SLOTS:
         QCOMPARE(vm->nodes()->index(9, 0).data(StatsNodeModel::LabelRole).toString(), QStringLiteral("h3 · EU"));
     }
 
+    // A failed load says why, in the shared failure texts, never "no data".
     void aFailedLoadIsAFailureWithARetry_data()
     {
         QTest::addColumn<QString>("route");
-        QTest::newRow("usage") << "/v1/me/usage";
-        QTest::newRow("by server") << "/v1/me/usage/by-node";
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QString>("text");
+        const QString server = QStringLiteral("Server error. Please try again in a moment.");
+        const QString network = QStringLiteral("Can't reach the server. Check your connection.");
+        const QString other = QStringLiteral("Something went wrong. Please try again.");
+        QTest::newRow("usage, server error") << "/v1/me/usage" << Fault::reply(500, R"({"error":"boom"})") << server;
+        QTest::newRow("by server, server error") << "/v1/me/usage/by-node" << Fault::reply(500, R"({"error":"boom"})") << server;
+        QTest::newRow("usage, connection dropped") << "/v1/me/usage" << Fault::closed() << network;
+        QTest::newRow("usage, not JSON") << "/v1/me/usage" << Fault::nonJson() << other;
     }
     void aFailedLoadIsAFailureWithARetry()
     {
         QFETCH(QString, route);
+        QFETCH(Fault, fault);
+        QFETCH(QString, text);
         rig->demo().usage = weekOf(90, 100);
-        rig->backend().setFault(route, Fault::reply(500, R"({"error":"boom"})"));
+        rig->backend().setFault(route, fault);
         auto vm = loaded();
         QVERIFY(vm->failed());
+        QCOMPARE(vm->failureText(), text);
         // Never an unlimited, empty period in its place.
         QVERIFY(!vm->unlimited());
         QVERIFY(vm->usedText().isEmpty());
@@ -123,8 +136,10 @@ private Q_SLOTS:
         rig->backend().clearFaults();
         vm->refresh();
         QVERIFY(vm->loading());
+        QVERIFY(vm->failureText().isEmpty());
         QTRY_VERIFY(!vm->loading());
         QVERIFY(!vm->failed());
+        QVERIFY(vm->failureText().isEmpty());
         QCOMPARE(vm->usedText(), QStringLiteral("90.0 B"));
     }
 

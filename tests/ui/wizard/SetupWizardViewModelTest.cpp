@@ -9,6 +9,7 @@
 #include "l10n/L10n.h"
 #include "platform/PreferenceStore.h"
 #include "tunnel/TunnelProvider.h"
+#include "ui/Notices.h"
 #include "ui/screens/wizard/SetupWizardViewModel.h"
 
 #include <QCoroTask>
@@ -179,21 +180,55 @@ private Q_SLOTS:
         QCOMPARE(json::writeQ(stored()), json::writeQ(before));
     }
 
+    // A setting the engine refuses ends the writing there: the settings
+    // before it stay, the later ones and the seen mark are not written, the
+    // refused one keeps its old value, and the wizard stays open with the
+    // engine's text. Done then tries again. The kill switch and the DNS
+    // upstream reach the engine only while a tunnel runs.
+    void aRefusedSettingEndsTheWritingThere_data()
+    {
+        QTest::addColumn<QString>("refusing");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QString>("writtenBefore");
+        QTest::addColumn<QString>("writtenOnRetry");
+        QTest::newRow("kill switch") << "TarvexSetKillSwitch" << true << R"({"kill_switch":false})"
+                                     << R"({"kill_switch":true,"autostart":true,"dns_upstream":"9.9.9.9:53","auto_connect":true,"setup_wizard_seen":true})";
+        QTest::newRow("DNS upstream") << "TarvexSetDNSUpstream" << true
+                                      << R"({"kill_switch":true,"autostart":true,"dns_upstream":"1.1.1.1:53"})"
+                                      << R"({"kill_switch":true,"autostart":true,"dns_upstream":"9.9.9.9:53","auto_connect":true,"setup_wizard_seen":true})";
+        QTest::newRow("autostart") << "TarvexInstallAutostart" << false << R"({"kill_switch":true})"
+                                   << R"({"kill_switch":true,"autostart":true,"dns_upstream":"9.9.9.9:53","auto_connect":true,"setup_wizard_seen":true})";
+    }
     void aRefusedSettingEndsTheWritingThere()
     {
-        // The engine refuses to install the autostart: the settings before it
-        // stay, the later ones and the seen mark are not written, and the
-        // wizard stays open.
-        EngineStandin::script("TarvexInstallAutostart", {{"reply", "access denied"}});
-        vm->skip();
-        vm->choose(true); // Wi-Fi
+        QFETCH(QString, refusing);
+        QFETCH(bool, connected);
+        QFETCH(QString, writtenBefore);
+        QFETCH(QString, writtenOnRetry);
+        if (connected) {
+            TunnelConfig server;
+            server.server = QStringLiteral("127.0.0.1:1");
+            server.listen = QStringLiteral("127.0.0.1:0");
+            QCoro::waitFor(tunnel->addConfig(server));
+            QCoro::waitFor(tunnel->connect());
+            QCOMPARE(tunnel->state(), TunnelState::Connected);
+            before = stored();
+        }
+        // The engine's own setting as it was, to see that a refusal leaves it.
+        const Json engineBefore = EngineStandin::state();
+        const QString refusal = QStringLiteral("refused by the engine");
+        EngineStandin::script(refusing.toLatin1().constData(), {{"reply", refusal.toStdString()}});
+
+        vm->skip(); // region
+        vm->choose(true); // Wi-Fi: the kill switch
         vm->next();
         vm->choose(true); // autostart
         vm->next();
-        vm->choose(vm->choices(3).at(0).toMap().value(QStringLiteral("value")));
+        vm->choose(vm->choices(3).at(1).toMap().value(QStringLiteral("value"))); // Quad9
         vm->next();
         vm->choose(true); // auto-connect
         vm->next();
+        QVERIFY(vm->errorText().isEmpty());
         QSignalSpy closed(vm.get(), &SetupWizardViewModel::closed);
         QSignalSpy finished(vm.get(), &SetupWizardViewModel::finished);
         vm->finish();
@@ -201,8 +236,50 @@ private Q_SLOTS:
         QCOMPARE(finished.first().first().toBool(), false);
         QCOMPARE(closed.size(), 0);
         QVERIFY(!vm->finishing());
-        QCOMPARE(json::writeQ(changedKeys(before, stored())), QStringLiteral(R"({"kill_switch":true})"));
-        QVERIFY(!tunnel->autostart());
+        QVERIFY(vm->onSummary());
+        QCOMPARE(vm->errorText(), refusal);
+        QCOMPARE(json::writeQ(changedKeys(before, stored())), writtenBefore);
+        QVERIFY(!stored().contains(SetupWizardViewModel::kSeenKey));
+        if (refusing == QLatin1String("TarvexSetKillSwitch"))
+            QVERIFY(!tunnel->killSwitch());
+        if (refusing == QLatin1String("TarvexSetDNSUpstream"))
+            QCOMPARE(tunnel->dnsUpstream(), QStringLiteral("1.1.1.1:53"));
+        if (refusing == QLatin1String("TarvexInstallAutostart"))
+            QVERIFY(!tunnel->autostart());
+        QCOMPARE(json::writeQ(EngineStandin::state()["dns_upstream"]), json::writeQ(engineBefore["dns_upstream"]));
+
+        // Once the engine agrees, Done writes everything and closes.
+        EngineStandin::unscript(refusing.toLatin1().constData());
+        QVERIFY(finishAndClose());
+        QVERIFY(vm->errorText().isEmpty());
+        QCOMPARE(json::writeQ(changedKeys(before, stored())), writtenOnRetry);
+    }
+
+    // The wizard closed while Finish still waits for the engine: a refusal
+    // is told by a notice, where the user is now.
+    void aRefusalAfterTheWizardClosedIsANotice()
+    {
+        TunnelConfig server;
+        server.server = QStringLiteral("127.0.0.1:1");
+        server.listen = QStringLiteral("127.0.0.1:0");
+        QCoro::waitFor(tunnel->addConfig(server));
+        QCoro::waitFor(tunnel->connect());
+        QCOMPARE(tunnel->state(), TunnelState::Connected);
+        EngineStandin::script("TarvexSetKillSwitch", {{"delay_ms", 200}, {"reply", "kill switch unavailable"}});
+        vm->skip();
+        vm->choose(true);
+        vm->next();
+        for (int i = 0; i < 3; ++i)
+            vm->skip();
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        vm->finish();
+        QVERIFY(vm->finishing());
+        vm->close();
+        vm.reset();
+        QTRY_COMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), QStringLiteral("kill switch unavailable"));
+        QVERIFY(!tunnel->killSwitch());
+        QVERIFY(!stored().contains(SetupWizardViewModel::kSeenKey));
     }
 };
 

@@ -11,7 +11,7 @@ Page {
     objectName: "pinSetupScreen"
     property alias changing: vm.changing
     signal back()
-    // The PIN was stored (or refused by the store): the set-up is over.
+    // The PIN was stored: the set-up is over.
     signal finished()
 
     PinSetupViewModel {

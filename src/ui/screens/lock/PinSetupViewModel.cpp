@@ -97,14 +97,19 @@ void PinSetupViewModel::confirm(const QString& confirmation)
     }
     done_ = true;
     const bool stored = lock_ && lock_->setPin(first_);
-    first_.clear();
-    if (stored) {
-        if (const auto* m = catalogue())
-            Notices::instance()->show(changing_ ? m->lockPinChanged() : m->lockPinSetSuccess(), kNoticeMs);
-    } else {
-        // No success notice for a PIN that was not kept; the switch shows the lock as it is.
+    const auto* m = catalogue();
+    if (!stored) {
+        // The store refused: the set-up stays, with both entries, and Save
+        // tries again.
+        done_ = false;
         qCWarning(lcPinSetup) << "the PIN could not be stored";
+        if (m)
+            Notices::instance()->show(m->lockPinSaveFailed());
+        return;
     }
+    first_.clear();
+    if (m)
+        Notices::instance()->show(changing_ ? m->lockPinChanged() : m->lockPinSetSuccess(), kNoticeMs);
     Q_EMIT finished();
 }
 

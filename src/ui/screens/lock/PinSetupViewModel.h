@@ -41,13 +41,14 @@ public:
     // Step 0: a valid entry moves to the confirmation.
     Q_INVOKABLE void next(const QString& first);
     // Step 1: the same PIN again stores it and ends the set-up; another
-    // one says so and empties only the confirmation.
+    // one says so and empties only the confirmation. A PIN the store
+    // refuses gives a notice and the set-up stays.
     Q_INVOKABLE void confirm(const QString& confirmation);
 
 Q_SIGNALS:
     void changed();
     void confirmationCleared();
-    // The set-up is over (the PIN stored, or the store refused it).
+    // The set-up is over: the PIN is stored.
     void finished();
 
 private:

@@ -2,6 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "lock/LockProvider.h"
+#include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/lock/LockRules.h"
 
@@ -121,8 +122,14 @@ void SecuritySettingsViewModel::choosePolicy(int index)
 
 void SecuritySettingsViewModel::disableLock()
 {
-    if (lock_ && lock_->hasPin())
-        lock_->reset();
+    if (!lock_ || !lock_->hasPin())
+        return;
+    // Once the digest is gone the lock is off, whatever else was left; a
+    // lock that is still on says so, and the switch stays on.
+    if (!lock_->reset() && lock_->hasPin()) {
+        if (auto* l10n = L10n::instance())
+            Notices::instance()->show(l10n->messages().lockDisableFailed());
+    }
 }
 
 } // namespace tarvex

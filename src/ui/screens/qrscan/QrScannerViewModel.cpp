@@ -2,6 +2,10 @@
 
 #include "core/Worker.h"
 #include "l10n/L10n.h"
+#include "lock/LockProvider.h"
+#include "platform/AppLifecycle.h"
+#include "ui/Notices.h"
+#include "ui/QmlTypes.h"
 #include "ui/screens/qrscan/QrDecoder.h"
 
 #include <QCoroFuture>
@@ -11,27 +15,34 @@
 namespace tarvex {
 
 struct QrScannerFlows {
-    static QCoro::Task<void> decode(QPointer<QrScannerViewModel> self, QImage frame)
+    static QCoro::Task<void> decode(QPointer<QrScannerViewModel> self, QImage frame, bool picture)
     {
         QFuture<QStringList> decoding = runOnWorker([frame] { return decodeQrCodes(frame); });
         const QStringList texts = co_await decoding;
         if (self)
-            self->onDecoded(texts);
+            self->onDecoded(texts, picture);
     }
 };
 
 QrScannerViewModel::QrScannerViewModel(QObject* parent)
-    : QrScannerViewModel(makeCameraFrameSource(), QrScanMode::Either, parent)
+    : QrScannerViewModel(makeCameraFrameSource(), QrScanMode::Either, SingletonSlot<LockProvider>::get(),
+                         SingletonSlot<AppLifecycle>::get(), parent)
 {
 }
 
-QrScannerViewModel::QrScannerViewModel(std::unique_ptr<QrFrameSource> source, QrScanMode mode, QObject* parent)
-    : QObject(parent), source_(std::move(source)), files_(std::make_unique<ImageFrameSource>()), mode_(mode)
+QrScannerViewModel::QrScannerViewModel(std::unique_ptr<QrFrameSource> source, QrScanMode mode, LockProvider* lock,
+                                       AppLifecycle* lifecycle, QObject* parent)
+    : QObject(parent), source_(std::move(source)), files_(std::make_unique<ImageFrameSource>()), lock_(lock),
+      lifecycle_(lifecycle), mode_(mode)
 {
     connect(source_.get(), &QrFrameSource::frameReady, this, &QrScannerViewModel::onFrame);
     connect(source_.get(), &QrFrameSource::statusChanged, this, &QrScannerViewModel::changed);
     connect(source_.get(), &QrFrameSource::capabilitiesChanged, this, &QrScannerViewModel::changed);
-    connect(files_.get(), &QrFrameSource::frameReady, this, &QrScannerViewModel::onFrame);
+    connect(files_.get(), &QrFrameSource::frameReady, this, &QrScannerViewModel::onPicture);
+    if (lock_)
+        connect(lock_, &LockProvider::changed, this, &QrScannerViewModel::follow);
+    if (lifecycle_)
+        connect(lifecycle_, &AppLifecycle::stateChanged, this, &QrScannerViewModel::follow);
     if (auto* l10n = L10n::instance())
         connect(l10n, &L10n::changed, this, &QrScannerViewModel::changed);
 }
@@ -69,16 +80,44 @@ QString QrScannerViewModel::problem() const
     return {};
 }
 
+bool QrScannerViewModel::covered() const
+{
+    const bool locked = lock_ && lock_->hasPin() && lock_->locked();
+    const bool away = lifecycle_ && lifecycle_->state() != AppLifecycle::State::Resumed;
+    return locked || away;
+}
+
+void QrScannerViewModel::follow()
+{
+    const bool wanted = started_ && !handled_ && !covered();
+    if (wanted && !cameraOn_) {
+        cameraOn_ = true;
+        source_->start();
+    } else if (!wanted && cameraOn_) {
+        cameraOn_ = false;
+        source_->stop();
+    }
+    if (held_ && started_ && !covered()) {
+        const QString text = *held_;
+        held_.reset();
+        Q_EMIT scanned(text);
+    }
+}
+
 void QrScannerViewModel::start()
 {
     handled_ = false;
+    held_.reset();
+    started_ = true;
     files_->start();
-    source_->start();
+    follow();
 }
 
 void QrScannerViewModel::stop()
 {
-    source_->stop();
+    started_ = false;
+    held_.reset();
+    follow();
     files_->stop();
 }
 
@@ -87,38 +126,66 @@ bool QrScannerViewModel::scanImageFile(const QUrl& file)
     const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
     QImage image(path);
     if (image.isNull()) {
-        Q_EMIT nothingAccepted();
+        pictureRejected();
         return false;
     }
-    // A picture the user chose is decoded even when a camera frame is out.
-    decoding_ = false;
     files_->show(image);
     return true;
 }
 
 void QrScannerViewModel::onFrame(const QImage& frame)
 {
-    if (handled_ || decoding_)
+    // Frames still queued from a camera that was just stopped are dropped.
+    if (handled_ || decoding_ || !cameraOn_ || covered())
         return;
     decoding_ = true;
     source_->setPaused(true);
-    QrScannerFlows::decode(QPointer<QrScannerViewModel>(this), frame);
+    QrScannerFlows::decode(QPointer<QrScannerViewModel>(this), frame, false);
 }
 
-void QrScannerViewModel::onDecoded(const QStringList& texts)
+void QrScannerViewModel::onPicture(const QImage& picture)
 {
-    decoding_ = false;
-    source_->setPaused(false);
+    // A picture the user chose is decoded even when a camera frame is out.
+    if (handled_)
+        return;
+    QrScannerFlows::decode(QPointer<QrScannerViewModel>(this), picture, true);
+}
+
+void QrScannerViewModel::onDecoded(const QStringList& texts, bool picture)
+{
+    if (!picture) {
+        decoding_ = false;
+        source_->setPaused(false);
+    }
     if (handled_)
         return;
     const auto accepted = firstAccepted(mode_, texts);
     if (!accepted) {
-        Q_EMIT nothingAccepted();
+        if (picture)
+            pictureRejected();
+        else
+            Q_EMIT nothingAccepted();
         return;
     }
+    accept(*accepted);
+}
+
+void QrScannerViewModel::pictureRejected()
+{
+    // The camera's frames without a code pass in silence; a picture the
+    // user chose says that it held none.
+    if (auto* l10n = L10n::instance())
+        Notices::instance()->show(l10n->messages().scanQrNoCodeInPicture());
+    Q_EMIT nothingAccepted();
+}
+
+void QrScannerViewModel::accept(const QString& text)
+{
     handled_ = true;
-    source_->stop();
-    Q_EMIT scanned(*accepted);
+    // Decoded from a frame taken before the lock came or the window went:
+    // it is handed back once the window is usable again.
+    held_ = text;
+    follow();
 }
 
 } // namespace tarvex

@@ -2,17 +2,27 @@
 // The QR scanner's logic: frames from a frame source are decoded on a
 // worker thread, one at a time (frames that arrive meanwhile are dropped),
 // and the first text the mode accepts is handed back once.
+//
+// The camera runs only while the window can be used: the PIN lock covering
+// it or the window leaving the foreground stops the camera, and it starts
+// again once the window is back. A text accepted just before is handed back
+// only then.
 
 #include "ui/screens/qrscan/QrFrameSource.h"
 #include "ui/screens/qrscan/QrScanRules.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 
 namespace tarvex {
+
+class AppLifecycle;
+class LockProvider;
 
 // The scan modes for QML: QrScanMode.LoginNonce, QrScanMode.Either.
 namespace QrScanModeQml {
@@ -39,8 +49,10 @@ class QrScannerViewModel : public QObject {
 public:
     // The camera, or image files on a machine without one.
     explicit QrScannerViewModel(QObject* parent = nullptr);
-    // For tests: a given source.
-    QrScannerViewModel(std::unique_ptr<QrFrameSource> source, QrScanMode mode, QObject* parent = nullptr);
+    // For tests: a given source, and the lock and the lifecycle it follows
+    // (none: never covered).
+    QrScannerViewModel(std::unique_ptr<QrFrameSource> source, QrScanMode mode, LockProvider* lock = nullptr,
+                       AppLifecycle* lifecycle = nullptr, QObject* parent = nullptr);
     ~QrScannerViewModel() override;
 
     int modeValue() const { return int(mode_); }
@@ -51,6 +63,8 @@ public:
     bool torchSupported() const { return source_->torchSupported(); }
     bool torchOn() const { return source_->torchOn(); }
     bool canSwitchCamera() const { return source_->cameraCount() > 1; }
+    // The PIN lock covers the window, or the window is not in the foreground.
+    bool covered() const;
 
     Q_INVOKABLE void start();
     Q_INVOKABLE void stop();
@@ -66,19 +80,32 @@ Q_SIGNALS:
     void changed();
     // The first accepted text; emitted once.
     void scanned(const QString& text);
-    // A decoded frame held no accepted code (for tests and the image picker).
+    // A decoded frame held no accepted code (for tests); a chosen picture
+    // without one also gives a notice.
     void nothingAccepted();
 
 private:
     friend struct QrScannerFlows;
     void onFrame(const QImage& frame);
-    void onDecoded(const QStringList& texts);
+    void onPicture(const QImage& picture);
+    void onDecoded(const QStringList& texts, bool picture);
+    void pictureRejected();
+    void accept(const QString& text);
+    // Starts or stops the camera as the screen, the lock and the window
+    // ask, and hands back a held text once the window is usable again.
+    void follow();
 
     std::unique_ptr<QrFrameSource> source_;
     std::unique_ptr<ImageFrameSource> files_; // used when the camera gives nothing
+    QPointer<LockProvider> lock_;
+    QPointer<AppLifecycle> lifecycle_;
     QrScanMode mode_ = QrScanMode::Either;
+    bool started_ = false;  // between start() and stop()
+    bool cameraOn_ = false; // the camera source was started and not stopped since
     bool handled_ = false;
-    bool decoding_ = false;
+    bool decoding_ = false; // a camera frame is being decoded
+    // Accepted while covered: handed back once the window is usable.
+    std::optional<QString> held_;
 };
 
 } // namespace tarvex

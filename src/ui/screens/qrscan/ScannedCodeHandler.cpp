@@ -29,17 +29,24 @@ struct ScannedCodeFlows {
     static QCoro::Task<void> addServer(QPointer<ScannedCodeHandler> self, QPointer<TunnelProvider> tunnel,
                                     TunnelConfig config)
     {
+        // The notice follows the write: a server that did not reach the disk
+        // is not in the list and is not announced as imported.
         QString failure;
+        bool stored = false;
         try {
-            QCoro::Task<void> adding = tunnel->addConfig(std::move(config));
-            co_await adding;
+            QCoro::Task<bool> adding = tunnel->addConfig(std::move(config));
+            stored = co_await adding;
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         } catch (...) {
             failure = QStringLiteral("unknown failure");
         }
-        if (const auto* m = messages())
-            notice(failure.isEmpty() ? m->scanQrSuccess() : m->scanQrInvalid() + QStringLiteral(": ") + failure);
+        if (const auto* m = messages()) {
+            if (!failure.isEmpty())
+                notice(m->scanQrInvalid() + QStringLiteral(": ") + failure);
+            else
+                notice(stored ? m->scanQrSuccess() : m->scanQrSaveFailed());
+        }
         if (self)
             Q_EMIT self->handled();
     }

@@ -46,7 +46,7 @@ Page {
         Accessible.name: L10n.tr.statsTitle
     }
 
-    // A failed load: the no-data text with a retry, never an empty period.
+    // A failed load: why it failed, with a retry; never an empty period.
     ColumnLayout {
         objectName: "stats-failed"
         anchors.centerIn: parent
@@ -57,7 +57,7 @@ Page {
         Label {
             objectName: "stats-failed-text"
             Layout.fillWidth: true
-            text: L10n.tr.statsNoData
+            text: vm.failureText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             color: AppTheme.onSurfaceVariant

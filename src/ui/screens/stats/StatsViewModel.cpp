@@ -2,6 +2,7 @@
 
 #include "account/AccountProvider.h"
 #include "l10n/L10n.h"
+#include "ui/LoadFailure.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/stats/StatsLog.h"
 
@@ -21,6 +22,14 @@ StatsViewModel::StatsViewModel(AccountProvider* account, QObject* parent) : QObj
 int StatsViewModel::periodIndex() const { return static_cast<int>(stats::periodCodes().indexOf(period_)); }
 
 bool StatsViewModel::unlimited() const { return bundle_ && stats::quotaOf(bundle_->report.totalBytes, bundle_->report.quotaRemaining).unlimited; }
+
+QString StatsViewModel::failureText() const
+{
+    auto* l10n = L10n::instance();
+    if (!failed() || !l10n)
+        return {};
+    return l10n->adaptor()->property(failureKey_.toLatin1().constData()).toString();
+}
 
 QString StatsViewModel::usedText() const { return bundle_ ? stats::formatBytes(bundle_->report.totalBytes) : QString(); }
 
@@ -93,6 +102,7 @@ QCoro::Task<void> StatsViewModel::load()
     Q_EMIT changed();
 
     std::optional<Bundle> bundle;
+    std::exception_ptr failure;
     try {
         if (!account)
             throw std::runtime_error("no account");
@@ -104,11 +114,16 @@ QCoro::Task<void> StatsViewModel::load()
         bundle = Bundle{std::move(report), std::move(nodes)};
     } catch (const std::exception& e) {
         qCInfo(lcStatsScreen).noquote() << "usage load failed:" << e.what();
+        failure = std::current_exception();
+    } catch (...) {
+        qCInfo(lcStatsScreen).noquote() << "usage load failed";
+        failure = std::current_exception();
     }
     // Only the latest load shows.
     if (!self || self->loads_ != mine)
         co_return;
     self->bundle_ = std::move(bundle);
+    self->failureKey_ = failure ? loadFailureKey(failure) : QString();
     self->nodes_.setRows(self->bundle_ ? stats::nodeRows(self->bundle_->nodes) : QList<stats::NodeRow>{});
     self->loading_ = false;
     Q_EMIT self->changed();

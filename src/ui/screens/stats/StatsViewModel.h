@@ -30,6 +30,9 @@ class StatsViewModel : public QObject {
     Q_PROPERTY(int periodIndex READ periodIndex NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    // What a failed load says: the shared failure texts (network, server,
+    // session expired, anything else); empty unless failed.
+    Q_PROPERTY(QString failureText READ failureText NOTIFY changed)
     Q_PROPERTY(bool unlimited READ unlimited NOTIFY changed)
     Q_PROPERTY(QString usedText READ usedText NOTIFY changed)
     Q_PROPERTY(QString usedDetail READ usedDetail NOTIFY changed)
@@ -51,6 +54,7 @@ public:
     int periodIndex() const;
     bool loading() const { return loading_; }
     bool failed() const { return !loading_ && !bundle_; }
+    QString failureText() const;
     bool unlimited() const;
     QString usedText() const;
     QString usedDetail() const;
@@ -86,6 +90,7 @@ private:
     quint64 loads_ = 0;
     bool loading_ = false;
     std::optional<Bundle> bundle_;
+    QString failureKey_; // the last load's failure; empty when it succeeded
     StatsNodeModel nodes_;
 };
 

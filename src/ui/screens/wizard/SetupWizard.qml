@@ -149,6 +149,13 @@ Page {
                         }
                     }
                 }
+                // Why the last Done stopped; Done tries again.
+                ErrorBanner {
+                    objectName: "wizard-error"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                    message: vm.errorText
+                }
                 PrimaryButton {
                     objectName: "wizard-finish"
                     Layout.fillWidth: true

@@ -3,6 +3,7 @@
 #include "l10n/L10n.h"
 #include "platform/PreferenceStore.h"
 #include "tunnel/TunnelProvider.h"
+#include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 
 namespace tarvex {
@@ -121,18 +122,27 @@ void SetupWizardViewModel::finish()
     write(answers_);
 }
 
+QString SetupWizardViewModel::errorText() const
+{
+    return errorKey_.isEmpty() ? errorText_ : message(errorKey_);
+}
+
 QCoro::Task<void> SetupWizardViewModel::write(wizard::Answers answers)
 {
     QPointer<SetupWizardViewModel> self(this);
     QPointer<TunnelProvider> tunnel = tunnel_;
     PreferenceStore& prefs = prefs_;
     finishing_ = true;
+    errorText_.clear();
+    errorKey_.clear();
     Q_EMIT changed();
 
-    bool ok = true;
+    // Set when a setting does not stand: the engine's text, or (empty) a
+    // failure that has no text of its own.
+    std::optional<QString> failure;
     for (const wizard::Write& w : wizard::writePlan(answers)) {
         if (w.setting != wizard::Setting::WizardSeen && !tunnel) {
-            ok = false;
+            failure = QString();
             break;
         }
         const bool on = w.value.toBool();
@@ -144,33 +154,51 @@ QCoro::Task<void> SetupWizardViewModel::write(wizard::Answers answers)
             tunnel->setDisableIPv6(on);
             break;
         case wizard::Setting::KillSwitch:
-            co_await tunnel->setKillSwitch(on);
+            // A connected tunnel's engine may refuse; the old value stays.
+            failure = co_await tunnel->setKillSwitch(on);
             break;
         case wizard::Setting::Autostart:
             co_await tunnel->setAutostart(on);
-            // The setter puts the old value back when the engine refuses.
-            ok = tunnel && tunnel->autostart() == on;
+            // The setter puts the old value back when the engine refuses,
+            // and keeps the engine's text as the last error.
+            if (!tunnel)
+                failure = QString();
+            else if (tunnel->autostart() != on)
+                failure = tunnel->lastErrorText();
             break;
         case wizard::Setting::DnsUpstream:
-            co_await tunnel->setDnsUpstream(w.value.toString());
+            failure = co_await tunnel->setDnsUpstream(w.value.toString());
             break;
         case wizard::Setting::AutoConnect:
             tunnel->setAutoConnect(on);
             break;
         case wizard::Setting::WizardSeen:
-            ok = prefs.setBool(QString::fromLatin1(kSeenKey), true);
+            if (!prefs.setBool(QString::fromLatin1(kSeenKey), true))
+                failure = QString();
             break;
         }
-        if (!ok)
+        if (failure)
             break;
     }
 
-    if (!self)
+    if (!self) {
+        // Closed while the answers were written: the refusal is told where
+        // the user is now.
+        if (failure) {
+            if (auto* notices = Notices::instance())
+                notices->show(failure->isEmpty() ? message(QStringLiteral("errUnexpectedError")) : *failure);
+        }
         co_return;
+    }
     self->finishing_ = false;
+    if (failure) {
+        self->errorText_ = *failure;
+        if (failure->isEmpty())
+            self->errorKey_ = QStringLiteral("errUnexpectedError");
+    }
     Q_EMIT self->changed();
-    Q_EMIT self->finished(ok);
-    if (ok)
+    Q_EMIT self->finished(!failure);
+    if (!failure)
         Q_EMIT self->closed();
 }
 

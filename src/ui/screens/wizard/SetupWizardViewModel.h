@@ -29,6 +29,9 @@ class SetupWizardViewModel : public QObject {
     Q_PROPERTY(QVariantList answers READ answers NOTIFY changed)
     Q_PROPERTY(QVariantList summaryRows READ summaryRows NOTIFY changed)
     Q_PROPERTY(bool finishing READ finishing NOTIFY changed)
+    // Why the last Finish stopped (the engine's refusal, or a setting that
+    // could not be stored); empty otherwise.
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
 
 public:
     static constexpr const char* kSeenKey = "setup_wizard_seen";
@@ -47,6 +50,7 @@ public:
     // [{ icon, title, answer }] with the texts of the interface language.
     QVariantList summaryRows() const;
     bool finishing() const { return finishing_; }
+    QString errorText() const;
     const wizard::Answers& currentAnswers() const { return answers_; }
 
     // The question pages' choices: [{ label, hint, value }] (message keys).
@@ -60,7 +64,8 @@ public:
     Q_INVOKABLE void skip();
     Q_INVOKABLE void next();
     // Writes the answers; closes once all are written. A failing setting
-    // ends the writing there and the wizard stays open.
+    // ends the writing there: the wizard stays open and says why (errorText),
+    // and Done tries again.
     Q_INVOKABLE void finish();
     // Closes without writing.
     Q_INVOKABLE void close() { Q_EMIT closed(); }
@@ -79,6 +84,10 @@ private:
     int step_ = 0;
     wizard::Answers answers_;
     bool finishing_ = false;
+    // The engine's own text, shown as it is; else the message key of a
+    // failure of our own.
+    QString errorText_;
+    QString errorKey_;
 };
 
 } // namespace tarvex
