@@ -72,6 +72,9 @@ private Q_SLOTS:
     void replyWithoutTagKeepsTheStoredOne()
     {
         const QString tag = *f->account->configEtag();
+        // The first load stores its tag on a worker, after its configuration:
+        // the reply below must find it stored, however late the worker runs.
+        QTRY_COMPARE(f->prefs.getString(kEtagKey), std::optional(tag));
         f->harness.backend.setFault(QStringLiteral("/v1/me/config"), standin::Fault::noEtag().once());
         QVERIFY(f->pushChange());
         f->refresh();

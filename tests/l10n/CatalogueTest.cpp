@@ -57,8 +57,8 @@ private Q_SLOTS:
             decl.contains("params") ? ++withParams : ++plain;
             counted += decl.contains("plural") ? 1 : 0;
         }
-        // 527 of the interface, and the QR scanner's three camera texts.
-        QCOMPARE(plain, 530);
+        // 533 of the interface, and the QR scanner's three camera texts.
+        QCOMPARE(plain, 536);
         QCOMPARE(withParams, 32);
         QCOMPARE(counted, 2);
     }
