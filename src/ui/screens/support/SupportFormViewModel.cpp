@@ -9,19 +9,12 @@
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/support/SupportRules.h"
+#include "ui/screens/support/SupportSlot.h"
 
 namespace tarvex {
 
-namespace {
-std::shared_ptr<SupportService> sharedService()
-{
-    SupportProvider* provider = SingletonSlot<SupportProvider>::get();
-    return provider ? provider->service() : nullptr;
-}
-} // namespace
-
 SupportFormViewModel::SupportFormViewModel(QObject* parent)
-    : SupportFormViewModel(SingletonSlot<AccountProvider>::get(), SingletonSlot<TunnelProvider>::get(), sharedService(),
+    : SupportFormViewModel(SingletonSlot<AccountProvider>::get(), SingletonSlot<TunnelProvider>::get(), installedSupportService(),
                            parent)
 {
 }
