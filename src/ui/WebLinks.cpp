@@ -3,11 +3,10 @@
 #include "account/AccountProvider.h"
 #include "core/Async.h"
 #include "l10n/L10n.h"
+#include "platform/Clipboard.h"
 #include "support/ExternalUrl.h"
 #include "ui/Notices.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQmlEngine>
 
@@ -102,8 +101,7 @@ QCoro::Task<void> WebLinks::openAccountWebPage(QString path, std::function<bool(
         co_return;
 
     // Only the web base is copied: the hand-off address is a one-time sign-in.
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(base);
+    Clipboard::instance()->copy(base);
     if (stillShown && !stillShown())
         co_return;
     if (messages)
