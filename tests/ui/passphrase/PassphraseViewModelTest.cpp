@@ -20,8 +20,8 @@ Q_DECLARE_METATYPE(tarvex::standin::Fault)
 
 namespace {
 
-constexpr const char* kDemoNumber = "4821773019560042";
-constexpr const char* kDemoPassphrase = "amber birch cedar delta ember fjord";
+constexpr const char* kDemoNumber = BackendHarness::kDemoAccountNumber;
+constexpr const char* kDemoPassphrase = BackendHarness::kDemoPassphrase;
 
 // Every log line of the process while it is installed.
 struct LogCapture {
