@@ -281,6 +281,34 @@ private Q_SLOTS:
         QVERIFY(notices.last()[0].toString().startsWith(QStringLiteral("Could not save file: ")));
         QVERIFY(!notices.last()[0].toString().contains(vm->passphrase()));
     }
+
+    // Without a downloads or documents folder at all, the notice says so in
+    // the language in use.
+    void noFolderIsSaidInTheLanguageInUse_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char* language : {"en", "ru", "zh", "fa", "kk"})
+            QTest::newRow(language) << QString::fromLatin1(language);
+    }
+    void noFolderIsSaidInTheLanguageInUse()
+    {
+        QFETCH(QString, language);
+        Paths none = paths();
+        none.downloads.reset();
+        none.documents.reset();
+        PassphraseSignupViewModel vm(fx->account.get(), none, [this](const QString& t) { clipboard.append(t); });
+        QVERIFY(signUp(vm));
+        l10n->setChosenLanguage(language);
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        vm.saveFile();
+        const AppLocalizations& m = l10n->messages();
+        const QString expected = m.passphraseFileSaveFailed(m.passphraseNoFolder());
+        l10n->setChosenLanguage(std::nullopt);
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.last()[0].toString(), expected);
+        if (language != QLatin1String("en"))
+            QVERIFY(!notices.last()[0].toString().contains(QLatin1String("folder")));
+    }
 };
 
 QTEST_MAIN(PassphraseViewModelTest)
