@@ -31,6 +31,7 @@
 #include "ui/NewCredentials.h"
 #include "ui/QmlTypes.h"
 #include "ui/WebLinks.h"
+#include "ui/widgets/TextFieldAccessible.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -292,6 +293,8 @@ void Root::show(QQmlApplicationEngine& engine)
 {
     addResourceFont(QStringLiteral(":/tarvex/fonts/MaterialIcons-Regular.ttf"));
     loadAppFonts();
+    // Before any field exists: an item keeps the accessible interface it first gets.
+    installTextFieldAccessibility();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tarvex/Main.qml")));
 }

@@ -26,8 +26,8 @@ Q_DECLARE_METATYPE(tarvex::standin::Fault)
 
 namespace {
 
-constexpr const char* kDemoNumber = "4821773019560042";
-constexpr const char* kDemoPassphrase = "amber birch cedar delta ember fjord";
+constexpr const char* kDemoNumber = BackendHarness::kDemoAccountNumber;
+constexpr const char* kDemoPassphrase = BackendHarness::kDemoPassphrase;
 
 // Every log line of the process while it is installed.
 struct LogCapture {
@@ -367,6 +367,34 @@ private Q_SLOTS:
         QCOMPARE(finished.last()[0].toBool(), false);
         QVERIFY(notices.last()[0].toString().startsWith(QStringLiteral("Could not save file: ")));
         QVERIFY(!notices.last()[0].toString().contains(vm->passphrase()));
+    }
+
+    // Without a downloads or documents folder at all, the notice says so in
+    // the language in use.
+    void noFolderIsSaidInTheLanguageInUse_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char* language : {"en", "ru", "zh", "fa", "kk"})
+            QTest::newRow(language) << QString::fromLatin1(language);
+    }
+    void noFolderIsSaidInTheLanguageInUse()
+    {
+        QFETCH(QString, language);
+        Paths none = paths();
+        none.downloads.reset();
+        none.documents.reset();
+        PassphraseSignupViewModel vm(fx->account.get(), none, [this](const QString& t) { clipboard.append(t); });
+        QVERIFY(signUp(vm));
+        l10n->setChosenLanguage(language);
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        vm.saveFile();
+        const AppLocalizations& m = l10n->messages();
+        const QString expected = m.passphraseFileSaveFailed(m.passphraseNoFolder());
+        l10n->setChosenLanguage(std::nullopt);
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.last()[0].toString(), expected);
+        if (language != QLatin1String("en"))
+            QVERIFY(!notices.last()[0].toString().contains(QLatin1String("folder")));
     }
 };
 

@@ -165,7 +165,7 @@ void PassphraseSignupViewModel::saveFile()
     const auto path = filePath();
     if (!path) {
         if (const auto* m = messages())
-            notice(m->passphraseFileSaveFailed(QStringLiteral("no downloads or documents folder")));
+            notice(m->passphraseFileSaveFailed(m->passphraseNoFolder()));
         Q_EMIT fileSaveFinished(false);
         return;
     }

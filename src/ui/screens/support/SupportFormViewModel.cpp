@@ -29,6 +29,12 @@ SupportFormViewModel::SupportFormViewModel(AccountProvider* account, TunnelProvi
 
 int SupportFormViewModel::maxLength() const { return support::kDescriptionMax; }
 
+QString SupportFormViewModel::descriptionError() const
+{
+    const auto* l10n = L10n::instance();
+    return descriptionRefused_ && l10n ? l10n->messages().supportDescriptionTooShort() : QString();
+}
+
 void SupportFormViewModel::setTypeIndex(int index)
 {
     if (submitting_ || index == typeIndex_ || index < 0 || index > 2)
@@ -58,8 +64,7 @@ bool SupportFormViewModel::submit(const QString& description)
     if (submitting_)
         return false;
     const bool accepted = support::descriptionAccepted(description);
-    auto* l10n = L10n::instance();
-    descriptionError_ = accepted || !l10n ? QString() : l10n->messages().supportDescriptionTooShort();
+    descriptionRefused_ = !accepted;
     Q_EMIT changed();
     if (!accepted || !service_)
         return false;
