@@ -383,7 +383,7 @@ private Q_SLOTS:
         Paths none = paths();
         none.downloads.reset();
         none.documents.reset();
-        PassphraseSignupViewModel vm(fx->account.get(), none, [this](const QString& t) { clipboard.append(t); });
+        PassphraseSignupViewModel vm(fx->account.get(), credentials.get(), none, clipboard.get());
         QVERIFY(signUp(vm));
         l10n->setChosenLanguage(language);
         QSignalSpy notices(Notices::instance(), &Notices::posted);
