@@ -29,7 +29,9 @@ AbstractButton {
 
     readonly property color good: AppTheme.good
     objectName: isServer ? "routes-server-" + index : "routes-country-" + code
-    implicitHeight: isServer ? 52 : 66
+    // At least the row's own height; taller where the script's lines are
+    // (Persian text stands higher than Latin).
+    implicitHeight: Math.max(isServer ? 52 : 66, topInset + topPadding + implicitContentHeight + bottomPadding)
     topInset: isServer ? 0 : 6
     // A control's paddings keep their sides right to left: the server's
     // indent goes to the leading side by hand.
