@@ -46,6 +46,7 @@ struct Theme {
     Q_PROPERTY(QColor warnText MEMBER warnText CONSTANT)
     Q_PROPERTY(QColor primaryPressed MEMBER primaryPressed CONSTANT)
     Q_PROPERTY(QString fontFamily MEMBER fontFamily CONSTANT)
+    Q_PROPERTY(QString monoFamily MEMBER monoFamily CONSTANT)
     Q_PROPERTY(int titleFontSize MEMBER titleFontSize CONSTANT)
     Q_PROPERTY(qreal titleLetterSpacing MEMBER titleLetterSpacing CONSTANT)
     Q_PROPERTY(int cardRadius MEMBER cardRadius CONSTANT)
@@ -81,6 +82,13 @@ public:
     QColor primaryPressed;
 
     QString fontFamily = QStringLiteral("Inter");
+    // Account numbers, codes and log lines: a monospaced face the system has
+    // (Windows has no "monospace" alias).
+#ifdef Q_OS_WIN
+    QString monoFamily = QStringLiteral("Consolas");
+#else
+    QString monoFamily = QStringLiteral("monospace");
+#endif
     int titleFontSize = 20;        // bold, not centred
     qreal titleLetterSpacing = -0.3;
     int cardRadius = 14;           // flat, outlineVariant border, no outer margin

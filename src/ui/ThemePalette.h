@@ -63,6 +63,7 @@ class ThemePalette final : public QObject {
     Q_PROPERTY(QColor primaryPressed READ primaryPressed NOTIFY changed)
     Q_PROPERTY(QColor clear READ clear CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+    Q_PROPERTY(QString monoFamily READ monoFamily CONSTANT)
     Q_PROPERTY(int titleFontSize READ titleFontSize CONSTANT)
     Q_PROPERTY(qreal titleLetterSpacing READ titleLetterSpacing CONSTANT)
     Q_PROPERTY(int cardRadius READ cardRadius CONSTANT)
@@ -115,6 +116,7 @@ public:
     // Draws nothing: the fill of an outlined shape.
     QColor clear() const { return QColor(Qt::transparent); }
     QString fontFamily() const { return target_.fontFamily; }
+    QString monoFamily() const { return target_.monoFamily; }
     int titleFontSize() const { return target_.titleFontSize; }
     qreal titleLetterSpacing() const { return target_.titleLetterSpacing; }
     int cardRadius() const { return target_.cardRadius; }

@@ -4,14 +4,18 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tarvex
 
-// The app bar of a screen opened on top of the window: a back button and
-// the title. The back button is named `<objectName>-back`.
+// The app bar of a screen opened on top of the window: a back button, the
+// title and, at the trailing end, the screen's own actions (its children).
+// The back button is named `<objectName>-back`.
 ToolBar {
     id: bar
     property string title
+    default property alias actions: trailing.data
     signal back()
     Material.background: AppTheme.windowBackground
     Material.elevation: 0
+    leftPadding: 4
+    rightPadding: 4
     RowLayout {
         anchors.fill: parent
         spacing: 4
@@ -27,12 +31,18 @@ ToolBar {
         Label {
             Layout.fillWidth: true
             text: bar.title
-            font.pixelSize: 20
+            font.pixelSize: AppTheme.titleFontSize
             font.weight: Font.Medium
             elide: Text.ElideRight
+            horizontalAlignment: Text.AlignLeft
             color: AppTheme.onSurface
             Accessible.role: Accessible.Heading
             Accessible.name: text
+        }
+        RowLayout {
+            id: trailing
+            spacing: 0
+            visible: children.length > 0
         }
     }
 }

@@ -19,6 +19,7 @@ AbstractButton {
     Accessible.name: text
     Accessible.onPressAction: if (enabled) clicked()
     background: Rectangle { radius: height / 2; color: chip.fill; border.color: chip.edge; border.width: AppTheme.borderWidth }
+    FocusRing { cornerRadius: height / 2 }
     contentItem: RowLayout {
         spacing: 8
         Icon { Layout.leftMargin: 12; name: chip.leadingIcon; size: 20; color: chip.accent }

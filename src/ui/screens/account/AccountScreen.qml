@@ -34,16 +34,6 @@ Page {
         font.weight: Font.DemiBold
         color: AppTheme.onSurfaceVariant
     }
-    component Card: Rectangle {
-        default property alias tiles: cardColumn.data
-        Layout.fillWidth: true
-        implicitHeight: cardColumn.implicitHeight
-        radius: AppTheme.cardRadius
-        color: AppTheme.card
-        border.width: AppTheme.borderWidth
-        border.color: AppTheme.outlineVariant
-        ColumnLayout { id: cardColumn; width: parent.width; spacing: 0 }
-    }
     component Divider: Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: AppTheme.outlineVariant }
 
     Dialog {
@@ -57,15 +47,17 @@ Page {
         Material.background: AppTheme.card
         title: L10n.tr.signOutConfirmTitle
         contentItem: Label { text: L10n.tr.signOutConfirmBody; wrapMode: Text.Wrap }
-        footer: DialogButtonBox {
+        footer: DialogButtonRow {
             AppButton {
                 objectName: "account-signOut-cancel"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                 flat: true
                 text: L10n.tr.cancel
                 onClicked: signOutDialog.close()
             }
             AppButton {
                 objectName: "account-signOut-confirm"
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                 flat: true
                 text: L10n.tr.signOut
                 onClicked: { signOutDialog.close(); vm.signOut() }
@@ -77,21 +69,25 @@ Page {
         id: flick
         objectName: "account-list"
         anchors.fill: parent
-        anchors.margins: 16
+        // The margins are the content's: the scroll bar runs in the gutter
+        // at the window's edge, beside the cards rather than over them.
+        topMargin: 16
+        bottomMargin: 16
         visible: vm.signedIn
-        contentHeight: column.implicitHeight + 16
+        contentHeight: column.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
         ColumnLayout {
             id: column
-            width: flick.width
+            x: 16
+            width: flick.width - 32
             spacing: 6
 
             Label { text: L10n.tr.account; font.pixelSize: 22; font.bold: true }
 
-            Card {
+            GroupCard {
                 objectName: "account-header"
                 RowLayout {
                     Layout.fillWidth: true
@@ -135,7 +131,7 @@ Page {
             }
 
             SectionHeader { visible: vm.accountNumber.length > 0; text: L10n.tr.accAccountId }
-            Card {
+            GroupCard {
                 visible: vm.accountNumber.length > 0
                 RowLayout {
                     Layout.fillWidth: true
@@ -151,7 +147,7 @@ Page {
                             text: vm.accountNumber
                             readOnly: true
                             selectByMouse: true
-                            font.family: "monospace"
+                            font.family: AppTheme.monoFamily
                             font.pixelSize: 16
                             font.weight: Font.DemiBold
                             color: AppTheme.onSurface
@@ -177,7 +173,7 @@ Page {
             }
 
             SectionHeader { text: L10n.tr.subscription }
-            Card {
+            GroupCard {
                 SettingsTile {
                     objectName: "account-subscription"
                     iconName: "credit_card"; chevron: true
@@ -200,7 +196,7 @@ Page {
                 }
             }
 
-            Card {
+            GroupCard {
                 Layout.topMargin: 10
                 SettingsTile {
                     objectName: "account-usage"
@@ -242,7 +238,7 @@ Page {
             }
 
             SectionHeader { visible: vm.showLoginMethods; text: L10n.tr.accLoginMethods }
-            Card {
+            GroupCard {
                 visible: vm.showLoginMethods
                 SettingsTile {
                     objectName: "account-login-methods"
@@ -252,7 +248,7 @@ Page {
                 }
             }
 
-            Card {
+            GroupCard {
                 objectName: "account-actions"
                 Layout.topMargin: 10
                 SettingsTile {

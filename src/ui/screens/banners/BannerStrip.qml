@@ -70,9 +70,14 @@ Rectangle {
     // of its final width, and everything mirrors right to left.
     Item {
         id: row
-        x: 14
-        y: 10
-        width: strip.width - 14 - (strip.closable ? 4 : 14)
+        // Anchored margins, so that they change sides right to left with
+        // the icon and the close button.
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.leftMargin: 14
+        anchors.rightMargin: strip.closable ? 4 : 14
+        anchors.topMargin: 10
         height: Math.max(texts.height, strip.closable ? close.height : 0, 24)
 
         Icon {

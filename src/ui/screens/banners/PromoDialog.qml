@@ -48,17 +48,19 @@ Dialog {
         }
     }
 
-    footer: DialogButtonBox {
+    footer: DialogButtonRow {
         AppButton {
             objectName: "promoDialog-cancel"
             flat: true
             text: L10n.tr.cancel
             enabled: !vm.busy
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            onClicked: dialog.close()
         }
         AppButton {
             id: apply
             objectName: "promoDialog-apply"
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             highlighted: true
             text: L10n.tr.trialPromoApply
             enabled: !vm.busy

@@ -23,14 +23,20 @@ Page {
     // The window clears to the window background: no second fill to draw.
     background: null
 
+    // The header stays; everything below it scrolls when the banners leave
+    // too little height for the power button, the statistics and the chips.
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 16
+        anchors.topMargin: 16
         spacing: 12
 
         // Header
         RowLayout {
+            objectName: "connect-header"
             Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            spacing: 8
             LogoMark { visible: !screen.wide; implicitWidth: 34; implicitHeight: 34; Accessible.ignored: true }
             Label {
                 visible: !screen.wide
@@ -40,174 +46,213 @@ Page {
                 font.bold: true
                 font.letterSpacing: AppTheme.titleLetterSpacing
                 elide: Text.ElideRight
-                Layout.leftMargin: 8
+                Layout.fillWidth: true
             }
-            Item { Layout.fillWidth: true }
+            Item { visible: screen.wide; Layout.fillWidth: true }
             AppIconButton { objectName: "connect-scan-qr"; iconName: "qr_code_scanner"; tip: L10n.tr.scanQr; onClicked: screen.openScan() }
             AppIconButton { objectName: "connect-setup-wizard"; iconName: "auto_fix_high"; tip: L10n.tr.setupAssistantCardTitle; onClicked: screen.openSetupWizard() }
         }
 
-        KillSwitchWarningBanner { Layout.fillWidth: true; Layout.maximumWidth: 720; Layout.alignment: Qt.AlignHCenter }
-        ConnectBanners { Layout.fillWidth: true; Layout.maximumWidth: 720; Layout.alignment: Qt.AlignHCenter }
-
-        Item {
+        Flickable {
+            id: flick
+            objectName: "connect-content"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            contentWidth: width
+            contentHeight: Math.max(height, content.implicitHeight + 16)
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ScrollBar.vertical: ScrollBar { }
+
+            // A control reached by Tab below or above the fold scrolls into view.
+            function reveal(item) {
+                for (let i = item; i; i = i.parent) {
+                    if (i === content) {
+                        const top = item.mapToItem(content, 0, 0).y
+                        if (top < contentY)
+                            contentY = top
+                        else if (top + item.height > contentY + height)
+                            contentY = Math.min(top + item.height - height, contentHeight - height)
+                        return
+                    }
+                }
+            }
+            Connections {
+                target: flick.Window
+                function onActiveFocusItemChanged() { flick.reveal(flick.Window.activeFocusItem) }
+            }
 
             ColumnLayout {
-                anchors.fill: parent
-                spacing: 16
+                id: content
+                x: 16
+                width: flick.width - 32
+                height: flick.contentHeight - 16
+                spacing: 12
 
-                // Trust card
-                Rectangle {
-                    objectName: "connect-trust-card"
-                    visible: vm.hasActive
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.preferredWidth: Math.min(360, parent.width)
-                    implicitHeight: trust.implicitHeight + 24
-                    radius: 12
-                    color: AppTheme.card
-                    border.width: AppTheme.borderWidth
-                    border.color: AppTheme.outlineVariant
-                    GridLayout {
-                        id: trust
-                        anchors.fill: parent
-                        anchors.margins: 12
-                        columns: 2
-                        rowSpacing: 6
-                        TrustLabel { text: L10n.tr.cnExit }
-                        TrustValue { objectName: "trust-exit"; text: vm.exitValue }
-                        TrustLabel { text: L10n.tr.cnCity; visible: vm.cityValue.length > 0 }
-                        TrustValue { text: vm.cityValue; visible: vm.cityValue.length > 0 }
-                        TrustLabel { text: L10n.tr.cnProtocol }
-                        TrustValue { objectName: "trust-protocol"; text: vm.protocolValue + " · " + L10n.tr.adaptive }
-                        TrustLabel { text: L10n.tr.cnPing }
-                        TrustValue {
-                            objectName: "trust-ping"
-                            text: vm.pingText
-                            color: AppTheme.tone(vm.pingTone)
-                        }
-                        TrustLabel { text: L10n.tr.cnServerLogs }
-                        TrustValue {
-                            text: vm.logsKept ? L10n.tr.cnLogsOn : L10n.tr.cnLogsOff
-                            color: AppTheme.tone(vm.logsTone)
-                        }
-                    }
-                }
+                KillSwitchWarningBanner { Layout.fillWidth: true; Layout.maximumWidth: 720; Layout.alignment: Qt.AlignHCenter }
+                ConnectBanners { Layout.fillWidth: true; Layout.maximumWidth: 720; Layout.alignment: Qt.AlignHCenter }
 
-                Item { Layout.fillHeight: true }
-
-                // Power button
-                AbstractButton {
-                    id: power
-                    objectName: "connect-power"
-                    Layout.alignment: Qt.AlignHCenter
-                    // Room for the halo drawn around the button while connected.
-                    Layout.topMargin: 21
-                    Layout.bottomMargin: 21
-                    implicitWidth: 132
-                    implicitHeight: 132
-                    readonly property color stateColor: AppTheme.tone(vm.stateTone)
-                    Accessible.role: Accessible.Button
-                    Accessible.name: L10n.tr.cnPowerLabel
-                    Accessible.onPressAction: clicked()
-                    onClicked: vm.power()
-                    background: Item {
-                        Rectangle {
-                            anchors.centerIn: parent
-                            visible: vm.connected
-                            width: 132 + 8 + 34; height: width; radius: width / 2
-                            color: AppTheme.clear
-                            border.width: 17
-                            border.color: AppTheme.alpha(power.stateColor, 0.12)
-                        }
-                        Rectangle {
-                            anchors.fill: parent
-                            radius: width / 2
-                            color: vm.connected ? AppTheme.alpha(power.stateColor, 0.30) : AppTheme.clear
-                            border.width: 3
-                            border.color: power.stateColor
-                        }
-                    }
-                    contentItem: Item {
-                        BusyIndicator {
-                            anchors.centerIn: parent
-                            Accessible.ignored: true
-                            visible: vm.working
-                            running: vm.working
-                            width: 72; height: 72
-                            Material.accent: power.stateColor
-                        }
-                        Icon {
-                            anchors.centerIn: parent
-                            visible: !vm.working
-                            name: "power_settings_new"
-                            size: 52
-                            color: power.stateColor
-                        }
-                    }
-                }
-
-                Label {
-                    objectName: "connect-status"
-                    Layout.alignment: Qt.AlignHCenter
-                    text: L10n.tr[vm.statusKey]
-                    color: power.stateColor
-                    font.bold: true
-                    font.pixelSize: 17
-                }
-
-                // Session statistics
                 ColumnLayout {
-                    Layout.alignment: Qt.AlignHCenter
-                    spacing: 4
-                    RowLayout {
+                    Layout.fillWidth: true
+                    // A nested layout grows no wider than its children ask
+                    // unless told: the card, the button and the chips centre
+                    // in the whole width.
+                    Layout.maximumWidth: content.width
+                    Layout.fillHeight: true
+                    spacing: 16
+
+                    // Trust card
+                    Rectangle {
+                        objectName: "connect-trust-card"
+                        visible: vm.hasActive
                         Layout.alignment: Qt.AlignHCenter
-                        Icon { name: "schedule"; size: 18; color: AppTheme.onSurfaceVariant }
-                        Label {
-                            objectName: "connect-uptime"
-                            text: vm.uptime
-                            font.weight: Font.DemiBold
-                            font.family: "monospace"
-                            color: vm.connected ? AppTheme.onSurface : AppTheme.onSurfaceVariant
+                        Layout.preferredWidth: Math.min(360, content.width)
+                        implicitHeight: trust.implicitHeight + 24
+                        radius: 12
+                        color: AppTheme.card
+                        border.width: AppTheme.borderWidth
+                        border.color: AppTheme.outlineVariant
+                        GridLayout {
+                            id: trust
+                            anchors.fill: parent
+                            anchors.margins: 12
+                            columns: 2
+                            rowSpacing: 6
+                            TrustLabel { text: L10n.tr.cnExit }
+                            TrustValue { objectName: "trust-exit"; text: vm.exitValue }
+                            TrustLabel { text: L10n.tr.cnCity; visible: vm.cityValue.length > 0 }
+                            TrustValue { text: vm.cityValue; visible: vm.cityValue.length > 0 }
+                            TrustLabel { text: L10n.tr.cnProtocol }
+                            TrustValue { objectName: "trust-protocol"; text: vm.protocolValue + " · " + L10n.tr.adaptive }
+                            TrustLabel { text: L10n.tr.cnPing }
+                            TrustValue {
+                                objectName: "trust-ping"
+                                text: vm.pingText
+                                color: AppTheme.tone(vm.pingTone)
+                            }
+                            TrustLabel { text: L10n.tr.cnServerLogs }
+                            TrustValue {
+                                text: vm.logsKept ? L10n.tr.cnLogsOn : L10n.tr.cnLogsOff
+                                color: AppTheme.tone(vm.logsTone)
+                            }
                         }
                     }
-                    Label {
-                        objectName: "connect-traffic"
+
+                    Item { Layout.fillHeight: true }
+
+                    // Power button
+                    AbstractButton {
+                        id: power
+                        objectName: "connect-power"
                         Layout.alignment: Qt.AlignHCenter
-                        text: "↑ " + vm.upText + "     ↓ " + vm.downText
-                        font.pixelSize: 12
-                        color: AppTheme.onSurfaceVariant
+                        // Room for the halo drawn around the button while connected.
+                        Layout.topMargin: 21
+                        Layout.bottomMargin: 21
+                        implicitWidth: 132
+                        implicitHeight: 132
+                        readonly property color stateColor: AppTheme.tone(vm.stateTone)
+                        Accessible.role: Accessible.Button
+                        Accessible.name: L10n.tr.cnPowerLabel
+                        Accessible.onPressAction: clicked()
+                        onClicked: vm.power()
+                        FocusRing { anchors.margins: -4; cornerRadius: width / 2 }
+                        background: Item {
+                            Rectangle {
+                                anchors.centerIn: parent
+                                visible: vm.connected
+                                width: 132 + 8 + 34; height: width; radius: width / 2
+                                color: AppTheme.clear
+                                border.width: 17
+                                border.color: AppTheme.alpha(power.stateColor, 0.12)
+                            }
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: width / 2
+                                color: vm.connected ? AppTheme.alpha(power.stateColor, 0.30) : AppTheme.clear
+                                border.width: 3
+                                border.color: power.stateColor
+                            }
+                        }
+                        contentItem: Item {
+                            BusyIndicator {
+                                anchors.centerIn: parent
+                                Accessible.ignored: true
+                                visible: vm.working
+                                running: vm.working
+                                width: 72; height: 72
+                                Material.accent: power.stateColor
+                            }
+                            Icon {
+                                anchors.centerIn: parent
+                                visible: !vm.working
+                                name: "power_settings_new"
+                                size: 52
+                                color: power.stateColor
+                            }
+                        }
                     }
-                }
 
-                Item { Layout.fillHeight: true }
+                    Label {
+                        objectName: "connect-status"
+                        Layout.alignment: Qt.AlignHCenter
+                        text: L10n.tr[vm.statusKey]
+                        color: power.stateColor
+                        font.bold: true
+                        font.pixelSize: 17
+                    }
 
-                // Invite chip
-                Chip {
-                    objectName: "connect-invite"
-                    visible: vm.signedIn
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.preferredWidth: Math.min(340, parent.width)
-                    fill: AppTheme.alpha(AppTheme.good, 0.10)
-                    edge: AppTheme.alpha(AppTheme.good, 0.60)
-                    leadingIcon: "card_giftcard"
-                    trailingIcon: "qr_code"
-                    text: L10n.tr.referralTitle
-                    bold: true
-                    onClicked: screen.openReferral()
-                }
-                // Location chip
-                Chip {
-                    objectName: "connect-location"
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.preferredWidth: Math.min(340, parent.width)
-                    fill: AppTheme.card
-                    edge: AppTheme.alpha(AppTheme.good, 0.60)
-                    leadingIcon: "public"
-                    text: vm.hasActive ? L10n.tr.rtAuto + " · " + vm.regionDetail : L10n.tr.cnChooseLocation
-                    trailingText: L10n.tr.cnChange
-                    onClicked: screen.openRoutes()
+                    // Session statistics
+                    ColumnLayout {
+                        Layout.alignment: Qt.AlignHCenter
+                        spacing: 4
+                        RowLayout {
+                            Layout.alignment: Qt.AlignHCenter
+                            Icon { name: "schedule"; size: 18; color: AppTheme.onSurfaceVariant }
+                            Label {
+                                objectName: "connect-uptime"
+                                text: vm.uptime
+                                font.weight: Font.DemiBold
+                                font.family: AppTheme.monoFamily
+                                color: vm.connected ? AppTheme.onSurface : AppTheme.onSurfaceVariant
+                            }
+                        }
+                        Label {
+                            objectName: "connect-traffic"
+                            Layout.alignment: Qt.AlignHCenter
+                            text: "↑ " + vm.upText + "     ↓ " + vm.downText
+                            font.pixelSize: 12
+                            color: AppTheme.onSurfaceVariant
+                        }
+                    }
+
+                    Item { Layout.fillHeight: true }
+
+                    // Invite chip
+                    Chip {
+                        objectName: "connect-invite"
+                        visible: vm.signedIn
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.preferredWidth: Math.min(340, content.width)
+                        fill: AppTheme.alpha(AppTheme.good, 0.10)
+                        edge: AppTheme.alpha(AppTheme.good, 0.60)
+                        leadingIcon: "card_giftcard"
+                        trailingIcon: "qr_code"
+                        text: L10n.tr.referralTitle
+                        bold: true
+                        onClicked: screen.openReferral()
+                    }
+                    // Location chip
+                    Chip {
+                        objectName: "connect-location"
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.preferredWidth: Math.min(340, content.width)
+                        fill: AppTheme.card
+                        edge: AppTheme.alpha(AppTheme.good, 0.60)
+                        leadingIcon: "public"
+                        text: vm.hasActive ? L10n.tr.rtAuto + " · " + vm.regionDetail : L10n.tr.cnChooseLocation
+                        trailingText: L10n.tr.cnChange
+                        onClicked: screen.openRoutes()
+                    }
                 }
             }
         }

@@ -72,10 +72,11 @@ Rectangle {
                 width: explain.availableWidth
                 Label { Layout.fillWidth: true; text: L10n.tr.killSwitchExplainBody; wrapMode: Text.Wrap }
             }
-            footer: DialogButtonBox {
-                AppButton { objectName: "killSwitch-explain-cancel"; flat: true; text: L10n.tr.cancel; onClicked: explain.close() }
+            footer: DialogButtonRow {
+                AppButton { objectName: "killSwitch-explain-cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole; flat: true; text: L10n.tr.cancel; onClicked: explain.close() }
                 AppButton {
                     objectName: "killSwitch-explain-disable"
+                    DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                     flat: true
                     text: L10n.tr.killSwitchTemporaryDisable
                     onClicked: { explain.close(); banner.openConfirm() }
@@ -100,10 +101,11 @@ Rectangle {
                 width: confirm.availableWidth
                 Label { Layout.fillWidth: true; text: L10n.tr.killSwitchTemporaryDisableConfirm; wrapMode: Text.Wrap }
             }
-            footer: DialogButtonBox {
-                AppButton { objectName: "killSwitch-confirm-cancel"; flat: true; text: L10n.tr.cancel; onClicked: confirm.close() }
+            footer: DialogButtonRow {
+                AppButton { objectName: "killSwitch-confirm-cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole; flat: true; text: L10n.tr.cancel; onClicked: confirm.close() }
                 AppButton {
                     objectName: "killSwitch-confirm-disable"
+                    DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                     highlighted: true
                     Material.background: AppTheme.error
                     Material.foreground: AppTheme.onError

@@ -29,9 +29,10 @@ Dialog {
         wrapMode: Text.Wrap
         color: AppTheme.onSurface
     }
-    footer: DialogButtonBox {
+    footer: DialogButtonRow {
         AppButton {
             objectName: dialog.objectName + "-cancel"
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             flat: true
             text: L10n.tr.cancel
             onClicked: dialog.close()
@@ -39,6 +40,7 @@ Dialog {
         AppButton {
             id: confirmButton
             objectName: dialog.objectName + "-confirm"
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             highlighted: true
             Material.background: AppTheme.error
             text: dialog.confirmText

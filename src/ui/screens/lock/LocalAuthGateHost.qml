@@ -39,15 +39,17 @@ Item {
                     text: L10n.tr.localAuthNoLockBody
                     wrapMode: Text.Wrap
                 }
-                footer: DialogButtonBox {
+                footer: DialogButtonRow {
                     AppButton {
                         objectName: "localAuth-cancel"
+                        DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                         flat: true
                         text: L10n.tr.cancel
                         onClicked: LocalAuthGate.cancel()
                     }
                     AppButton {
                         objectName: "localAuth-continue"
+                        DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                         highlighted: true
                         text: L10n.tr.localAuthContinue
                         onClicked: LocalAuthGate.continueAnyway()
@@ -104,9 +106,10 @@ Item {
                         Accessible.name: text
                     }
                 }
-                footer: DialogButtonBox {
+                footer: DialogButtonRow {
                     AppButton {
                         objectName: "localAuth-pinCancel"
+                        DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                         flat: true
                         enabled: !LocalAuthGate.busy
                         text: L10n.tr.cancel
@@ -115,6 +118,7 @@ Item {
                     AppButton {
                         id: nextButton
                         objectName: "localAuth-pinNext"
+                        DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                         highlighted: true
                         enabled: !LocalAuthGate.busy
                         text: L10n.tr.lockPinNext

@@ -158,15 +158,17 @@ Page {
         Material.background: AppTheme.card
         title: L10n.tr.lockDisableTitle
         contentItem: Label { text: L10n.tr.lockDisableBody; wrapMode: Text.Wrap }
-        footer: DialogButtonBox {
+        footer: DialogButtonRow {
             AppButton {
                 objectName: "security-disable-cancel"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                 flat: true
                 text: L10n.tr.cancel
                 onClicked: disableDialog.close()
             }
             AppButton {
                 objectName: "security-disable-confirm"
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                 flat: true
                 text: L10n.tr.lockDisableConfirm
                 onClicked: { disableDialog.close(); vm.disableLock() }

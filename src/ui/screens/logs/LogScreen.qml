@@ -13,23 +13,20 @@ Page {
 
     LogViewModel { id: vm }
 
+    header: BackTitleBar {
+        objectName: "logs"
+        title: L10n.tr.logs
+        onBack: page.back()
+        AppIconButton { objectName: "logs-copy"; visible: vm.text.length > 0; iconName: "content_copy"; tip: L10n.tr.copy; onClicked: vm.copy() }
+        AppIconButton { objectName: "logs-clear"; visible: vm.text.length > 0; iconName: "delete_outline"; tip: L10n.tr.amDelete; onClicked: vm.clear() }
+        AppIconButton { objectName: "logs-refresh"; iconName: "refresh"; tip: L10n.tr.retry; onClicked: vm.refresh() }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 12
+        anchors.topMargin: 0
         spacing: 8
-        RowLayout {
-            Layout.fillWidth: true
-            AppIconButton {
-                objectName: "logs-back"
-                iconName: L10n.rightToLeft ? "arrow_forward" : "arrow_back"
-                tip: L10n.tr.wizardBack
-                onClicked: page.back()
-            }
-            Label { Layout.fillWidth: true; text: L10n.tr.logs; font.pixelSize: 20; font.bold: true }
-            AppIconButton { objectName: "logs-copy"; visible: vm.text.length > 0; iconName: "content_copy"; tip: L10n.tr.copy; onClicked: vm.copy() }
-            AppIconButton { objectName: "logs-clear"; visible: vm.text.length > 0; iconName: "delete_outline"; tip: L10n.tr.amDelete; onClicked: vm.clear() }
-            AppIconButton { objectName: "logs-refresh"; iconName: "refresh"; tip: L10n.tr.retry; onClicked: vm.refresh() }
-        }
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -48,14 +45,15 @@ Page {
                 id: scroll
                 anchors.fill: parent
                 visible: !vm.loading && vm.text.length > 0
-                ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+                // A bar only when the lines do not fit.
+                ScrollBar.vertical.policy: ScrollBar.vertical.size < 1.0 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                 TextArea {
                     id: area
                     objectName: "logs-text"
                     readOnly: true
                     selectByMouse: true
                     text: vm.text
-                    font.family: "monospace"
+                    font.family: AppTheme.monoFamily
                     font.pixelSize: 11
                     wrapMode: TextEdit.NoWrap
                     textFormat: TextEdit.PlainText

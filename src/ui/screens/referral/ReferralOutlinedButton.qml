@@ -12,7 +12,7 @@ AppButton {
     contentItem: Label {
         text: button.text
         color: AppTheme.onSurface
-        font.family: button.monospace ? "monospace" : AppTheme.fontFamily
+        font.family: button.monospace ? AppTheme.monoFamily : AppTheme.fontFamily
         font.weight: Font.DemiBold
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

@@ -119,7 +119,7 @@ Page {
                         readOnly: true
                         selectByMouse: true
                         wrapMode: TextEdit.WrapAnywhere
-                        font.family: "monospace"
+                        font.family: AppTheme.monoFamily
                         font.pixelSize: 12
                         color: AppTheme.onSurface
                         selectionColor: AppTheme.primary

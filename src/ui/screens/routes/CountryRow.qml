@@ -29,10 +29,15 @@ AbstractButton {
 
     readonly property color good: AppTheme.good
     objectName: isServer ? "routes-server-" + index : "routes-country-" + code
-    implicitHeight: isServer ? 52 : 66
+    // At least the row's own height; taller where the script's lines are
+    // (Persian text stands higher than Latin).
+    implicitHeight: Math.max(isServer ? 52 : 66, topInset + topPadding + implicitContentHeight + bottomPadding)
     topInset: isServer ? 0 : 6
-    leftPadding: isServer ? 40 : 12
-    rightPadding: 8
+    // A control's paddings keep their sides right to left: the server's
+    // indent goes to the leading side by hand.
+    readonly property int leadingPadding: isServer ? 40 : 12
+    leftPadding: mirrored ? 8 : leadingPadding
+    rightPadding: mirrored ? leadingPadding : 8
     topPadding: isServer ? 4 : 10
     bottomPadding: 4
     Accessible.role: Accessible.Button
@@ -40,6 +45,9 @@ AbstractButton {
                               : title + ", " + nodeText + (hasPing ? ", " + pingText : "")
     Accessible.onPressAction: clicked()
     onClicked: row.chosen(row.index)
+    // A row reached by Tab scrolls into view.
+    onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.positionViewAtIndex(index, ListView.Contain)
+    FocusRing { cornerRadius: row.isServer ? 0 : AppTheme.cardRadius; anchors.topMargin: row.topInset }
 
     background: Rectangle {
         radius: row.isServer ? 0 : AppTheme.cardRadius

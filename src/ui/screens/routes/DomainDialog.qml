@@ -52,13 +52,14 @@ Dialog {
             wrapMode: Text.Wrap
         }
     }
-    footer: DialogButtonBox {
+    footer: DialogButtonRow {
         AppButton {
             objectName: "domain-dialog-cancel"
             flat: true
             font.capitalization: Font.MixedCase
             text: L10n.tr.cancel
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            onClicked: dialog.close()
         }
         AppButton {
             objectName: "domain-dialog-save"
@@ -67,7 +68,7 @@ Dialog {
             font.capitalization: Font.MixedCase
             enabled: dialog.acceptable
             // Saving goes through save(), which keeps the dialog open on a refusal.
-            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             onClicked: dialog.save()
         }
     }

@@ -20,7 +20,14 @@ Item {
         spacing: 0
         model: vm.rows
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        // In the screen's margin beside the cards, not over their edge.
+        ScrollBar.vertical: ScrollBar {
+            parent: view
+            anchors.top: list.top
+            anchors.bottom: list.bottom
+            anchors.right: list.right
+            anchors.rightMargin: -width - 3
+        }
 
         header: ColumnLayout {
             width: list.width

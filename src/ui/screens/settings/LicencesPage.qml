@@ -14,19 +14,17 @@ Page {
 
     SettingsViewModel { id: vm }
 
+    header: BackTitleBar {
+        objectName: "licences"
+        title: L10n.tr.licenses
+        onBack: page.back()
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 16
+        anchors.topMargin: 4
         spacing: 8
-        RowLayout {
-            AppIconButton {
-                objectName: "licences-back"
-                iconName: L10n.rightToLeft ? "arrow_forward" : "arrow_back"
-                tip: L10n.tr.wizardBack
-                onClicked: page.back()
-            }
-            Label { text: L10n.tr.licenses; font.pixelSize: 22; font.bold: true }
-        }
         Label { text: "Tarvex"; font.pixelSize: 18; font.weight: Font.DemiBold }
         Label { objectName: "licences-version"; text: vm.version; color: AppTheme.onSurfaceVariant }
         ListView {

@@ -57,37 +57,31 @@ Page {
         font.weight: Font.DemiBold
         color: AppTheme.onSurfaceVariant
     }
-    component Card: Rectangle {
-        default property alias tiles: cardColumn.data
-        Layout.fillWidth: true
-        implicitHeight: cardColumn.implicitHeight
-        radius: AppTheme.cardRadius
-        color: AppTheme.card
-        border.width: AppTheme.borderWidth
-        border.color: AppTheme.outlineVariant
-        ColumnLayout { id: cardColumn; width: parent.width; spacing: 0 }
-    }
     component Divider: Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: AppTheme.outlineVariant }
 
     Flickable {
         id: flick
         objectName: "settings-list"
         anchors.fill: parent
-        anchors.margins: 16
-        contentHeight: column.implicitHeight + 16
+        // The margins are the content's: the scroll bar runs in the gutter
+        // at the window's edge, beside the cards rather than over them.
+        topMargin: 16
+        bottomMargin: 16
+        contentHeight: column.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
         ColumnLayout {
             id: column
-            width: flick.width
+            x: 16
+            width: flick.width - 32
             spacing: 6
 
             Label { text: L10n.tr.settingsTitle; font.pixelSize: 22; font.bold: true }
 
             SectionHeader { text: L10n.tr.connection }
-            Card {
+            GroupCard {
                 SettingsTile {
                     objectName: "settings-vpn-mode"
                     iconName: "vpn_lock"
@@ -117,7 +111,7 @@ Page {
             }
 
             SectionHeader { text: L10n.tr.security }
-            Card {
+            GroupCard {
                 SettingsTile {
                     objectName: "settings-kill-switch"
                     iconName: "shield"
@@ -147,7 +141,7 @@ Page {
             }
 
             SectionHeader { text: L10n.tr.network }
-            Card {
+            GroupCard {
                 SettingsTile {
                     objectName: "settings-dns"
                     iconName: "dns"
@@ -169,7 +163,7 @@ Page {
             }
 
             SectionHeader { text: L10n.tr.appearance }
-            Card {
+            GroupCard {
                 SettingsTile {
                     objectName: "settings-theme"
                     iconName: "palette"
@@ -190,7 +184,7 @@ Page {
             }
 
             SectionHeader { text: L10n.tr.advanced }
-            Card {
+            GroupCard {
                 SettingsTile {
                     objectName: "settings-fingerprint"
                     iconName: "fingerprint"
@@ -202,7 +196,7 @@ Page {
             }
 
             SectionHeader { text: L10n.tr.diagnostics }
-            Card {
+            GroupCard {
                 SettingsTile {
                     objectName: "settings-speed-test"
                     iconName: "speed"
@@ -214,7 +208,7 @@ Page {
             }
 
             SectionHeader { text: L10n.tr.about }
-            Card {
+            GroupCard {
                 SettingsTile {
                     objectName: "settings-version"
                     iconName: "info"

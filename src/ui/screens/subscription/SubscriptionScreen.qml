@@ -24,29 +24,10 @@ Page {
 
     background: Rectangle { color: AppTheme.windowBackground }
 
-    header: ToolBar {
-        Material.background: AppTheme.windowBackground
-        Material.elevation: 0
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 4
-            spacing: 4
-            AppIconButton {
-                objectName: "subscription-back"
-                iconName: "arrow_back"
-                tip: L10n.tr.wizardBack
-                onClicked: page.back()
-            }
-            Label {
-                Layout.fillWidth: true
-                text: L10n.tr.subscription
-                font.pixelSize: AppTheme.titleFontSize
-                font.bold: true
-                font.letterSpacing: AppTheme.titleLetterSpacing
-                elide: Text.ElideRight
-                horizontalAlignment: Text.AlignLeft
-            }
-        }
+    header: BackTitleBar {
+        objectName: "subscription"
+        title: L10n.tr.subscription
+        onBack: page.back()
     }
 
     BusyIndicator {

@@ -20,10 +20,11 @@ Page {
 
     background: Rectangle { color: AppTheme.windowBackground }
 
-    header: RowLayout {
-        AppIconButton { objectName: "support-back"; Layout.margins: 8; iconName: L10n.rightToLeft ? "arrow_forward" : "arrow_back"; tip: L10n.tr.wizardBack; onClicked: screen.back() }
-        Label { text: L10n.tr.supportFormTitle; font.pixelSize: AppTheme.titleFontSize; font.bold: true; Layout.fillWidth: true; elide: Text.ElideRight }
-        AppIconButton { objectName: "support-my-tickets"; Layout.margins: 8; iconName: "forum"; tip: L10n.tr.myTickets; onClicked: screen.openTickets() }
+    header: BackTitleBar {
+        objectName: "support"
+        title: L10n.tr.supportFormTitle
+        onBack: screen.back()
+        AppIconButton { objectName: "support-my-tickets"; iconName: "forum"; tip: L10n.tr.myTickets; onClicked: screen.openTickets() }
     }
 
     Flickable {
@@ -129,8 +130,8 @@ Page {
         Material.background: AppTheme.card
         title: L10n.tr.supportSuccessTitle
         Label { id: successText; objectName: "support-success-text"; width: parent.width; wrapMode: Text.Wrap }
-        footer: DialogButtonBox {
-            AppButton { objectName: "support-success-close"; text: L10n.tr.close; flat: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        footer: DialogButtonRow {
+            AppButton { objectName: "support-success-close"; text: L10n.tr.close; flat: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole; onClicked: success.close() }
         }
         onClosed: screen.back()
     }

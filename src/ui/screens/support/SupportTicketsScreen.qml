@@ -18,10 +18,11 @@ Page {
 
     background: Rectangle { color: AppTheme.windowBackground }
 
-    header: RowLayout {
-        AppIconButton { objectName: "tickets-back"; Layout.margins: 8; iconName: L10n.rightToLeft ? "arrow_forward" : "arrow_back"; tip: L10n.tr.wizardBack; onClicked: screen.back() }
-        Label { text: L10n.tr.myTickets; font.pixelSize: AppTheme.titleFontSize; font.bold: true; Layout.fillWidth: true; elide: Text.ElideRight }
-        AppIconButton { objectName: "tickets-refresh"; Layout.margins: 8; iconName: "refresh"; tip: L10n.tr.retry; enabled: !vm.loading; onClicked: vm.refresh() }
+    header: BackTitleBar {
+        objectName: "tickets"
+        title: L10n.tr.myTickets
+        onBack: screen.back()
+        AppIconButton { objectName: "tickets-refresh"; iconName: "refresh"; tip: L10n.tr.retry; enabled: !vm.loading; onClicked: vm.refresh() }
     }
 
     BusyIndicator { anchors.centerIn: parent; visible: vm.loading; running: vm.loading; Accessible.name: L10n.tr.myTickets }

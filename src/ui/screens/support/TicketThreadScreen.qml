@@ -16,10 +16,11 @@ Page {
 
     background: Rectangle { color: AppTheme.windowBackground }
 
-    header: RowLayout {
-        AppIconButton { objectName: "thread-back"; Layout.margins: 8; iconName: L10n.rightToLeft ? "arrow_forward" : "arrow_back"; tip: L10n.tr.wizardBack; onClicked: screen.back() }
-        Label { text: L10n.tr.myTickets; font.pixelSize: AppTheme.titleFontSize; font.bold: true; Layout.fillWidth: true; elide: Text.ElideRight }
-        AppIconButton { objectName: "thread-refresh"; Layout.margins: 8; iconName: "refresh"; tip: L10n.tr.retry; enabled: !vm.loading; onClicked: vm.reload() }
+    header: BackTitleBar {
+        objectName: "thread"
+        title: L10n.tr.myTickets
+        onBack: screen.back()
+        AppIconButton { objectName: "thread-refresh"; iconName: "refresh"; tip: L10n.tr.retry; enabled: !vm.loading; onClicked: vm.reload() }
     }
 
     BusyIndicator { anchors.centerIn: parent; visible: vm.loading && !vm.sending; running: visible; Accessible.name: L10n.tr.myTickets }
@@ -60,7 +61,7 @@ Page {
                 spacing: 8
                 Label { objectName: "thread-heading"; Layout.fillWidth: true; Layout.margins: 16; Layout.bottomMargin: 0; text: vm.heading; font.pixelSize: 18; font.bold: true; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignLeft }
                 SupportStatusChip { Layout.leftMargin: 16; text: vm.statusText; colorRole: vm.statusColor }
-                Rectangle { Layout.fillWidth: true; Layout.topMargin: 4; implicitHeight: 1; color: AppTheme.outlineVariant }
+                Rectangle { Layout.fillWidth: true; Layout.topMargin: 4; Layout.bottomMargin: 8; implicitHeight: 1; color: AppTheme.outlineVariant }
                 Label { visible: vm.empty; Layout.fillWidth: true; Layout.margins: 16; text: L10n.tr.ticketsEmpty; horizontalAlignment: Text.AlignHCenter; color: AppTheme.onSurfaceVariant }
             }
             delegate: Item {
@@ -75,7 +76,9 @@ Page {
                 Rectangle {
                     id: bubble
                     objectName: "thread-message-" + bubbleRow.index
-                    readonly property color ink: bubbleRow.kind === 0 ? AppTheme.onPrimaryContainer : bubbleRow.kind === 1 ? AppTheme.onSecondaryContainer : AppTheme.onSurface
+                    // The theme's text tones of green and amber: the light theme's
+                    // on-container colours are too faint on the pale tints.
+                    readonly property color ink: bubbleRow.kind === 0 ? AppTheme.goodText : bubbleRow.kind === 1 ? AppTheme.warnText : AppTheme.onSurface
                     width: Math.min(bubbleText.implicitWidth + 28, screen.width * 0.82 - 32)
                     height: bubbleText.implicitHeight + 20
                     anchors.right: bubbleRow.kind === 0 ? parent.right : undefined
@@ -126,6 +129,10 @@ Page {
                     placeholderText: L10n.tr.ticketReplyHint
                     wrapMode: TextEdit.Wrap
                     enabled: !vm.sending
+                    leftPadding: 12
+                    rightPadding: 12
+                    topPadding: 10
+                    bottomPadding: 10
                     Accessible.name: L10n.tr.ticketReplyHint
                     onTextChanged: if (length > 5000) remove(5000, length)
                     background: Rectangle {
@@ -137,11 +144,34 @@ Page {
                 }
             }
             AppButton {
+                id: send
                 objectName: "thread-send"
                 highlighted: true
                 enabled: !vm.sending
                 text: L10n.tr.ticketSend
                 onClicked: vm.send(reply.text)
+                // While sending, a small ring in place of the label, at the label's size.
+                contentItem: Item {
+                    implicitWidth: sendLabel.implicitWidth
+                    implicitHeight: sendLabel.implicitHeight
+                    Label {
+                        id: sendLabel
+                        anchors.centerIn: parent
+                        visible: !vm.sending
+                        text: send.text
+                        font: send.font
+                        color: send.enabled ? AppTheme.onPrimary : AppTheme.onSurfaceVariant
+                    }
+                    BusyIndicator {
+                        objectName: "thread-send-progress"
+                        anchors.centerIn: parent
+                        width: 22; height: 22
+                        padding: 0
+                        visible: vm.sending
+                        running: visible
+                        Accessible.ignored: true
+                    }
+                }
             }
         }
     }

@@ -74,7 +74,7 @@ Page {
                 Label { text: L10n.tr[vm.titleKey(vm.step)]; font.pixelSize: 22; font.bold: true; wrapMode: Text.Wrap; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
                 Label { text: L10n.tr[vm.bodyKey(vm.step)]; color: AppTheme.onSurfaceVariant; wrapMode: Text.Wrap; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft; Layout.bottomMargin: 8 }
                 Repeater {
-                    model: vm.onSummary ? [] : vm.choices(vm.step)
+                    model: vm.stepChoices
                     delegate: WizardChoiceTile {
                         required property var modelData
                         required property int index

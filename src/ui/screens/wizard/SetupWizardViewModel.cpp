@@ -85,6 +85,7 @@ void SetupWizardViewModel::go(int page)
         return;
     step_ = page;
     Q_EMIT changed();
+    Q_EMIT stepChanged();
 }
 
 void SetupWizardViewModel::back()

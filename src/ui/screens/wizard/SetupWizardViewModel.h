@@ -32,6 +32,9 @@ class SetupWizardViewModel : public QObject {
     // Why the last Finish stopped (the engine's refusal, or a setting that
     // could not be stored); empty otherwise.
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    // The current question's choices; they change only with the page, so
+    // that the tiles (and the focus on one of them) outlive an answer.
+    Q_PROPERTY(QVariantList stepChoices READ stepChoices NOTIFY stepChanged)
 
 public:
     static constexpr const char* kSeenKey = "setup_wizard_seen";
@@ -55,6 +58,7 @@ public:
 
     // The question pages' choices: [{ label, hint, value }] (message keys).
     Q_INVOKABLE QVariantList choices(int step) const;
+    QVariantList stepChoices() const { return onSummary() ? QVariantList() : choices(step_); }
     Q_INVOKABLE QString titleKey(int step) const { return wizard::titleKey(step); }
     Q_INVOKABLE QString bodyKey(int step) const { return wizard::bodyKey(step); }
 
@@ -72,6 +76,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void stepChanged();
     void closed();
     void finished(bool ok);
 
