@@ -4,6 +4,7 @@
 #include "l10n/L10n.h"
 #include "platform/Clipboard.h"
 #include "ui/Notices.h"
+#include "ui/QmlTypes.h"
 #include "ui/screens/loginmethods/AuthMethodsRules.h"
 
 #include <QQmlEngine>
@@ -11,12 +12,6 @@
 namespace tarvex {
 
 namespace {
-
-NewCredentials*& slot()
-{
-    static NewCredentials* credentials = nullptr;
-    return credentials;
-}
 
 void notice(const QString& text)
 {
@@ -76,16 +71,13 @@ NewCredentials::NewCredentials(AccountProvider* account, Clipboard* clipboard, Q
 {
 }
 
-void NewCredentials::setInstance(NewCredentials* credentials) { slot() = credentials; }
+void NewCredentials::setInstance(NewCredentials* credentials) { SingletonSlot<NewCredentials>::set(credentials); }
 
-NewCredentials* NewCredentials::instance() { return slot(); }
+NewCredentials* NewCredentials::instance() { return SingletonSlot<NewCredentials>::get(); }
 
-NewCredentials* NewCredentials::create(QQmlEngine*, QJSEngine*)
+NewCredentials* NewCredentials::create(QQmlEngine* qml, QJSEngine* js)
 {
-    NewCredentials* credentials = slot();
-    Q_ASSERT(credentials);
-    QQmlEngine::setObjectOwnership(credentials, QQmlEngine::CppOwnership);
-    return credentials;
+    return SingletonSlot<NewCredentials>::create(qml, js);
 }
 
 bool NewCredentials::signUp(const QString& language)

@@ -6,6 +6,7 @@
 #include "platform/Clipboard.h"
 #include "support/ExternalUrl.h"
 #include "ui/Notices.h"
+#include "ui/QmlTypes.h"
 
 #include <QLoggingCategory>
 #include <QQmlEngine>
@@ -15,12 +16,6 @@ namespace tarvex {
 namespace {
 
 Q_LOGGING_CATEGORY(lcWebLinks, "tarvex.ui.weblinks")
-
-WebLinks*& slot()
-{
-    static WebLinks* links = nullptr;
-    return links;
-}
 
 } // namespace
 
@@ -46,17 +41,11 @@ WebLinks::WebLinks(AccountProvider* account, UrlOpener& opener, QString builtInB
 {
 }
 
-void WebLinks::setInstance(WebLinks* links) { slot() = links; }
+void WebLinks::setInstance(WebLinks* links) { SingletonSlot<WebLinks>::set(links); }
 
-WebLinks* WebLinks::instance() { return slot(); }
+WebLinks* WebLinks::instance() { return SingletonSlot<WebLinks>::get(); }
 
-WebLinks* WebLinks::create(QQmlEngine*, QJSEngine*)
-{
-    WebLinks* links = slot();
-    Q_ASSERT(links);
-    QQmlEngine::setObjectOwnership(links, QQmlEngine::CppOwnership);
-    return links;
-}
+WebLinks* WebLinks::create(QQmlEngine* qml, QJSEngine* js) { return SingletonSlot<WebLinks>::create(qml, js); }
 
 bool WebLinks::openExternalLink(const QUrl& url)
 {
