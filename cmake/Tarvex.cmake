@@ -1,9 +1,12 @@
 # Helpers shared by the project's folders.
 
 # Precompiled headers. These outside headers (Qt, QCoro, nlohmann-json) are
-# most of what a source of this project costs to compile: a library that has
-# several sources parses them once. Only outside headers belong here, so that
-# a change to the project's own headers never rebuilds a header set.
+# most of what a source of this project costs to compile, but the compiler
+# still instantiates their templates again in every source that loads a
+# header set, so a set pays only where many sources share it: the window's
+# library and the tests. The other libraries compile in one or two groups
+# and go without. Only outside headers belong here, so that a change to the
+# project's own headers never rebuilds a header set.
 set(TARVEX_PCH_CORE
   <optional> <memory> <functional> <chrono> <vector> <string> <algorithm>
   <QString> <QStringList> <QObject> <QPointer> <QTimer> <QFuture> <QPromise>
@@ -12,24 +15,30 @@ set(TARVEX_PCH_CORE
 set(TARVEX_PCH_NETWORK <QNetworkAccessManager> <QNetworkReply> <QNetworkRequest> <QCoroNetwork>)
 set(TARVEX_PCH_QUICK <QtQml/qqmlregistration.h> <QQmlEngine> <QAbstractListModel> <QGuiApplication> <QQuickItem>)
 
-# tarvex_add_library(<name> SOURCES ... [DEPS ...] [PCH header ...])
+# The meta-object code of a class is included at the end of its source
+# (#include "moc_<name>.cpp"), so that it compiles in the same group as the
+# source and parses nothing again; what the moc collection of a target still
+# holds is small, and compiles without a header set.
+function(tarvex_light_moc_collection target)
+  get_target_property(dir ${target} BINARY_DIR)
+  set_source_files_properties(${dir}/${target}_autogen/mocs_compilation.cpp
+    TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
+# tarvex_add_library(<name> SOURCES ... [DEPS ...])
 # One static library per src/ folder; every folder links the core defaults.
-# PCH: the precompiled headers of a library with enough sources to gain.
 function(tarvex_add_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  if(ARG_PCH)
-    target_precompile_headers(${name} PRIVATE ${ARG_PCH})
-  endif()
 endfunction()
 
 # Test code is compiled without optimisation: the code under test is the
 # libraries', built as shipped, and a test source costs half the time this way.
 # The test header set is built the same way, or it would not be used.
 function(tarvex_test_compile_options target)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  if(TARVEX_GCC_OR_CLANG AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${target} PRIVATE -O0)
   endif()
 endfunction()
@@ -53,8 +62,7 @@ function(tarvex_add_test name)
   # Every test includes its own moc output, so the moc collection of a test
   # program is an empty file; with the test header set it would still cost
   # seconds of template work each.
-  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
-    TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  tarvex_light_moc_collection(${name})
   find_program(TARVEX_FLOCK flock)
   if(ARG_FIXED_PORT AND TARVEX_FLOCK)
     add_test(NAME ${name} COMMAND ${TARVEX_FLOCK} /tmp/tarvex-engine-fixed-port.lock $<TARGET_FILE:${name}>)

@@ -152,3 +152,5 @@ void AccountConfigBinder::onLifecycle(AppLifecycle::State state)
 }
 
 } // namespace tarvex
+
+#include "moc_AccountConfigBinder.cpp"

@@ -230,3 +230,5 @@ void AccountConfigCache::clear()
 }
 
 } // namespace tarvex
+
+#include "moc_AccountConfigCache.cpp"

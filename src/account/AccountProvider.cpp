@@ -387,3 +387,5 @@ QMetaObject::Connection AccountProvider::subscribeChanged(QObject* receiver, std
 }
 
 } // namespace tarvex
+
+#include "moc_AccountProvider.cpp"

@@ -114,3 +114,5 @@ void ConfigStreamControl::scheduleReconnect()
 }
 
 } // namespace tarvex
+
+#include "moc_ConfigStreamControl.cpp"

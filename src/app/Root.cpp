@@ -300,3 +300,5 @@ void Root::show(QQmlApplicationEngine& engine)
 }
 
 } // namespace tarvex
+
+#include "moc_Root.cpp"

@@ -49,3 +49,5 @@ QString LocaleProvider::displayNameOf(const QString& code) const
 }
 
 } // namespace tarvex
+
+#include "moc_LocaleProvider.cpp"

@@ -103,3 +103,5 @@ Theme tarvexLightTheme()
 }
 
 } // namespace tarvex
+
+#include "moc_Theme.cpp"

@@ -137,3 +137,5 @@ void ThemeProvider::syncWindowTitleBar()
 }
 
 } // namespace tarvex
+
+#include "moc_ThemeProvider.cpp"

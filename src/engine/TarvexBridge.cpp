@@ -237,3 +237,5 @@ void StatsStream::cancel()
 }
 
 } // namespace tarvex
+
+#include "moc_TarvexBridge.cpp"

@@ -60,3 +60,5 @@ L10n* L10n::create(QQmlEngine*, QJSEngine*)
 }
 
 } // namespace tarvex
+
+#include "moc_L10n.cpp"

@@ -50,3 +50,5 @@ std::optional<std::chrono::seconds> lockPolicyDelay(LockPolicy policy)
 }
 
 } // namespace tarvex
+
+#include "moc_LockPolicy.cpp"

@@ -218,3 +218,5 @@ void LockProvider::onLifecycle(AppLifecycle::State state)
 }
 
 } // namespace tarvex
+
+#include "moc_LockProvider.cpp"

@@ -42,3 +42,5 @@ GuiAppLifecycle::GuiAppLifecycle(QObject* parent)
 void GuiAppLifecycle::onApplicationStateChanged(Qt::ApplicationState state) { moveTo(fromQt(state)); }
 
 } // namespace tarvex
+
+#include "moc_AppLifecycle.cpp"

@@ -86,3 +86,5 @@ void Clipboard::clearSecret()
 }
 
 } // namespace tarvex
+
+#include "moc_Clipboard.cpp"

@@ -26,3 +26,5 @@ void attachPlatformSources(HostChannel& channel)
 }
 
 } // namespace tarvex
+
+#include "moc_HostChannel.cpp"

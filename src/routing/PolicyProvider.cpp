@@ -320,3 +320,5 @@ void PolicyProvider::dispose()
 }
 
 } // namespace tarvex
+
+#include "moc_PolicyProvider.cpp"

@@ -143,3 +143,5 @@ void SplitTunnelProvider::syncExcludedDomains(const QStringList& domains, bool f
 }
 
 } // namespace tarvex
+
+#include "moc_SplitTunnelProvider.cpp"

@@ -181,3 +181,5 @@ void ChunkReader::close()
 }
 
 } // namespace tarvex
+
+#include "moc_ChunkReader.cpp"

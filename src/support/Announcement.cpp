@@ -31,3 +31,5 @@ QList<Announcement> announcementsFromJson(const Json& reply)
 }
 
 } // namespace tarvex
+
+#include "moc_Announcement.cpp"

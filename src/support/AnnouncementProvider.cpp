@@ -102,3 +102,5 @@ void AnnouncementProvider::setLanguage(const QString& code)
 }
 
 } // namespace tarvex
+
+#include "moc_AnnouncementProvider.cpp"

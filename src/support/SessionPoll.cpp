@@ -48,3 +48,5 @@ bool SessionPoll::followSession(bool hasSession)
 }
 
 } // namespace tarvex
+
+#include "moc_SessionPoll.cpp"

@@ -62,3 +62,5 @@ QCoro::Task<void> SupportProvider::refreshCount()
 }
 
 } // namespace tarvex
+
+#include "moc_SupportProvider.cpp"

@@ -63,3 +63,5 @@ bool isUpdateCheckDue(std::optional<qint64> lastCheckMs, qint64 nowMs, qint64 in
 }
 
 } // namespace tarvex
+
+#include "moc_UpdateInfo.cpp"

@@ -169,3 +169,5 @@ QUrl UpdateProvider::downloadUrl(const QString& languageCode) const
 }
 
 } // namespace tarvex
+
+#include "moc_UpdateProvider.cpp"

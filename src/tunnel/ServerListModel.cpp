@@ -341,3 +341,5 @@ void ServerListModel::takeValues(const Source& next)
 }
 
 } // namespace tarvex
+
+#include "moc_ServerListModel.cpp"

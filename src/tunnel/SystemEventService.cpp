@@ -80,3 +80,5 @@ void SystemEventService::emitEvent(SystemEvent event)
 }
 
 } // namespace tarvex
+
+#include "moc_SystemEventService.cpp"

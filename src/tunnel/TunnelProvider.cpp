@@ -430,3 +430,5 @@ QDateTime TunnelProvider::connectedSinceTime() const
 }
 
 } // namespace tarvex
+
+#include "moc_TunnelProvider.cpp"

@@ -51,3 +51,5 @@ AuthGate* AuthGate::create(QQmlEngine*, QJSEngine*)
 }
 
 } // namespace tarvex
+
+#include "moc_AuthGate.cpp"

@@ -157,3 +157,5 @@ void LocaleFlag::paint(QPainter* painter)
 }
 
 } // namespace tarvex
+
+#include "moc_LocaleFlag.cpp"

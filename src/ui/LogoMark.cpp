@@ -63,3 +63,5 @@ void LogoMark::paint(QPainter* p)
 }
 
 } // namespace tarvex
+
+#include "moc_LogoMark.cpp"

@@ -137,3 +137,5 @@ void NewCredentials::closePassphrase()
 }
 
 } // namespace tarvex
+
+#include "moc_NewCredentials.cpp"

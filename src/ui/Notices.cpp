@@ -24,3 +24,5 @@ void Notices::show(const QString& text, int durationMs)
 }
 
 } // namespace tarvex
+
+#include "moc_Notices.cpp"

@@ -122,3 +122,5 @@ void ThemePalette::blend(qreal progress)
 }
 
 } // namespace tarvex
+
+#include "moc_ThemePalette.cpp"

@@ -103,3 +103,5 @@ void WebLinks::openAccountWebPageDetached(const QString& path)
 }
 
 } // namespace tarvex
+
+#include "moc_WebLinks.cpp"

@@ -73,3 +73,5 @@ void HttpListener::missingHandler(const QHttpServerRequest&, QTcpSocket*)
 }
 
 } // namespace tarvex::standin
+
+#include "moc_HttpExchange.cpp"

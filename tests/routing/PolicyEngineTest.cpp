@@ -190,3 +190,4 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(PolicyEngineTest)
 #include "PolicyEngineTest.moc"
+#include "moc_FakePolicyAccount.cpp"

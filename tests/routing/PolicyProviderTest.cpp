@@ -341,3 +341,4 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(PolicyProviderTest)
 #include "PolicyProviderTest.moc"
+#include "moc_FakePolicyAccount.cpp"

@@ -234,3 +234,5 @@ QString LoopbackSocksProxy::listenAddress() const
 }
 
 } // namespace tarvex::test
+
+#include "moc_LoopbackServers.cpp"

@@ -131,3 +131,5 @@ QImage QrCodeItem::toImage() const
 }
 
 } // namespace tarvex
+
+#include "moc_QrCodeItem.cpp"

@@ -175,3 +175,5 @@ QCoro::Task<void> AccountViewModel::runSignOut()
 }
 
 } // namespace tarvex
+
+#include "moc_AccountViewModel.cpp"

@@ -58,3 +58,5 @@ void AnnouncementBannerViewModel::dismiss()
 }
 
 } // namespace tarvex
+
+#include "moc_AnnouncementBannerViewModel.cpp"

@@ -12,3 +12,5 @@ AnnouncementLook announcementLook(const QString& style)
 }
 
 } // namespace tarvex::banners
+
+#include "moc_BannerLook.cpp"

@@ -106,3 +106,5 @@ void BillingBannersViewModel::openBillingPage()
 }
 
 } // namespace tarvex
+
+#include "moc_BillingBannersViewModel.cpp"

@@ -71,3 +71,5 @@ QCoro::Task<void> PromoDialogViewModel::redeem(QString code)
 }
 
 } // namespace tarvex
+
+#include "moc_PromoDialogViewModel.cpp"

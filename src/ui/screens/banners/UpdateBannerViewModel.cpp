@@ -55,3 +55,5 @@ void UpdateBannerViewModel::snooze()
 }
 
 } // namespace tarvex
+
+#include "moc_UpdateBannerViewModel.cpp"

@@ -205,3 +205,5 @@ void ConnectViewModel::power()
 }
 
 } // namespace tarvex
+
+#include "moc_ConnectViewModel.cpp"

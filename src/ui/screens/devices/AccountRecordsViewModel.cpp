@@ -148,3 +148,5 @@ QCoro::Task<void> AccountRecordsViewModel::drop(QString id)
 }
 
 } // namespace tarvex
+
+#include "moc_AccountRecordsViewModel.cpp"

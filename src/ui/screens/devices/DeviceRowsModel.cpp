@@ -24,3 +24,5 @@ QHash<int, QByteArray> DeviceRowsModel::roleNames() const
 }
 
 } // namespace tarvex
+
+#include "moc_DeviceRowsModel.cpp"

@@ -53,3 +53,5 @@ QString DevicesViewModel::outcomeText(bool removed, const AppLocalizations& m) c
 }
 
 } // namespace tarvex
+
+#include "moc_DevicesViewModel.cpp"

@@ -78,3 +78,5 @@ QString SessionsViewModel::outcomeText(bool removed, const AppLocalizations& m) 
 }
 
 } // namespace tarvex
+
+#include "moc_SessionsViewModel.cpp"

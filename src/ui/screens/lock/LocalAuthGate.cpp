@@ -165,3 +165,5 @@ void LocalAuthGate::cancel()
 }
 
 } // namespace tarvex
+
+#include "moc_LocalAuthGate.cpp"

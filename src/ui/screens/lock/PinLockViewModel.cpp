@@ -162,3 +162,5 @@ void PinLockViewModel::forgotPin()
 }
 
 } // namespace tarvex
+
+#include "moc_PinLockViewModel.cpp"

@@ -114,3 +114,5 @@ void PinSetupViewModel::confirm(const QString& confirmation)
 }
 
 } // namespace tarvex
+
+#include "moc_PinSetupViewModel.cpp"

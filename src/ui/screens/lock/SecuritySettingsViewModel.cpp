@@ -133,3 +133,5 @@ void SecuritySettingsViewModel::disableLock()
 }
 
 } // namespace tarvex
+
+#include "moc_SecuritySettingsViewModel.cpp"

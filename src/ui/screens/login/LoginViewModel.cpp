@@ -107,3 +107,5 @@ void LoginViewModel::afterFirstFrame()
 }
 
 } // namespace tarvex
+
+#include "moc_LoginViewModel.cpp"

@@ -170,3 +170,5 @@ bool AuthMethodsViewModel::linkPassphrase()
 }
 
 } // namespace tarvex
+
+#include "moc_AuthMethodsViewModel.cpp"

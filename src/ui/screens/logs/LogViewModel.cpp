@@ -135,3 +135,5 @@ QCoro::Task<void> LogViewModel::clearLogs()
 }
 
 } // namespace tarvex
+
+#include "moc_LogViewModel.cpp"

@@ -41,3 +41,5 @@ void MainViewModel::handTextsToTunnel()
 }
 
 } // namespace tarvex
+
+#include "moc_MainViewModel.cpp"

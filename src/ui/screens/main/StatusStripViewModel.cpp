@@ -74,3 +74,5 @@ void StatusStripViewModel::act()
 }
 
 } // namespace tarvex
+
+#include "moc_StatusStripViewModel.cpp"

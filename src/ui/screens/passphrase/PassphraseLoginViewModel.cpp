@@ -69,3 +69,5 @@ bool PassphraseLoginViewModel::submit(const QString& accountNumber, const QStrin
 }
 
 } // namespace tarvex
+
+#include "moc_PassphraseLoginViewModel.cpp"

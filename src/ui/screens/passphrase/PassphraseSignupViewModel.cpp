@@ -181,3 +181,5 @@ void PassphraseSignupViewModel::setSaved(bool saved)
 }
 
 } // namespace tarvex
+
+#include "moc_PassphraseSignupViewModel.cpp"

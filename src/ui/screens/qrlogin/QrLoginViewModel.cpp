@@ -173,3 +173,5 @@ void QrLoginViewModel::onTick()
 }
 
 } // namespace tarvex
+
+#include "moc_QrLoginViewModel.cpp"

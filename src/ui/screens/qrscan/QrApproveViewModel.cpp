@@ -107,3 +107,5 @@ void QrApproveViewModel::setStage(Stage stage)
 }
 
 } // namespace tarvex
+
+#include "moc_QrApproveViewModel.cpp"

@@ -151,3 +151,5 @@ std::unique_ptr<QrFrameSource> makeCameraFrameSource(QObject* parent)
 }
 
 } // namespace tarvex
+
+#include "moc_QrFrameSource.cpp"

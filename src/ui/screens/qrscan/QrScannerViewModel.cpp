@@ -189,3 +189,5 @@ void QrScannerViewModel::accept(const QString& text)
 }
 
 } // namespace tarvex
+
+#include "moc_QrScannerViewModel.cpp"

@@ -98,3 +98,5 @@ void ScannedCodeHandler::handle(const QString& text)
 }
 
 } // namespace tarvex
+
+#include "moc_ScannedCodeHandler.cpp"

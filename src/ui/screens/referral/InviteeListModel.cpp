@@ -60,3 +60,5 @@ QHash<int, QByteArray> InviteeListModel::roleNames() const
 }
 
 } // namespace tarvex
+
+#include "moc_InviteeListModel.cpp"

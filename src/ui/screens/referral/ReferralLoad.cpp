@@ -68,3 +68,5 @@ QCoro::Task<void> ReferralLoad::load()
 }
 
 } // namespace tarvex
+
+#include "moc_ReferralLoad.cpp"

@@ -73,3 +73,5 @@ QString inviteeDate(const std::optional<QDateTime>& createdAt, const QString& la
 }
 
 } // namespace tarvex::referral
+
+#include "moc_ReferralRules.cpp"

@@ -37,3 +37,5 @@ void ReferralStatsViewModel::refreshed()
 }
 
 } // namespace tarvex
+
+#include "moc_ReferralStatsViewModel.cpp"

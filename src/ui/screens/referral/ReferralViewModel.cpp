@@ -51,3 +51,5 @@ void ReferralViewModel::copy(const QString& text)
 }
 
 } // namespace tarvex
+
+#include "moc_ReferralViewModel.cpp"

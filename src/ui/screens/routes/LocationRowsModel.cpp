@@ -226,3 +226,5 @@ void LocationRowsModel::retranslate()
 }
 
 } // namespace tarvex
+
+#include "moc_LocationRowsModel.cpp"

@@ -222,3 +222,5 @@ QCoro::Task<void> LocationsViewModel::pingPass()
 }
 
 } // namespace tarvex
+
+#include "moc_LocationsViewModel.cpp"

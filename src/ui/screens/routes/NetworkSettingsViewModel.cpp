@@ -91,3 +91,5 @@ void NetworkSettingsViewModel::setDisableIPv6(bool on)
 }
 
 } // namespace tarvex
+
+#include "moc_NetworkSettingsViewModel.cpp"

@@ -199,3 +199,5 @@ QCoro::Task<void> PoliciesViewModel::applyBypass()
 }
 
 } // namespace tarvex
+
+#include "moc_PoliciesViewModel.cpp"

@@ -288,3 +288,5 @@ void SettingsViewModel::updateTapped()
 }
 
 } // namespace tarvex
+
+#include "moc_SettingsViewModel.cpp"

@@ -34,3 +34,5 @@ void SpeedTestResultModel::setRows(QList<Row> rows)
 }
 
 } // namespace tarvex
+
+#include "moc_SpeedTestResultModel.cpp"

@@ -30,3 +30,5 @@ void StatsNodeModel::setRows(QList<stats::NodeRow> rows)
 }
 
 } // namespace tarvex
+
+#include "moc_StatsNodeModel.cpp"

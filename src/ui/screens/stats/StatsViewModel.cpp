@@ -130,3 +130,5 @@ QCoro::Task<void> StatsViewModel::load()
 }
 
 } // namespace tarvex
+
+#include "moc_StatsViewModel.cpp"

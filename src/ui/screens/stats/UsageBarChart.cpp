@@ -53,3 +53,5 @@ void UsageBarChart::paint(QPainter* painter)
 }
 
 } // namespace tarvex
+
+#include "moc_UsageBarChart.cpp"

@@ -151,3 +151,5 @@ SubscriptionBannerState subscriptionBanner(const std::optional<SubscriptionInfo>
 }
 
 } // namespace tarvex::billing
+
+#include "moc_BillingRules.cpp"

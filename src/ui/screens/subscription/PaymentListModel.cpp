@@ -61,3 +61,5 @@ QHash<int, QByteArray> PaymentListModel::roleNames() const
 }
 
 } // namespace tarvex
+
+#include "moc_PaymentListModel.cpp"

@@ -295,3 +295,5 @@ QCoro::Task<void> SubscriptionViewModel::redeem(QString code)
 }
 
 } // namespace tarvex
+
+#include "moc_SubscriptionViewModel.cpp"

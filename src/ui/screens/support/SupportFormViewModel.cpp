@@ -104,3 +104,5 @@ QCoro::Task<void> SupportFormViewModel::file(QString description)
 }
 
 } // namespace tarvex
+
+#include "moc_SupportFormViewModel.cpp"

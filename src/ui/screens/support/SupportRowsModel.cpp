@@ -29,3 +29,5 @@ void SupportRowsModel::setRows(QList<QVariantMap> rows)
 }
 
 } // namespace tarvex
+
+#include "moc_SupportRowsModel.cpp"

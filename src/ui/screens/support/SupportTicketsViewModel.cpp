@@ -214,3 +214,5 @@ QCoro::Task<void> TicketThreadViewModel::post(QString text)
 }
 
 } // namespace tarvex
+
+#include "moc_SupportTicketsViewModel.cpp"

@@ -194,3 +194,5 @@ QCoro::Task<void> SetupWizardViewModel::write(wizard::Answers answers)
 }
 
 } // namespace tarvex
+
+#include "moc_SetupWizardViewModel.cpp"
