@@ -348,9 +348,10 @@ void StandinBackend::proceed(const std::shared_ptr<Pending>& pending)
         const Fault& f = *pending->fault;
         if (f.dropEtag)
             reply.headers.removeIf([](const auto& h) { return h.first.compare("ETag", Qt::CaseInsensitive) == 0; });
-        for (const auto& [name, value] : f.headers) {
+        for (const auto& header : f.headers) {
+            const auto& name = header.first;
             reply.headers.removeIf([&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
-            reply.headers.append({name, value});
+            reply.headers.append(header);
         }
     }
     writeAnswer(pending, std::move(reply));
@@ -419,3 +420,5 @@ void StandinBackend::writeAnswer(const std::shared_ptr<Pending>& pending, Reply 
 }
 
 } // namespace tarvex::standin
+
+#include "moc_StandinBackend.cpp"

@@ -307,7 +307,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("primaryFault");
         QTest::addColumn<bool>("failsOver");
-        for (const QByteArray method : {QByteArray("POST"), QByteArray("PUT"), QByteArray("PATCH"), QByteArray("DELETE")}) {
+        for (const QByteArray& method : {QByteArray("POST"), QByteArray("PUT"), QByteArray("PATCH"), QByteArray("DELETE")}) {
             QTest::newRow(method + " refused") << method << "refused" << true;
             QTest::newRow(method + " head limit") << method << "silent" << false;
             QTest::newRow(method + " dropped") << method << "closed" << false;

@@ -48,7 +48,7 @@ SpeedTestViewModel::SpeedTestViewModel(QObject* parent)
 
 SpeedTestViewModel::SpeedTestViewModel(TunnelProvider* tunnel, PreferenceStore& prefs, SpeedTestSettings settings,
                                        SpeedTestScreenTimings timings, QObject* parent)
-    : QObject(parent), tunnel_(tunnel), prefs_(prefs), service_(prefs, std::move(settings)), timings_(timings)
+    : QObject(parent), tunnel_(tunnel), service_(prefs, std::move(settings)), timings_(timings)
 {
     if (tunnel_)
         connect(tunnel_, &TunnelProvider::changed, this, &SpeedTestViewModel::changed);
@@ -337,3 +337,5 @@ QCoro::Task<void> SpeedTestViewModel::runTest(bool all)
 }
 
 } // namespace tarvex
+
+#include "moc_SpeedTestViewModel.cpp"

@@ -112,7 +112,6 @@ private:
     void refreshRows();
 
     QPointer<TunnelProvider> tunnel_;
-    PreferenceStore& prefs_;
     SpeedTestService service_;
     SpeedTestScreenTimings timings_;
 
