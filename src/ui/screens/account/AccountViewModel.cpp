@@ -3,15 +3,13 @@
 #include "account/AccountProvider.h"
 #include "account/Log.h"
 #include "core/Async.h"
-#include "core/TimeLimit.h"
 #include "l10n/L10n.h"
 #include "lock/LockProvider.h"
 #include "platform/Clipboard.h"
 #include "support/SupportProvider.h"
-#include "tunnel/TunnelProvider.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
-#include "ui/SignOut.h"
+#include "ui/SessionActions.h"
 #include "ui/screens/account/AccountFormat.h"
 #include "ui/screens/routes/RoutesSupport.h"
 
@@ -34,15 +32,14 @@ void notice(const QString& text, int durationMs = Notices::kDefaultDurationMs)
 
 AccountViewModel::AccountViewModel(QObject* parent)
     : AccountViewModel(Providers{SingletonSlot<AccountProvider>::get(), SingletonSlot<SupportProvider>::get(),
-                                 SingletonSlot<LockProvider>::get(), SingletonSlot<TunnelProvider>::get()},
-                       Clipboard::instance(), kSignOutDisconnectLimit, parent)
+                                 SingletonSlot<LockProvider>::get(), SessionActions::instance()},
+                       Clipboard::instance(), parent)
 {
 }
 
-AccountViewModel::AccountViewModel(Providers providers, Clipboard* clipboard,
-                                   std::chrono::milliseconds disconnectLimit, QObject* parent)
+AccountViewModel::AccountViewModel(Providers providers, Clipboard* clipboard, QObject* parent)
     : QObject(parent), account_(providers.account), support_(providers.support), lock_(providers.lock),
-      tunnel_(providers.tunnel), clipboard_(clipboard), disconnectLimit_(disconnectLimit)
+      session_(providers.session), clipboard_(clipboard)
 {
     const auto notify = [this] { Q_EMIT changed(); };
     if (account_)
@@ -51,6 +48,8 @@ AccountViewModel::AccountViewModel(Providers providers, Clipboard* clipboard,
         connect(support_, &SupportProvider::changed, this, notify);
     if (lock_)
         connect(lock_, &LockProvider::changed, this, notify);
+    if (session_)
+        connect(session_, &SessionActions::changed, this, notify);
     if (L10n* l10n = L10n::instance())
         connect(l10n, &L10n::changed, this, notify);
 }
@@ -159,15 +158,16 @@ QCoro::Task<void> AccountViewModel::runSync()
     Q_EMIT changed();
 }
 
+bool AccountViewModel::signingOut() const { return signingOut_ || (session_ && session_->signingOut()); }
+
 QCoro::Task<void> AccountViewModel::runSignOut()
 {
-    if (signingOut_)
+    if (signingOut_ || !session_)
         co_return;
     QPointer<AccountViewModel> self(this);
-    QPointer<AccountProvider> account = account_;
     signingOut_ = true;
     Q_EMIT changed();
-    QCoro::Task<void> signingOut = signOutHere(account, tunnel_, disconnectLimit_);
+    QCoro::Task<void> signingOut = session_->signOut();
     co_await signingOut;
     if (!self)
         co_return;

@@ -5,9 +5,8 @@
 #include "core/Async.h"
 #include "core/Clock.h"
 #include "l10n/L10n.h"
-#include "tunnel/TunnelProvider.h"
 #include "ui/Notices.h"
-#include "ui/SignOut.h"
+#include "ui/SessionActions.h"
 #include "ui/LoadFailure.h"
 #include "ui/screens/devices/DevicesRules.h"
 
@@ -23,9 +22,9 @@ const AppLocalizations* messages()
 
 } // namespace
 
-AccountRecordsViewModel::AccountRecordsViewModel(AccountProvider* account, TunnelProvider* tunnel,
+AccountRecordsViewModel::AccountRecordsViewModel(AccountProvider* account, SessionActions* session,
                                                  const Clock& clock, QObject* parent)
-    : QObject(parent), account_(account), tunnel_(tunnel), clock_(clock)
+    : QObject(parent), account_(account), session_(session), clock_(clock)
 {
     if (auto* l10n = L10n::instance())
         connect(l10n, &L10n::changed, this, [this] {
@@ -131,9 +130,11 @@ QCoro::Task<void> AccountRecordsViewModel::drop(QString id)
     if (account) {
         QCoro::Task<bool> asking = account->sessionRefused();
         if (co_await asking) {
-            QPointer<TunnelProvider> tunnel = self ? self->tunnel_ : QPointer<TunnelProvider>();
-            QCoro::Task<void> signingOut = signOutHere(account, tunnel);
-            co_await signingOut;
+            QPointer<SessionActions> session = self ? self->session_ : QPointer<SessionActions>();
+            if (session) {
+                QCoro::Task<void> signingOut = session->signOut();
+                co_await signingOut;
+            }
             if (self)
                 Q_EMIT self->dropped(removed);
             co_return;

@@ -22,7 +22,7 @@ namespace tarvex {
 class AccountProvider;
 class AppLocalizations;
 class Clock;
-class TunnelProvider;
+class SessionActions;
 
 class AccountRecordsViewModel : public QObject {
     Q_OBJECT
@@ -65,8 +65,8 @@ Q_SIGNALS:
     void dropped(bool removed);
 
 protected:
-    // `tunnel` is stopped and emptied by a sign-out; may be null.
-    AccountRecordsViewModel(AccountProvider* account, TunnelProvider* tunnel, const Clock& clock, QObject* parent);
+    // `session` signs out when this client's own session ends; may be null.
+    AccountRecordsViewModel(AccountProvider* account, SessionActions* session, const Clock& clock, QObject* parent);
 
     // Reads the list; the function returned keeps it (called only while
     // this load is the latest). Failures propagate.
@@ -85,7 +85,7 @@ protected:
     QPointer<AccountProvider> account_;
 
 private:
-    QPointer<TunnelProvider> tunnel_;
+    QPointer<SessionActions> session_;
     const Clock& clock_;
     DeviceRowsModel rows_;
     quint64 loads_ = 0;

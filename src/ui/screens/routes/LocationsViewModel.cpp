@@ -6,9 +6,8 @@
 #include "engine/TarvexBridge.h"
 #include "engine/TunnelConfig.h"
 #include "l10n/L10n.h"
-#include "tunnel/TunnelProvider.h"
-#include "ui/Notices.h"
 #include "ui/QmlTypes.h"
+#include "ui/SessionActions.h"
 #include "ui/screens/routes/RoutesFormat.h"
 #include "ui/screens/routes/RoutesSupport.h"
 
@@ -25,14 +24,14 @@ QCoro::Task<ConnectionTestResult> engineProbe(QString host, QString sni)
 } // namespace
 
 LocationsViewModel::LocationsViewModel(QObject* parent)
-    : LocationsViewModel(SingletonSlot<AccountProvider>::get(), SingletonSlot<TunnelProvider>::get(), engineProbe,
+    : LocationsViewModel(SingletonSlot<AccountProvider>::get(), SessionActions::instance(), engineProbe,
                          Options(), parent)
 {
 }
 
-LocationsViewModel::LocationsViewModel(AccountProvider* account, TunnelProvider* tunnel, Probe probe,
+LocationsViewModel::LocationsViewModel(AccountProvider* account, SessionActions* session, Probe probe,
                                        Options options, QObject* parent)
-    : QObject(parent), account_(account), tunnel_(tunnel), probe_(std::move(probe)), options_(options)
+    : QObject(parent), account_(account), session_(session), probe_(std::move(probe)), options_(options)
 {
     if (account_)
         connect(account_, &AccountProvider::changed, this, &LocationsViewModel::syncSelection);
@@ -125,26 +124,10 @@ void LocationsViewModel::chooseRow(int rowIndex)
 
 QCoro::Task<void> LocationsViewModel::apply(LocationSelection selection, QString label)
 {
-    QPointer<LocationsViewModel> self(this);
-    if (!account_)
+    if (!session_)
         co_return;
-    account_->setLocationSelection(std::move(selection));
-    if (!self)
-        co_return;
-    const TunnelState state = tunnel_ ? tunnel_->state() : TunnelState::Disconnected;
-    if (state == TunnelState::Connected || state == TunnelState::Connecting) {
-        QPointer<AccountProvider> account = account_;
-        QPointer<TunnelProvider> tunnel = tunnel_;
-        co_await account->refreshConfig();
-        if (!tunnel)
-            co_return;
-        co_await tunnel->disconnect();
-        if (!tunnel)
-            co_return;
-        co_await tunnel->connect();
-        co_return;
-    }
-    Notices::instance()->show(routes::messages().rtAppliesOnConnect(label), options_.noticeMs);
+    QCoro::Task<void> choosing = session_->chooseLocation(std::move(selection), std::move(label));
+    co_await choosing;
 }
 
 void LocationsViewModel::refreshPings() { detach(runPings(), lcRoutes, "ping run"); }
