@@ -172,21 +172,17 @@ QCoro::Task<void> SessionActions::reconnectSteps()
             QCoro::Task<void> refreshing = boundedStep(account->refreshConfig(), limit, "location: refresh");
             co_await refreshing;
         }
+        if (self && tunnel) {
+            QCoro::Task<void> stopping = boundedStep(tunnel->disconnect(), limit, "location: disconnect");
+            co_await stopping;
+        }
+        if (self && tunnel) {
+            QCoro::Task<void> starting = boundedStep(tunnel->connect(), limit, "location: connect");
+            co_await starting;
+        }
         if (!self)
             co_return;
-        if (!tunnel)
-            break;
-        QCoro::Task<void> stopping = boundedStep(tunnel->disconnect(), limit, "location: disconnect");
-        co_await stopping;
-        if (!self)
-            co_return;
-        if (!tunnel)
-            break;
-        QCoro::Task<void> starting = boundedStep(tunnel->connect(), limit, "location: connect");
-        co_await starting;
-        if (!self)
-            co_return;
-    } while (choiceSinceRefresh_);
+    } while (tunnel && choiceSinceRefresh_);
     setApplyingLocation(false);
 }
 

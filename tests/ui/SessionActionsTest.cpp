@@ -6,10 +6,8 @@
 
 #include "account/SignInFixture.h"
 #include "fakes/TaskRunner.h"
-#include "fakes/FakeAppLifecycle.h"
-#include "fakes/FakeUserVerifier.h"
-#include "lock/LockProvider.h"
 #include "tunnel/TunnelFixture.h"
+#include "ui/lock/LockRig.h"
 #include "ui/Notices.h"
 #include "ui/SessionActions.h"
 
@@ -42,13 +40,8 @@ class SessionActionsTest : public QObject {
 
     std::unique_ptr<SignInFixture> fx;
     std::unique_ptr<TunnelFixture> tf;
-    // A lock over memory stores and faked platform parts.
-    PreferenceStore lockPrefs;
-    std::unique_ptr<MemorySecretStore> lockSecrets;
-    FakeUserVerifier verifier;
-    FakeAppLifecycle lifecycle;
-    FakeClock lockClock;
-    std::unique_ptr<LockProvider> lock;
+    std::unique_ptr<LockRig> lockRig;
+    LockProvider* lock = nullptr;
 
     QCoro::Task<void> start(SessionActions& session, Road road)
     {
@@ -62,18 +55,17 @@ private Q_SLOTS:
         fx->start();
         QVERIFY(fx->login());
         tf = std::make_unique<TunnelFixture>();
-        lockSecrets = std::make_unique<MemorySecretStore>();
-        lock = std::make_unique<LockProvider>(lockPrefs, *lockSecrets, verifier, lifecycle, lockClock);
-        lock->load();
-        QVERIFY(lock->setPin(QStringLiteral("2468")));
-        lock->lockNow();
+        lockRig = std::make_unique<LockRig>();
+        lockRig->lockedWith(QStringLiteral("2468"));
+        lock = &lockRig->lock;
     }
     void cleanup()
     {
         EngineStandin::release();
         if (tf)
             QTRY_VERIFY(tf->tunnel->state() != TunnelState::Disconnecting);
-        lock.reset();
+        lock = nullptr;
+        lockRig.reset();
         tf.reset();
         fx.reset();
     }
@@ -116,15 +108,16 @@ private Q_SLOTS:
 
         SessionActions::Limits limits;
         limits.disconnect = 300ms;
-        SessionActions session(fx->account.get(), tf->tunnel.get(), lock.get(), limits);
+        SessionActions session(fx->account.get(), tf->tunnel.get(), lock, limits);
         Steps seen;
-        connect(fx->account.get(), &AccountProvider::changed, this, [&] {
+        QObject watching; // the watches end with this row
+        connect(fx->account.get(), &AccountProvider::changed, &watching, [&] {
             if (fx->account->hasSession())
                 return;
             seen.serversGoneAtLogout = tf->tunnel->configCount() == 0;
             seen.stopAskedAtLogout = count("TarvexStopTunnel") == stops;
         });
-        connect(lock.get(), &LockProvider::changed, this, [&] {
+        connect(lock, &LockProvider::changed, &watching, [&] {
             if (!lock->hasPin() && !seen.pinRemoved) {
                 seen.pinRemoved = true;
                 seen.loggedOutAtPinRemoval = !fx->account->hasSession();
