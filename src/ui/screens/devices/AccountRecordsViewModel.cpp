@@ -10,6 +10,8 @@
 #include "ui/LoadFailure.h"
 #include "ui/screens/devices/DevicesRules.h"
 
+#include <stdexcept>
+
 namespace tarvex {
 
 namespace {
@@ -18,6 +20,12 @@ const AppLocalizations* messages()
 {
     auto* l10n = L10n::instance();
     return l10n ? &l10n->messages() : nullptr;
+}
+
+QCoro::Task<std::function<void()>> noAccount()
+{
+    throw std::runtime_error("no account state");
+    co_return {};
 }
 
 } // namespace
@@ -52,33 +60,30 @@ void AccountRecordsViewModel::reload() { detach(load(), lcAccount, "[account] re
 
 QCoro::Task<void> AccountRecordsViewModel::load()
 {
-    QPointer<AccountRecordsViewModel> self(this);
-    const quint64 mine = ++loads_;
-    QPointer<AccountProvider> account = account_;
     loading_ = true;
     Q_EMIT changed();
-    std::function<void()> keep;
+    QCoro::Task<std::function<void()>> reading = account_ ? fetch(*account_) : noAccount();
+    std::optional<std::function<void()>> keep;
     std::exception_ptr failure;
     try {
-        if (!account)
-            throw std::runtime_error("no account state");
-        keep = co_await fetch(*account);
+        QCoro::Task<std::optional<std::function<void()>>> latest = loads_.run(std::move(reading));
+        keep = co_await latest;
+        if (!keep)
+            co_return; // replaced, or the screen is gone
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || self->loads_ != mine)
-        co_return;
-    self->loading_ = false;
+    loading_ = false;
     if (failure) {
-        self->failureKey_ = loadFailureKey(failure);
-        self->forget();
+        failureKey_ = loadFailureKey(failure);
+        forget();
     } else {
-        self->failureKey_.clear();
-        if (keep)
-            keep();
+        failureKey_.clear();
+        if (*keep)
+            (*keep)();
     }
-    self->rebuild();
-    Q_EMIT self->changed();
+    rebuild();
+    Q_EMIT changed();
 }
 
 void AccountRecordsViewModel::rebuild()

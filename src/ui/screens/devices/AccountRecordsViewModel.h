@@ -8,6 +8,7 @@
 // backend no longer takes it afterwards, the client signs out at once
 // through the normal sign-out instead of reloading.
 
+#include "core/Async.h"
 #include "ui/screens/devices/DeviceRowsModel.h"
 
 #include <QCoroTask>
@@ -88,7 +89,7 @@ private:
     QPointer<SessionActions> session_;
     const Clock& clock_;
     DeviceRowsModel rows_;
-    quint64 loads_ = 0;
+    LatestWins<std::function<void()>> loads_;
     bool loading_ = false;
     QString failureKey_;  // empty while the last load succeeded
     QString confirmBody_;

@@ -66,31 +66,32 @@ void LocationsViewModel::setLoadState(LoadState state)
 
 QCoro::Task<void> LocationsViewModel::load(bool force)
 {
-    QPointer<LocationsViewModel> self(this);
-    const quint64 serial = ++loadSerial_;
     setLoadState(LoadState::Loading);
     if (!account_) {
+        loads_.drop();
         rows_.setCountries({});
         setLoadState(LoadState::Empty);
         co_return;
     }
-    QList<LocationCountry> countries;
+    std::optional<QList<LocationCountry>> countries;
     bool failed = false;
     try {
-        countries = co_await account_->ensureLocations(force);
+        QCoro::Task<QList<LocationCountry>> reading = account_->ensureLocations(force);
+        QCoro::Task<std::optional<QList<LocationCountry>>> latest = loads_.run(std::move(reading));
+        countries = co_await latest;
+        if (!countries)
+            co_return; // replaced, or the view is gone
     } catch (const std::exception& e) {
         failed = true;
         qCWarning(lcRoutes).noquote() << QStringLiteral("locations failed to load: ") + QString::fromUtf8(e.what());
     } catch (...) {
         failed = true;
     }
-    if (!self || serial != loadSerial_)
-        co_return;
     if (failed) {
         setLoadState(LoadState::Failed);
         co_return;
     }
-    rows_.setCountries(routes::sortedByScore(std::move(countries)));
+    rows_.setCountries(routes::sortedByScore(std::move(*countries)));
     setLoadState(rows_.countries().isEmpty() ? LoadState::Empty : LoadState::Ready);
 }
 

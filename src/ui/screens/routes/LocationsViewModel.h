@@ -81,7 +81,7 @@ private:
     Options options_;
     LocationRowsModel rows_;
     LoadState loadState_ = LoadState::Loading;
-    quint64 loadSerial_ = 0;
+    LatestWins<QList<LocationCountry>> loads_;
     bool pinging_ = false;
     SingleFlight<void> pings_;
 };
