@@ -76,19 +76,11 @@ SessionActions::~SessionActions() = default;
 
 SessionActions* SessionActions::instance() { return SingletonSlot<SessionActions>::get(); }
 
-void SessionActions::setSigningOut(bool on)
+void SessionActions::setFlag(bool& flag, bool on)
 {
-    if (signingOut_ == on)
+    if (flag == on)
         return;
-    signingOut_ = on;
-    Q_EMIT changed();
-}
-
-void SessionActions::setApplyingLocation(bool on)
-{
-    if (applyingLocation_ == on)
-        return;
-    applyingLocation_ = on;
+    flag = on;
     Q_EMIT changed();
 }
 
@@ -116,7 +108,7 @@ QCoro::Task<void> SessionActions::signOutSteps(bool onlyStopARunningTunnel)
     QPointer<AccountProvider> account = account_;
     QPointer<TunnelProvider> tunnel = tunnel_;
     const std::chrono::milliseconds limit = limits_.disconnect;
-    setSigningOut(true);
+    setFlag(signingOut_, true);
     if (tunnel && (!onlyStopARunningTunnel || tunnelUp(*tunnel))) {
         QCoro::Task<void> stopping = boundedStep(tunnel->disconnect(), limit, "sign-out: disconnect");
         co_await stopping;
@@ -134,7 +126,7 @@ QCoro::Task<void> SessionActions::signOutSteps(bool onlyStopARunningTunnel)
         co_return;
     if (std::exchange(removePin_, false) && lock_ && !lock_->reset())
         qCWarning(lcSession) << "the app lock was not removed completely";
-    setSigningOut(false);
+    setFlag(signingOut_, false);
 }
 
 QCoro::Task<void> SessionActions::chooseLocation(LocationSelection selection, QString label)
@@ -151,8 +143,7 @@ QCoro::Task<void> SessionActions::chooseLocation(LocationSelection selection, QS
         co_return;
     }
     if (!tunnel_ || !tunnelUp(*tunnel_)) {
-        if (auto* notices = Notices::instance())
-            notices->show(routes::messages().rtAppliesOnConnect(label), limits_.noticeMs);
+        Notices::post(routes::messages().rtAppliesOnConnect(label), limits_.noticeMs);
         co_return;
     }
     QCoro::Task<void> reconnecting = reconnectFlight_.run(std::move(start));
@@ -165,7 +156,7 @@ QCoro::Task<void> SessionActions::reconnectSteps()
     QPointer<AccountProvider> account = account_;
     QPointer<TunnelProvider> tunnel = tunnel_;
     const std::chrono::milliseconds limit = limits_.reconnectStep;
-    setApplyingLocation(true);
+    setFlag(applyingLocation_, true);
     do {
         choiceSinceRefresh_ = false;
         if (account) {
@@ -183,7 +174,7 @@ QCoro::Task<void> SessionActions::reconnectSteps()
         if (!self)
             co_return;
     } while (tunnel && choiceSinceRefresh_);
-    setApplyingLocation(false);
+    setFlag(applyingLocation_, false);
 }
 
 } // namespace tarvex

@@ -81,8 +81,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> signOutSteps(bool onlyStopARunningTunnel);
     QCoro::Task<void> reconnectSteps();
-    void setSigningOut(bool on);
-    void setApplyingLocation(bool on);
+    void setFlag(bool& flag, bool on);
 
     QPointer<AccountProvider> account_;
     QPointer<TunnelProvider> tunnel_;

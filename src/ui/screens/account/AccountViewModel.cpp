@@ -22,12 +22,6 @@ namespace {
 constexpr int kSyncedNoticeMs = 2'000;
 constexpr int kSyncFailedNoticeMs = 3'000;
 
-void notice(const QString& text, int durationMs = Notices::kDefaultDurationMs)
-{
-    if (auto* n = Notices::instance())
-        n->show(text, durationMs);
-}
-
 } // namespace
 
 AccountViewModel::AccountViewModel(QObject* parent)
@@ -109,7 +103,7 @@ void AccountViewModel::copyAccountId()
         return;
     if (clipboard_)
         clipboard_->copy(number);
-    notice(routes::messages().copied());
+    Notices::post(routes::messages().copied());
 }
 
 void AccountViewModel::lockNow()
@@ -151,9 +145,9 @@ QCoro::Task<void> AccountViewModel::runSync()
     if (!self)
         co_return;
     if (fetched)
-        notice(routes::messages().syncedJustNow(), kSyncedNoticeMs);
+        Notices::post(routes::messages().syncedJustNow(), kSyncedNoticeMs);
     else
-        notice(routes::messages().syncFailed(), kSyncFailedNoticeMs);
+        Notices::post(routes::messages().syncFailed(), kSyncFailedNoticeMs);
     syncing_ = false;
     Q_EMIT changed();
 }
