@@ -29,6 +29,7 @@
 #include "ui/AppFonts.h"
 #include "ui/AuthGate.h"
 #include "ui/NewCredentials.h"
+#include "ui/SessionActions.h"
 #include "ui/QmlTypes.h"
 #include "ui/WebLinks.h"
 #include "ui/widgets/TextFieldAccessible.h"
@@ -113,6 +114,10 @@ Root::Root(Paths paths, Options options, QObject* parent)
     Clipboard::setInstance(clipboard_);
     newCredentials_ = new NewCredentials(account(), clipboard_, this);
     NewCredentials::setInstance(newCredentials_);
+    // The sign-out, the forgotten-PIN reset and the location choice outlive
+    // the screens that start them.
+    session_ = new SessionActions(account(), tunnel_, lock_, this);
+    SingletonSlot<SessionActions>::set(session_);
     // Every road to a sign-out (the account tab, the devices and sessions
     // screens, the forgotten PIN, a refused session) ends in the account
     // without a session: what the account showed and copied goes then, once
@@ -148,6 +153,8 @@ Root::~Root()
         WebLinks::setInstance(nullptr);
     if (NewCredentials::instance() == newCredentials_)
         NewCredentials::setInstance(nullptr);
+    if (SessionActions::instance() == session_)
+        SingletonSlot<SessionActions>::set(nullptr);
     // The state objects hold the stores, which write their last state when
     // they go: the objects go before them, in the order QObject would take.
     while (!children().isEmpty())

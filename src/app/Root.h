@@ -33,6 +33,7 @@ class L10n;
 class LocaleProvider;
 class LockProvider;
 class NewCredentials;
+class SessionActions;
 class PreferenceStore;
 class SecretStore;
 class ThemeProvider;
@@ -74,6 +75,7 @@ public:
     WebLinks* webLinks() const { return webLinks_; }
     Clipboard* clipboard() const { return clipboard_; }
     NewCredentials* newCredentials() const { return newCredentials_; }
+    SessionActions* session() const { return session_; }
 
     // Loads Main.qml into `engine`.
     void show(QQmlApplicationEngine& engine);
@@ -122,6 +124,7 @@ private:
     WebLinks* webLinks_ = nullptr;
     Clipboard* clipboard_ = nullptr;
     NewCredentials* newCredentials_ = nullptr;
+    SessionActions* session_ = nullptr;
     // Whether the account had a session at its last notification.
     bool signedIn_ = false;
 };

@@ -142,14 +142,47 @@ private:
 // run() answers none (false for a load without a value) when a newer load
 // started meanwhile, after drop(), and when the helper was destroyed (its
 // owner with it), so a caller that gets an answer may use its owner.
+//
+// A flow of several steps that must stop between them once replaced (a
+// speed test, a sign-in attempt with its polls) takes a turn instead, and
+// asks it after each wait:
+//   const LatestWins<void>::Turn turn = runs_.take();
+//   co_await step;
+//   if (!turn.current())
+//       co_return;   // replaced, dropped, or the owner is gone
 template<typename T>
 class LatestWins final {
+    struct Slot {
+        quint64 serial = 0;
+        bool pending = false;
+    };
+
 public:
     using Outcome = std::conditional_t<std::is_void_v<T>, bool, std::optional<T>>;
+
+    // The newest run, until the next take() or run(), drop(), or the
+    // helper's end; it may outlive the helper.
+    class Turn {
+    public:
+        Turn() = default;
+        bool current() const { return slot_ && slot_->serial == serial_; }
+
+    private:
+        friend class LatestWins;
+        Turn(std::shared_ptr<Slot> slot, quint64 serial) : slot_(std::move(slot)), serial_(serial) {}
+        std::shared_ptr<Slot> slot_;
+        quint64 serial_ = 0;
+    };
 
     LatestWins() = default;
     ~LatestWins() { drop(); }
     Q_DISABLE_COPY_MOVE(LatestWins)
+
+    Turn take()
+    {
+        slot_->pending = false;
+        return Turn(slot_, ++slot_->serial);
+    }
 
     QCoro::Task<Outcome> run(QCoro::Task<T> load)
     {
@@ -187,10 +220,6 @@ public:
     }
 
 private:
-    struct Slot {
-        quint64 serial = 0;
-        bool pending = false;
-    };
     std::shared_ptr<Slot> slot_ = std::make_shared<Slot>();
 };
 

@@ -11,16 +11,6 @@
 
 namespace tarvex {
 
-namespace {
-
-void notice(const QString& text)
-{
-    if (auto* n = Notices::instance())
-        n->show(text);
-}
-
-} // namespace
-
 // The two requests. Each holds the object by a guard only because the root
 // may go first at exit; no screen is waited for.
 struct NewCredentialsFlows {
@@ -52,7 +42,7 @@ struct NewCredentialsFlows {
         }
         if (failure) {
             if (auto* l10n = L10n::instance())
-                notice(authmethods::actionErrorText(failure, l10n->messages()));
+                Notices::post(authmethods::actionErrorText(failure, l10n->messages()));
         }
         if (!self)
             co_return;
@@ -118,7 +108,7 @@ void NewCredentials::copyLinkedPassphrase()
     if (clipboard_)
         clipboard_->copySecret(linkedPassphrase_);
     if (auto* l10n = L10n::instance())
-        notice(l10n->messages().copied());
+        Notices::post(l10n->messages().copied());
 }
 
 void NewCredentials::signedOut()

@@ -23,6 +23,8 @@ public:
     static Notices* create(QQmlEngine*, QJSEngine*);
 
     Q_INVOKABLE void show(const QString& text, int durationMs = kDefaultDurationMs);
+    // The same from C++, without looking up the instance.
+    static void post(const QString& text, int durationMs = kDefaultDurationMs) { instance()->show(text, durationMs); }
 
 Q_SIGNALS:
     void posted(const QString& text, int durationMs);

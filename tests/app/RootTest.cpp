@@ -19,10 +19,11 @@
 #include "ui/AuthGate.h"
 #include "ui/NewCredentials.h"
 #include "ui/QmlTypes.h"
-#include "ui/SignOut.h"
+#include "ui/SessionActions.h"
 #include "ui/screens/lock/PinLockViewModel.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -242,10 +243,10 @@ private Q_SLOTS:
         std::unique_ptr<PinLockViewModel> lockScreen;
         switch (road) {
         case Road::SignOutHere:
-            QVERIFY(run(signOutHere(root->account(), root->tunnel(), 1s)).ok());
+            QVERIFY(run(root->session()->signOut()).ok());
             break;
         case Road::ForgottenPin:
-            lockScreen = std::make_unique<PinLockViewModel>(root->lock(), root->tunnel(), root->account(), 10ms);
+            lockScreen = std::make_unique<PinLockViewModel>(root->lock(), root->session(), 10ms);
             lockScreen->forgotPin();
             break;
         }
@@ -259,6 +260,52 @@ private Q_SLOTS:
         root->clipboard()->copySecret(QStringLiteral("amber birch"));
         QVERIFY(!signInWith(*root, QStringLiteral("wrong password")));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("amber birch"));
+    }
+
+    // A forgotten PIN while the engine's stop hangs: the reset waits for the
+    // stop no longer than a sign-out does, so the sign-in screen shows in
+    // under seven seconds with the PIN gone. The lock screen shows the reset
+    // meanwhile; a second confirm, on it or on the lock screen shown anew,
+    // joins the reset under way.
+    void forgottenPinWithAHangingStopReachesTheSignInScreen()
+    {
+        auto root = makeRoot();
+        QVERIFY(waitForPage(*root, AuthGate::Page::Login));
+        QVERIFY(signIn(*root));
+        QVERIFY(waitForPage(*root, AuthGate::Page::Main));
+        QTRY_VERIFY_WITH_TIMEOUT(root->tunnel()->configCount() > 0, 10000);
+        QVERIFY(run(root->tunnel()->connect()).ok());
+        QCOMPARE(root->tunnel()->state(), TunnelState::Connected);
+        QVERIFY(root->lock()->setPin(QStringLiteral("4821")));
+        root->lock()->lockNow();
+        QVERIFY(waitForPage(*root, AuthGate::Page::PinLock));
+        EngineStandin::calls(nullptr, true);
+        EngineStandin::script("TarvexStopTunnel", {{"hang", true}});
+
+        auto screen = std::make_unique<PinLockViewModel>(root->lock(), root->session(), 10ms);
+        QVERIFY(!screen->resetting());
+        QElapsedTimer clock;
+        clock.start();
+        screen->forgotPin();
+        QVERIFY(screen->resetting());
+        QTest::qWait(100);
+        screen->forgotPin();
+        PinLockViewModel shownAgain(root->lock(), root->session(), 10ms);
+        QVERIFY(shownAgain.resetting());
+        shownAgain.forgotPin();
+
+        QVERIFY(waitForPage(*root, AuthGate::Page::Login));
+        const qint64 took = clock.elapsed();
+        QVERIFY2(took < 7000, qPrintable(QString::number(took)));
+        QVERIFY2(took >= 6000, "the stop is waited for up to its limit");
+        QVERIFY(!root->account()->hasSession());
+        QVERIFY(!root->lock()->hasPin());
+        QVERIFY(!root->session()->signingOut());
+        QVERIFY(!shownAgain.resetting());
+        QCOMPARE(EngineStandin::calls("TarvexStopTunnel").size(), std::size_t(1));
+
+        EngineStandin::release("TarvexStopTunnel");
+        QTRY_COMPARE(root->tunnel()->state(), TunnelState::Disconnected);
     }
 
     void lazyObjectsFollowTheAccount()

@@ -268,6 +268,36 @@ private Q_SLOTS:
         QCOMPARE(playLatestWins<void>(loads, order, failing, between), heard);
     }
 
+    // A flow of several steps asks its turn after each wait: a newer turn,
+    // a newer load, drop() and the helper's end each end it.
+    void turnsOfALongerFlow()
+    {
+        auto wins = std::make_unique<tarvex::LatestWins<void>>();
+        QVERIFY(!tarvex::LatestWins<void>::Turn().current());
+        const auto first = wins->take();
+        QVERIFY(first.current());
+        const auto second = wins->take();
+        QVERIFY(!first.current());
+        QVERIFY(second.current());
+        QPromise<int> gate;
+        gate.start();
+        QCoro::Task<void> load = [](QFuture<int> g) -> QCoro::Task<void> { co_await g; }(gate.future());
+        QString heard;
+        awaitLatest<void>(*wins, std::move(load), 0, &heard);
+        QVERIFY(!second.current());
+        const auto third = wins->take();
+        QVERIFY(!wins->pending());
+        gate.addResult(0);
+        gate.finish();
+        QTRY_COMPARE(heard, QStringLiteral("none"));
+        QVERIFY(third.current());
+        wins->drop();
+        QVERIFY(!third.current());
+        const auto last = wins->take();
+        wins.reset();
+        QVERIFY(!last.current());
+    }
+
     // A limit never gives up before its time: a coarse timer may fire up to
     // 5 % early, so a 15 s limit would end at 14.3 s. Several lengths, so
     // that some of them fall between the coarse timer's boundaries.

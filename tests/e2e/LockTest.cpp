@@ -215,9 +215,18 @@ private Q_SLOTS:
         QVERIFY(waitGone(QStringLiteral("pinLock-forgot-confirm")));
         QVERIFY(lock()->locked());
 
+        // The reset shows while the engine's stop is held, and takes no second press.
+        EngineStandin::script("TarvexStopTunnel", {{"hang", true}});
         QVERIFY(press(QStringLiteral("pinLock-forgot")));
         QVERIFY(waitSettled(*app, QStringLiteral("pinLock-forgot-confirm")));
         QVERIFY(press(QStringLiteral("pinLock-forgot-confirm")));
+        QVERIFY(AppHarness::waitUntil([&] {
+            QQuickItem* busy = item(QStringLiteral("pinLock-resetting"));
+            return busy && busy->isVisible();
+        }));
+        QVERIFY(!item(QStringLiteral("pinLock-forgot"))->isEnabled());
+        app->screenshot(QStringLiteral("lock-resetting"));
+        EngineStandin::release("TarvexStopTunnel");
         QVERIFY(waitSettled(*app, QStringLiteral("login-email-input")));
         QVERIFY(AppHarness::waitUntil([&] { return !lock()->hasPin(); }));
         QCOMPARE(app->page(), AuthGate::Page::Login);

@@ -55,9 +55,9 @@ struct Outcome {
     }
 };
 
-// Runs `task` while spinning the event loop, for at most `limitMs`.
+// Starts `task` without waiting; its outcome is kept once it ends.
 template<typename T>
-Outcome<T> run(QCoro::Task<T> task, int limitMs = 10000)
+std::shared_ptr<Outcome<T>> launch(QCoro::Task<T> task)
 {
     auto out = std::make_shared<Outcome<T>>();
     [](QCoro::Task<T> t, std::shared_ptr<Outcome<T>> o) -> QCoro::Task<void> {
@@ -76,6 +76,14 @@ Outcome<T> run(QCoro::Task<T> task, int limitMs = 10000)
         }
         o->finished = true;
     }(std::move(task), out);
+    return out;
+}
+
+// Runs `task` while spinning the event loop, for at most `limitMs`.
+template<typename T>
+Outcome<T> run(QCoro::Task<T> task, int limitMs = 10000)
+{
+    std::shared_ptr<Outcome<T>> out = launch(std::move(task));
     QDeadlineTimer deadline(limitMs);
     while (!out->finished && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);

@@ -8,6 +8,7 @@
 #include "platform/Clipboard.h"
 #include "tunnel/TunnelFixture.h"
 #include "ui/Notices.h"
+#include "ui/SessionActions.h"
 #include "ui/screens/account/AccountFormat.h"
 #include "ui/screens/account/AccountViewModel.h"
 
@@ -35,11 +36,15 @@ class AccountTest : public QObject {
 
     const AppLocalizations& en() { return L10n::instance()->messages(); }
 
+    std::unique_ptr<SessionActions> session;
+
     std::unique_ptr<AccountViewModel> makeVm(std::chrono::milliseconds limit = 6s)
     {
+        SessionActions::Limits limits;
+        limits.disconnect = limit;
+        session = std::make_unique<SessionActions>(fx->account.get(), tf->tunnel.get(), nullptr, limits);
         return std::make_unique<AccountViewModel>(
-            AccountViewModel::Providers{fx->account.get(), nullptr, nullptr, tf->tunnel.get()},
-            &clipboard, limit);
+            AccountViewModel::Providers{fx->account.get(), nullptr, nullptr, session.get()}, &clipboard);
     }
 
     static QString lastNotice(QSignalSpy& spy) { return spy.isEmpty() ? QString() : spy.last().at(0).toString(); }
@@ -60,6 +65,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        session.reset();
         tf.reset();
         fx.reset();
     }

@@ -6,6 +6,7 @@
 
 #include "account/SignInFixture.h"
 #include "tunnel/TunnelFixture.h"
+#include "ui/SessionActions.h"
 #include "l10n/L10n.h"
 #include "ui/Notices.h"
 #include "ui/screens/devices/DevicesViewModel.h"
@@ -290,7 +291,8 @@ private Q_SLOTS:
         tunnelFx.wait(tunnelFx.tunnel->addConfig(localServer()));
         QCOMPARE(tunnelFx.tunnel->configCount(), 1);
 
-        SessionsViewModel vm(fx->account.get(), fx->clock, tunnelFx.tunnel.get());
+        SessionActions session(fx->account.get(), tunnelFx.tunnel.get(), nullptr);
+        SessionsViewModel vm(fx->account.get(), fx->clock, &session);
         QTRY_VERIFY(loaded(vm));
         QCOMPARE(vm.rowList().size(), 2);
         const int own = vm.rowList().at(0).id == ownId ? 0 : 1;

@@ -5,6 +5,7 @@
 #include "ui/lock/LockRig.h"
 
 #include "ui/Notices.h"
+#include "ui/SessionActions.h"
 #include "ui/screens/lock/LocalAuthGate.h"
 #include "ui/screens/lock/PinLockViewModel.h"
 #include "ui/screens/lock/PinSetupViewModel.h"
@@ -77,7 +78,7 @@ private Q_SLOTS:
         QFETCH(bool, wrongShown);
         LockRig rig;
         rig.lockedWith(pin);
-        PinLockViewModel vm(&rig.lock, nullptr, nullptr, 20ms);
+        PinLockViewModel vm(&rig.lock, nullptr, 20ms);
         const int digestReads = rig.reads(QStringLiteral("lock_pin_hash"));
         type(vm, typed);
         QCOMPARE(!rig.lock.locked(), unlocked);
@@ -92,7 +93,7 @@ private Q_SLOTS:
     {
         LockRig rig;
         rig.lockedWith(QStringLiteral("1234"));
-        PinLockViewModel vm(&rig.lock, nullptr, nullptr, 30ms);
+        PinLockViewModel vm(&rig.lock, nullptr, 30ms);
         type(vm, QStringLiteral("999999"));
         QVERIFY(vm.shake());
         QTRY_VERIFY_WITH_TIMEOUT(!vm.shake(), 2000);
@@ -123,7 +124,7 @@ private Q_SLOTS:
         rig.lockedWith(QStringLiteral("1234"));
         {
             // Without biometric unlock: no key, no prompt.
-            PinLockViewModel vm(&rig.lock, nullptr, nullptr);
+            PinLockViewModel vm(&rig.lock, nullptr);
             QVERIFY(!vm.biometricKey());
             vm.shown();
             vm.biometric();
@@ -131,7 +132,7 @@ private Q_SLOTS:
         }
         rig.lock.setBiometricEnabled(true);
         rig.verifier.verified = false;
-        PinLockViewModel vm(&rig.lock, nullptr, nullptr);
+        PinLockViewModel vm(&rig.lock, nullptr);
         QVERIFY(vm.biometricKey());
         vm.shown();
         vm.shown();
@@ -149,7 +150,8 @@ private Q_SLOTS:
         LockRig rig;
         rig.lockedWith(QStringLiteral("1234"));
         rig.lock.setPolicy(LockPolicy::After15m);
-        auto* vm = new PinLockViewModel(&rig.lock, nullptr, nullptr);
+        SessionActions session(nullptr, nullptr, &rig.lock);
+        auto* vm = new PinLockViewModel(&rig.lock, &session);
         // Removing the PIN notifies; the gate then drops the screen.
         QObject::connect(&rig.lock, &LockProvider::changed, vm, [vm] { vm->deleteLater(); });
         vm->forgotPin();

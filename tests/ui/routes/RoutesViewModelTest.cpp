@@ -8,6 +8,7 @@
 #include "ui/Notices.h"
 #include "ui/Tone.h"
 #include "ui/screens/routes/LocationsViewModel.h"
+#include "ui/SessionActions.h"
 #include "ui/screens/routes/NetworkSettingsViewModel.h"
 #include "ui/screens/routes/PoliciesViewModel.h"
 
@@ -42,6 +43,7 @@ class RoutesViewModelTest : public QObject {
 
     std::unique_ptr<SignInFixture> fx;
     std::unique_ptr<TunnelFixture> tunnelFx;
+    std::unique_ptr<SessionActions> session;
 
     std::unique_ptr<LocationsViewModel> locations(std::chrono::milliseconds probeLimit = 6s)
     {
@@ -50,7 +52,7 @@ class RoutesViewModelTest : public QObject {
         LocationsViewModel::Probe probe = [](QString host, QString sni) {
             return TarvexBridge::testConnection(std::move(host), std::move(sni), QStringLiteral("chrome"));
         };
-        return std::make_unique<LocationsViewModel>(fx->account.get(), tunnelFx->tunnel.get(), probe, options);
+        return std::make_unique<LocationsViewModel>(fx->account.get(), session.get(), probe, options);
     }
 
 private Q_SLOTS:
@@ -60,10 +62,12 @@ private Q_SLOTS:
         fx->start();
         QVERIFY(fx->login());
         tunnelFx = std::make_unique<TunnelFixture>();
+        session = std::make_unique<SessionActions>(fx->account.get(), tunnelFx->tunnel.get(), nullptr);
     }
     void cleanup()
     {
         EngineStandin::release();
+        session.reset();
         tunnelFx.reset();
         fx.reset();
     }

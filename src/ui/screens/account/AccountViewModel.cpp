@@ -3,15 +3,13 @@
 #include "account/AccountProvider.h"
 #include "account/Log.h"
 #include "core/Async.h"
-#include "core/TimeLimit.h"
 #include "l10n/L10n.h"
 #include "lock/LockProvider.h"
 #include "platform/Clipboard.h"
 #include "support/SupportProvider.h"
-#include "tunnel/TunnelProvider.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
-#include "ui/SignOut.h"
+#include "ui/SessionActions.h"
 #include "ui/screens/account/AccountFormat.h"
 #include "ui/screens/routes/RoutesSupport.h"
 
@@ -24,25 +22,18 @@ namespace {
 constexpr int kSyncedNoticeMs = 2'000;
 constexpr int kSyncFailedNoticeMs = 3'000;
 
-void notice(const QString& text, int durationMs = Notices::kDefaultDurationMs)
-{
-    if (auto* n = Notices::instance())
-        n->show(text, durationMs);
-}
-
 } // namespace
 
 AccountViewModel::AccountViewModel(QObject* parent)
     : AccountViewModel(Providers{SingletonSlot<AccountProvider>::get(), SingletonSlot<SupportProvider>::get(),
-                                 SingletonSlot<LockProvider>::get(), SingletonSlot<TunnelProvider>::get()},
-                       Clipboard::instance(), kSignOutDisconnectLimit, parent)
+                                 SingletonSlot<LockProvider>::get(), SessionActions::instance()},
+                       Clipboard::instance(), parent)
 {
 }
 
-AccountViewModel::AccountViewModel(Providers providers, Clipboard* clipboard,
-                                   std::chrono::milliseconds disconnectLimit, QObject* parent)
+AccountViewModel::AccountViewModel(Providers providers, Clipboard* clipboard, QObject* parent)
     : QObject(parent), account_(providers.account), support_(providers.support), lock_(providers.lock),
-      tunnel_(providers.tunnel), clipboard_(clipboard), disconnectLimit_(disconnectLimit)
+      session_(providers.session), clipboard_(clipboard)
 {
     const auto notify = [this] { Q_EMIT changed(); };
     if (account_)
@@ -51,6 +42,8 @@ AccountViewModel::AccountViewModel(Providers providers, Clipboard* clipboard,
         connect(support_, &SupportProvider::changed, this, notify);
     if (lock_)
         connect(lock_, &LockProvider::changed, this, notify);
+    if (session_)
+        connect(session_, &SessionActions::changed, this, notify);
     if (L10n* l10n = L10n::instance())
         connect(l10n, &L10n::changed, this, notify);
 }
@@ -110,7 +103,7 @@ void AccountViewModel::copyAccountId()
         return;
     if (clipboard_)
         clipboard_->copy(number);
-    notice(routes::messages().copied());
+    Notices::post(routes::messages().copied());
 }
 
 void AccountViewModel::lockNow()
@@ -152,22 +145,23 @@ QCoro::Task<void> AccountViewModel::runSync()
     if (!self)
         co_return;
     if (fetched)
-        notice(routes::messages().syncedJustNow(), kSyncedNoticeMs);
+        Notices::post(routes::messages().syncedJustNow(), kSyncedNoticeMs);
     else
-        notice(routes::messages().syncFailed(), kSyncFailedNoticeMs);
+        Notices::post(routes::messages().syncFailed(), kSyncFailedNoticeMs);
     syncing_ = false;
     Q_EMIT changed();
 }
 
+bool AccountViewModel::signingOut() const { return signingOut_ || (session_ && session_->signingOut()); }
+
 QCoro::Task<void> AccountViewModel::runSignOut()
 {
-    if (signingOut_)
+    if (signingOut_ || !session_)
         co_return;
     QPointer<AccountViewModel> self(this);
-    QPointer<AccountProvider> account = account_;
     signingOut_ = true;
     Q_EMIT changed();
-    QCoro::Task<void> signingOut = signOutHere(account, tunnel_, disconnectLimit_);
+    QCoro::Task<void> signingOut = session_->signOut();
     co_await signingOut;
     if (!self)
         co_return;

@@ -7,15 +7,14 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-#include <chrono>
 
 namespace tarvex {
 
 class AccountProvider;
 class Clipboard;
 class LockProvider;
+class SessionActions;
 class SupportProvider;
-class TunnelProvider;
 
 class AccountViewModel : public QObject {
     Q_OBJECT
@@ -37,12 +36,11 @@ public:
         AccountProvider* account = nullptr;
         SupportProvider* support = nullptr;
         LockProvider* lock = nullptr;
-        TunnelProvider* tunnel = nullptr;
+        SessionActions* session = nullptr;
     };
     explicit AccountViewModel(QObject* parent = nullptr);
-    // For tests: given state objects, clipboard and disconnect limit.
-    AccountViewModel(Providers providers, Clipboard* clipboard, std::chrono::milliseconds disconnectLimit,
-                     QObject* parent = nullptr);
+    // For tests: given state objects and clipboard.
+    AccountViewModel(Providers providers, Clipboard* clipboard, QObject* parent = nullptr);
 
     bool signedIn() const;
     QString headline() const;
@@ -54,7 +52,7 @@ public:
     int unreadCount() const;
     bool canLock() const;
     bool syncing() const { return syncing_; }
-    bool signingOut() const { return signingOut_; }
+    bool signingOut() const;
 
     Q_INVOKABLE void copyAccountId();
     Q_INVOKABLE void lockNow();
@@ -66,8 +64,7 @@ public:
 
     // Sync: ends after its notice ("Synced just now" or "Sync failed").
     QCoro::Task<void> runSync();
-    // Stops the tunnel (waited for at most the disconnect limit), forgets
-    // the tunnel's account state and the session. Ends signed out whatever fails.
+    // The client's sign-out (SessionActions); ends signed out whatever fails.
     QCoro::Task<void> runSignOut();
 
 Q_SIGNALS:
@@ -79,9 +76,8 @@ private:
     QPointer<AccountProvider> account_;
     QPointer<SupportProvider> support_;
     QPointer<LockProvider> lock_;
-    QPointer<TunnelProvider> tunnel_;
+    QPointer<SessionActions> session_;
     QPointer<Clipboard> clipboard_;
-    std::chrono::milliseconds disconnectLimit_;
     bool syncing_ = false;
     bool signingOut_ = false;
 };

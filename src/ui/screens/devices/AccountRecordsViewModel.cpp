@@ -5,11 +5,12 @@
 #include "core/Async.h"
 #include "core/Clock.h"
 #include "l10n/L10n.h"
-#include "tunnel/TunnelProvider.h"
 #include "ui/Notices.h"
-#include "ui/SignOut.h"
+#include "ui/SessionActions.h"
 #include "ui/LoadFailure.h"
 #include "ui/screens/devices/DevicesRules.h"
+
+#include <stdexcept>
 
 namespace tarvex {
 
@@ -21,11 +22,17 @@ const AppLocalizations* messages()
     return l10n ? &l10n->messages() : nullptr;
 }
 
+QCoro::Task<std::function<void()>> noAccount()
+{
+    throw std::runtime_error("no account state");
+    co_return {};
+}
+
 } // namespace
 
-AccountRecordsViewModel::AccountRecordsViewModel(AccountProvider* account, TunnelProvider* tunnel,
+AccountRecordsViewModel::AccountRecordsViewModel(AccountProvider* account, SessionActions* session,
                                                  const Clock& clock, QObject* parent)
-    : QObject(parent), account_(account), tunnel_(tunnel), clock_(clock)
+    : QObject(parent), account_(account), session_(session), clock_(clock)
 {
     if (auto* l10n = L10n::instance())
         connect(l10n, &L10n::changed, this, [this] {
@@ -53,33 +60,30 @@ void AccountRecordsViewModel::reload() { detach(load(), lcAccount, "[account] re
 
 QCoro::Task<void> AccountRecordsViewModel::load()
 {
-    QPointer<AccountRecordsViewModel> self(this);
-    const quint64 mine = ++loads_;
-    QPointer<AccountProvider> account = account_;
     loading_ = true;
     Q_EMIT changed();
-    std::function<void()> keep;
+    QCoro::Task<std::function<void()>> reading = account_ ? fetch(*account_) : noAccount();
+    std::optional<std::function<void()>> keep;
     std::exception_ptr failure;
     try {
-        if (!account)
-            throw std::runtime_error("no account state");
-        keep = co_await fetch(*account);
+        QCoro::Task<std::optional<std::function<void()>>> latest = loads_.run(std::move(reading));
+        keep = co_await latest;
+        if (!keep)
+            co_return; // replaced, or the screen is gone
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || self->loads_ != mine)
-        co_return;
-    self->loading_ = false;
+    loading_ = false;
     if (failure) {
-        self->failureKey_ = loadFailureKey(failure);
-        self->forget();
+        failureKey_ = loadFailureKey(failure);
+        forget();
     } else {
-        self->failureKey_.clear();
-        if (keep)
-            keep();
+        failureKey_.clear();
+        if (*keep)
+            (*keep)();
     }
-    self->rebuild();
-    Q_EMIT self->changed();
+    rebuild();
+    Q_EMIT changed();
 }
 
 void AccountRecordsViewModel::rebuild()
@@ -131,9 +135,11 @@ QCoro::Task<void> AccountRecordsViewModel::drop(QString id)
     if (account) {
         QCoro::Task<bool> asking = account->sessionRefused();
         if (co_await asking) {
-            QPointer<TunnelProvider> tunnel = self ? self->tunnel_ : QPointer<TunnelProvider>();
-            QCoro::Task<void> signingOut = signOutHere(account, tunnel);
-            co_await signingOut;
+            QPointer<SessionActions> session = self ? self->session_ : QPointer<SessionActions>();
+            if (session) {
+                QCoro::Task<void> signingOut = session->signOut();
+                co_await signingOut;
+            }
             if (self)
                 Q_EMIT self->dropped(removed);
             co_return;

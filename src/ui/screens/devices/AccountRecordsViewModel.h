@@ -8,6 +8,7 @@
 // backend no longer takes it afterwards, the client signs out at once
 // through the normal sign-out instead of reloading.
 
+#include "core/Async.h"
 #include "ui/screens/devices/DeviceRowsModel.h"
 
 #include <QCoroTask>
@@ -22,7 +23,7 @@ namespace tarvex {
 class AccountProvider;
 class AppLocalizations;
 class Clock;
-class TunnelProvider;
+class SessionActions;
 
 class AccountRecordsViewModel : public QObject {
     Q_OBJECT
@@ -65,8 +66,8 @@ Q_SIGNALS:
     void dropped(bool removed);
 
 protected:
-    // `tunnel` is stopped and emptied by a sign-out; may be null.
-    AccountRecordsViewModel(AccountProvider* account, TunnelProvider* tunnel, const Clock& clock, QObject* parent);
+    // `session` signs out when this client's own session ends; may be null.
+    AccountRecordsViewModel(AccountProvider* account, SessionActions* session, const Clock& clock, QObject* parent);
 
     // Reads the list; the function returned keeps it (called only while
     // this load is the latest). Failures propagate.
@@ -85,10 +86,10 @@ protected:
     QPointer<AccountProvider> account_;
 
 private:
-    QPointer<TunnelProvider> tunnel_;
+    QPointer<SessionActions> session_;
     const Clock& clock_;
     DeviceRowsModel rows_;
-    quint64 loads_ = 0;
+    LatestWins<std::function<void()>> loads_;
     bool loading_ = false;
     QString failureKey_;  // empty while the last load succeeded
     QString confirmBody_;

@@ -2,7 +2,7 @@
 
 #include "account/AccountProvider.h"
 #include "core/Clock.h"
-#include "tunnel/TunnelProvider.h"
+#include "ui/SessionActions.h"
 #include "l10n/AppLocalizations.h"
 #include "ui/FormatRelativeTime.h"
 #include "ui/QmlTypes.h"
@@ -11,13 +11,13 @@
 namespace tarvex {
 
 DevicesViewModel::DevicesViewModel(QObject* parent)
-    : DevicesViewModel(SingletonSlot<AccountProvider>::get(), SystemClock::instance(), SingletonSlot<TunnelProvider>::get(),
+    : DevicesViewModel(SingletonSlot<AccountProvider>::get(), SystemClock::instance(), SessionActions::instance(),
           parent)
 {
 }
 
-DevicesViewModel::DevicesViewModel(AccountProvider* account, const Clock& clock, TunnelProvider* tunnel, QObject* parent)
-    : AccountRecordsViewModel(account, tunnel, clock, parent)
+DevicesViewModel::DevicesViewModel(AccountProvider* account, const Clock& clock, SessionActions* session, QObject* parent)
+    : AccountRecordsViewModel(account, session, clock, parent)
 {
     reload();
 }

@@ -14,8 +14,8 @@ class DevicesViewModel : public AccountRecordsViewModel {
 public:
     explicit DevicesViewModel(QObject* parent = nullptr);
     // For tests: the account state, the clock of the relative times, and the
-    // tunnel that a sign-out stops and empties (may be null).
-    DevicesViewModel(AccountProvider* account, const Clock& clock, TunnelProvider* tunnel = nullptr,
+    // sign-out when this client's own session ends (may be null).
+    DevicesViewModel(AccountProvider* account, const Clock& clock, SessionActions* session = nullptr,
           QObject* parent = nullptr);
 
 protected:

@@ -2,7 +2,7 @@
 
 #include "account/AccountProvider.h"
 #include "core/Clock.h"
-#include "tunnel/TunnelProvider.h"
+#include "ui/SessionActions.h"
 #include "l10n/L10n.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
@@ -12,13 +12,13 @@
 namespace tarvex {
 
 SessionsViewModel::SessionsViewModel(QObject* parent)
-    : SessionsViewModel(SingletonSlot<AccountProvider>::get(), SystemClock::instance(), SingletonSlot<TunnelProvider>::get(),
+    : SessionsViewModel(SingletonSlot<AccountProvider>::get(), SystemClock::instance(), SessionActions::instance(),
           parent)
 {
 }
 
-SessionsViewModel::SessionsViewModel(AccountProvider* account, const Clock& clock, TunnelProvider* tunnel, QObject* parent)
-    : AccountRecordsViewModel(account, tunnel, clock, parent)
+SessionsViewModel::SessionsViewModel(AccountProvider* account, const Clock& clock, SessionActions* session, QObject* parent)
+    : AccountRecordsViewModel(account, session, clock, parent)
 {
     reload();
 }

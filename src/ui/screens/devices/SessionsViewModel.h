@@ -19,8 +19,8 @@ class SessionsViewModel : public AccountRecordsViewModel {
 public:
     explicit SessionsViewModel(QObject* parent = nullptr);
     // For tests: the account state, the clock of the relative times, and the
-    // tunnel that a sign-out stops and empties (may be null).
-    SessionsViewModel(AccountProvider* account, const Clock& clock, TunnelProvider* tunnel = nullptr,
+    // sign-out when this client's own session ends (may be null).
+    SessionsViewModel(AccountProvider* account, const Clock& clock, SessionActions* session = nullptr,
           QObject* parent = nullptr);
 
     // The scanner's text.

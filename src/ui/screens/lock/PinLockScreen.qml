@@ -79,8 +79,18 @@ Page {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 8
             flat: true
+            enabled: !vm.resetting
             text: L10n.tr.lockForgotPin
             onClicked: forgotCard.open()
+            BusyIndicator {
+                objectName: "pinLock-resetting"
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.left: parent.right
+                implicitWidth: 20
+                implicitHeight: 20
+                visible: running
+                running: vm.resetting
+            }
         }
     }
 

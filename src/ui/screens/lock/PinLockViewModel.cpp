@@ -1,14 +1,12 @@
 #include "ui/screens/lock/PinLockViewModel.h"
 
-#include "account/AccountProvider.h"
+#include "core/Async.h"
 #include "l10n/L10n.h"
 #include "lock/LockProvider.h"
-#include "tunnel/TunnelProvider.h"
 #include "ui/QmlTypes.h"
+#include "ui/SessionActions.h"
 
 #include <QLoggingCategory>
-
-#include <exception>
 
 namespace tarvex {
 
@@ -28,45 +26,16 @@ QCoro::Task<void> verifyUser(QPointer<LockProvider> lock)
         co_await lock->tryUnlockWithBiometric(unlockReason());
 }
 
-// Holds its own pointers: signing out destroys the screen that started it,
-// and removing the PIN must still follow.
-QCoro::Task<void> resetForgottenPin(QPointer<TunnelProvider> tunnel, QPointer<AccountProvider> account,
-                                    QPointer<LockProvider> lock)
-{
-    if (tunnel && (tunnel->state() == TunnelState::Connected || tunnel->state() == TunnelState::Connecting)) {
-        try {
-            co_await tunnel->disconnect();
-        } catch (const std::exception& e) {
-            qCWarning(lcLockScreen) << "disconnect before the lock reset failed:" << e.what();
-        } catch (...) {
-            qCWarning(lcLockScreen) << "disconnect before the lock reset failed";
-        }
-    }
-    try {
-        if (tunnel)
-            co_await tunnel->resetAccountState();
-    } catch (const std::exception& e) {
-        qCWarning(lcLockScreen) << "emptying the server list failed:" << e.what();
-    } catch (...) {
-        qCWarning(lcLockScreen) << "emptying the server list failed";
-    }
-    if (account)
-        account->logout();
-    if (lock && !lock->reset())
-        qCWarning(lcLockScreen) << "the app lock was not removed completely";
-}
-
 } // namespace
 
 PinLockViewModel::PinLockViewModel(QObject* parent)
-    : PinLockViewModel(SingletonSlot<LockProvider>::get(), SingletonSlot<TunnelProvider>::get(),
-                       SingletonSlot<AccountProvider>::get(), kShakeDuration, parent)
+    : PinLockViewModel(SingletonSlot<LockProvider>::get(), SessionActions::instance(), kShakeDuration, parent)
 {
 }
 
-PinLockViewModel::PinLockViewModel(LockProvider* lock, TunnelProvider* tunnel, AccountProvider* account,
+PinLockViewModel::PinLockViewModel(LockProvider* lock, SessionActions* session,
                                    std::chrono::milliseconds shakeDuration, QObject* parent)
-    : QObject(parent), lock_(lock), tunnel_(tunnel), account_(account)
+    : QObject(parent), lock_(lock), session_(session)
 {
     shakeTimer_.setSingleShot(true);
     shakeTimer_.setInterval(shakeDuration);
@@ -76,6 +45,8 @@ PinLockViewModel::PinLockViewModel(LockProvider* lock, TunnelProvider* tunnel, A
     });
     if (lock_)
         connect(lock_, &LockProvider::changed, this, &PinLockViewModel::changed);
+    if (session_)
+        connect(session_, &SessionActions::changed, this, &PinLockViewModel::changed);
     if (auto* l10n = L10n::instance())
         connect(l10n, &L10n::changed, this, &PinLockViewModel::changed);
 }
@@ -87,6 +58,8 @@ QString PinLockViewModel::errorText() const
 }
 
 bool PinLockViewModel::biometricKey() const { return lock_ && lock_->biometricEnabled(); }
+
+bool PinLockViewModel::resetting() const { return session_ && session_->signingOut(); }
 
 void PinLockViewModel::digit(int value)
 {
@@ -155,10 +128,8 @@ void PinLockViewModel::biometric()
 
 void PinLockViewModel::forgotPin()
 {
-    if (resetting_)
-        return;
-    resetting_ = true;
-    resetForgottenPin(tunnel_, account_, lock_);
+    if (session_)
+        detach(session_->resetForgottenPin(), lcLockScreen, "forgotten-PIN reset");
 }
 
 } // namespace tarvex

@@ -15,9 +15,8 @@
 
 namespace tarvex {
 
-class AccountProvider;
 class LockProvider;
-class TunnelProvider;
+class SessionActions;
 
 class PinLockViewModel : public QObject {
     Q_OBJECT
@@ -28,14 +27,16 @@ class PinLockViewModel : public QObject {
     Q_PROPERTY(bool shake READ shake NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(bool biometricKey READ biometricKey NOTIFY changed)
+    // The forgotten-PIN reset runs: its button shows it and takes no press.
+    Q_PROPERTY(bool resetting READ resetting NOTIFY changed)
 
 public:
     // How long the dots stay shifted after a wrong PIN.
     static constexpr std::chrono::milliseconds kShakeDuration{350};
 
     explicit PinLockViewModel(QObject* parent = nullptr);
-    // For tests: given state objects and shake time.
-    PinLockViewModel(LockProvider* lock, TunnelProvider* tunnel, AccountProvider* account,
+    // For tests: given lock, session sequences and shake time.
+    PinLockViewModel(LockProvider* lock, SessionActions* session,
                      std::chrono::milliseconds shakeDuration = kShakeDuration, QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(PinLockViewModel)
 
@@ -46,6 +47,7 @@ public:
     QString errorText() const;
     // The fingerprint key shows while biometric unlock is on.
     bool biometricKey() const;
+    bool resetting() const;
 
     // A digit key (0 to 9) or a digit typed on the keyboard.
     Q_INVOKABLE void digit(int value);
@@ -57,7 +59,7 @@ public:
     Q_INVOKABLE void biometric();
     // After the user confirmed the forgotten-PIN dialog: disconnect, empty
     // the server list, sign out, remove the PIN. The road runs to its end
-    // even though signing out removes this screen.
+    // even though signing out removes this screen; a second confirm joins it.
     Q_INVOKABLE void forgotPin();
 
 Q_SIGNALS:
@@ -67,13 +69,11 @@ private:
     void submit();
 
     QPointer<LockProvider> lock_;
-    QPointer<TunnelProvider> tunnel_;
-    QPointer<AccountProvider> account_;
+    QPointer<SessionActions> session_;
     lockui::KeypadState keypad_;
     bool shake_ = false;
     bool wrong_ = false;
     bool biometricTried_ = false;
-    bool resetting_ = false;
     QTimer shakeTimer_;
 };
 

@@ -11,12 +11,6 @@ namespace tarvex {
 
 namespace {
 
-void notice(const QString& text)
-{
-    if (auto* n = Notices::instance())
-        n->show(text);
-}
-
 QString message(const QString& key)
 {
     auto* l10n = L10n::instance();
@@ -26,7 +20,7 @@ QString message(const QString& key)
 void noticeFailure(std::exception_ptr failure)
 {
     if (auto* l10n = L10n::instance())
-        notice(authmethods::actionErrorText(failure, l10n->messages()));
+        Notices::post(authmethods::actionErrorText(failure, l10n->messages()));
 }
 
 } // namespace
@@ -48,7 +42,7 @@ struct AuthMethodsFlows {
         if (failure)
             noticeFailure(failure);
         else if (auto* l10n = L10n::instance())
-            notice(passphrase ? l10n->messages().amPassphraseDeleted() : l10n->messages().amEmailDeleted());
+            Notices::post(passphrase ? l10n->messages().amPassphraseDeleted() : l10n->messages().amEmailDeleted());
         if (self) {
             self->setBusy(false);
             Q_EMIT self->actionFinished();
@@ -67,7 +61,7 @@ struct AuthMethodsFlows {
         if (failure)
             noticeFailure(failure);
         else if (auto* l10n = L10n::instance())
-            notice(l10n->messages().amEmailLinkedCheckInbox());
+            Notices::post(l10n->messages().amEmailLinkedCheckInbox());
         if (self) {
             self->setBusy(false);
             Q_EMIT self->actionFinished();

@@ -17,12 +17,6 @@ namespace tarvex {
 
 namespace {
 
-void notice(const QString& text)
-{
-    if (auto* n = Notices::instance())
-        n->show(text);
-}
-
 const AppLocalizations* messages()
 {
     auto* l10n = L10n::instance();
@@ -41,7 +35,7 @@ struct PassphraseSignupFlows {
         if (!self)
             co_return;
         if (const auto* m = messages())
-            notice(error ? m->passphraseFileSaveFailed(*error) : m->passphraseFileSaved(QDir::toNativeSeparators(path)));
+            Notices::post(error ? m->passphraseFileSaveFailed(*error) : m->passphraseFileSaved(QDir::toNativeSeparators(path)));
         Q_EMIT self->fileSaveFinished(!error);
     }
 };
@@ -123,7 +117,7 @@ void PassphraseSignupViewModel::copy(const QString& text, Kind kind, const QStri
         else
             clipboard_->copy(text);
     }
-    notice(noticeText);
+    Notices::post(noticeText);
 }
 
 void PassphraseSignupViewModel::copyAccountNumber()
@@ -165,7 +159,7 @@ void PassphraseSignupViewModel::saveFile()
     const auto path = filePath();
     if (!path) {
         if (const auto* m = messages())
-            notice(m->passphraseFileSaveFailed(m->passphraseNoFolder()));
+            Notices::post(m->passphraseFileSaveFailed(m->passphraseNoFolder()));
         Q_EMIT fileSaveFinished(false);
         return;
     }

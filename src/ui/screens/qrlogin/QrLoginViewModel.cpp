@@ -14,7 +14,7 @@ namespace tarvex {
 struct QrLoginFlows {
     using Self = QPointer<QrLoginViewModel>;
 
-    static QCoro::Task<void> start(Self self, quint64 attempt, std::shared_ptr<AccountService> service)
+    static QCoro::Task<void> start(Self self, LatestWins<void>::Turn attempt, std::shared_ptr<AccountService> service)
     {
         std::optional<QrLoginStart> started;
         QrLoginViewModel::State failed = QrLoginViewModel::Error;
@@ -26,7 +26,7 @@ struct QrLoginFlows {
         } catch (...) {
             failed = QrLoginViewModel::Error;
         }
-        if (!self || !self->isCurrent(attempt))
+        if (!self || !attempt.current())
             co_return;
         if (!started) {
             self->setState(failed);
@@ -41,7 +41,7 @@ struct QrLoginFlows {
         self->ticker_.start();
     }
 
-    static QCoro::Task<void> poll(Self self, quint64 attempt, std::shared_ptr<AccountService> service, QString nonce)
+    static QCoro::Task<void> poll(Self self, LatestWins<void>::Turn attempt, std::shared_ptr<AccountService> service, QString nonce)
     {
         std::optional<QrLoginPoll> answer;
         try {
@@ -50,7 +50,7 @@ struct QrLoginFlows {
         } catch (...) {
             // A failed poll is retried at the next firing.
         }
-        if (!self || !self->isCurrent(attempt))
+        if (!self || !attempt.current())
             co_return;
         self->pollInFlight_ = false;
         if (!answer || self->state_ != QrLoginViewModel::Waiting)
@@ -77,7 +77,7 @@ struct QrLoginFlows {
         self->setState(QrLoginViewModel::Approving);
         QCoro::Task<bool> adopting = self->account_->adoptSession(*answer->session);
         const bool ok = co_await adopting;
-        if (!self || !self->isCurrent(attempt))
+        if (!self || !attempt.current())
             co_return;
         if (ok)
             Q_EMIT self->adopted();
@@ -134,7 +134,7 @@ void QrLoginViewModel::stopTimers()
 void QrLoginViewModel::begin()
 {
     stopTimers();
-    ++attempt_;
+    attempt_ = attempts_.take();
     pollInFlight_ = false;
     start_.reset();
     remainingMs_ = 0;

@@ -5,11 +5,12 @@
 // the account.
 //
 // Each attempt (the first one and every "New QR code" or "Retry") has its
-// own number; a reply of an earlier attempt, or one that arrives when the
+// own turn; a reply of an earlier attempt, or one that arrives when the
 // screen no longer waits, changes nothing. A poll tick is skipped while the
 // previous poll is still out.
 
 #include "backend/AuthRecords.h"
+#include "core/Async.h"
 
 #include <QObject>
 #include <QPointer>
@@ -72,7 +73,6 @@ private:
     void stopTimers();
     void onPollTimer();
     void onTick();
-    bool isCurrent(quint64 attempt) const { return attempt == attempt_; }
 
     QPointer<AccountProvider> account_;
     Clock& clock_;
@@ -80,7 +80,9 @@ private:
     State state_ = Loading;
     std::optional<QrLoginStart> start_;
     qint64 remainingMs_ = 0;
-    quint64 attempt_ = 0;
+    // The start and every poll of an attempt share its turn; a new attempt ends it.
+    LatestWins<void> attempts_;
+    LatestWins<void>::Turn attempt_;
     bool pollInFlight_ = false;
     QTimer pollTimer_;
     QTimer ticker_;

@@ -11,12 +11,6 @@ namespace tarvex {
 
 namespace {
 
-void notice(const QString& text)
-{
-    if (auto* n = Notices::instance())
-        n->show(text);
-}
-
 const AppLocalizations* messages()
 {
     auto* l10n = L10n::instance();
@@ -43,9 +37,9 @@ struct ScannedCodeFlows {
         }
         if (const auto* m = messages()) {
             if (!failure.isEmpty())
-                notice(m->scanQrInvalid() + QStringLiteral(": ") + failure);
+                Notices::post(m->scanQrInvalid() + QStringLiteral(": ") + failure);
             else
-                notice(stored ? m->scanQrSuccess() : m->scanQrSaveFailed());
+                Notices::post(stored ? m->scanQrSuccess() : m->scanQrSaveFailed());
         }
         if (self)
             Q_EMIT self->handled();
@@ -68,7 +62,7 @@ void ScannedCodeHandler::handle(const QString& text)
     if (const auto nonce = parseQrLoginNonce(text)) {
         if (!account_ || !account_->hasSession()) {
             if (m)
-                notice(m->qrApproveNeedLogin());
+                Notices::post(m->qrApproveNeedLogin());
         } else {
             Q_EMIT approvalRequested(*nonce);
         }
@@ -85,7 +79,7 @@ void ScannedCodeHandler::handle(const QString& text)
         break;
     case ServerLink::Outcome::Unreadable:
         if (m)
-            notice(m->scanQrInvalid() + QStringLiteral(": ") + link.error);
+            Notices::post(m->scanQrInvalid() + QStringLiteral(": ") + link.error);
         Q_EMIT handled();
         return;
     case ServerLink::Outcome::NotALink:
@@ -93,7 +87,7 @@ void ScannedCodeHandler::handle(const QString& text)
         break;
     }
     if (m)
-        notice(m->scanQrInvalid());
+        Notices::post(m->scanQrInvalid());
     Q_EMIT handled();
 }
 

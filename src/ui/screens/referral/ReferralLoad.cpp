@@ -40,28 +40,29 @@ void ReferralLoad::reload() { detach(load(), lcReferral, "referrals: load"); }
 
 QCoro::Task<void> ReferralLoad::load()
 {
-    QPointer<ReferralLoad> self(this);
-    const quint64 serial = ++serial_;
     loading_ = true;
     Q_EMIT changed();
 
-    std::optional<ReferralsInfo> info;
-    if (QPointer<AccountProvider> account = account_) {
+    QCoro::Task<std::optional<ReferralsInfo>> reading =
+        [](QPointer<AccountProvider> account) -> QCoro::Task<std::optional<ReferralsInfo>> {
+        if (!account)
+            co_return std::nullopt;
         try {
-            QCoro::Task<std::optional<ReferralsInfo>> reading = account->getReferrals();
-            info = co_await reading;
+            QCoro::Task<std::optional<ReferralsInfo>> asking = account->getReferrals();
+            co_return co_await asking;
         } catch (const std::exception& e) {
             qCInfo(lcReferral).noquote() << "referrals: load failed:" << e.what();
-            info.reset();
         } catch (...) {
             qCInfo(lcReferral) << "referrals: load failed";
-            info.reset();
         }
-    }
+        co_return std::nullopt;
+    }(account_);
+    QCoro::Task<std::optional<std::optional<ReferralsInfo>>> latest = loads_.run(std::move(reading));
+    std::optional<std::optional<ReferralsInfo>> info = co_await latest;
     // Gone, or replaced by a newer load.
-    if (!self || self->serial_ != serial)
+    if (!info)
         co_return;
-    info_ = std::move(info);
+    info_ = std::move(*info);
     loading_ = false;
     refreshed();
     Q_EMIT changed();

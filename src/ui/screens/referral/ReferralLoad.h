@@ -6,6 +6,7 @@
 // show the load-error view; what the backend said is never shown.
 
 #include "backend/AccountRecords.h"
+#include "core/Async.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -59,7 +60,8 @@ protected:
     QPointer<L10n> l10n_;
 
 private:
-    quint64 serial_ = 0;
+    // A reply of its own: none when the load failed.
+    LatestWins<std::optional<ReferralsInfo>> loads_;
     // Until the first load ends the screen shows its spinner.
     bool loading_ = true;
     std::optional<ReferralsInfo> info_;

@@ -6,9 +6,8 @@
 #include "engine/TarvexBridge.h"
 #include "engine/TunnelConfig.h"
 #include "l10n/L10n.h"
-#include "tunnel/TunnelProvider.h"
-#include "ui/Notices.h"
 #include "ui/QmlTypes.h"
+#include "ui/SessionActions.h"
 #include "ui/screens/routes/RoutesFormat.h"
 #include "ui/screens/routes/RoutesSupport.h"
 
@@ -25,14 +24,14 @@ QCoro::Task<ConnectionTestResult> engineProbe(QString host, QString sni)
 } // namespace
 
 LocationsViewModel::LocationsViewModel(QObject* parent)
-    : LocationsViewModel(SingletonSlot<AccountProvider>::get(), SingletonSlot<TunnelProvider>::get(), engineProbe,
+    : LocationsViewModel(SingletonSlot<AccountProvider>::get(), SessionActions::instance(), engineProbe,
                          Options(), parent)
 {
 }
 
-LocationsViewModel::LocationsViewModel(AccountProvider* account, TunnelProvider* tunnel, Probe probe,
+LocationsViewModel::LocationsViewModel(AccountProvider* account, SessionActions* session, Probe probe,
                                        Options options, QObject* parent)
-    : QObject(parent), account_(account), tunnel_(tunnel), probe_(std::move(probe)), options_(options)
+    : QObject(parent), account_(account), session_(session), probe_(std::move(probe)), options_(options)
 {
     if (account_)
         connect(account_, &AccountProvider::changed, this, &LocationsViewModel::syncSelection);
@@ -67,31 +66,32 @@ void LocationsViewModel::setLoadState(LoadState state)
 
 QCoro::Task<void> LocationsViewModel::load(bool force)
 {
-    QPointer<LocationsViewModel> self(this);
-    const quint64 serial = ++loadSerial_;
     setLoadState(LoadState::Loading);
     if (!account_) {
+        loads_.drop();
         rows_.setCountries({});
         setLoadState(LoadState::Empty);
         co_return;
     }
-    QList<LocationCountry> countries;
+    std::optional<QList<LocationCountry>> countries;
     bool failed = false;
     try {
-        countries = co_await account_->ensureLocations(force);
+        QCoro::Task<QList<LocationCountry>> reading = account_->ensureLocations(force);
+        QCoro::Task<std::optional<QList<LocationCountry>>> latest = loads_.run(std::move(reading));
+        countries = co_await latest;
+        if (!countries)
+            co_return; // replaced, or the view is gone
     } catch (const std::exception& e) {
         failed = true;
         qCWarning(lcRoutes).noquote() << QStringLiteral("locations failed to load: ") + QString::fromUtf8(e.what());
     } catch (...) {
         failed = true;
     }
-    if (!self || serial != loadSerial_)
-        co_return;
     if (failed) {
         setLoadState(LoadState::Failed);
         co_return;
     }
-    rows_.setCountries(routes::sortedByScore(std::move(countries)));
+    rows_.setCountries(routes::sortedByScore(std::move(*countries)));
     setLoadState(rows_.countries().isEmpty() ? LoadState::Empty : LoadState::Ready);
 }
 
@@ -125,26 +125,10 @@ void LocationsViewModel::chooseRow(int rowIndex)
 
 QCoro::Task<void> LocationsViewModel::apply(LocationSelection selection, QString label)
 {
-    QPointer<LocationsViewModel> self(this);
-    if (!account_)
+    if (!session_)
         co_return;
-    account_->setLocationSelection(std::move(selection));
-    if (!self)
-        co_return;
-    const TunnelState state = tunnel_ ? tunnel_->state() : TunnelState::Disconnected;
-    if (state == TunnelState::Connected || state == TunnelState::Connecting) {
-        QPointer<AccountProvider> account = account_;
-        QPointer<TunnelProvider> tunnel = tunnel_;
-        co_await account->refreshConfig();
-        if (!tunnel)
-            co_return;
-        co_await tunnel->disconnect();
-        if (!tunnel)
-            co_return;
-        co_await tunnel->connect();
-        co_return;
-    }
-    Notices::instance()->show(routes::messages().rtAppliesOnConnect(label), options_.noticeMs);
+    QCoro::Task<void> choosing = session_->chooseLocation(std::move(selection), std::move(label));
+    co_await choosing;
 }
 
 void LocationsViewModel::refreshPings() { detach(runPings(), lcRoutes, "ping run"); }

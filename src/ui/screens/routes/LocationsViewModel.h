@@ -1,6 +1,6 @@
 #pragma once
 // The locations view of the routes tab: the catalogue as rows, the marks of
-// the chosen location, the ping run and applying a choice.
+// the chosen location, the ping run and the choice (applied by SessionActions).
 
 #include "core/Async.h"
 #include "engine/ConnectionTestResult.h"
@@ -18,7 +18,7 @@
 namespace tarvex {
 
 class AccountProvider;
-class TunnelProvider;
+class SessionActions;
 
 class LocationsViewModel : public QObject {
     Q_OBJECT
@@ -38,11 +38,10 @@ public:
     struct Options {
         int workers = 6;
         std::chrono::milliseconds probeLimit{6000};
-        int noticeMs = 2000;
     };
 
     explicit LocationsViewModel(QObject* parent = nullptr);
-    LocationsViewModel(AccountProvider* account, TunnelProvider* tunnel, Probe probe, Options options,
+    LocationsViewModel(AccountProvider* account, SessionActions* session, Probe probe, Options options,
                        QObject* parent = nullptr);
     ~LocationsViewModel() override;
 
@@ -77,12 +76,12 @@ private:
     QCoro::Task<void> pingPass();
 
     QPointer<AccountProvider> account_;
-    QPointer<TunnelProvider> tunnel_;
+    QPointer<SessionActions> session_;
     Probe probe_;
     Options options_;
     LocationRowsModel rows_;
     LoadState loadState_ = LoadState::Loading;
-    quint64 loadSerial_ = 0;
+    LatestWins<QList<LocationCountry>> loads_;
     bool pinging_ = false;
     SingleFlight<void> pings_;
 };

@@ -156,9 +156,9 @@ QCoro::Task<void> SpeedTestViewModel::reloadHistory()
     Q_EMIT changed();
 }
 
-void SpeedTestViewModel::appendResult(quint64 run, const SpeedTestResult& result)
+void SpeedTestViewModel::appendResult(const Run& run, const SpeedTestResult& result)
 {
-    if (generation_ != run)
+    if (!run.current())
         return;
     results_.push_back(result);
     refreshRows();
@@ -210,7 +210,7 @@ QCoro::Task<void> SpeedTestViewModel::runTest(bool all)
         co_return;
     }
 
-    const quint64 run = ++generation_;
+    const Run run = runs_.take();
     const SpeedTestScreenTimings timings = timings_;
     const QString earlier = activeKey(tunnel);
     std::optional<QString> switchedTo;

@@ -9,6 +9,7 @@
 // meanwhile). Stop is honoured after every awaited step: nothing further
 // starts once it was pressed.
 
+#include "core/Async.h"
 #include "speedtest/SpeedTestService.h"
 #include "ui/screens/speedtest/SpeedTestResultModel.h"
 
@@ -107,8 +108,9 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> runTest(bool all);
     QCoro::Task<void> reloadHistory();
-    bool stillRunning(quint64 run) const { return running_ && generation_ == run; }
-    void appendResult(quint64 run, const SpeedTestResult& result);
+    using Run = LatestWins<void>::Turn;
+    bool stillRunning(const Run& run) const { return running_ && run.current(); }
+    void appendResult(const Run& run, const SpeedTestResult& result);
     void refreshRows();
 
     QPointer<TunnelProvider> tunnel_;
@@ -118,7 +120,7 @@ private:
     bool running_ = false;
     bool restoring_ = false;
     // Numbers the tests started from this screen; results of an earlier one are dropped.
-    quint64 generation_ = 0;
+    LatestWins<void> runs_;
     SpeedTestPhase phase_ = SpeedTestPhase::idle;
     double value_ = 0;
     double progress_ = 0;

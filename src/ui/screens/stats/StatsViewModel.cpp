@@ -94,39 +94,43 @@ void StatsViewModel::refresh() { load(); }
 
 QCoro::Task<void> StatsViewModel::load()
 {
-    QPointer<StatsViewModel> self(this);
-    const quint64 mine = ++loads_;
-    const QString period = period_;
-    QPointer<AccountProvider> account = account_;
     loading_ = true;
     Q_EMIT changed();
 
+    QCoro::Task<Bundle> reading = [](QPointer<AccountProvider> account, QString period) -> QCoro::Task<Bundle> {
+        try {
+            if (!account)
+                throw std::runtime_error("no account");
+            // One after the other, not side by side.
+            UsageReport report = co_await account->getUsage(period);
+            if (!account)
+                throw std::runtime_error("no account");
+            QList<UsageByNode> nodes = co_await account->getUsageByNode(period);
+            co_return Bundle{std::move(report), std::move(nodes)};
+        } catch (const std::exception& e) {
+            qCInfo(lcStatsScreen).noquote() << "usage load failed:" << e.what();
+            throw;
+        } catch (...) {
+            qCInfo(lcStatsScreen).noquote() << "usage load failed";
+            throw;
+        }
+    }(account_, period_);
     std::optional<Bundle> bundle;
     std::exception_ptr failure;
     try {
-        if (!account)
-            throw std::runtime_error("no account");
-        // One after the other, not side by side.
-        UsageReport report = co_await account->getUsage(period);
-        if (!account)
-            throw std::runtime_error("no account");
-        QList<UsageByNode> nodes = co_await account->getUsageByNode(period);
-        bundle = Bundle{std::move(report), std::move(nodes)};
-    } catch (const std::exception& e) {
-        qCInfo(lcStatsScreen).noquote() << "usage load failed:" << e.what();
-        failure = std::current_exception();
+        QCoro::Task<std::optional<Bundle>> latest = loads_.run(std::move(reading));
+        bundle = co_await latest;
+        // Only the latest load shows.
+        if (!bundle)
+            co_return;
     } catch (...) {
-        qCInfo(lcStatsScreen).noquote() << "usage load failed";
         failure = std::current_exception();
     }
-    // Only the latest load shows.
-    if (!self || self->loads_ != mine)
-        co_return;
-    self->bundle_ = std::move(bundle);
-    self->failureKey_ = failure ? loadFailureKey(failure) : QString();
-    self->nodes_.setRows(self->bundle_ ? stats::nodeRows(self->bundle_->nodes) : QList<stats::NodeRow>{});
-    self->loading_ = false;
-    Q_EMIT self->changed();
+    bundle_ = std::move(bundle);
+    failureKey_ = failure ? loadFailureKey(failure) : QString();
+    nodes_.setRows(bundle_ ? stats::nodeRows(bundle_->nodes) : QList<stats::NodeRow>{});
+    loading_ = false;
+    Q_EMIT changed();
 }
 
 } // namespace tarvex

@@ -7,6 +7,7 @@
 // shown as a failure with a retry, never as an empty or unlimited period.
 
 #include "backend/AccountRecords.h"
+#include "core/Async.h"
 #include "ui/Tone.h"
 #include "ui/screens/stats/StatsNodeModel.h"
 
@@ -87,7 +88,7 @@ private:
 
     QPointer<AccountProvider> account_;
     QString period_ = QStringLiteral("7d");
-    quint64 loads_ = 0;
+    LatestWins<Bundle> loads_;
     bool loading_ = false;
     std::optional<Bundle> bundle_;
     QString failureKey_; // the last load's failure; empty when it succeeded

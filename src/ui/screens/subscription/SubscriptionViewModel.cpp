@@ -51,15 +51,15 @@ void SubscriptionViewModel::reload() { detach(load(), lcSubscriptionScreen, "sub
 
 QCoro::Task<void> SubscriptionViewModel::load(bool keepCards)
 {
-    QPointer<SubscriptionViewModel> self(this);
-    const quint64 serial = ++loadSerial_;
+    const LatestWins<void>::Turn turn = loads_.take();
     loading_ = true;
     // Only a load after a finished one may keep the cards on screen.
     keepCards_ = keepCards && loadedOnce_;
     Q_EMIT changed();
 
     QPointer<AccountProvider> account = account_;
-    auto current = [&] { return self && self->loadSerial_ == serial; };
+    // Not replaced by a newer load, and the screen still there.
+    auto current = [&] { return turn.current(); };
 
     // The profile: it also starts a reload of the account's own subscription.
     if (account) {

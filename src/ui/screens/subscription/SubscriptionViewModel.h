@@ -9,6 +9,7 @@
 // the reload after a redemption keeps them.
 
 #include "backend/AccountRecords.h"
+#include "core/Async.h"
 #include "ui/screens/subscription/BillingRules.h"
 #include "ui/screens/subscription/PaymentListModel.h"
 
@@ -112,7 +113,7 @@ private:
     Clock& clock_;
     PaymentListModel payments_;
 
-    quint64 loadSerial_ = 0;
+    LatestWins<void> loads_;
     bool loading_ = false;
     bool keepCards_ = false;
     bool loadedOnce_ = false;

@@ -62,25 +62,29 @@ void SupportTicketsViewModel::returned()
 
 QCoro::Task<void> SupportTicketsViewModel::load()
 {
-    QPointer<SupportTicketsViewModel> self(this);
-    const quint64 mine = ++loads_;
-    std::shared_ptr<SupportService> service = service_;
     loading_ = true;
     Q_EMIT changed();
-    std::optional<QList<SupportTicketSummary>> tickets;
-    try {
+    QCoro::Task<QList<SupportTicketSummary>> reading =
+        [](std::shared_ptr<SupportService> service) -> QCoro::Task<QList<SupportTicketSummary>> {
         if (!service)
             throw SupportNotLoggedIn();
-        tickets = co_await service->listMyTickets();
+        co_return co_await service->listMyTickets();
+    }(service_);
+    std::optional<QList<SupportTicketSummary>> tickets;
+    bool failed = false;
+    try {
+        QCoro::Task<std::optional<QList<SupportTicketSummary>>> latest = loads_.run(std::move(reading));
+        tickets = co_await latest;
+        if (!tickets)
+            co_return; // replaced, or the screen is gone
     } catch (const std::exception&) {
+        failed = true;
     }
-    if (!self || self->loads_ != mine)
-        co_return;
-    self->loading_ = false;
-    self->failed_ = !tickets;
-    self->loaded_ = tickets.value_or(QList<SupportTicketSummary>{});
-    self->rebuild();
-    Q_EMIT self->changed();
+    loading_ = false;
+    failed_ = failed;
+    loaded_ = tickets.value_or(QList<SupportTicketSummary>{});
+    rebuild();
+    Q_EMIT changed();
 }
 
 void SupportTicketsViewModel::rebuild()
@@ -128,29 +132,30 @@ void TicketThreadViewModel::reload() { load(); }
 
 QCoro::Task<void> TicketThreadViewModel::load()
 {
-    QPointer<TicketThreadViewModel> self(this);
-    const quint64 mine = ++loads_;
-    std::shared_ptr<SupportService> service = service_;
-    const QString id = ticketId_;
     loading_ = true;
     Q_EMIT changed();
-    std::optional<SupportTicketThread> thread;
-    try {
+    QCoro::Task<SupportTicketThread> reading =
+        [](std::shared_ptr<SupportService> service, QString id) -> QCoro::Task<SupportTicketThread> {
         if (!service)
             throw SupportNotLoggedIn();
-        thread = co_await service->getTicket(id);
+        co_return co_await service->getTicket(id);
+    }(service_, ticketId_);
+    std::optional<SupportTicketThread> thread;
+    try {
+        QCoro::Task<std::optional<SupportTicketThread>> latest = loads_.run(std::move(reading));
+        thread = co_await latest;
+        if (!thread)
+            co_return; // replaced, or the screen is gone
     } catch (const std::exception&) {
     }
-    if (!self || self->loads_ != mine)
-        co_return;
-    self->loading_ = false;
-    self->loaded_ = thread.has_value();
-    self->thread_ = std::move(thread);
-    self->rebuild();
+    loading_ = false;
+    loaded_ = thread.has_value();
+    thread_ = std::move(thread);
+    rebuild();
     // Reading the thread marked its replies read: the badge follows.
-    if (self->loaded_ && self->badge_)
-        self->badge_->refresh();
-    Q_EMIT self->changed();
+    if (loaded_ && badge_)
+        badge_->refresh();
+    Q_EMIT changed();
 }
 
 void TicketThreadViewModel::rebuild()

@@ -4,6 +4,7 @@
 // earlier load that ends later is ignored. A failed load shows the error
 // view, never an empty list.
 
+#include "core/Async.h"
 #include "support/SupportModels.h"
 #include "ui/screens/support/SupportRowsModel.h"
 
@@ -54,7 +55,7 @@ private:
 
     std::shared_ptr<SupportService> service_;
     const Clock& clock_;
-    quint64 loads_ = 0;
+    LatestWins<QList<SupportTicketSummary>> loads_;
     bool loading_ = false;
     bool failed_ = false;
     QList<SupportTicketSummary> loaded_;
@@ -114,7 +115,7 @@ private:
     QPointer<SupportProvider> badge_;
     const Clock& clock_;
     QString ticketId_;
-    quint64 loads_ = 0;
+    LatestWins<SupportTicketThread> loads_;
     bool loading_ = false;
     bool loaded_ = false;
     bool sending_ = false;

@@ -1,0 +1,180 @@
+#include "ui/SessionActions.h"
+
+#include "account/AccountProvider.h"
+#include "core/TimeLimit.h"
+#include "l10n/AppLocalizations.h"
+#include "lock/LockProvider.h"
+#include "tunnel/TunnelProvider.h"
+#include "ui/Notices.h"
+#include "ui/QmlTypes.h"
+#include "ui/screens/routes/RoutesSupport.h"
+
+#include <QCoroFuture>
+#include <QFuture>
+#include <QLoggingCategory>
+#include <QPromise>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace tarvex {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSession, "tarvex.ui.session")
+
+bool tunnelUp(const TunnelProvider& tunnel)
+{
+    return tunnel.state() == TunnelState::Connected || tunnel.state() == TunnelState::Connecting;
+}
+
+// The step's end as a future, so that it can be awaited with a limit; a
+// failure of the step is logged and swallowed.
+QFuture<void> endOfStep(QCoro::Task<void> step, const char* what)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    [](QCoro::Task<void> s, std::shared_ptr<QPromise<void>> p, const char* what) -> QCoro::Task<void> {
+        try {
+            co_await std::move(s);
+        } catch (const std::exception& e) {
+            qCInfo(lcSession).noquote() << what << "failed:" << e.what();
+        } catch (...) {
+            qCInfo(lcSession).noquote() << what << "failed";
+        }
+        p->finish();
+    }(std::move(step), promise, what);
+    return future;
+}
+
+// Waits for the step at most `limit`; a step that outlives it goes on by itself.
+QCoro::Task<void> boundedStep(QCoro::Task<void> step, std::chrono::milliseconds limit, const char* what)
+{
+    QFuture<void> ending = endOfStep(std::move(step), what);
+    QCoro::Task<bool> waiting = awaitWithin(ending, limit);
+    if (!co_await waiting)
+        qCInfo(lcSession).noquote() << what << "goes on past" << limit.count() << "ms, not waited for";
+}
+
+} // namespace
+
+SessionActions::SessionActions(AccountProvider* account, TunnelProvider* tunnel, LockProvider* lock, Limits limits,
+                               QObject* parent)
+    : QObject(parent), account_(account), tunnel_(tunnel), lock_(lock), limits_(limits)
+{
+}
+
+SessionActions::SessionActions(AccountProvider* account, TunnelProvider* tunnel, LockProvider* lock,
+                               QObject* parent)
+    : SessionActions(account, tunnel, lock, Limits(), parent)
+{
+}
+
+SessionActions::~SessionActions() = default;
+
+SessionActions* SessionActions::instance() { return SingletonSlot<SessionActions>::get(); }
+
+void SessionActions::setFlag(bool& flag, bool on)
+{
+    if (flag == on)
+        return;
+    flag = on;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> SessionActions::signOut()
+{
+    std::function<QCoro::Task<void>()> start = [this] { return signOutSteps(false); };
+    QCoro::Task<void> joined = signingOutFlight_.run(std::move(start));
+    co_await joined;
+}
+
+QCoro::Task<void> SessionActions::resetForgottenPin()
+{
+    // Read after the last waited step, so a reset that joins a sign-out
+    // under way still removes the PIN.
+    removePin_ = true;
+    std::function<QCoro::Task<void>()> start = [this] { return signOutSteps(true); };
+    QCoro::Task<void> joined = signingOutFlight_.run(std::move(start));
+    co_await joined;
+}
+
+QCoro::Task<void> SessionActions::signOutSteps(bool onlyStopARunningTunnel)
+{
+    QPointer<SessionActions> self(this);
+    // Taken before the first step: the objects stay those of this sign-out.
+    QPointer<AccountProvider> account = account_;
+    QPointer<TunnelProvider> tunnel = tunnel_;
+    const std::chrono::milliseconds limit = limits_.disconnect;
+    setFlag(signingOut_, true);
+    if (tunnel && (!onlyStopARunningTunnel || tunnelUp(*tunnel))) {
+        QCoro::Task<void> stopping = boundedStep(tunnel->disconnect(), limit, "sign-out: disconnect");
+        co_await stopping;
+    }
+    if (tunnel) {
+        QCoro::Task<void> resetting =
+            boundedStep(tunnel->resetAccountState(), limit, "sign-out: tunnel account reset");
+        co_await resetting;
+    }
+    // Forgetting the session locally cannot fail; the backend is told
+    // afterwards without being waited for.
+    if (account)
+        account->logout();
+    if (!self)
+        co_return;
+    if (std::exchange(removePin_, false) && lock_ && !lock_->reset())
+        qCWarning(lcSession) << "the app lock was not removed completely";
+    setFlag(signingOut_, false);
+}
+
+QCoro::Task<void> SessionActions::chooseLocation(LocationSelection selection, QString label)
+{
+    if (!account_)
+        co_return;
+    account_->setLocationSelection(std::move(selection));
+    std::function<QCoro::Task<void>()> start = [this] { return reconnectSteps(); };
+    if (reconnectFlight_.running()) {
+        // The pass under way may have refreshed before this choice: one more follows it.
+        choiceSinceRefresh_ = true;
+        QCoro::Task<void> joined = reconnectFlight_.run(std::move(start));
+        co_await joined;
+        co_return;
+    }
+    if (!tunnel_ || !tunnelUp(*tunnel_)) {
+        Notices::post(routes::messages().rtAppliesOnConnect(label), limits_.noticeMs);
+        co_return;
+    }
+    QCoro::Task<void> reconnecting = reconnectFlight_.run(std::move(start));
+    co_await reconnecting;
+}
+
+QCoro::Task<void> SessionActions::reconnectSteps()
+{
+    QPointer<SessionActions> self(this);
+    QPointer<AccountProvider> account = account_;
+    QPointer<TunnelProvider> tunnel = tunnel_;
+    const std::chrono::milliseconds limit = limits_.reconnectStep;
+    setFlag(applyingLocation_, true);
+    do {
+        choiceSinceRefresh_ = false;
+        if (account) {
+            QCoro::Task<void> refreshing = boundedStep(account->refreshConfig(), limit, "location: refresh");
+            co_await refreshing;
+        }
+        if (self && tunnel) {
+            QCoro::Task<void> stopping = boundedStep(tunnel->disconnect(), limit, "location: disconnect");
+            co_await stopping;
+        }
+        if (self && tunnel) {
+            QCoro::Task<void> starting = boundedStep(tunnel->connect(), limit, "location: connect");
+            co_await starting;
+        }
+        if (!self)
+            co_return;
+    } while (tunnel && choiceSinceRefresh_);
+    setFlag(applyingLocation_, false);
+}
+
+} // namespace tarvex
