@@ -178,3 +178,5 @@ QCoro::Task<void> SessionActions::reconnectSteps()
 }
 
 } // namespace tarvex
+
+#include "moc_SessionActions.cpp"
