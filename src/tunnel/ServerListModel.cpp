@@ -100,7 +100,10 @@ std::optional<int> ServerListModel::ConfigRows::latency(std::size_t at) const
     if (latencies_.isEmpty())
         return std::nullopt;
     const int position = static_cast<int>(at);
-    if (position < lastAsked_) {
+    // Rows are mostly read in order, one after the other: the cursor then
+    // moves a step. A row read on its own (one server's latency changed)
+    // finds its place in the map instead of walking to it from the start.
+    if (position < lastAsked_ || position - lastAsked_ > kCursorWalk) {
         cursor_ = latencies_.lowerBound(position);
     } else {
         while (cursor_ != latencies_.constEnd() && cursor_.key() < position)

@@ -71,6 +71,7 @@ public:
         const QSet<QString>& favorites_;
         mutable QMap<int, int>::const_iterator cursor_;
         mutable int lastAsked_ = -1;
+        static constexpr int kCursorWalk = 8;
     };
 
     explicit ServerListModel(QObject* parent = nullptr);

@@ -409,7 +409,8 @@ QCoro::Task<void> TunnelProvider::pingAllServers()
             co_return;
         // The list may have changed while the probe ran: the result belongs
         // to the server it measured, wherever that is now.
-        const int now = indexOfKey(serverKey);
+        const int now = pos < configs().size() && configs()[pos].server == serverKey ? static_cast<int>(pos)
+                                                                                     : indexOfKey(serverKey);
         if (now < 0)
             continue;
         latencies_.insert(now, latency);

@@ -208,8 +208,13 @@ void Engine::log(const std::string& line)
     const std::string path = logPathLocked();
     if (path.empty())
         return;
-    makeDirs(path);
+    // The folder is made only when the file cannot be opened: a sweep over
+    // thousands of servers logs a line for each.
     std::ofstream out(path, std::ios::app | std::ios::binary);
+    if (!out) {
+        makeDirs(path);
+        out.open(path, std::ios::app | std::ios::binary);
+    }
     out << stamp << millis << " INFO " << line << '\n';
 }
 

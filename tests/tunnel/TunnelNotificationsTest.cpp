@@ -170,8 +170,11 @@ private Q_SLOTS:
         std::vector<TunnelConfig> configs;
         for (const char* s : {"a:1", "b:1", "c:1", "d:1"})
             configs.push_back(localServer(s));
+        // Far enough down the list that a row read on its own is a jump.
+        for (int i = 4; i < 24; ++i)
+            configs.push_back(localServer(QStringLiteral("n%1:1").arg(i)));
         configs[1].transport = "obfs";
-        const QMap<int, int> latencies{{1, 10}, {3, -1}};
+        const QMap<int, int> latencies{{1, 10}, {3, -1}, {17, 42}, {22, 7}};
         const QSet<QString> managed{"b:1", "c:1"}, favorites{"d:1"};
         const ServerListModel::ConfigRows rows(configs, 2, latencies, managed, favorites);
 
@@ -191,7 +194,7 @@ private Q_SLOTS:
             [](auto& r) { r.favorite = !r.favorite; }, [](auto& r) { r.active = !r.active; },
             [](auto& r) { r.latency = r.latency ? std::nullopt : std::optional(5); },
         };
-        for (std::size_t i : {3, 1, 0, 2, 3, 1}) {
+        for (std::size_t i : {3, 1, 0, 2, 3, 1, 17, 18, 22, 9, 23, 17, 16, 22}) {
             QVERIFY(rows.row(i) == expected[i]);
             QVERIFY(rows.matches(expected[i], i));
             for (const auto& change : changes) {
