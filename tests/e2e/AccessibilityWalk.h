@@ -181,10 +181,15 @@ inline bool signInAsDemo(AppHarness& app)
 
 } // namespace tarvex::test
 
-// Fails the calling test, listing them, when controls without a name are shown.
+// Fails the calling test, listing them, when controls without a name are
+// shown, or when the screen has layout faults (LayoutCheck.h) in English or
+// Persian, wide or narrow: every screen a test walks is measured too.
 #define TARVEX_VERIFY_ALL_NAMED(harness, where)                                                                   \
     do {                                                                                                          \
         const QStringList unnamed_ = ::tarvex::test::unnamedControls(harness);                                  \
         QVERIFY2(unnamed_.isEmpty(), qPrintable(QString::fromLatin1(where) + QStringLiteral(":\n  ")               \
                                                 + unnamed_.join(QStringLiteral("\n  "))));                        \
+        TARVEX_VERIFY_LAYOUT(harness, where);                                                                     \
     } while (false)
+
+#include "e2e/LayoutCheck.h"
