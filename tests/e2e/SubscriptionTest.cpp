@@ -135,7 +135,7 @@ private Q_SLOTS:
         QVERIFY(pressOn(*app, QStringLiteral("announcementBanner-close")));
         QVERIFY(waitText(QStringLiteral("announcementBanner-title"), QStringLiteral("Welcome to Tarvex")));
         QVERIFY(AppHarness::waitUntil([&] { return demo().dismissedAnnouncements.contains(QStringLiteral("maint")); }));
-        QVERIFY(!app->find(QStringLiteral("announcement-cta")));
+        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("announcement-cta")); }));
 
         // Persian: the announcements are read again in it.
         app->backend.backend.clearRequests();
