@@ -25,6 +25,15 @@ function(tarvex_add_library name)
   endif()
 endfunction()
 
+# Test code is compiled without optimisation: the code under test is the
+# libraries', built as shipped, and a test source costs half the time this way.
+# The test header set is built the same way, or it would not be used.
+function(tarvex_test_compile_options target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # tarvex_add_test(<name> SOURCES ... [LIBS ...] [FIXED_PORT] [TIMEOUT s])
 # A QtTest executable registered with ctest. Tests run offscreen with the
 # Material style; each gets its own HOME so nothing touches the user's files.
@@ -40,6 +49,12 @@ function(tarvex_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     QT_TESTCASE_BUILDDIR ${CMAKE_BINARY_DIR}/tests)
   target_precompile_headers(${name} REUSE_FROM tarvex_test_pch)
+  tarvex_test_compile_options(${name})
+  # Every test includes its own moc output, so the moc collection of a test
+  # program is an empty file; with the test header set it would still cost
+  # seconds of template work each.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+    TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   find_program(TARVEX_FLOCK flock)
   if(ARG_FIXED_PORT AND TARVEX_FLOCK)
     add_test(NAME ${name} COMMAND ${TARVEX_FLOCK} /tmp/tarvex-engine-fixed-port.lock $<TARGET_FILE:${name}>)

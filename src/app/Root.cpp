@@ -28,13 +28,17 @@
 #include "platform/WindowChannel.h"
 #include "ui/AppFonts.h"
 #include "ui/AuthGate.h"
+#include "ui/NewCredentials.h"
 #include "ui/QmlTypes.h"
 #include "ui/WebLinks.h"
+#include "ui/widgets/TextFieldAccessible.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
+
+#include <utility>
 
 namespace tarvex {
 
@@ -105,6 +109,24 @@ Root::Root(Paths paths, Options options, QObject* parent)
     });
     if (!account()->hasSession())
         dropAccountLeftovers();
+    clipboard_ = new Clipboard(options_.clipboardSecretLifetime, this);
+    Clipboard::setInstance(clipboard_);
+    newCredentials_ = new NewCredentials(account(), clipboard_, this);
+    NewCredentials::setInstance(newCredentials_);
+    // Every road to a sign-out (the account tab, the devices and sessions
+    // screens, the forgotten PIN, a refused session) ends in the account
+    // without a session: what the account showed and copied goes then, once
+    // for all of them. A passphrase or credentials copied under it leave the
+    // clipboard (what the user copied since stays); an open disclosure of
+    // new credentials closes.
+    signedIn_ = account()->hasSession();
+    connect(account(), &AccountProvider::changed, clipboard_, [this] {
+        const bool was = std::exchange(signedIn_, account_->hasSession());
+        if (was && !signedIn_) {
+            clipboard_->clearSecret();
+            newCredentials_->signedOut();
+        }
+    });
     connect(gate_, &AuthGate::rebuiltWithSession, this, &Root::installErrorReporter);
     connect(gate_, &AuthGate::changed, this, &Root::onGateChanged);
     gate_->refresh();
@@ -124,6 +146,8 @@ Root::~Root()
     binder_ = nullptr;
     if (WebLinks::instance() == webLinks_)
         WebLinks::setInstance(nullptr);
+    if (NewCredentials::instance() == newCredentials_)
+        NewCredentials::setInstance(nullptr);
     // The state objects hold the stores, which write their last state when
     // they go: the objects go before them, in the order QObject would take.
     while (!children().isEmpty())
@@ -269,6 +293,8 @@ void Root::show(QQmlApplicationEngine& engine)
 {
     addResourceFont(QStringLiteral(":/tarvex/fonts/MaterialIcons-Regular.ttf"));
     loadAppFonts();
+    // Before any field exists: an item keeps the accessible interface it first gets.
+    installTextFieldAccessibility();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tarvex/Main.qml")));
 }

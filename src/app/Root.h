@@ -3,6 +3,7 @@
 // wires them together and publishes them to the view tree.
 
 #include "account/AccountProvider.h"
+#include "platform/Clipboard.h"
 #include "platform/Paths.h"
 
 #include <QObject>
@@ -31,6 +32,7 @@ class AuthGate;
 class L10n;
 class LocaleProvider;
 class LockProvider;
+class NewCredentials;
 class PreferenceStore;
 class SecretStore;
 class ThemeProvider;
@@ -46,6 +48,8 @@ public:
         AccountProvider::Options account;
         // Opens web pages; the desktop's default browser when not set.
         std::shared_ptr<UrlOpener> urlOpener;
+        // How long a copied secret stays on the clipboard.
+        std::chrono::milliseconds clipboardSecretLifetime = Clipboard::kSecretLifetime;
         Options();
     };
 
@@ -68,6 +72,8 @@ public:
     AccountConfigBinder* binder() const { return binder_; }
     L10n* l10n() const { return l10n_; }
     WebLinks* webLinks() const { return webLinks_; }
+    Clipboard* clipboard() const { return clipboard_; }
+    NewCredentials* newCredentials() const { return newCredentials_; }
 
     // Loads Main.qml into `engine`.
     void show(QQmlApplicationEngine& engine);
@@ -114,6 +120,10 @@ private:
     L10n* l10n_ = nullptr;
     AuthGate* gate_ = nullptr;
     WebLinks* webLinks_ = nullptr;
+    Clipboard* clipboard_ = nullptr;
+    NewCredentials* newCredentials_ = nullptr;
+    // Whether the account had a session at its last notification.
+    bool signedIn_ = false;
 };
 
 } // namespace tarvex

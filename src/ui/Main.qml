@@ -66,6 +66,15 @@ ApplicationWindow {
     function openQrLogin() { screens.push(stackedScreens().qrLoginScreen) }
     function openPassphraseLogin() { screens.push(stackedScreens().passphraseLoginScreen) }
     function openPassphraseSignup() { screens.push(stackedScreens().passphraseSignupScreen) }
+    // A new anonymous account's credentials show wherever the user is, also
+    // when the sign-up screen was left while the account was being made.
+    function showNewAccount() {
+        if (NewCredentials.accountShown
+                && !(screens.currentItem && screens.currentItem.objectName === "passphraseSignupScreen"))
+            openPassphraseSignup()
+    }
+    readonly property bool newAccountOwed: NewCredentials.accountShown
+    onNewAccountOwedChanged: showNewAccount()
     // The QR scanner in `mode` (QrScanMode.LoginNonce or QrScanMode.Either):
     // once a code is accepted the scanner closes and `onScanned(text)` runs;
     // leaving it runs nothing. Returns the scanner's page.
@@ -126,11 +135,14 @@ ApplicationWindow {
                 && (AuthGate.beneath === AuthGate.Main || AuthGate.beneath === AuthGate.Spinner)
             if (!keep)
                 clear()
+            window.showNewAccount()
         }
     }
 
     NoticeHost { id: noticeHost }
     LocalAuthGateHost { id: localAuthGateHost }
+    // A passphrase just linked, wherever the user is when the link ends.
+    PassphraseDisclosureDialog {}
     ScannedCodeHandler {
         id: scannedCodes
         onApprovalRequested: (nonce) => window.openQrApprove(nonce)

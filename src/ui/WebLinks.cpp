@@ -3,11 +3,11 @@
 #include "account/AccountProvider.h"
 #include "core/Async.h"
 #include "l10n/L10n.h"
+#include "platform/Clipboard.h"
 #include "support/ExternalUrl.h"
 #include "ui/Notices.h"
+#include "ui/QmlTypes.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQmlEngine>
 
@@ -16,12 +16,6 @@ namespace tarvex {
 namespace {
 
 Q_LOGGING_CATEGORY(lcWebLinks, "tarvex.ui.weblinks")
-
-WebLinks*& slot()
-{
-    static WebLinks* links = nullptr;
-    return links;
-}
 
 } // namespace
 
@@ -47,17 +41,11 @@ WebLinks::WebLinks(AccountProvider* account, UrlOpener& opener, QString builtInB
 {
 }
 
-void WebLinks::setInstance(WebLinks* links) { slot() = links; }
+void WebLinks::setInstance(WebLinks* links) { SingletonSlot<WebLinks>::set(links); }
 
-WebLinks* WebLinks::instance() { return slot(); }
+WebLinks* WebLinks::instance() { return SingletonSlot<WebLinks>::get(); }
 
-WebLinks* WebLinks::create(QQmlEngine*, QJSEngine*)
-{
-    WebLinks* links = slot();
-    Q_ASSERT(links);
-    QQmlEngine::setObjectOwnership(links, QQmlEngine::CppOwnership);
-    return links;
-}
+WebLinks* WebLinks::create(QQmlEngine* qml, QJSEngine* js) { return SingletonSlot<WebLinks>::create(qml, js); }
 
 bool WebLinks::openExternalLink(const QUrl& url)
 {
@@ -102,8 +90,7 @@ QCoro::Task<void> WebLinks::openAccountWebPage(QString path, std::function<bool(
         co_return;
 
     // Only the web base is copied: the hand-off address is a one-time sign-in.
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(base);
+    Clipboard::instance()->copy(base);
     if (stillShown && !stillShown())
         co_return;
     if (messages)

@@ -117,13 +117,19 @@ QString BackendState::newId(const QString& prefix)
 
 QString BackendState::newPassphrase() const
 {
+    // Five different words joined by dashes: the sign-up screen promises a
+    // five-word passphrase and the sign-in field's hint shows this form.
     static const char* const words[] = {"amber", "birch", "cedar", "delta", "ember", "fjord", "grove", "harbor",
                                         "island", "juniper", "kestrel", "lagoon", "meadow", "nectar", "orbit", "pebble",
                                         "quartz", "raven", "summit", "tundra", "umber", "valley", "willow", "zephyr"};
+    constexpr int kWords = 5;
     QStringList out;
-    for (int i = 0; i < 6; ++i)
-        out.append(QString::fromLatin1(words[QRandomGenerator::system()->bounded(int(std::size(words)))]));
-    return out.join(' ');
+    while (out.size() < kWords) {
+        const QString word = QString::fromLatin1(words[QRandomGenerator::system()->bounded(int(std::size(words)))]);
+        if (!out.contains(word))
+            out.append(word);
+    }
+    return out.join(QLatin1Char('-'));
 }
 
 QString BackendState::newAccountNumber()

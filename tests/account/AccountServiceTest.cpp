@@ -92,7 +92,7 @@ private slots:
         const auto me = run(service->getMe(token));
         QVERIFY2(me.ok(), qPrintable(me.describe()));
         QCOMPARE(me.value->accountId, QString("acc_demo"));
-        QCOMPARE(me.value->accountNumber, QString("4821773019560042"));
+        QCOMPARE(me.value->accountNumber, QString::fromLatin1(BackendHarness::kDemoAccountNumber));
         QVERIFY(me.value->hasPassword && me.value->hasPassphrase && !me.value->accessLapsed());
 
         const auto sub = run(service->getSubscription(token));

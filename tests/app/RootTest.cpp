@@ -1,6 +1,7 @@
 // The root's wiring: the gate over the account and the lock across a
-// restart, the binder made and dropped with the main window, and the state
-// objects made at first use and kept in step with the account.
+// restart, the binder made and dropped with the main window, the state
+// objects made at first use and kept in step with the account, and what
+// every sign-out takes along.
 
 #include "app/Root.h"
 #include "account/AccountProvider.h"
@@ -8,6 +9,7 @@
 #include "fakes/EngineStandin.h"
 #include "fakes/TaskRunner.h"
 #include "lock/LockProvider.h"
+#include "platform/Clipboard.h"
 #include "routing/PolicyProvider.h"
 #include "routing/SplitTunnelProvider.h"
 #include "speedtest/SpeedTestHistory.h"
@@ -15,14 +17,29 @@
 #include "standins/BackendHarness.h"
 #include "support/SupportProvider.h"
 #include "ui/AuthGate.h"
+#include "ui/NewCredentials.h"
 #include "ui/QmlTypes.h"
+#include "ui/SignOut.h"
+#include "ui/screens/lock/PinLockViewModel.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace tarvex;
 using namespace tarvex::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The ways a client signs out.
+enum class Road { SignOutHere, ForgottenPin };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Road)
 
 class RootTest : public QObject {
     Q_OBJECT
@@ -49,12 +66,13 @@ class RootTest : public QObject {
         return true;
     }
 
-    static bool signIn(Root& root)
+    static bool signInWith(Root& root, const QString& password)
     {
         const auto signedIn = run(root.account()->login(QString::fromLatin1(BackendHarness::kDemoEmail), QString(),
-                                                        QString::fromLatin1(BackendHarness::kDemoPassword)));
+                                                        password));
         return signedIn.ok() && *signedIn.value;
     }
+    static bool signIn(Root& root) { return signInWith(root, QString::fromLatin1(BackendHarness::kDemoPassword)); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -182,6 +200,65 @@ private Q_SLOTS:
         }
         auto root = makeRoot();
         QVERIFY(SpeedTestHistory(root->preferences()).load().isEmpty());
+    }
+
+    // A passphrase or the credentials copied under the account leave the
+    // clipboard at its sign-out, whichever road it takes (the account tab
+    // and the devices and sessions screens share one, the forgotten PIN has
+    // its own); a plain text, and whatever the user copied since, stay. A
+    // disclosure of a new passphrase open then closes with the account.
+    void signOutTakesACopiedSecretAlong_data()
+    {
+        QTest::addColumn<Road>("road");
+        QTest::addColumn<bool>("secret");
+        QTest::addColumn<bool>("userCopiesAfter");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("secret, account tab") << Road::SignOutHere << true << false << "";
+        QTest::newRow("secret, forgotten PIN") << Road::ForgottenPin << true << false << "";
+        QTest::newRow("plain, account tab") << Road::SignOutHere << false << false << "K7M3-X9YA";
+        QTest::newRow("secret, then the user's own copy") << Road::SignOutHere << true << true << "the user's own";
+    }
+    void signOutTakesACopiedSecretAlong()
+    {
+        QFETCH(Road, road);
+        QFETCH(bool, secret);
+        QFETCH(bool, userCopiesAfter);
+        QFETCH(QString, left);
+        auto root = makeRoot();
+        QCOMPARE(Clipboard::instance(), root->clipboard());
+        QVERIFY(waitForPage(*root, AuthGate::Page::Login));
+        QVERIFY(signIn(*root));
+        QVERIFY(waitForPage(*root, AuthGate::Page::Main));
+        NewCredentials* credentials = root->newCredentials();
+        QVERIFY(credentials->linkPassphrase());
+        QTRY_VERIFY_WITH_TIMEOUT(credentials->passphraseShown(), 10000);
+        if (secret)
+            root->clipboard()->copySecret(QStringLiteral("K7M3-X9YA"));
+        else
+            root->clipboard()->copy(QStringLiteral("K7M3-X9YA"));
+        if (userCopiesAfter)
+            QGuiApplication::clipboard()->setText(QStringLiteral("the user's own"));
+
+        std::unique_ptr<PinLockViewModel> lockScreen;
+        switch (road) {
+        case Road::SignOutHere:
+            QVERIFY(run(signOutHere(root->account(), root->tunnel(), 1s)).ok());
+            break;
+        case Road::ForgottenPin:
+            lockScreen = std::make_unique<PinLockViewModel>(root->lock(), root->tunnel(), root->account(), 10ms);
+            lockScreen->forgotPin();
+            break;
+        }
+        QVERIFY(waitForPage(*root, AuthGate::Page::Login));
+        QCOMPARE(QGuiApplication::clipboard()->text(), left);
+        QVERIFY(!credentials->passphraseShown());
+        QVERIFY(credentials->linkedPassphrase().isEmpty());
+
+        // A secret copied while signed out (a new account's credentials
+        // after a sign-out) is not taken by the next notification.
+        root->clipboard()->copySecret(QStringLiteral("amber birch"));
+        QVERIFY(!signInWith(*root, QStringLiteral("wrong password")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("amber birch"));
     }
 
     void lazyObjectsFollowTheAccount()

@@ -7,8 +7,10 @@
 
 #include "l10n/L10n.h"
 #include "tunnel/TunnelProvider.h"
+#include "ui/widgets/TextFieldAccessible.h"
 
 #include <QAccessible>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -43,10 +45,47 @@ class AccessibilityTest;
 using Check = std::function<bool(AccessibilityTest&)>;
 // Controls by objectName and the role each must announce.
 using Roles = QList<std::pair<QString, QAccessible::Role>>;
+// Opens a screen and gives the item a case reads, or null.
+using Reach = std::function<QQuickItem*(AccessibilityTest&)>;
+// The text a case expects, from the catalogue of the language in use.
+using Expected = std::function<QString(const AppLocalizations&)>;
 
 Q_DECLARE_METATYPE(Stage)
 Q_DECLARE_METATYPE(Check)
 Q_DECLARE_METATYPE(Roles)
+Q_DECLARE_METATYPE(Reach)
+Q_DECLARE_METATYPE(Expected)
+
+namespace {
+
+// The texts of the accessibility events that reach the platform's bridge.
+QStringList& bridgeTexts()
+{
+    static QStringList texts;
+    return texts;
+}
+void recordForBridge(QAccessibleEvent* event)
+{
+    switch (event->type()) {
+    case QAccessible::TextInserted:
+        bridgeTexts() << static_cast<QAccessibleTextInsertEvent*>(event)->textInserted();
+        break;
+    case QAccessible::TextRemoved:
+        bridgeTexts() << static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved();
+        break;
+    case QAccessible::TextUpdated:
+        bridgeTexts() << static_cast<QAccessibleTextUpdateEvent*>(event)->textRemoved()
+                      << static_cast<QAccessibleTextUpdateEvent*>(event)->textInserted();
+        break;
+    case QAccessible::ValueChanged:
+        bridgeTexts() << static_cast<QAccessibleValueChangeEvent*>(event)->value().toString();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
 
 class AccessibilityTest : public QObject {
     Q_OBJECT
@@ -133,7 +172,18 @@ public:
 
     void verifyAllNamed(const char* where) { TARVEX_VERIFY_ALL_NAMED(*app, where); }
 
+    bool setLanguage(const QString& code)
+    {
+        SingletonSlot<LocaleProvider>::get()->setLocaleCode(code);
+        return AppHarness::waitUntil([&] { return app->root->l10n()->language() == code; });
+    }
+    const AppLocalizations& messages() const { return app->root->l10n()->messages(); }
+
 private Q_SLOTS:
+    // Stands where the platform's bridge takes the events: the window's
+    // filter, installed after it, hands its events on to it.
+    void initTestCase() { QAccessible::installUpdateHandler(&recordForBridge); }
+
     void init()
     {
         app = std::make_unique<AppHarness>();
@@ -270,6 +320,162 @@ private Q_SLOTS:
         QVERIFY2(!done(*this), "already done before the action");
         QVERIFY(act(target, action));
         QVERIFY(AppHarness::waitUntil([&] { return done(*this); }));
+    }
+
+    // A field that shows dots gives assistive technology nothing more: read
+    // the way the AT-SPI and UI Automation bridges read it, through its
+    // accessible interface, it is a password field and all its text is mask.
+    void passwordFieldsGiveOnlyTheirMask_data()
+    {
+        QTest::addColumn<Reach>("reach");
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<QString>("toggle"); // pressed first when given: the text shows, and so may be read
+        const auto field = [](Stage stage, const char* name, std::function<bool(AccessibilityTest&)> open = {}) {
+            return Reach([=](AccessibilityTest& t) -> QQuickItem* {
+                if (!t.reach(stage) || (open && !open(t)) || !t.waitShown(QString::fromLatin1(name)))
+                    return nullptr;
+                return t.item(QString::fromLatin1(name));
+            });
+        };
+        const auto pressing = [](const char* name) {
+            return [=](AccessibilityTest& t) { return t.waitShown(QString::fromLatin1(name)) && t.press(QString::fromLatin1(name)); };
+        };
+        const auto pinSetUp = [](AccessibilityTest& t) {
+            QMetaObject::invokeMethod(t.app->window(), "openSecuritySettings");
+            return waitSettled(*t.app, QStringLiteral("security-appLock-switch"))
+                && t.act(QStringLiteral("security-appLock-switch"), QAccessibleActionInterface::toggleAction())
+                && waitSettled(*t.app, QStringLiteral("pinSetup-first"));
+        };
+        QTest::newRow("e-mail sign-in password") << field(Stage::SignIn, "login-password-input") << "tarvex-demo-2026" << "";
+        QTest::newRow("e-mail sign-in password, shown")
+            << field(Stage::SignIn, "login-password-input") << "tarvex-demo-2026" << "login-password-toggle";
+        QTest::newRow("sign-up password") << field(Stage::SignUp, "signup-password-input") << "long-enough-1" << "";
+        QTest::newRow("passphrase")
+            << field(Stage::SignIn, "pli-passphrase-input", pressing("login-method-passphrase"))
+            << "amber-birch-cedar-delta-ember" << "";
+        QTest::newRow("passphrase, shown")
+            << field(Stage::SignIn, "pli-passphrase-input", pressing("login-method-passphrase"))
+            << "amber-birch-cedar-delta-ember" << "pli-passphrase-toggle";
+        QTest::newRow("PIN set-up") << field(Stage::MainNarrow, "pinSetup-first", pinSetUp) << "4826" << "";
+    }
+    void passwordFieldsGiveOnlyTheirMask()
+    {
+        QFETCH(Reach, reach);
+        QFETCH(QString, secret);
+        QFETCH(QString, toggle);
+        QQuickItem* field = reach(*this);
+        QVERIFY(field);
+        app->type(field, secret);
+        QCOMPARE(field->property("text").toString(), secret);
+        const bool shows = !toggle.isEmpty();
+        if (shows)
+            QVERIFY(press(toggle));
+
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(field);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::EditableText);
+        QVERIFY(!iface->text(QAccessible::Name).isEmpty());
+        QCOMPARE(bool(iface->state().passwordEdit), !shows);
+        QAccessibleTextInterface* text = iface->textInterface();
+        QVERIFY(text);
+        int start = 0, end = 0;
+        const QStringList reads{iface->text(QAccessible::Value), text->text(0, -1),
+                                text->text(0, text->characterCount()),
+                                text->textAtOffset(0, QAccessible::LineBoundary, &start, &end),
+                                text->textAtOffset(1, QAccessible::WordBoundary, &start, &end)};
+
+        // What went to the bridge as the user typed (the events a bridge
+        // would send its clients), here told by the window's filter.
+        bridgeTexts().clear();
+        QAccessibleTextInsertEvent typed(field, 0, secret);
+        forwardAccessibilityUpdate(&typed);
+        QAccessibleTextUpdateEvent replaced(field, 0, secret, secret + QLatin1Char('9'));
+        forwardAccessibilityUpdate(&replaced);
+        QAccessibleValueChangeEvent value(field, secret);
+        forwardAccessibilityUpdate(&value);
+        QCOMPARE(bridgeTexts().size(), 4);
+
+        if (shows) {
+            QCOMPARE(reads[0], secret);
+            QCOMPARE(reads[1], secret);
+            QCOMPARE(bridgeTexts().first(), secret);
+            return;
+        }
+        const QChar mask = field->property("passwordCharacter").toString().front();
+        for (const QString& read : reads + bridgeTexts()) {
+            QVERIFY2(!read.contains(secret.left(2)), qPrintable(read));
+            QVERIFY2(read.count(mask) == read.size(), qPrintable(read));
+        }
+        QCOMPARE(reads[0].size(), secret.size()); // as many dots as the screen shows
+        QVERIFY(!iface->text(QAccessible::Name).contains(secret));
+        QVERIFY(!iface->text(QAccessible::Description).contains(secret));
+    }
+
+    // Names and messages made in one language follow a change of language,
+    // and a screen reader hears words, not markup.
+    void textsFollowTheLanguage_data()
+    {
+        QTest::addColumn<Reach>("reach");
+        QTest::addColumn<Expected>("expected");
+        QTest::addColumn<bool>("shownText"); // the text on screen instead of the accessible name
+        const auto inScanner = [](const char* name) {
+            return Reach([=](AccessibilityTest& t) -> QQuickItem* {
+                if (!t.reach(Stage::PlaceholderOverMain))
+                    return nullptr;
+                // Without a camera here the buttons are hidden: read what they announce once shown.
+                QQuickItem* screen = t.item(QStringLiteral("qrScannerScreen"));
+                return screen ? screen->findChild<QQuickItem*>(QString::fromLatin1(name)) : nullptr;
+            });
+        };
+        QTest::newRow("busy page") << Reach([](AccessibilityTest& t) -> QQuickItem* {
+            QQmlComponent component(t.app->engine.get());
+            component.setData("import Tarvex\nSpinnerPage {}", QUrl());
+            auto* page = qobject_cast<QQuickItem*>(component.create());
+            if (!page)
+                return nullptr;
+            page->setParent(t.app->window()->contentItem());
+            return page->findChild<QQuickItem*>(QStringLiteral("spinnerPage-indicator"));
+        }) << Expected([](const AppLocalizations& m) { return m.loading(); }) << false;
+        QTest::newRow("torch button") << inScanner("qrScanner-torch")
+                                      << Expected([](const AppLocalizations& m) { return m.scanQrTorchOn(); }) << false;
+        QTest::newRow("camera-switch button") << inScanner("qrScanner-switch-camera")
+                                              << Expected([](const AppLocalizations& m) { return m.scanQrSwitchCamera(); })
+                                              << false;
+        QTest::newRow("policies intro") << Reach([](AccessibilityTest& t) -> QQuickItem* {
+            if (!t.reach(Stage::MainWide) || !t.press(QStringLiteral("navRail-1")) || !t.waitShown(QStringLiteral("routes-segments-1"))
+                || !t.press(QStringLiteral("routes-segments-1")) || !t.waitShown(QStringLiteral("policies-intro")))
+                return nullptr;
+            return t.item(QStringLiteral("policies-intro"));
+        }) << Expected([](const AppLocalizations& m) { return m.rtTrafficRulesTitle() + m.rtTrafficRulesBody(); }) << false;
+        QTest::newRow("support form's field error") << Reach([](AccessibilityTest& t) -> QQuickItem* {
+            if (!t.reach(Stage::MainNarrow) || !openScreen(*t.app, "openSupportForm", QStringLiteral("support-submit")))
+                return nullptr;
+            t.app->type(t.item(QStringLiteral("support-description")), QStringLiteral("short"));
+            if (!t.press(QStringLiteral("support-submit")))
+                return nullptr;
+            return AppHarness::waitUntil([&] { return !textOf(*t.app, QStringLiteral("support-description-error")).isEmpty(); })
+                ? t.item(QStringLiteral("support-description-error"))
+                : nullptr;
+        }) << Expected([](const AppLocalizations& m) { return m.supportDescriptionTooShort(); }) << true;
+    }
+    void textsFollowTheLanguage()
+    {
+        QFETCH(Reach, reach);
+        QFETCH(Expected, expected);
+        QFETCH(bool, shownText);
+        QPointer<QQuickItem> target = reach(*this);
+        QVERIFY(target);
+        const auto read = [&] { return shownText ? target->property("text").toString() : accessibleName(target); };
+        QCOMPARE(read(), expected(messages()));
+        const QString english = read();
+        for (const char* language : {"ru", "zh", "fa", "kk", "en"}) {
+            QVERIFY(setLanguage(QString::fromLatin1(language)));
+            QVERIFY(target);
+            QCOMPARE(read(), expected(messages()));
+            if (qstrcmp(language, "en") != 0)
+                QVERIFY2(read() != english, language);
+        }
+        QVERIFY2(!read().contains(QLatin1Char('<')), qPrintable(read()));
     }
 
     // The banner's two dialogs, walked and answered through accessibility only.

@@ -182,6 +182,24 @@ private Q_SLOTS:
         QCOMPARE(app->root->account()->me()->accountNumber, number);
     }
 
+    // The README's demo account, typed the way it is written there.
+    void demoAccountSignsInByPassphrase()
+    {
+        QVERIFY(waitSettled(*app, QStringLiteral("login-method-passphrase")));
+        QVERIFY(press(QStringLiteral("login-method-passphrase")));
+        QVERIFY(waitSettled(*app, QStringLiteral("pli-submit")));
+        const QString number = QString::fromLatin1(BackendHarness::kDemoAccountNumber);
+        app->type(app->find(QStringLiteral("pli-number-input")), number);
+        QCOMPARE(textOf(*app, QStringLiteral("pli-number-input")), number);
+        app->type(app->find(QStringLiteral("pli-passphrase-input")), QString::fromLatin1(BackendHarness::kDemoPassphrase));
+        QVERIFY(press(QStringLiteral("pli-submit")));
+        QVERIFY2(AppHarness::waitUntil([&] {
+                     return app->page() == AuthGate::Page::Main && shown(QStringLiteral("connect-power"));
+                 }),
+                 qPrintable(textOf(*app, QStringLiteral("pli-error"))));
+        QCOMPARE(app->root->account()->me()->email, QString::fromLatin1(BackendHarness::kDemoEmail));
+    }
+
     void passphraseFieldsAreRequired()
     {
         QVERIFY(waitSettled(*app, QStringLiteral("login-method-passphrase")));

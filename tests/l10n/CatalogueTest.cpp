@@ -57,8 +57,10 @@ private Q_SLOTS:
             decl.contains("params") ? ++withParams : ++plain;
             counted += decl.contains("plural") ? 1 : 0;
         }
-        // 533 of the interface, and the QR scanner's three camera texts.
-        QCOMPARE(plain, 536);
+        // 533 of the interface, the QR scanner's three camera texts, and the
+        // names of the busy page and the scanner's two buttons, and a save
+        // failure's reason.
+        QCOMPARE(plain, 541);
         QCOMPARE(withParams, 32);
         QCOMPARE(counted, 2);
     }

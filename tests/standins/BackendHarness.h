@@ -27,6 +27,9 @@ public:
 
     static constexpr const char* kDemoEmail = "demo@tarvex.test";
     static constexpr const char* kDemoPassword = "tarvex-demo-2026";
+    // The same account's anonymous sign-in, as the README gives it.
+    static constexpr const char* kDemoAccountNumber = "D3MQ-K7TX";
+    static constexpr const char* kDemoPassphrase = "amber-birch-cedar-delta-ember";
 
 private:
     bool seeded_ = false;

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -78,6 +80,13 @@ QByteArray rawExchange(quint16 port, const QByteArray& request, const QByteArray
     return got;
 }
 
+// What a sign-in sends about the device, beside the credentials.
+Json deviceBody(const std::string& deviceId)
+{
+    return Json{{"device_label", "Windows"}, {"language", "en"}, {"device_id", deviceId},
+                {"platform", "windows"}, {"hw_id_kind", "cookie"}};
+}
+
 } // namespace
 
 class BackendStandinTest : public QObject {
@@ -85,23 +94,85 @@ class BackendStandinTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
 
+    // The README's demo account, by e-mail and by number and passphrase.
+    void demoSeedSignsIn_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QStringList>("credentials"); // key, value, key, value
+        QTest::newRow("e-mail") << QStringLiteral("/v1/auth/login")
+                                << QStringList{"email", "demo@tarvex.test", "password", "tarvex-demo-2026"};
+        QTest::newRow("passphrase") << QStringLiteral("/v1/auth/passphrase/login")
+                                    << QStringList{"account_number", "D3MQ-K7TX", "passphrase", "amber-birch-cedar-delta-ember"};
+    }
     void demoSeedSignsIn()
     {
+        QFETCH(QString, route);
+        QFETCH(QStringList, credentials);
         BackendHarness h;
         QVERIFY(h.ready());
         QNetworkAccessManager nam;
-        const Answer a = call(nam, "POST", h.backend.apiBaseUrl() + "/v1/auth/login",
-                              R"({"email":"demo@tarvex.test","password":"tarvex-demo-2026","device_label":"Windows","language":"en","device_id":"d1","platform":"windows","hw_id_kind":"cookie"})");
+        Json body = deviceBody("d1");
+        for (qsizetype i = 0; i + 1 < credentials.size(); i += 2)
+            body[credentials[i].toStdString()] = credentials[i + 1].toStdString();
+        const Answer a = call(nam, "POST", h.backend.apiBaseUrl() + route, QByteArray::fromStdString(body.dump()));
         QCOMPARE(a.status, 200);
         const Json j = a.json();
         QVERIFY(j["access_token"].is_string());
         QVERIFY(j["refresh_token"].is_string());
         QCOMPARE(j["expires_in"].get<int>(), 900);
         const RecordedRequest& r = h.backend.requests().last();
-        QCOMPARE(r.route, QStringLiteral("/v1/auth/login"));
-        QCOMPARE(r.path, QByteArray("/api/v1/auth/login"));
+        QCOMPARE(r.route, route);
+        QCOMPARE(r.path, "/api" + route.toUtf8());
         QVERIFY(r.underApi);
         QCOMPARE(r.status, 200);
+    }
+
+    // Every anonymous credential the stand-in holds or hands out has the
+    // client's forms: a number the number field takes as it stands, and the
+    // five different words the sign-up screen promises.
+    void anonymousCredentialsFitTheClient_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("demo seed") << QStringLiteral("seed");
+        QTest::newRow("sign-up") << QStringLiteral("signup");
+        QTest::newRow("passphrase added to an e-mail account") << QStringLiteral("attach");
+    }
+    void anonymousCredentialsFitTheClient()
+    {
+        QFETCH(QString, source);
+        BackendHarness h;
+        QVERIFY(h.ready());
+        QNetworkAccessManager nam;
+        const QRegularExpression numberForm(QStringLiteral("^[A-Z2-7]{4}-[A-Z2-7]{4}$"));
+        // Words are drawn at random: enough draws to meet a repeat if one can happen.
+        const int draws = source == QLatin1String("seed") ? 1 : 40;
+        for (int i = 0; i < draws; ++i) {
+            QString number, passphrase;
+            if (source == QLatin1String("seed")) {
+                const Account* demo = h.backend.state().accountByEmail(QString::fromLatin1(BackendHarness::kDemoEmail));
+                QVERIFY(demo);
+                number = demo->accountNumber;
+                passphrase = demo->passphrase;
+                QCOMPARE(number, QString::fromLatin1(BackendHarness::kDemoAccountNumber));
+                QCOMPARE(passphrase, QString::fromLatin1(BackendHarness::kDemoPassphrase));
+            } else {
+                const bool signup = source == QLatin1String("signup");
+                const QByteArray device = QByteArray::fromStdString(deviceBody("d" + std::to_string(i)).dump());
+                const Answer a = signup
+                    ? call(nam, "POST", h.backend.apiBaseUrl() + "/v1/auth/passphrase/signup", device)
+                    : call(nam, "POST", h.backend.apiBaseUrl() + "/v1/me/auth/passphrase", {},
+                           {{"Authorization", bearer(h.backend.signIn(QStringLiteral("trial@tarvex.test")))}});
+                QCOMPARE(a.status, 200);
+                number = QString::fromStdString(a.json()["account_number"].get<std::string>());
+                passphrase = QString::fromStdString(a.json()["passphrase"].get<std::string>());
+            }
+            QVERIFY2(numberForm.match(number).hasMatch(), qPrintable(number));
+            const QStringList words = passphrase.split(QLatin1Char('-'));
+            QCOMPARE(words.size(), 5);
+            QVERIFY2(QSet<QString>(words.begin(), words.end()).size() == 5, qPrintable(passphrase));
+            for (const QString& word : words)
+                QVERIFY2(!word.isEmpty() && word == word.toLower() && !word.contains(QLatin1Char(' ')), qPrintable(passphrase));
+        }
     }
 
     void seedErrorsAreReported()

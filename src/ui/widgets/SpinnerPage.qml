@@ -6,8 +6,9 @@ import Tarvex
 Page {
     objectName: "spinnerPage"
     BusyIndicator {
+        objectName: "spinnerPage-indicator"
         anchors.centerIn: parent
         running: parent.visible
-        Accessible.name: "Loading"
+        Accessible.name: L10n.tr.loading
     }
 }

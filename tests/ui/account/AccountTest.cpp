@@ -5,12 +5,16 @@
 #include "account/SignInFixture.h"
 #include "l10n/L10n.h"
 #include "l10n/AppLocalizations.h"
+#include "platform/Clipboard.h"
 #include "tunnel/TunnelFixture.h"
 #include "ui/Notices.h"
 #include "ui/screens/account/AccountFormat.h"
 #include "ui/screens/account/AccountViewModel.h"
 
+#include <QClipboard>
 #include <QCoroTask>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -27,7 +31,7 @@ class AccountTest : public QObject {
     std::unique_ptr<L10n> l10n;
     std::unique_ptr<SignInFixture> fx;
     std::unique_ptr<TunnelFixture> tf;
-    QStringList copiedTexts;
+    Clipboard clipboard;
 
     const AppLocalizations& en() { return L10n::instance()->messages(); }
 
@@ -35,7 +39,7 @@ class AccountTest : public QObject {
     {
         return std::make_unique<AccountViewModel>(
             AccountViewModel::Providers{fx->account.get(), nullptr, nullptr, tf->tunnel.get()},
-            [this](const QString& text) { copiedTexts.append(text); }, limit);
+            &clipboard, limit);
     }
 
     static QString lastNotice(QSignalSpy& spy) { return spy.isEmpty() ? QString() : spy.last().at(0).toString(); }
@@ -49,7 +53,6 @@ private Q_SLOTS:
 
     void init()
     {
-        copiedTexts.clear();
         fx = std::make_unique<SignInFixture>();
         QVERIFY(fx->harness.ready());
         tf = std::make_unique<TunnelFixture>(fastTimings());
@@ -112,7 +115,10 @@ private Q_SLOTS:
         QVERIFY(!vm->accountNumber().isEmpty());
         QSignalSpy notices(Notices::instance(), &Notices::posted);
         vm->copyAccountId();
-        QCOMPARE(copiedTexts, QStringList{vm->accountNumber()});
+        // The number goes as plain text: it is no secret.
+        QCOMPARE(QGuiApplication::clipboard()->text(), vm->accountNumber());
+        QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("x-kde-passwordManagerHint")));
+        QVERIFY(!clipboard.secretPending());
         QCOMPARE(lastNotice(notices), en().copied());
     }
 

@@ -4,10 +4,15 @@
 #include "account/SignInFixture.h"
 #include "backend/HttpTypes.h"
 #include "l10n/L10n.h"
+#include "platform/Clipboard.h"
+#include "ui/NewCredentials.h"
 #include "ui/Notices.h"
 #include "ui/screens/loginmethods/AuthMethodsRules.h"
 #include "ui/screens/loginmethods/AuthMethodsViewModel.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,11 +25,13 @@ class AuthMethodsTest : public QObject {
 
     std::unique_ptr<L10n> l10n;
     std::unique_ptr<SignInFixture> fx;
-    QStringList clipboard;
+    std::unique_ptr<Clipboard> clipboard;
+    // What outlives the screen, as the root holds it.
+    std::unique_ptr<NewCredentials> credentials;
 
     std::unique_ptr<AuthMethodsViewModel> model()
     {
-        return std::make_unique<AuthMethodsViewModel>(fx->account.get(), [this](const QString& t) { clipboard << t; });
+        return std::make_unique<AuthMethodsViewModel>(fx->account.get(), credentials.get());
     }
     // Runs an action and returns the notice it ended with.
     QString noticeOf(AuthMethodsViewModel& vm, const std::function<bool()>& action)
@@ -47,12 +54,18 @@ private Q_SLOTS:
     }
     void init()
     {
-        clipboard.clear();
+        clipboard = std::make_unique<Clipboard>(std::chrono::milliseconds(60));
         fx = std::make_unique<SignInFixture>();
         QVERIFY(fx->harness.ready());
         fx->start();
+        credentials = std::make_unique<NewCredentials>(fx->account.get(), clipboard.get());
     }
-    void cleanup() { fx.reset(); }
+    void cleanup()
+    {
+        credentials.reset();
+        fx.reset();
+        clipboard.reset();
+    }
 
     void rows_data()
     {
@@ -156,16 +169,24 @@ private Q_SLOTS:
         // A new passphrase: disclosed, the buttons held until "I've saved it".
         QSignalSpy finished(vm.get(), &AuthMethodsViewModel::actionFinished);
         QVERIFY(vm->linkPassphrase());
+        QVERIFY(vm->busy());
+        QVERIFY(!vm->linkPassphrase());
         QVERIFY(finished.wait(10000));
-        QVERIFY(vm->disclosureOpen());
-        QVERIFY(!vm->disclosedPassphrase().isEmpty());
+        QVERIFY(credentials->passphraseShown());
+        const QString linked = credentials->linkedPassphrase();
+        QVERIFY(!linked.isEmpty());
         QVERIFY(vm->busy());
         QVERIFY(!vm->detachEmail());
-        vm->copyDisclosedPassphrase();
-        QCOMPARE(clipboard, QStringList{vm->disclosedPassphrase()});
-        vm->closeDisclosure();
+        // Copied as a secret, and off the clipboard after its time.
+        credentials->copyLinkedPassphrase();
+        QCOMPARE(QGuiApplication::clipboard()->text(), linked);
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")),
+                 QByteArrayLiteral("secret"));
+        QTRY_VERIFY(!clipboard->secretPending());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+        credentials->closePassphrase();
         QVERIFY(!vm->busy());
-        QVERIFY(vm->disclosedPassphrase().isEmpty());
+        QVERIFY(credentials->linkedPassphrase().isEmpty());
         QTRY_VERIFY(vm->passphraseLinked());
     }
 
@@ -180,6 +201,42 @@ private Q_SLOTS:
         vm.reset();
         QVERIFY(notices.wait(10000));
         QCOMPARE(notices.last()[0].toString(), QStringLiteral("Email deleted"));
+    }
+
+    // The screen left while the passphrase is linked: the passphrase still
+    // comes with its disclosure, and a screen opened meanwhile waits for it.
+    void linkLeftWhileRunningIsStillDisclosed()
+    {
+        QVERIFY(fx->login());
+        run(fx->account->detachPassphrase());
+        fx->settle();
+        auto vm = model();
+        QTRY_VERIFY(!vm->passphraseLinked());
+        fx->backend().setFault(QStringLiteral("/v1/me/auth/passphrase"), standin::Fault::delay(200).once());
+        QVERIFY(vm->linkPassphrase());
+        vm.reset();
+
+        auto reopened = model();
+        QVERIFY(reopened->busy());
+        QTRY_VERIFY_WITH_TIMEOUT(credentials->passphraseShown(), 10000);
+        QVERIFY(!credentials->linkedPassphrase().isEmpty());
+        QCOMPARE(credentials->linkedPassphrase(), fx->backendAccount(BackendHarness::kDemoEmail).passphrase);
+        QVERIFY(reopened->busy());
+        credentials->closePassphrase();
+        QVERIFY(!reopened->busy());
+        QTRY_VERIFY(reopened->passphraseLinked());
+    }
+
+    // A refused link ends in its notice, and the buttons come back.
+    void refusedLinkSaysWhy()
+    {
+        QVERIFY(fx->login());
+        auto vm = model();
+        fx->backend().setFault(QStringLiteral("/v1/me/auth/passphrase"),
+                               standin::Fault::reply(500, R"({"error":"boom"})").once());
+        QCOMPARE(noticeOf(*vm, [&] { return vm->linkPassphrase(); }).left(15), QStringLiteral("Action failed ("));
+        QVERIFY(!credentials->passphraseShown());
+        QVERIFY(!vm->busy());
     }
 
     void withoutAServer()

@@ -1,15 +1,21 @@
 // The two anonymous-account screens' logic against the stand-in backend:
-// sign-in with number and passphrase, sign-up with its one-time disclosure,
-// copying, and the credentials file.
+// sign-in with number and passphrase, sign-up with its one-time disclosure
+// (also after the screen was left while the account was made), copying,
+// and the credentials file.
 
 #include "account/SignInFixture.h"
 #include "l10n/L10n.h"
+#include "platform/Clipboard.h"
+#include "ui/NewCredentials.h"
 #include "ui/Notices.h"
 #include "ui/screens/passphrase/PassphraseLoginViewModel.h"
 #include "ui/screens/passphrase/PassphraseSignupViewModel.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -20,8 +26,8 @@ Q_DECLARE_METATYPE(tarvex::standin::Fault)
 
 namespace {
 
-constexpr const char* kDemoNumber = "4821773019560042";
-constexpr const char* kDemoPassphrase = "amber birch cedar delta ember fjord";
+constexpr const char* kDemoNumber = BackendHarness::kDemoAccountNumber;
+constexpr const char* kDemoPassphrase = BackendHarness::kDemoPassphrase;
 
 // Every log line of the process while it is installed.
 struct LogCapture {
@@ -35,6 +41,11 @@ struct LogCapture {
     ~LogCapture() { qInstallMessageHandler(previous); }
     QtMessageHandler previous = nullptr;
 };
+
+// A copied secret's time on the clipboard here.
+constexpr std::chrono::milliseconds kSecretLifetime{60};
+
+QString clipboardText() { return QGuiApplication::clipboard()->text(); }
 
 QString readFile(const QString& path)
 {
@@ -50,14 +61,16 @@ class PassphraseViewModelTest : public QObject {
     std::unique_ptr<L10n> l10n;
     std::unique_ptr<SignInFixture> fx;
     QTemporaryDir folders;
-    QStringList clipboard;
+    std::unique_ptr<Clipboard> clipboard;
+    // What outlives the screen, as the root holds it.
+    std::unique_ptr<NewCredentials> credentials;
 
     Paths paths() const { return Paths::under(folders.path()); }
 
     std::unique_ptr<PassphraseSignupViewModel> signupModel()
     {
-        return std::make_unique<PassphraseSignupViewModel>(fx->account.get(), paths(),
-                                                           [this](const QString& t) { clipboard.append(t); });
+        return std::make_unique<PassphraseSignupViewModel>(fx->account.get(), credentials.get(), paths(),
+                                                           clipboard.get());
     }
 
     // Signs up through the view-model; the disclosure shows.
@@ -88,12 +101,19 @@ private Q_SLOTS:
     {
         QDir(folders.path()).removeRecursively();
         QDir().mkpath(folders.path());
-        clipboard.clear();
+        clipboard = std::make_unique<Clipboard>(kSecretLifetime);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         fx = std::make_unique<SignInFixture>();
         QVERIFY(fx->harness.ready());
         fx->start();
+        credentials = std::make_unique<NewCredentials>(fx->account.get(), clipboard.get());
     }
-    void cleanup() { fx.reset(); }
+    void cleanup()
+    {
+        credentials.reset();
+        fx.reset();
+        clipboard.reset();
+    }
 
     void signInValidatesBeforeSending()
     {
@@ -208,22 +228,89 @@ private Q_SLOTS:
         QVERIFY(!fx->account->hasSession());
     }
 
-    void copyingAndContinue()
+    // The screen left by the back action while the account is made: the
+    // account still comes with its disclosure, on the screen the window
+    // opens again, and goes once the user leaves that.
+    void signUpLeftWhileRunningIsStillDisclosed()
+    {
+        fx->backend().setFault(QStringLiteral("/v1/auth/passphrase/signup"), standin::Fault::delay(200).once());
+        auto vm = signupModel();
+        QVERIFY(vm->generate());
+        vm->leave();
+        vm.reset();
+        QVERIFY(credentials->signingUp());
+        QTRY_VERIFY_WITH_TIMEOUT(credentials->accountShown(), 10000);
+        QVERIFY(fx->account->hasSession());
+
+        auto reopened = signupModel();
+        QVERIFY(reopened->disclosed());
+        QVERIFY(reopened->keepAcrossSignIn());
+        QVERIFY(!reopened->generate());
+        QTRY_VERIFY(fx->account->me().has_value());
+        QCOMPARE(reopened->accountNumber(), fx->account->me()->accountNumber);
+        QVERIFY(!reopened->passphrase().isEmpty());
+        QCOMPARE(reopened->errorText(), QString());
+
+        reopened->leave();
+        QVERIFY(!credentials->accountShown());
+        QVERIFY(credentials->accountPassphrase().isEmpty());
+        QVERIFY(!reopened->keepAcrossSignIn());
+    }
+
+    // The number goes on the clipboard as it is; the passphrase and the two
+    // together are secrets: marked, and taken off after their time unless
+    // the clipboard holds something else by then.
+    void copying_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<bool>("secret");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("account number") << "number" << false << "Copied";
+        QTest::newRow("passphrase") << "passphrase" << true << "Copied";
+        QTest::newRow("copy both") << "both" << true << "Account number and passphrase copied";
+    }
+    void copying()
+    {
+        QFETCH(QString, which);
+        QFETCH(bool, secret);
+        QFETCH(QString, notice);
+        auto vm = signupModel();
+        const auto copy = [&] {
+            if (which == QLatin1String("number"))
+                vm->copyAccountNumber();
+            else if (which == QLatin1String("passphrase"))
+                vm->copyPassphrase();
+            else
+                vm->copyBoth();
+        };
+        copy(); // nothing to copy before the disclosure
+        QCOMPARE(clipboardText(), QStringLiteral("before"));
+        QVERIFY(signUp(*vm));
+        const QString expected = which == QLatin1String("number") ? vm->accountNumber()
+            : which == QLatin1String("passphrase")                 ? vm->passphrase()
+                                                                    : vm->fileBody();
+
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        copy();
+        QCOMPARE(clipboardText(), expected);
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices[0][0].toString(), notice);
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")),
+                 secret ? QByteArrayLiteral("secret") : QByteArray());
+        QTRY_VERIFY(!clipboard->secretPending());
+        QCOMPARE(clipboardText(), secret ? QString() : expected);
+
+        // Replaced before its time is up: the user's own text stays.
+        copy();
+        QGuiApplication::clipboard()->setText(QStringLiteral("the user's own"));
+        QTRY_VERIFY(!clipboard->secretPending());
+        QCOMPARE(clipboardText(), QStringLiteral("the user's own"));
+    }
+
+    void continueNeedsTheConfirmation()
     {
         auto vm = signupModel();
-        QSignalSpy notices(Notices::instance(), &Notices::posted);
-        vm->copyBoth(); // nothing to copy before the disclosure
-        QVERIFY(clipboard.isEmpty());
         QVERIFY(signUp(*vm));
-
-        vm->copyAccountNumber();
-        vm->copyPassphrase();
-        vm->copyBoth();
-        QCOMPARE(clipboard, (QStringList{vm->accountNumber(), vm->passphrase(), vm->fileBody()}));
-        QCOMPARE(notices.count(), 3);
-        QCOMPARE(notices[0][0].toString(), QStringLiteral("Copied"));
-        QCOMPARE(notices[2][0].toString(), QStringLiteral("Account number and passphrase copied"));
-
         QVERIFY(!vm->canContinue());
         vm->setSaved(true);
         QVERIFY(vm->canContinue());
@@ -280,6 +367,34 @@ private Q_SLOTS:
         QCOMPARE(finished.last()[0].toBool(), false);
         QVERIFY(notices.last()[0].toString().startsWith(QStringLiteral("Could not save file: ")));
         QVERIFY(!notices.last()[0].toString().contains(vm->passphrase()));
+    }
+
+    // Without a downloads or documents folder at all, the notice says so in
+    // the language in use.
+    void noFolderIsSaidInTheLanguageInUse_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char* language : {"en", "ru", "zh", "fa", "kk"})
+            QTest::newRow(language) << QString::fromLatin1(language);
+    }
+    void noFolderIsSaidInTheLanguageInUse()
+    {
+        QFETCH(QString, language);
+        Paths none = paths();
+        none.downloads.reset();
+        none.documents.reset();
+        PassphraseSignupViewModel vm(fx->account.get(), credentials.get(), none, clipboard.get());
+        QVERIFY(signUp(vm));
+        l10n->setChosenLanguage(language);
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        vm.saveFile();
+        const AppLocalizations& m = l10n->messages();
+        const QString expected = m.passphraseFileSaveFailed(m.passphraseNoFolder());
+        l10n->setChosenLanguage(std::nullopt);
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.last()[0].toString(), expected);
+        if (language != QLatin1String("en"))
+            QVERIFY(!notices.last()[0].toString().contains(QLatin1String("folder")));
     }
 };
 

@@ -5,12 +5,15 @@
 
 #include "account/SignInFixture.h"
 #include "l10n/L10n.h"
+#include "platform/Clipboard.h"
 #include "ui/Notices.h"
 #include "ui/screens/referral/ReferralStatsViewModel.h"
 #include "ui/screens/referral/ReferralViewModel.h"
 #include "ui/widgets/QrCodeItem.h"
 
+#include <QClipboard>
 #include <QCoroTask>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -66,13 +69,14 @@ class ReferralViewModelTest : public QObject {
 
     std::unique_ptr<L10n> l10n;
     std::unique_ptr<SignInFixture> fx;
-    QStringList copied;
+    Clipboard clipboard;
+    static QString copied() { return QGuiApplication::clipboard()->text(); }
 
     standin::Account& demo() { return fx->backendAccount(BackendHarness::kDemoEmail); }
     std::unique_ptr<ReferralViewModel> referralVm()
     {
         return std::make_unique<ReferralViewModel>(fx->account.get(), l10n.get(),
-                                                   [this](const QString& text) { copied.append(text); });
+                                                   &clipboard);
     }
     std::unique_ptr<ReferralStatsViewModel> statsVm()
     {
@@ -95,7 +99,7 @@ private Q_SLOTS:
     }
     void init()
     {
-        copied.clear();
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         l10n->setChosenLanguage(QStringLiteral("en"));
         fx = std::make_unique<SignInFixture>();
         QVERIFY(fx->harness.ready());
@@ -121,11 +125,11 @@ private Q_SLOTS:
 
         QSignalSpy notices(Notices::instance(), &Notices::posted);
         vm->copyLink();
-        QCOMPARE(copied, QStringList{link});
+        QCOMPARE(copied(), link);
         QCOMPARE(lastNotice(notices), QStringLiteral("Copied"));
         QCOMPARE(notices.last().at(1).toInt(), Notices::kDefaultDurationMs);
         vm->copyCode();
-        QCOMPARE(copied.last(), QStringLiteral("DEMO 7Q2K&x"));
+        QCOMPARE(copied(), QStringLiteral("DEMO 7Q2K&x"));
         QCOMPARE(notices.size(), 2);
     }
 
@@ -220,7 +224,7 @@ private Q_SLOTS:
         QVERIFY(!vm->contentShown());
         QCOMPARE(vm->link(), QString());
         vm->copyLink();
-        QVERIFY(copied.isEmpty());
+        QCOMPARE(copied(), QStringLiteral("before"));
 
         QVERIFY(stats->contentShown());
         QVERIFY(!stats->loadFailed());

@@ -89,6 +89,20 @@ private Q_SLOTS:
         QCOMPARE(rig->backend().hits(QString::fromLatin1(kTickets), "POST"), 0);
     }
 
+    // The refusal is shown in the language in use, also after a change.
+    void theFieldErrorFollowsTheLanguage()
+    {
+        SupportFormViewModel vm(rig->account.get(), nullptr, service);
+        QVERIFY(!vm.submit(QStringLiteral("short")));
+        QSignalSpy changed(&vm, &SupportFormViewModel::changed);
+        for (const char* language : {"ru", "zh", "fa", "kk", "en"}) {
+            l10n->setChosenLanguage(QString::fromLatin1(language));
+            QCOMPARE(vm.descriptionError(), m().supportDescriptionTooShort());
+        }
+        QCOMPARE(changed.count(), 5);
+        l10n->setChosenLanguage(std::nullopt);
+    }
+
     void anAnonymousTicketWithTheLogTail()
     {
         // 600 lines in the log: the ticket carries the last 500.

@@ -6,6 +6,7 @@
 #include "core/TimeLimit.h"
 #include "l10n/L10n.h"
 #include "lock/LockProvider.h"
+#include "platform/Clipboard.h"
 #include "support/SupportProvider.h"
 #include "tunnel/TunnelProvider.h"
 #include "ui/Notices.h"
@@ -13,9 +14,6 @@
 #include "ui/SignOut.h"
 #include "ui/screens/account/AccountFormat.h"
 #include "ui/screens/routes/RoutesSupport.h"
-
-#include <QClipboard>
-#include <QGuiApplication>
 
 #include <memory>
 
@@ -25,12 +23,6 @@ namespace {
 
 constexpr int kSyncedNoticeMs = 2'000;
 constexpr int kSyncFailedNoticeMs = 3'000;
-
-void writeClipboard(const QString& text)
-{
-    if (auto* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(text);
-}
 
 void notice(const QString& text, int durationMs = Notices::kDefaultDurationMs)
 {
@@ -43,14 +35,14 @@ void notice(const QString& text, int durationMs = Notices::kDefaultDurationMs)
 AccountViewModel::AccountViewModel(QObject* parent)
     : AccountViewModel(Providers{SingletonSlot<AccountProvider>::get(), SingletonSlot<SupportProvider>::get(),
                                  SingletonSlot<LockProvider>::get(), SingletonSlot<TunnelProvider>::get()},
-                       writeClipboard, kSignOutDisconnectLimit, parent)
+                       Clipboard::instance(), kSignOutDisconnectLimit, parent)
 {
 }
 
-AccountViewModel::AccountViewModel(Providers providers, ClipboardWriter clipboard,
+AccountViewModel::AccountViewModel(Providers providers, Clipboard* clipboard,
                                    std::chrono::milliseconds disconnectLimit, QObject* parent)
     : QObject(parent), account_(providers.account), support_(providers.support), lock_(providers.lock),
-      tunnel_(providers.tunnel), clipboard_(std::move(clipboard)), disconnectLimit_(disconnectLimit)
+      tunnel_(providers.tunnel), clipboard_(clipboard), disconnectLimit_(disconnectLimit)
 {
     const auto notify = [this] { Q_EMIT changed(); };
     if (account_)
@@ -117,7 +109,7 @@ void AccountViewModel::copyAccountId()
     if (number.isEmpty())
         return;
     if (clipboard_)
-        clipboard_(number);
+        clipboard_->copy(number);
     notice(routes::messages().copied());
 }
 

@@ -8,11 +8,11 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
-#include <functional>
 
 namespace tarvex {
 
 class AccountProvider;
+class Clipboard;
 class LockProvider;
 class SupportProvider;
 class TunnelProvider;
@@ -39,11 +39,9 @@ public:
         LockProvider* lock = nullptr;
         TunnelProvider* tunnel = nullptr;
     };
-    using ClipboardWriter = std::function<void(const QString&)>;
-
     explicit AccountViewModel(QObject* parent = nullptr);
     // For tests: given state objects, clipboard and disconnect limit.
-    AccountViewModel(Providers providers, ClipboardWriter clipboard, std::chrono::milliseconds disconnectLimit,
+    AccountViewModel(Providers providers, Clipboard* clipboard, std::chrono::milliseconds disconnectLimit,
                      QObject* parent = nullptr);
 
     bool signedIn() const;
@@ -82,7 +80,7 @@ private:
     QPointer<SupportProvider> support_;
     QPointer<LockProvider> lock_;
     QPointer<TunnelProvider> tunnel_;
-    ClipboardWriter clipboard_;
+    QPointer<Clipboard> clipboard_;
     std::chrono::milliseconds disconnectLimit_;
     bool syncing_ = false;
     bool signingOut_ = false;

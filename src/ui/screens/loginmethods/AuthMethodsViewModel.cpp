@@ -2,12 +2,10 @@
 
 #include "account/AccountProvider.h"
 #include "l10n/L10n.h"
+#include "ui/NewCredentials.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/loginmethods/AuthMethodsRules.h"
-
-#include <QClipboard>
-#include <QGuiApplication>
 
 namespace tarvex {
 
@@ -17,12 +15,6 @@ void notice(const QString& text)
 {
     if (auto* n = Notices::instance())
         n->show(text);
-}
-
-void writeClipboard(const QString& text)
-{
-    if (auto* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(text);
 }
 
 QString message(const QString& key)
@@ -81,45 +73,22 @@ struct AuthMethodsFlows {
             Q_EMIT self->actionFinished();
         }
     }
-
-    static QCoro::Task<void> attachPassphrase(Self self, QPointer<AccountProvider> account)
-    {
-        std::exception_ptr failure;
-        QString passphrase;
-        try {
-            QCoro::Task<QString> call = account->attachPassphrase();
-            passphrase = co_await call;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            noticeFailure(failure);
-            if (self) {
-                self->setBusy(false);
-                Q_EMIT self->actionFinished();
-            }
-            co_return;
-        }
-        if (!self)
-            co_return;
-        // Busy stays until the disclosure is closed.
-        self->disclosed_ = passphrase;
-        self->disclosureOpen_ = true;
-        Q_EMIT self->changed();
-        Q_EMIT self->actionFinished();
-    }
 };
 
 AuthMethodsViewModel::AuthMethodsViewModel(QObject* parent)
-    : AuthMethodsViewModel(SingletonSlot<AccountProvider>::get(), &writeClipboard, parent)
+    : AuthMethodsViewModel(SingletonSlot<AccountProvider>::get(), NewCredentials::instance(), parent)
 {
 }
 
-AuthMethodsViewModel::AuthMethodsViewModel(AccountProvider* account, ClipboardWriter clipboard, QObject* parent)
-    : QObject(parent), account_(account), clipboard_(std::move(clipboard))
+AuthMethodsViewModel::AuthMethodsViewModel(AccountProvider* account, NewCredentials* credentials, QObject* parent)
+    : QObject(parent), account_(account), credentials_(credentials)
 {
     if (account_)
         connect(account_, &AccountProvider::changed, this, &AuthMethodsViewModel::changed);
+    if (credentials_) {
+        connect(credentials_, &NewCredentials::changed, this, &AuthMethodsViewModel::changed);
+        connect(credentials_, &NewCredentials::linkFinished, this, &AuthMethodsViewModel::actionFinished);
+    }
     if (auto* l10n = L10n::instance())
         connect(l10n, &L10n::changed, this, &AuthMethodsViewModel::changed);
 }
@@ -135,6 +104,11 @@ QString AuthMethodsViewModel::emailSubtitle() const
 }
 bool AuthMethodsViewModel::googleLinked() const { return account_ && authmethods::rowsOf(account_->me()).googleLinked; }
 
+bool AuthMethodsViewModel::busy() const
+{
+    return busy_ || (credentials_ && (credentials_->linking() || credentials_->passphraseShown()));
+}
+
 void AuthMethodsViewModel::setBusy(bool busy)
 {
     if (busy == busy_)
@@ -145,7 +119,7 @@ void AuthMethodsViewModel::setBusy(bool busy)
 
 bool AuthMethodsViewModel::detachPassphrase()
 {
-    if (busy_ || !account_)
+    if (busy() || !account_)
         return false;
     setBusy(true);
     AuthMethodsFlows::detach(QPointer<AuthMethodsViewModel>(this), account_, true);
@@ -154,7 +128,7 @@ bool AuthMethodsViewModel::detachPassphrase()
 
 bool AuthMethodsViewModel::detachEmail()
 {
-    if (busy_ || !account_)
+    if (busy() || !account_)
         return false;
     setBusy(true);
     AuthMethodsFlows::detach(QPointer<AuthMethodsViewModel>(this), account_, false);
@@ -176,7 +150,7 @@ bool AuthMethodsViewModel::linkEmail(const QString& email, const QString& passwo
     emailErrorKey_ = authmethods::emailErrorKey(email);
     passwordErrorKey_ = authmethods::passwordErrorKey(password);
     Q_EMIT changed();
-    if (!emailErrorKey_.isEmpty() || !passwordErrorKey_.isEmpty() || busy_ || !account_)
+    if (!emailErrorKey_.isEmpty() || !passwordErrorKey_.isEmpty() || busy() || !account_)
         return false;
     setBusy(true);
     AuthMethodsFlows::attachEmail(QPointer<AuthMethodsViewModel>(this), account_, email.trimmed(), password);
@@ -192,31 +166,7 @@ void AuthMethodsViewModel::clearEmailErrors()
 
 bool AuthMethodsViewModel::linkPassphrase()
 {
-    if (busy_ || !account_)
-        return false;
-    setBusy(true);
-    AuthMethodsFlows::attachPassphrase(QPointer<AuthMethodsViewModel>(this), account_);
-    return true;
-}
-
-void AuthMethodsViewModel::copyDisclosedPassphrase()
-{
-    if (!disclosureOpen_)
-        return;
-    if (clipboard_)
-        clipboard_(disclosed_);
-    if (auto* l10n = L10n::instance())
-        notice(l10n->messages().copied());
-}
-
-void AuthMethodsViewModel::closeDisclosure()
-{
-    if (!disclosureOpen_)
-        return;
-    disclosed_.clear();
-    disclosureOpen_ = false;
-    busy_ = false;
-    Q_EMIT changed();
+    return !busy() && account_ && credentials_ && credentials_->linkPassphrase();
 }
 
 } // namespace tarvex

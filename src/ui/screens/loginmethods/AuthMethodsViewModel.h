@@ -2,16 +2,17 @@
 // The login-methods screen's logic: the three rows from the profile, and the
 // link and delete actions with one busy flag for all of them. Outcomes are
 // window notices, shown also when the user has left the screen meanwhile.
+// A new passphrase is linked by NewCredentials, whose disclosure the window
+// shows wherever the user is by then; the buttons wait while it is open.
 
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
-
 namespace tarvex {
 
 class AccountProvider;
+class NewCredentials;
 
 class AuthMethodsViewModel : public QObject {
     Q_OBJECT
@@ -24,26 +25,20 @@ class AuthMethodsViewModel : public QObject {
     // The e-mail dialog's field errors after a submit, in the language shown now.
     Q_PROPERTY(QString emailError READ emailError NOTIFY changed)
     Q_PROPERTY(QString passwordError READ passwordError NOTIFY changed)
-    // The new passphrase while its disclosure is open; empty otherwise.
-    Q_PROPERTY(QString disclosedPassphrase READ disclosedPassphrase NOTIFY changed)
-    Q_PROPERTY(bool disclosureOpen READ disclosureOpen NOTIFY changed)
 
 public:
-    using ClipboardWriter = std::function<void(const QString&)>;
-
     explicit AuthMethodsViewModel(QObject* parent = nullptr);
-    // For tests: a given account and clipboard.
-    AuthMethodsViewModel(AccountProvider* account, ClipboardWriter clipboard, QObject* parent = nullptr);
+    // For tests: a given account and holder of the new credentials.
+    AuthMethodsViewModel(AccountProvider* account, NewCredentials* credentials, QObject* parent = nullptr);
 
-    bool busy() const { return busy_; }
+    // An action of this screen runs, or a passphrase is being linked or shown.
+    bool busy() const;
     bool passphraseLinked() const;
     bool emailLinked() const;
     QString emailSubtitle() const;
     bool googleLinked() const;
     QString emailError() const;
     QString passwordError() const;
-    QString disclosedPassphrase() const { return disclosed_; }
-    bool disclosureOpen() const { return disclosureOpen_; }
 
     // After the confirmation dialog answered true; false while busy.
     Q_INVOKABLE bool detachPassphrase();
@@ -54,9 +49,6 @@ public:
     Q_INVOKABLE bool linkEmail(const QString& email, const QString& password);
     Q_INVOKABLE void clearEmailErrors();
     Q_INVOKABLE bool linkPassphrase();
-    Q_INVOKABLE void copyDisclosedPassphrase();
-    // "I've saved it": the disclosure closes and the buttons come back.
-    Q_INVOKABLE void closeDisclosure();
 
 Q_SIGNALS:
     void changed();
@@ -68,13 +60,11 @@ private:
     void setBusy(bool busy);
 
     QPointer<AccountProvider> account_;
-    ClipboardWriter clipboard_;
+    QPointer<NewCredentials> credentials_;
     bool busy_ = false;
     // Message keys, so a language change re-reads them.
     QString emailErrorKey_;
     QString passwordErrorKey_;
-    QString disclosed_;
-    bool disclosureOpen_ = false;
 };
 
 } // namespace tarvex

@@ -2,15 +2,14 @@
 
 #include "core/Async.h"
 #include "core/Worker.h"
+#include "platform/Clipboard.h"
 #include "support/SupportProvider.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/logs/LogTail.h"
 #include "ui/screens/routes/RoutesSupport.h"
 
-#include <QClipboard>
 #include <QCoroFuture>
-#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -107,8 +106,7 @@ void LogViewModel::copy()
 {
     if (text_.isEmpty())
         return;
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(text_);
+    Clipboard::instance()->copy(text_);
     Notices::instance()->show(routes::messages().logsCopySuccess(), noticeMs_);
 }
 

@@ -6,7 +6,8 @@ import Tarvex
 
 // Creates an anonymous account and shows its number and passphrase once.
 // The account is signed in while the disclosure shows; the window keeps
-// this screen over the main window until the user leaves.
+// this screen over the main window until the user leaves, and opens it
+// again wherever the user is when a sign-up left by the back action ends.
 Page {
     id: screen
     objectName: "passphraseSignupScreen"
@@ -23,7 +24,7 @@ Page {
     header: BackTitleBar {
         objectName: "psu-appbar"
         title: L10n.tr.psuAppBarTitle
-        onBack: screen.back()
+        onBack: { vm.leave(); screen.back() }
     }
 
     ScrollView {
@@ -196,7 +197,7 @@ Page {
                     Layout.fillWidth: true
                     text: L10n.tr.psuContinue
                     enabled: vm.canContinue
-                    onClicked: screen.confirmed()
+                    onClicked: { vm.leave(); screen.confirmed() }
                 }
             }
             Item { Layout.preferredHeight: 24 }

@@ -3,15 +3,15 @@
 #include "account/AccountProvider.h"
 #include "core/Worker.h"
 #include "l10n/L10n.h"
+#include "platform/Clipboard.h"
+#include "ui/NewCredentials.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/login/LoginForm.h"
 #include "ui/screens/passphrase/PassphraseRules.h"
 
-#include <QClipboard>
 #include <QCoroFuture>
 #include <QDir>
-#include <QGuiApplication>
 
 namespace tarvex {
 
@@ -23,12 +23,6 @@ void notice(const QString& text)
         n->show(text);
 }
 
-void writeClipboard(const QString& text)
-{
-    if (auto* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(text);
-}
-
 const AppLocalizations* messages()
 {
     auto* l10n = L10n::instance();
@@ -37,21 +31,8 @@ const AppLocalizations* messages()
 
 } // namespace
 
-// The coroutines of the screen; each checks after its wait that the screen is still shown.
+// The file write; it checks after its wait that the screen is still shown.
 struct PassphraseSignupFlows {
-    static QCoro::Task<void> generate(QPointer<PassphraseSignupViewModel> self,
-                                      QCoro::Task<std::optional<PassphraseSignupResult>> flow)
-    {
-        const std::optional<PassphraseSignupResult> result = co_await std::move(flow);
-        if (!self)
-            co_return;
-        self->generating_ = false;
-        if (result)
-            self->disclose(result->accountNumber, result->passphrase);
-        else
-            Q_EMIT self->changed();
-    }
-
     static QCoro::Task<void> save(QPointer<PassphraseSignupViewModel> self, QString path, QByteArray body)
     {
         QFuture<std::optional<QString>> writing =
@@ -66,27 +47,46 @@ struct PassphraseSignupFlows {
 };
 
 PassphraseSignupViewModel::PassphraseSignupViewModel(QObject* parent)
-    : PassphraseSignupViewModel(SingletonSlot<AccountProvider>::get(),
+    : PassphraseSignupViewModel(SingletonSlot<AccountProvider>::get(), NewCredentials::instance(),
                                 SingletonSlot<Paths>::get() ? *SingletonSlot<Paths>::get() : Paths::system(),
-                                &writeClipboard, parent)
+                                Clipboard::instance(), parent)
 {
 }
 
-PassphraseSignupViewModel::PassphraseSignupViewModel(AccountProvider* account, Paths paths, ClipboardWriter clipboard,
-                                                     QObject* parent)
-    : QObject(parent), account_(account), paths_(std::move(paths)), clipboard_(std::move(clipboard))
+PassphraseSignupViewModel::PassphraseSignupViewModel(AccountProvider* account, NewCredentials* credentials,
+                                                     Paths paths, Clipboard* clipboard, QObject* parent)
+    : QObject(parent), account_(account), credentials_(credentials), paths_(std::move(paths)), clipboard_(clipboard)
 {
     if (account_)
         connect(account_, &AccountProvider::changed, this, &PassphraseSignupViewModel::changed);
+    if (credentials_)
+        connect(credentials_, &NewCredentials::changed, this, &PassphraseSignupViewModel::changed);
     if (auto* l10n = L10n::instance())
         connect(l10n, &L10n::changed, this, &PassphraseSignupViewModel::changed);
 }
 
 bool PassphraseSignupViewModel::busy() const { return account_ && account_->busy(); }
 
+bool PassphraseSignupViewModel::disclosed() const { return credentials_ && credentials_->accountShown(); }
+
+QString PassphraseSignupViewModel::accountNumber() const
+{
+    return credentials_ ? credentials_->accountNumber() : QString();
+}
+
+QString PassphraseSignupViewModel::passphrase() const
+{
+    return credentials_ ? credentials_->accountPassphrase() : QString();
+}
+
+bool PassphraseSignupViewModel::keepAcrossSignIn() const
+{
+    return credentials_ && (credentials_->signingUp() || credentials_->accountShown());
+}
+
 QString PassphraseSignupViewModel::errorText() const
 {
-    if (disclosed_ || !account_ || !account_->loginError())
+    if (disclosed() || !account_ || !account_->loginError())
         return {};
     const QString code = *account_->loginError();
     const QString key = passphrase::signupErrorKey(code);
@@ -100,56 +100,54 @@ QString PassphraseSignupViewModel::errorText() const
 
 bool PassphraseSignupViewModel::generate()
 {
-    if (!account_ || busy() || generating_ || disclosed_)
+    if (!account_ || !credentials_ || busy())
         return false;
     auto* l10n = L10n::instance();
     const QString language = l10n ? login::signInLanguageCode(l10n->language()) : QString();
-    generating_ = true;
-    Q_EMIT changed();
-    auto flow = account_->passphraseSignup(language);
-    PassphraseSignupFlows::generate(QPointer<PassphraseSignupViewModel>(this), std::move(flow));
-    return true;
+    return credentials_->signUp(language);
 }
 
-void PassphraseSignupViewModel::disclose(const QString& accountNumber, const QString& passphrase)
+void PassphraseSignupViewModel::leave()
 {
-    disclosed_ = true;
-    accountNumber_ = accountNumber;
-    passphrase_ = passphrase;
-    Q_EMIT changed();
+    if (disclosed())
+        credentials_->closeAccount();
 }
 
-void PassphraseSignupViewModel::copy(const QString& text, const QString& noticeText)
+void PassphraseSignupViewModel::copy(const QString& text, Kind kind, const QString& noticeText)
 {
-    if (!disclosed_)
+    if (!disclosed())
         return;
-    if (clipboard_)
-        clipboard_(text);
+    if (clipboard_) {
+        if (kind == Kind::Secret)
+            clipboard_->copySecret(text);
+        else
+            clipboard_->copy(text);
+    }
     notice(noticeText);
 }
 
 void PassphraseSignupViewModel::copyAccountNumber()
 {
     if (const auto* m = messages())
-        copy(accountNumber_, m->copied());
+        copy(accountNumber(), Kind::Plain, m->copied());
 }
 
 void PassphraseSignupViewModel::copyPassphrase()
 {
     if (const auto* m = messages())
-        copy(passphrase_, m->copied());
+        copy(passphrase(), Kind::Secret, m->copied());
 }
 
 void PassphraseSignupViewModel::copyBoth()
 {
     if (const auto* m = messages())
-        copy(fileBody(), m->passphraseBothCopied());
+        copy(fileBody(), Kind::Secret, m->passphraseBothCopied());
 }
 
 QString PassphraseSignupViewModel::fileBody() const
 {
     const auto* m = messages();
-    return m ? m->passphraseFileBody(accountNumber_, passphrase_) : QString();
+    return m ? m->passphraseFileBody(accountNumber(), passphrase()) : QString();
 }
 
 std::optional<QString> PassphraseSignupViewModel::filePath() const
@@ -157,17 +155,17 @@ std::optional<QString> PassphraseSignupViewModel::filePath() const
     const auto folder = passphrase::credentialsFolder(paths_.downloads, paths_.documents);
     if (!folder)
         return std::nullopt;
-    return *folder + QLatin1Char('/') + passphrase::credentialsFileName(accountNumber_);
+    return *folder + QLatin1Char('/') + passphrase::credentialsFileName(accountNumber());
 }
 
 void PassphraseSignupViewModel::saveFile()
 {
-    if (!disclosed_)
+    if (!disclosed())
         return;
     const auto path = filePath();
     if (!path) {
         if (const auto* m = messages())
-            notice(m->passphraseFileSaveFailed(QStringLiteral("no downloads or documents folder")));
+            notice(m->passphraseFileSaveFailed(m->passphraseNoFolder()));
         Q_EMIT fileSaveFinished(false);
         return;
     }

@@ -3,8 +3,10 @@
 // disclosure of the account number and passphrase with copying, the
 // credentials file and the confirmation that enables Continue.
 //
-// The passphrase lives only in this object while the screen is shown; it is
-// never logged.
+// The sign-up and its result belong to NewCredentials, which outlives the
+// screen: a sign-up left by the back action still ends in the disclosure,
+// on a screen the window opens again. The passphrase is never logged, and
+// goes on the clipboard as a secret.
 
 #include "platform/Paths.h"
 
@@ -12,11 +14,13 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
+#include <optional>
 
 namespace tarvex {
 
 class AccountProvider;
+class Clipboard;
+class NewCredentials;
 
 class PassphraseSignupViewModel : public QObject {
     Q_OBJECT
@@ -29,35 +33,37 @@ class PassphraseSignupViewModel : public QObject {
     Q_PROPERTY(QString passphrase READ passphrase NOTIFY changed)
     Q_PROPERTY(bool saved READ saved NOTIFY changed)
     Q_PROPERTY(bool canContinue READ canContinue NOTIFY changed)
-    // While a sign-up runs and after it: the new account's credentials are
-    // (about to be) shown, so the window keeps this screen when the gate
-    // swaps the sign-in screen underneath.
+    // While a sign-up runs and while its disclosure is owed: the new
+    // account's credentials are (about to be) shown, so the window keeps
+    // this screen when the gate swaps the sign-in screen underneath.
     Q_PROPERTY(bool keepAcrossSignIn READ keepAcrossSignIn NOTIFY changed)
 
 public:
-    // Writes a text to the clipboard.
-    using ClipboardWriter = std::function<void(const QString&)>;
-
     explicit PassphraseSignupViewModel(QObject* parent = nullptr);
-    // For tests: a given account, folders and clipboard.
-    PassphraseSignupViewModel(AccountProvider* account, Paths paths, ClipboardWriter clipboard,
-                              QObject* parent = nullptr);
+    // For tests: a given account, holder of the new credentials, folders and clipboard.
+    PassphraseSignupViewModel(AccountProvider* account, NewCredentials* credentials, Paths paths,
+                              Clipboard* clipboard, QObject* parent = nullptr);
 
     bool busy() const;
     QString errorText() const;
-    bool disclosed() const { return disclosed_; }
-    QString accountNumber() const { return accountNumber_; }
-    QString passphrase() const { return passphrase_; }
+    bool disclosed() const;
+    QString accountNumber() const;
+    QString passphrase() const;
     bool saved() const { return saved_; }
     // Continue is enabled only while the confirmation is ticked.
-    bool canContinue() const { return disclosed_ && saved_; }
-    bool keepAcrossSignIn() const { return generating_ || disclosed_; }
+    bool canContinue() const { return disclosed() && saved_; }
+    bool keepAcrossSignIn() const;
 
-    // Starts the sign-up; false while a flow runs or once the account exists.
+    // Starts the sign-up; false while a flow runs or while a new account's
+    // disclosure is owed.
     Q_INVOKABLE bool generate();
+    // The user leaves the screen (back or Continue): a disclosure shown is
+    // done with. A sign-up under way goes on and is disclosed when it ends.
+    Q_INVOKABLE void leave();
+    // The number as plain text; the passphrase and the credentials file's
+    // text ("Copy both") as secrets.
     Q_INVOKABLE void copyAccountNumber();
     Q_INVOKABLE void copyPassphrase();
-    // The credentials file's text on the clipboard.
     Q_INVOKABLE void copyBoth();
     // Writes the credentials file; the outcome arrives as a notice.
     Q_INVOKABLE void saveFile();
@@ -74,16 +80,13 @@ Q_SIGNALS:
     void fileSaveFinished(bool ok);
 
 private:
-    void copy(const QString& text, const QString& notice);
-    void disclose(const QString& accountNumber, const QString& passphrase);
+    enum class Kind { Plain, Secret };
+    void copy(const QString& text, Kind kind, const QString& notice);
 
     QPointer<AccountProvider> account_;
+    QPointer<NewCredentials> credentials_;
     Paths paths_;
-    ClipboardWriter clipboard_;
-    bool generating_ = false;
-    bool disclosed_ = false;
-    QString accountNumber_;
-    QString passphrase_;
+    QPointer<Clipboard> clipboard_;
     bool saved_ = false;
 
     friend struct PassphraseSignupFlows;

@@ -57,14 +57,14 @@ Page {
                 objectName: "qrScanner-torch"
                 visible: vm.torchSupported
                 iconName: vm.torchOn ? "flashlight_off" : "flashlight_on"
-                tip: L10n.tr.scanQr
+                tip: vm.torchOn ? L10n.tr.scanQrTorchOff : L10n.tr.scanQrTorchOn
                 onClicked: vm.toggleTorch()
             }
             AppIconButton {
                 objectName: "qrScanner-switch-camera"
                 visible: vm.canSwitchCamera
                 iconName: "cameraswitch"
-                tip: L10n.tr.scanQr
+                tip: L10n.tr.scanQrSwitchCamera
                 onClicked: vm.switchCamera()
             }
         }

@@ -3,33 +3,21 @@
 #include "account/AccountProvider.h"
 #include "l10n/AppLocalizations.h"
 #include "l10n/L10n.h"
+#include "platform/Clipboard.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/referral/ReferralRules.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-
 namespace tarvex {
 
-namespace {
-
-void writeClipboard(const QString& text)
-{
-    if (auto* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(text);
-}
-
-} // namespace
-
 ReferralViewModel::ReferralViewModel(QObject* parent)
-    : ReferralViewModel(SingletonSlot<AccountProvider>::get(), L10n::instance(), writeClipboard, parent)
+    : ReferralViewModel(SingletonSlot<AccountProvider>::get(), L10n::instance(), Clipboard::instance(), parent)
 {
     reload();
 }
 
-ReferralViewModel::ReferralViewModel(AccountProvider* account, L10n* l10n, ClipboardWriter clipboard, QObject* parent)
-    : ReferralLoad(account, l10n, parent), clipboard_(std::move(clipboard))
+ReferralViewModel::ReferralViewModel(AccountProvider* account, L10n* l10n, Clipboard* clipboard, QObject* parent)
+    : ReferralLoad(account, l10n, parent), clipboard_(clipboard)
 {
     // The web origin follows the server URL in use.
     if (account_)
@@ -57,7 +45,7 @@ void ReferralViewModel::copy(const QString& text)
     if (text.isEmpty())
         return;
     if (clipboard_)
-        clipboard_(text);
+        clipboard_->copy(text);
     if (auto* notices = Notices::instance())
         notices->show(messages().referralCopied());
 }

@@ -4,9 +4,11 @@
 
 #include "ui/screens/referral/ReferralLoad.h"
 
-#include <functional>
+#include <QPointer>
 
 namespace tarvex {
+
+class Clipboard;
 
 // The base is named in full, so that the QML tooling finds it.
 class ReferralViewModel : public tarvex::ReferralLoad {
@@ -17,12 +19,10 @@ class ReferralViewModel : public tarvex::ReferralLoad {
     Q_PROPERTY(QString code READ code NOTIFY changed)
 
 public:
-    using ClipboardWriter = std::function<void(const QString&)>;
-
     // Loads at once.
     explicit ReferralViewModel(QObject* parent = nullptr);
     // For tests: does not load by itself.
-    ReferralViewModel(AccountProvider* account, L10n* l10n, ClipboardWriter clipboard, QObject* parent = nullptr);
+    ReferralViewModel(AccountProvider* account, L10n* l10n, Clipboard* clipboard, QObject* parent = nullptr);
 
     QString link() const;
     QString code() const;
@@ -37,7 +37,7 @@ protected:
 private:
     void copy(const QString& text);
 
-    ClipboardWriter clipboard_;
+    QPointer<Clipboard> clipboard_;
 };
 
 } // namespace tarvex

@@ -38,10 +38,13 @@ Item {
                 Rectangle { width: 3; height: parent.height; color: AppTheme.good; anchors.left: parent.left }
                 Label {
                     id: info
+                    objectName: "policies-intro"
                     anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 15; rightMargin: 12 }
                     textFormat: Text.StyledText
                     wrapMode: Text.Wrap
                     text: "<b>" + view.escaped(L10n.tr.rtTrafficRulesTitle) + "</b>" + view.escaped(L10n.tr.rtTrafficRulesBody)
+                    // Read as words, not as its markup.
+                    Accessible.name: L10n.tr.rtTrafficRulesTitle + L10n.tr.rtTrafficRulesBody
                 }
             }
 

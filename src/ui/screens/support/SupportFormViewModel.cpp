@@ -9,19 +9,12 @@
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/support/SupportRules.h"
+#include "ui/screens/support/SupportSlot.h"
 
 namespace tarvex {
 
-namespace {
-std::shared_ptr<SupportService> sharedService()
-{
-    SupportProvider* provider = SingletonSlot<SupportProvider>::get();
-    return provider ? provider->service() : nullptr;
-}
-} // namespace
-
 SupportFormViewModel::SupportFormViewModel(QObject* parent)
-    : SupportFormViewModel(SingletonSlot<AccountProvider>::get(), SingletonSlot<TunnelProvider>::get(), sharedService(),
+    : SupportFormViewModel(SingletonSlot<AccountProvider>::get(), SingletonSlot<TunnelProvider>::get(), installedSupportService(),
                            parent)
 {
 }
@@ -35,6 +28,12 @@ SupportFormViewModel::SupportFormViewModel(AccountProvider* account, TunnelProvi
 }
 
 int SupportFormViewModel::maxLength() const { return support::kDescriptionMax; }
+
+QString SupportFormViewModel::descriptionError() const
+{
+    const auto* l10n = L10n::instance();
+    return descriptionRefused_ && l10n ? l10n->messages().supportDescriptionTooShort() : QString();
+}
 
 void SupportFormViewModel::setTypeIndex(int index)
 {
@@ -65,8 +64,7 @@ bool SupportFormViewModel::submit(const QString& description)
     if (submitting_)
         return false;
     const bool accepted = support::descriptionAccepted(description);
-    auto* l10n = L10n::instance();
-    descriptionError_ = accepted || !l10n ? QString() : l10n->messages().supportDescriptionTooShort();
+    descriptionRefused_ = !accepted;
     Q_EMIT changed();
     if (!accepted || !service_)
         return false;

@@ -39,7 +39,8 @@ public:
     bool anonymous() const { return anonymous_; }
     void setAnonymous(bool on);
     bool submitting() const { return submitting_; }
-    QString descriptionError() const { return descriptionError_; }
+    // In the language in use: a language change re-reads it.
+    QString descriptionError() const;
     int maxLength() const;
 
     // Checks the description and files the ticket; false when the check
@@ -61,7 +62,7 @@ private:
     bool attachLogs_ = true;
     bool anonymous_ = false;
     bool submitting_ = false;
-    QString descriptionError_;
+    bool descriptionRefused_ = false;
 };
 
 } // namespace tarvex

@@ -8,24 +8,13 @@
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/support/SupportRules.h"
+#include "ui/screens/support/SupportSlot.h"
 
 namespace tarvex {
 
 namespace {
 
-std::shared_ptr<SupportService> sharedService()
-{
-    SupportProvider* provider = SingletonSlot<SupportProvider>::get();
-    return provider ? provider->service() : nullptr;
-}
-
-QString message(const QString& key)
-{
-    auto* l10n = L10n::instance();
-    return l10n && !key.isEmpty() ? l10n->adaptor()->property(key.toLatin1().constData()).toString() : QString();
-}
-
-QString statusTextOf(const support::StatusLook& look) { return look.labelKey.isEmpty() ? look.text : message(look.labelKey); }
+QString statusTextOf(const support::StatusLook& look) { return look.labelKey.isEmpty() ? look.text : L10n::text(look.labelKey); }
 
 QString ago(const std::optional<QDateTime>& time, const Clock& clock)
 {
@@ -38,7 +27,7 @@ QString ago(const std::optional<QDateTime>& time, const Clock& clock)
 // ---- the list ----
 
 SupportTicketsViewModel::SupportTicketsViewModel(QObject* parent)
-    : SupportTicketsViewModel(sharedService(), SystemClock::instance(), parent)
+    : SupportTicketsViewModel(installedSupportService(), SystemClock::instance(), parent)
 {
 }
 
@@ -112,7 +101,7 @@ void SupportTicketsViewModel::rebuild()
 // ---- one thread ----
 
 TicketThreadViewModel::TicketThreadViewModel(QObject* parent)
-    : TicketThreadViewModel(sharedService(), SingletonSlot<SupportProvider>::get(), SystemClock::instance(), parent)
+    : TicketThreadViewModel(installedSupportService(), SingletonSlot<SupportProvider>::get(), SystemClock::instance(), parent)
 {
 }
 
@@ -174,7 +163,7 @@ void TicketThreadViewModel::rebuild()
         statusColor_ = static_cast<int>(look.color);
         closed_ = thread_->isClosed();
         for (const SupportTicketMessage& m : thread_->messages) {
-            rows.push_back({{QStringLiteral("author"), message(support::authorKey(m))},
+            rows.push_back({{QStringLiteral("author"), L10n::text(support::authorKey(m))},
                             {QStringLiteral("body"), m.body},
                             {QStringLiteral("time"), ago(m.createdAt, clock_)},
                             {QStringLiteral("kind"), m.isUser() ? 0 : m.isSystem() ? 2 : 1}});

@@ -8,16 +8,6 @@
 
 namespace tarvex {
 
-namespace {
-
-QString message(const QString& key)
-{
-    auto* l10n = L10n::instance();
-    return l10n && !key.isEmpty() ? l10n->adaptor()->property(key.toLatin1().constData()).toString() : QString();
-}
-
-} // namespace
-
 SetupWizardViewModel::SetupWizardViewModel(QObject* parent)
     : SetupWizardViewModel(SingletonSlot<TunnelProvider>::get(), *SingletonSlot<PreferenceStore>::get(), parent)
 {
@@ -48,8 +38,8 @@ QVariantList SetupWizardViewModel::summaryRows() const
     QVariantList out;
     for (const wizard::SummaryRow& row : wizard::summary(answers_)) {
         out.push_back(QVariantMap{{QStringLiteral("icon"), row.icon},
-                                  {QStringLiteral("title"), message(row.titleKey)},
-                                  {QStringLiteral("answer"), row.answerKey.isEmpty() ? row.answerText : message(row.answerKey)}});
+                                  {QStringLiteral("title"), L10n::text(row.titleKey)},
+                                  {QStringLiteral("answer"), row.answerKey.isEmpty() ? row.answerText : L10n::text(row.answerKey)}});
     }
     return out;
 }
@@ -125,7 +115,7 @@ void SetupWizardViewModel::finish()
 
 QString SetupWizardViewModel::errorText() const
 {
-    return errorKey_.isEmpty() ? errorText_ : message(errorKey_);
+    return errorKey_.isEmpty() ? errorText_ : L10n::text(errorKey_);
 }
 
 QCoro::Task<void> SetupWizardViewModel::write(wizard::Answers answers)
@@ -187,7 +177,7 @@ QCoro::Task<void> SetupWizardViewModel::write(wizard::Answers answers)
         // the user is now.
         if (failure) {
             if (auto* notices = Notices::instance())
-                notices->show(failure->isEmpty() ? message(QStringLiteral("errUnexpectedError")) : *failure);
+                notices->show(failure->isEmpty() ? L10n::text(QStringLiteral("errUnexpectedError")) : *failure);
         }
         co_return;
     }

@@ -1,0 +1,139 @@
+#include "ui/NewCredentials.h"
+
+#include "account/AccountProvider.h"
+#include "l10n/L10n.h"
+#include "platform/Clipboard.h"
+#include "ui/Notices.h"
+#include "ui/QmlTypes.h"
+#include "ui/screens/loginmethods/AuthMethodsRules.h"
+
+#include <QQmlEngine>
+
+namespace tarvex {
+
+namespace {
+
+void notice(const QString& text)
+{
+    if (auto* n = Notices::instance())
+        n->show(text);
+}
+
+} // namespace
+
+// The two requests. Each holds the object by a guard only because the root
+// may go first at exit; no screen is waited for.
+struct NewCredentialsFlows {
+    using Self = QPointer<NewCredentials>;
+
+    static QCoro::Task<void> signUp(Self self, QCoro::Task<std::optional<PassphraseSignupResult>> flow)
+    {
+        const std::optional<PassphraseSignupResult> result = co_await std::move(flow);
+        if (!self)
+            co_return;
+        self->signingUp_ = false;
+        if (result) {
+            self->accountShown_ = true;
+            self->accountNumber_ = result->accountNumber;
+            self->accountPassphrase_ = result->passphrase;
+        }
+        Q_EMIT self->changed();
+    }
+
+    static QCoro::Task<void> link(Self self, QPointer<AccountProvider> account)
+    {
+        std::exception_ptr failure;
+        QString passphrase;
+        try {
+            QCoro::Task<QString> call = account->attachPassphrase();
+            passphrase = co_await call;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (auto* l10n = L10n::instance())
+                notice(authmethods::actionErrorText(failure, l10n->messages()));
+        }
+        if (!self)
+            co_return;
+        self->linking_ = false;
+        if (!failure) {
+            self->passphraseShown_ = true;
+            self->linkedPassphrase_ = passphrase;
+        }
+        Q_EMIT self->changed();
+        Q_EMIT self->linkFinished();
+    }
+};
+
+NewCredentials::NewCredentials(AccountProvider* account, Clipboard* clipboard, QObject* parent)
+    : QObject(parent), account_(account), clipboard_(clipboard)
+{
+}
+
+void NewCredentials::setInstance(NewCredentials* credentials) { SingletonSlot<NewCredentials>::set(credentials); }
+
+NewCredentials* NewCredentials::instance() { return SingletonSlot<NewCredentials>::get(); }
+
+NewCredentials* NewCredentials::create(QQmlEngine* qml, QJSEngine* js)
+{
+    return SingletonSlot<NewCredentials>::create(qml, js);
+}
+
+bool NewCredentials::signUp(const QString& language)
+{
+    if (!account_ || account_->busy() || signingUp_ || accountShown_)
+        return false;
+    signingUp_ = true;
+    Q_EMIT changed();
+    auto flow = account_->passphraseSignup(language);
+    NewCredentialsFlows::signUp(QPointer<NewCredentials>(this), std::move(flow));
+    return true;
+}
+
+void NewCredentials::closeAccount()
+{
+    if (!accountShown_)
+        return;
+    accountShown_ = false;
+    accountNumber_.clear();
+    accountPassphrase_.clear();
+    Q_EMIT changed();
+}
+
+bool NewCredentials::linkPassphrase()
+{
+    if (!account_ || linking_ || passphraseShown_)
+        return false;
+    linking_ = true;
+    Q_EMIT changed();
+    NewCredentialsFlows::link(QPointer<NewCredentials>(this), account_);
+    return true;
+}
+
+void NewCredentials::copyLinkedPassphrase()
+{
+    if (!passphraseShown_)
+        return;
+    if (clipboard_)
+        clipboard_->copySecret(linkedPassphrase_);
+    if (auto* l10n = L10n::instance())
+        notice(l10n->messages().copied());
+}
+
+void NewCredentials::signedOut()
+{
+    closeAccount();
+    closePassphrase();
+}
+
+void NewCredentials::closePassphrase()
+{
+    if (!passphraseShown_)
+        return;
+    passphraseShown_ = false;
+    linkedPassphrase_.clear();
+    Q_EMIT changed();
+}
+
+} // namespace tarvex

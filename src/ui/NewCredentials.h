@@ -1,0 +1,102 @@
+#pragma once
+// Credentials the user has yet to see: the number and passphrase of an
+// anonymous account just made, and a passphrase just linked to the
+// signed-in account. The two requests that make them run here, not in
+// their screens, so that the result outlives the screen that asked for it:
+// a user who leaves the sign-up or the login-methods screen while the
+// request runs still gets the disclosure, over whatever the window shows by
+// then (Main.qml opens it). No account or passphrase is ever made without
+// its disclosure following.
+//
+// A disclosure stays until the user leaves it, or until the account signs
+// out while it is open: it has been on screen then, and nothing of the
+// account may reach whoever is at the window next (the forgotten-PIN road
+// signs out under the lock). A request that ends after a sign-out is still
+// disclosed: its values were never shown. The values live in memory only
+// and are never logged; the passphrases go on the clipboard as secrets.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace tarvex {
+
+class AccountProvider;
+class Clipboard;
+
+class NewCredentials final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // The anonymous sign-up runs.
+    Q_PROPERTY(bool signingUp READ signingUp NOTIFY changed)
+    // The new account's disclosure is owed: from the account's creation
+    // until the user leaves the disclosure.
+    Q_PROPERTY(bool accountShown READ accountShown NOTIFY changed)
+    Q_PROPERTY(QString accountNumber READ accountNumber NOTIFY changed)
+    Q_PROPERTY(QString accountPassphrase READ accountPassphrase NOTIFY changed)
+    // A passphrase is being linked to the signed-in account.
+    Q_PROPERTY(bool linking READ linking NOTIFY changed)
+    // The linked passphrase's disclosure is open, until "I've saved it".
+    Q_PROPERTY(bool passphraseShown READ passphraseShown NOTIFY changed)
+    Q_PROPERTY(QString linkedPassphrase READ linkedPassphrase NOTIFY changed)
+
+public:
+    NewCredentials(AccountProvider* account, Clipboard* clipboard, QObject* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(NewCredentials)
+
+    // The root's instance; null without a root.
+    static void setInstance(NewCredentials* credentials);
+    static NewCredentials* instance();
+    static NewCredentials* create(QQmlEngine*, QJSEngine*);
+
+    bool signingUp() const { return signingUp_; }
+    bool accountShown() const { return accountShown_; }
+    QString accountNumber() const { return accountNumber_; }
+    QString accountPassphrase() const { return accountPassphrase_; }
+    bool linking() const { return linking_; }
+    bool passphraseShown() const { return passphraseShown_; }
+    QString linkedPassphrase() const { return linkedPassphrase_; }
+
+    // Starts the anonymous sign-up with the sign-in language code; false
+    // while a sign-in flow runs or a new account's disclosure is owed. A
+    // failure leaves its code in AccountProvider.loginError.
+    bool signUp(const QString& language);
+    // The user has left the new account's disclosure (Continue or back).
+    Q_INVOKABLE void closeAccount();
+
+    // Links a new passphrase to the signed-in account; false while one is
+    // being linked or shown. A failure ends in the window's notice.
+    bool linkPassphrase();
+    // The linked passphrase on the clipboard, as a secret; then "Copied".
+    Q_INVOKABLE void copyLinkedPassphrase();
+    // "I've saved it".
+    Q_INVOKABLE void closePassphrase();
+
+    // The account signed out: the open disclosures go.
+    void signedOut();
+
+Q_SIGNALS:
+    void changed();
+    // A link ended: its disclosure opened, or its failure's notice was given.
+    void linkFinished();
+
+private:
+    friend struct NewCredentialsFlows;
+
+    QPointer<AccountProvider> account_;
+    QPointer<Clipboard> clipboard_;
+    bool signingUp_ = false;
+    bool accountShown_ = false;
+    QString accountNumber_;
+    QString accountPassphrase_;
+    bool linking_ = false;
+    bool passphraseShown_ = false;
+    QString linkedPassphrase_;
+};
+
+} // namespace tarvex
