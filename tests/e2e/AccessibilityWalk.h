@@ -192,4 +192,14 @@ inline bool signInAsDemo(AppHarness& app)
         TARVEX_VERIFY_LAYOUT(harness, where);                                                                     \
     } while (false)
 
+// The same for a state the window loses at the other size (a tab's list
+// opened, a dialog over a tab), which `reopen` brings back (LayoutCheck.h).
+#define TARVEX_VERIFY_ALL_NAMED_BOTH_SIZES(harness, where, reopen)                                                \
+    do {                                                                                                          \
+        const QStringList unnamed_ = ::tarvex::test::unnamedControls(harness);                                  \
+        QVERIFY2(unnamed_.isEmpty(), qPrintable(QString::fromLatin1(where) + QStringLiteral(":\n  ")               \
+                                                + unnamed_.join(QStringLiteral("\n  "))));                        \
+        TARVEX_VERIFY_LAYOUT_BOTH_SIZES(harness, where, reopen);                                                  \
+    } while (false)
+
 #include "e2e/LayoutCheck.h"

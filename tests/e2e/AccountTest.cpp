@@ -55,7 +55,15 @@ private Q_SLOTS:
         // Cancelling the confirmation changes nothing.
         QVERIFY(pressOn(*app, QStringLiteral("account-sign-out")));
         QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("account-signOut-confirm")); }));
-        TARVEX_VERIFY_ALL_NAMED(*app, "sign-out confirmation");
+        const auto reopenSignOut = [&] {
+            if (shown(QStringLiteral("account-signOut-confirm")))
+                return true;
+            const QString tab = app->find(QStringLiteral("navRail-2")) ? QStringLiteral("navRail-2") : QStringLiteral("navBar-2");
+            return pressOn(*app, tab) && AppHarness::waitUntil([&] { return shown(QStringLiteral("account-sign-out")); })
+                && pressOn(*app, QStringLiteral("account-sign-out"))
+                && AppHarness::waitUntil([&] { return shown(QStringLiteral("account-signOut-confirm")); });
+        };
+        TARVEX_VERIFY_ALL_NAMED_BOTH_SIZES(*app, "sign-out confirmation", reopenSignOut);
         app->screenshot(QStringLiteral("account-sign-out-en"));
         QVERIFY(pressOn(*app, QStringLiteral("account-signOut-cancel")));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("account-signOut-confirm")); }));

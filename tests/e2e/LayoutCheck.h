@@ -337,7 +337,18 @@ inline bool resizeTo(AppHarness& harness, const QSize& size)
 {
     QQuickWindow* w = harness.window();
     w->resize(size);
-    return AppHarness::waitUntil([&] { return w->size() == size; }, 5000) && settle(harness);
+    // The window's size first, then its content's; the main window then
+    // builds the tabs for the other layout, with the rail or the bottom bar.
+    const bool wide = size.width() > 600;
+    return AppHarness::waitUntil([&] {
+               if (w->size() != size || w->contentItem()->size() != QSizeF(size))
+                   return false;
+               if (harness.page() != AuthGate::Page::Main || !harness.find(QStringLiteral("mainScreen")))
+                   return true;
+               return wide ? harness.find(QStringLiteral("navRail")) && !harness.find(QStringLiteral("bottomNavBar"))
+                           : harness.find(QStringLiteral("bottomNavBar")) && !harness.find(QStringLiteral("navRail"));
+           }, 5000)
+        && settle(harness);
 }
 
 } // namespace layout
@@ -375,6 +386,31 @@ inline QStringList layoutFaultsEverywhere(AppHarness& harness)
     return out;
 }
 
+// For a state the window loses at the other size (a tab's list opened, a
+// dialog over a tab): measured here in both languages, then at the other size
+// once `reopen` has brought it back, then here again with it reopened, so the
+// test goes on where it was.
+inline QStringList layoutFaultsAtBothSizes(AppHarness& harness, const std::function<bool()>& reopen)
+{
+    QStringList out = layoutFaultsEverywhere(harness);
+    const QSize own = harness.window()->size();
+    const QSize other = own.width() > 600 ? QSize(480, 800) : QSize(1024, 720);
+    for (const QSize& size : {other, own}) {
+        const QString name = QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height());
+        if (!layout::resizeTo(harness, size)) {
+            out << QStringLiteral("the window did not take the size ") + name;
+            return out;
+        }
+        if (!reopen() || !layout::settle(harness)) {
+            out << QStringLiteral("the state did not come back at ") + name;
+            return out;
+        }
+        if (size == other)
+            out << layoutFaultsEverywhere(harness);
+    }
+    return out;
+}
+
 } // namespace tarvex::test
 
 // Fails the calling test, listing them, when the state shown has layout
@@ -382,6 +418,15 @@ inline QStringList layoutFaultsEverywhere(AppHarness& harness)
 #define TARVEX_VERIFY_LAYOUT(harness, where)                                                                      \
     do {                                                                                                          \
         const QStringList faults_ = ::tarvex::test::layoutFaultsEverywhere(harness);                            \
+        QVERIFY2(faults_.isEmpty(), qPrintable(QString::fromLatin1(where) + QStringLiteral(":\n  ")                \
+                                               + faults_.join(QStringLiteral("\n  "))));                          \
+    } while (false)
+
+// The same for a state that `reopen` (a callable giving true once the state
+// shows again) must bring back after the window changed its size.
+#define TARVEX_VERIFY_LAYOUT_BOTH_SIZES(harness, where, reopen)                                                   \
+    do {                                                                                                          \
+        const QStringList faults_ = ::tarvex::test::layoutFaultsAtBothSizes(harness, reopen);                   \
         QVERIFY2(faults_.isEmpty(), qPrintable(QString::fromLatin1(where) + QStringLiteral(":\n  ")                \
                                                + faults_.join(QStringLiteral("\n  "))));                          \
     } while (false)
