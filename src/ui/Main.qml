@@ -94,7 +94,7 @@ ApplicationWindow {
         page.finished.connect(function(approved) {
             window.closeScreen()
             if (approved)
-                Notices.show(L10n.tr.qrApproveSuccess)
+                Notices.showMessage("qrApproveSuccess")
         })
         return page
     }

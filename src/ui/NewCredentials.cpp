@@ -13,10 +13,10 @@ namespace tarvex {
 
 namespace {
 
-void notice(const QString& text)
+void notice(Notices::Text text)
 {
     if (auto* n = Notices::instance())
-        n->show(text);
+        n->show(std::move(text));
 }
 
 } // namespace
@@ -51,8 +51,7 @@ struct NewCredentialsFlows {
             failure = std::current_exception();
         }
         if (failure) {
-            if (auto* l10n = L10n::instance())
-                notice(authmethods::actionErrorText(failure, l10n->messages()));
+            notice([failure](const AppLocalizations& m) { return authmethods::actionErrorText(failure, m); });
         }
         if (!self)
             co_return;
@@ -117,8 +116,7 @@ void NewCredentials::copyLinkedPassphrase()
         return;
     if (clipboard_)
         clipboard_->copySecret(linkedPassphrase_);
-    if (auto* l10n = L10n::instance())
-        notice(l10n->messages().copied());
+    notice(&AppLocalizations::copied);
 }
 
 void NewCredentials::signedOut()

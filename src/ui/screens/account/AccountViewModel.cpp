@@ -24,10 +24,10 @@ namespace {
 constexpr int kSyncedNoticeMs = 2'000;
 constexpr int kSyncFailedNoticeMs = 3'000;
 
-void notice(const QString& text, int durationMs = Notices::kDefaultDurationMs)
+void notice(Notices::Text text, int durationMs = Notices::kDefaultDurationMs)
 {
     if (auto* n = Notices::instance())
-        n->show(text, durationMs);
+        n->show(std::move(text), durationMs);
 }
 
 } // namespace
@@ -110,7 +110,7 @@ void AccountViewModel::copyAccountId()
         return;
     if (clipboard_)
         clipboard_->copy(number);
-    notice(routes::messages().copied());
+    notice(&AppLocalizations::copied);
 }
 
 void AccountViewModel::lockNow()
@@ -152,9 +152,9 @@ QCoro::Task<void> AccountViewModel::runSync()
     if (!self)
         co_return;
     if (fetched)
-        notice(routes::messages().syncedJustNow(), kSyncedNoticeMs);
+        notice(&AppLocalizations::syncedJustNow, kSyncedNoticeMs);
     else
-        notice(routes::messages().syncFailed(), kSyncFailedNoticeMs);
+        notice(&AppLocalizations::syncFailed, kSyncFailedNoticeMs);
     syncing_ = false;
     Q_EMIT changed();
 }

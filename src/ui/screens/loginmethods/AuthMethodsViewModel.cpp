@@ -11,10 +11,10 @@ namespace tarvex {
 
 namespace {
 
-void notice(const QString& text)
+void notice(Notices::Text text)
 {
     if (auto* n = Notices::instance())
-        n->show(text);
+        n->show(std::move(text));
 }
 
 QString message(const QString& key)
@@ -25,8 +25,7 @@ QString message(const QString& key)
 
 void noticeFailure(std::exception_ptr failure)
 {
-    if (auto* l10n = L10n::instance())
-        notice(authmethods::actionErrorText(failure, l10n->messages()));
+    notice([failure](const AppLocalizations& m) { return authmethods::actionErrorText(failure, m); });
 }
 
 } // namespace
@@ -47,8 +46,8 @@ struct AuthMethodsFlows {
         }
         if (failure)
             noticeFailure(failure);
-        else if (auto* l10n = L10n::instance())
-            notice(passphrase ? l10n->messages().amPassphraseDeleted() : l10n->messages().amEmailDeleted());
+        else
+            notice(passphrase ? &AppLocalizations::amPassphraseDeleted : &AppLocalizations::amEmailDeleted);
         if (self) {
             self->setBusy(false);
             Q_EMIT self->actionFinished();
@@ -66,8 +65,8 @@ struct AuthMethodsFlows {
         }
         if (failure)
             noticeFailure(failure);
-        else if (auto* l10n = L10n::instance())
-            notice(l10n->messages().amEmailLinkedCheckInbox());
+        else
+            notice(&AppLocalizations::amEmailLinkedCheckInbox);
         if (self) {
             self->setBusy(false);
             Q_EMIT self->actionFinished();

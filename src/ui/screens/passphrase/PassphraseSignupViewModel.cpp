@@ -17,10 +17,10 @@ namespace tarvex {
 
 namespace {
 
-void notice(const QString& text)
+void notice(Notices::Text text)
 {
     if (auto* n = Notices::instance())
-        n->show(text);
+        n->show(std::move(text));
 }
 
 const AppLocalizations* messages()
@@ -40,8 +40,9 @@ struct PassphraseSignupFlows {
         const std::optional<QString> error = co_await writing;
         if (!self)
             co_return;
-        if (const auto* m = messages())
-            notice(error ? m->passphraseFileSaveFailed(*error) : m->passphraseFileSaved(QDir::toNativeSeparators(path)));
+        notice([error, path](const AppLocalizations& m) {
+            return error ? m.passphraseFileSaveFailed(*error) : m.passphraseFileSaved(QDir::toNativeSeparators(path));
+        });
         Q_EMIT self->fileSaveFinished(!error);
     }
 };
@@ -113,7 +114,7 @@ void PassphraseSignupViewModel::leave()
         credentials_->closeAccount();
 }
 
-void PassphraseSignupViewModel::copy(const QString& text, Kind kind, const QString& noticeText)
+void PassphraseSignupViewModel::copy(const QString& text, Kind kind, Notices::Text noticeText)
 {
     if (!disclosed())
         return;
@@ -123,25 +124,22 @@ void PassphraseSignupViewModel::copy(const QString& text, Kind kind, const QStri
         else
             clipboard_->copy(text);
     }
-    notice(noticeText);
+    notice(std::move(noticeText));
 }
 
 void PassphraseSignupViewModel::copyAccountNumber()
 {
-    if (const auto* m = messages())
-        copy(accountNumber(), Kind::Plain, m->copied());
+    copy(accountNumber(), Kind::Plain, &AppLocalizations::copied);
 }
 
 void PassphraseSignupViewModel::copyPassphrase()
 {
-    if (const auto* m = messages())
-        copy(passphrase(), Kind::Secret, m->copied());
+    copy(passphrase(), Kind::Secret, &AppLocalizations::copied);
 }
 
 void PassphraseSignupViewModel::copyBoth()
 {
-    if (const auto* m = messages())
-        copy(fileBody(), Kind::Secret, m->passphraseBothCopied());
+    copy(fileBody(), Kind::Secret, &AppLocalizations::passphraseBothCopied);
 }
 
 QString PassphraseSignupViewModel::fileBody() const
@@ -164,8 +162,7 @@ void PassphraseSignupViewModel::saveFile()
         return;
     const auto path = filePath();
     if (!path) {
-        if (const auto* m = messages())
-            notice(m->passphraseFileSaveFailed(m->passphraseNoFolder()));
+        notice([](const AppLocalizations& m) { return m.passphraseFileSaveFailed(m.passphraseNoFolder()); });
         Q_EMIT fileSaveFinished(false);
         return;
     }

@@ -11,16 +11,16 @@ namespace tarvex {
 
 namespace {
 
-void notice(const QString& text)
+void notice(Notices::Text text)
 {
     if (auto* n = Notices::instance())
-        n->show(text);
+        n->show(std::move(text));
 }
 
-const AppLocalizations* messages()
+// The invalid-code notice, with what was wrong.
+Notices::Text invalid(QString why)
 {
-    auto* l10n = L10n::instance();
-    return l10n ? &l10n->messages() : nullptr;
+    return [why](const AppLocalizations& m) { return m.scanQrInvalid() + QStringLiteral(": ") + why; };
 }
 
 } // namespace
@@ -41,12 +41,10 @@ struct ScannedCodeFlows {
         } catch (...) {
             failure = QStringLiteral("unknown failure");
         }
-        if (const auto* m = messages()) {
-            if (!failure.isEmpty())
-                notice(m->scanQrInvalid() + QStringLiteral(": ") + failure);
-            else
-                notice(stored ? m->scanQrSuccess() : m->scanQrSaveFailed());
-        }
+        if (!failure.isEmpty())
+            notice(invalid(failure));
+        else
+            notice(stored ? &AppLocalizations::scanQrSuccess : &AppLocalizations::scanQrSaveFailed);
         if (self)
             Q_EMIT self->handled();
     }
@@ -64,11 +62,9 @@ ScannedCodeHandler::ScannedCodeHandler(AccountProvider* account, TunnelProvider*
 
 void ScannedCodeHandler::handle(const QString& text)
 {
-    const auto* m = messages();
     if (const auto nonce = parseQrLoginNonce(text)) {
         if (!account_ || !account_->hasSession()) {
-            if (m)
-                notice(m->qrApproveNeedLogin());
+            notice(&AppLocalizations::qrApproveNeedLogin);
         } else {
             Q_EMIT approvalRequested(*nonce);
         }
@@ -84,16 +80,14 @@ void ScannedCodeHandler::handle(const QString& text)
         }
         break;
     case ServerLink::Outcome::Unreadable:
-        if (m)
-            notice(m->scanQrInvalid() + QStringLiteral(": ") + link.error);
+        notice(invalid(link.error));
         Q_EMIT handled();
         return;
     case ServerLink::Outcome::NotALink:
     case ServerLink::Outcome::Invalid:
         break;
     }
-    if (m)
-        notice(m->scanQrInvalid());
+    notice(&AppLocalizations::scanQrInvalid);
     Q_EMIT handled();
 }
 

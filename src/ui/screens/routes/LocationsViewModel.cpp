@@ -144,7 +144,8 @@ QCoro::Task<void> LocationsViewModel::apply(LocationSelection selection, QString
         co_await tunnel->connect();
         co_return;
     }
-    Notices::instance()->show(routes::messages().rtAppliesOnConnect(label), options_.noticeMs);
+    Notices::instance()->show([label](const AppLocalizations& m) { return m.rtAppliesOnConnect(label); },
+                              options_.noticeMs);
 }
 
 void LocationsViewModel::refreshPings() { detach(runPings(), lcRoutes, "ping run"); }

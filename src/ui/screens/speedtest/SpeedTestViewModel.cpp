@@ -33,11 +33,7 @@ QString activeKey(const TunnelProvider* tunnel)
     return active ? active->server : QString();
 }
 
-void notice(QString (AppLocalizations::*message)() const)
-{
-    if (auto* l10n = L10n::instance())
-        Notices::instance()->show((l10n->messages().*message)());
-}
+void notice(QString (AppLocalizations::*message)() const) { Notices::instance()->show(message); }
 
 } // namespace
 
