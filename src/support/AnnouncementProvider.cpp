@@ -45,6 +45,7 @@ void AnnouncementProvider::attachAccount(AccountProvider* account)
     service_ = std::make_shared<AnnouncementService>(account, options_.requestLimit);
     if (poll_.followSession(accountlink::hasSession(account))) {
         items_.clear();
+        closings_.clear();
         Q_EMIT changed();
     }
 }
@@ -64,16 +65,33 @@ QCoro::Task<void> AnnouncementProvider::refreshList()
     QPointer<AnnouncementProvider> self(this);
     const quint64 generation = poll_.generation();
     const auto service = service_;
+    const quint64 startedAt = ++clock_;
+    readsInFlight_.insert(startedAt);
+    std::optional<QList<Announcement>> list;
     try {
         auto pending = service->fetch(languageCode_);
-        QList<Announcement> list = co_await std::move(pending);
-        if (!self || self->poll_.generation() != generation)
-            co_return;
-        self->items_ = std::move(list);
-        Q_EMIT self->changed();
+        list = co_await std::move(pending);
     } catch (const std::exception& e) {
         qCDebug(lcSupport) << "announcements: list not refreshed:" << e.what();
     }
+    if (!self)
+        co_return;
+    self->readsInFlight_.erase(self->readsInFlight_.find(startedAt));
+    if (list && self->poll_.generation() == generation) {
+        list->removeIf([&](const Announcement& a) {
+            const auto closing = self->closings_.constFind(a.id);
+            return closing != self->closings_.cend() && (!*closing || **closing > startedAt);
+        });
+        self->items_ = std::move(*list);
+        Q_EMIT self->changed();
+    }
+    self->forgetSettledClosings();
+}
+
+void AnnouncementProvider::forgetSettledClosings()
+{
+    const quint64 oldestRead = readsInFlight_.empty() ? clock_ + 1 : *readsInFlight_.begin();
+    closings_.removeIf([&](const auto& closing) { return closing.value() && *closing.value() < oldestRead; });
 }
 
 void AnnouncementProvider::dismiss(const QString& id) { dismissAnnouncement(id); }
@@ -84,13 +102,25 @@ QCoro::Task<void> AnnouncementProvider::dismissAnnouncement(QString id)
     Q_EMIT changed();
     if (!service_)
         co_return;
+    QPointer<AnnouncementProvider> self(this);
+    const quint64 generation = poll_.generation();
     const auto service = service_;
+    closings_.insert(id, std::nullopt);
+    bool taken = false;
     try {
         auto pending = service->dismiss(id);
-        co_await std::move(pending);
+        taken = co_await std::move(pending);
     } catch (const std::exception& e) {
         qCDebug(lcSupport) << "announcements: dismissal not sent:" << e.what();
     }
+    if (!self || self->poll_.generation() != generation)
+        co_return;
+    // Not taken: the backend still lists it, and the next read shows it again.
+    if (taken)
+        self->closings_.insert(id, ++self->clock_);
+    else
+        self->closings_.remove(id);
+    self->forgetSettledClosings();
 }
 
 void AnnouncementProvider::setLanguage(const QString& code)

@@ -10,6 +10,7 @@
 #include "support/SessionPoll.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace tarvex {
 
@@ -54,7 +56,8 @@ public:
     // dropped.
     QCoro::Task<void> refreshList();
     // Removes the announcement at once and tells the backend; a failure of
-    // the request is ignored.
+    // the request is ignored. A list read before the backend took the closing
+    // arrives without the closed one.
     QCoro::Task<void> dismissAnnouncement(QString id);
 
     Q_INVOKABLE void refresh();
@@ -77,6 +80,14 @@ private:
     std::shared_ptr<AnnouncementService> service_;
     QList<Announcement> items_;
     QString languageCode_ = QStringLiteral("en");
+    // A read the backend answers while a closing is on its way still lists
+    // the closed announcement. Reads and closings are stamped on one counter:
+    // a closing stays here, with the stamp of the backend's answer once it
+    // came, while a read started before that answer is in flight.
+    quint64 clock_ = 0;
+    std::multiset<quint64> readsInFlight_;
+    QHash<QString, std::optional<quint64>> closings_;
+    void forgetSettledClosings();
     // A list read before the last stop of polling is dropped.
     SessionPoll poll_;
 };

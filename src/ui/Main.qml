@@ -24,6 +24,7 @@ ApplicationWindow {
     LayoutMirroring.enabled: L10n.rightToLeft
     LayoutMirroring.childrenInherit: true
 
+    readonly property Item gateItem: gatePage
     // The gate's page; the PIN lock covers it rather than replacing it.
     Loader {
         id: gatePage
@@ -93,7 +94,7 @@ ApplicationWindow {
         page.finished.connect(function(approved) {
             window.closeScreen()
             if (approved)
-                Notices.show(L10n.tr.qrApproveSuccess)
+                Notices.showMessage("qrApproveSuccess")
         })
         return page
     }
@@ -121,6 +122,12 @@ ApplicationWindow {
         anchors.fill: parent
         visible: depth > 0
         property int gatePage: AuthGate.beneath
+        // The keyboard follows the screen on top: Tab starts in it, and an
+        // Escape that nothing in it took leaves it (a popup over it has the
+        // focus and takes its own Escape). Back on the gate's page once
+        // every screen is gone.
+        onCurrentItemChanged: currentItem ? currentItem.forceActiveFocus() : window.gateItem.forceActiveFocus()
+        Keys.onEscapePressed: (event) => { window.closeScreen(); event.accepted = true }
         // A screen that shows what a sign-in just made (the new anonymous
         // account's credentials) stays over the main window.
         onGatePageChanged: {

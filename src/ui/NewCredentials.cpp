@@ -41,8 +41,7 @@ struct NewCredentialsFlows {
             failure = std::current_exception();
         }
         if (failure) {
-            if (auto* l10n = L10n::instance())
-                Notices::post(authmethods::actionErrorText(failure, l10n->messages()));
+            Notices::post([failure](const AppLocalizations& m) { return authmethods::actionErrorText(failure, m); });
         }
         if (!self)
             co_return;
@@ -107,8 +106,7 @@ void NewCredentials::copyLinkedPassphrase()
         return;
     if (clipboard_)
         clipboard_->copySecret(linkedPassphrase_);
-    if (auto* l10n = L10n::instance())
-        Notices::post(l10n->messages().copied());
+    Notices::post(&AppLocalizations::copied);
 }
 
 void NewCredentials::signedOut()

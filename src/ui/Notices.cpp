@@ -1,6 +1,10 @@
 #include "ui/Notices.h"
 
+#include "l10n/L10n.h"
+
 #include <QQmlEngine>
+
+#include <memory>
 
 namespace tarvex {
 
@@ -16,12 +20,83 @@ Notices* Notices::create(QQmlEngine*, QJSEngine*)
     return instance();
 }
 
-void Notices::show(const QString& text, int durationMs)
+QString Notices::textOf(const Notice& notice) const
 {
-    if (text.isEmpty())
-        return;
-    Q_EMIT posted(text, durationMs > 0 ? durationMs : kDefaultDurationMs);
+    if (!notice.make)
+        return notice.fixed;
+    if (const L10n* l10n = L10n::instance())
+        return notice.make(l10n->messages());
+    // Before the root made the languages (a view-model on its own): English.
+    static const std::unique_ptr<AppLocalizations> english = makeAppLocalizationsEn();
+    return notice.make(*english);
 }
+
+void Notices::enqueue(Notice notice)
+{
+    const QString now = textOf(notice);
+    if (now.isEmpty())
+        return;
+    if (notice.durationMs <= 0)
+        notice.durationMs = kDefaultDurationMs;
+    L10n* l10n = L10n::instance();
+    if (l10n && followed_ != l10n) {
+        if (followed_)
+            disconnect(followed_, nullptr, this, nullptr);
+        followed_ = l10n;
+        connect(l10n, &L10n::changed, this, [this] {
+            if (current_ && current_->make)
+                Q_EMIT textChanged();
+        });
+    }
+    const int durationMs = notice.durationMs;
+    waiting_.push_back(std::move(notice));
+    Q_EMIT posted(now, durationMs);
+}
+
+void Notices::post(Text text, int durationMs)
+{
+    if (auto* notices = instance())
+        notices->show(std::move(text), durationMs);
+}
+
+void Notices::post(const QString& text, int durationMs)
+{
+    if (auto* notices = instance())
+        notices->show(text, durationMs);
+}
+
+void Notices::show(Text text, int durationMs)
+{
+    if (text)
+        enqueue({std::move(text), {}, durationMs});
+}
+
+void Notices::show(const QString& text, int durationMs) { enqueue({{}, text, durationMs}); }
+
+void Notices::showMessage(const QString& key, int durationMs)
+{
+    if (!key.isEmpty())
+        show([key](const AppLocalizations&) { return L10n::text(key); }, durationMs);
+}
+
+bool Notices::takeNext()
+{
+    if (waiting_.empty())
+        return false;
+    current_ = std::move(waiting_.front());
+    waiting_.pop_front();
+    Q_EMIT textChanged();
+    return true;
+}
+
+void Notices::clear()
+{
+    waiting_.clear();
+    current_.reset();
+    Q_EMIT textChanged();
+}
+
+QString Notices::text() const { return current_ ? textOf(*current_) : QString(); }
 
 } // namespace tarvex
 

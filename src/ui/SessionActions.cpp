@@ -143,7 +143,7 @@ QCoro::Task<void> SessionActions::chooseLocation(LocationSelection selection, QS
         co_return;
     }
     if (!tunnel_ || !tunnelUp(*tunnel_)) {
-        Notices::post(routes::messages().rtAppliesOnConnect(label), limits_.noticeMs);
+        Notices::post([label](const AppLocalizations& m) { return m.rtAppliesOnConnect(label); }, limits_.noticeMs);
         co_return;
     }
     QCoro::Task<void> reconnecting = reconnectFlight_.run(std::move(start));

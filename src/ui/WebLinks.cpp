@@ -68,8 +68,6 @@ QCoro::Task<void> WebLinks::openAccountWebPage(QString path, std::function<bool(
     QPointer<WebLinks> self(this);
     QPointer<AccountProvider> account = account_;
     const QString base = webBase();
-    L10n* l10n = L10n::instance();
-    const AppLocalizations* messages = l10n ? &l10n->messages() : nullptr;
 
     QUrl address;
     if (account && account->hasSession()) {
@@ -93,8 +91,7 @@ QCoro::Task<void> WebLinks::openAccountWebPage(QString path, std::function<bool(
     Clipboard::instance()->copy(base);
     if (stillShown && !stillShown())
         co_return;
-    if (messages)
-        Notices::instance()->show(messages->couldNotOpenBrowser(base));
+    Notices::instance()->show([base](const AppLocalizations& m) { return m.couldNotOpenBrowser(base); });
 }
 
 void WebLinks::openAccountWebPageDetached(const QString& path)

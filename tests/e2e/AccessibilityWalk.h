@@ -181,10 +181,25 @@ inline bool signInAsDemo(AppHarness& app)
 
 } // namespace tarvex::test
 
-// Fails the calling test, listing them, when controls without a name are shown.
+// Fails the calling test, listing them, when controls without a name are
+// shown, or when the screen has layout faults (LayoutCheck.h) in English or
+// Persian, wide or narrow: every screen a test walks is measured too.
 #define TARVEX_VERIFY_ALL_NAMED(harness, where)                                                                   \
     do {                                                                                                          \
         const QStringList unnamed_ = ::tarvex::test::unnamedControls(harness);                                  \
         QVERIFY2(unnamed_.isEmpty(), qPrintable(QString::fromLatin1(where) + QStringLiteral(":\n  ")               \
                                                 + unnamed_.join(QStringLiteral("\n  "))));                        \
+        TARVEX_VERIFY_LAYOUT(harness, where);                                                                     \
     } while (false)
+
+// The same for a state the window loses at the other size (a tab's list
+// opened, a dialog over a tab), which `reopen` brings back (LayoutCheck.h).
+#define TARVEX_VERIFY_ALL_NAMED_BOTH_SIZES(harness, where, reopen)                                                \
+    do {                                                                                                          \
+        const QStringList unnamed_ = ::tarvex::test::unnamedControls(harness);                                  \
+        QVERIFY2(unnamed_.isEmpty(), qPrintable(QString::fromLatin1(where) + QStringLiteral(":\n  ")               \
+                                                + unnamed_.join(QStringLiteral("\n  "))));                        \
+        TARVEX_VERIFY_LAYOUT_BOTH_SIZES(harness, where, reopen);                                                  \
+    } while (false)
+
+#include "e2e/LayoutCheck.h"

@@ -4,6 +4,10 @@
 
 #include "e2e/AccessibilityWalk.h"
 
+#include "appearance/LocaleProvider.h"
+#include "l10n/L10n.h"
+#include "ui/QmlTypes.h"
+
 #include <QGuiApplication>
 #include <QClipboard>
 #include <QTest>
@@ -23,6 +27,11 @@ class AccountTest : public QObject {
     {
         QQuickItem* item = app->find(name);
         return item && item->isVisible();
+    }
+    QString noticeText() const
+    {
+        QQuickItem* host = app->find(QStringLiteral("noticeHost"));
+        return host && host->property("showing").toBool() ? host->property("currentText").toString() : QString();
     }
     QString textOf(const QString& name) const
     {
@@ -51,11 +60,26 @@ private Q_SLOTS:
 
         QVERIFY(pressOn(*app, QStringLiteral("account-id-copy")));
         QCOMPARE(QGuiApplication::clipboard()->text(), textOf(QStringLiteral("account-id")));
+        // The notice turns with the language while it shows.
+        QVERIFY(AppHarness::waitUntil([&] { return noticeText() == QStringLiteral("Copied"); }));
+        SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("fa"));
+        QVERIFY(AppHarness::waitUntil([&] { return noticeText() == L10n::instance()->messages().copied(); }));
+        QVERIFY(noticeText() != QStringLiteral("Copied"));
+        SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("en"));
+        QVERIFY(AppHarness::waitUntil([&] { return noticeText() == QStringLiteral("Copied"); }));
 
         // Cancelling the confirmation changes nothing.
         QVERIFY(pressOn(*app, QStringLiteral("account-sign-out")));
         QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("account-signOut-confirm")); }));
-        TARVEX_VERIFY_ALL_NAMED(*app, "sign-out confirmation");
+        const auto reopenSignOut = [&] {
+            if (shown(QStringLiteral("account-signOut-confirm")))
+                return true;
+            const QString tab = app->find(QStringLiteral("navRail-2")) ? QStringLiteral("navRail-2") : QStringLiteral("navBar-2");
+            return pressOn(*app, tab) && AppHarness::waitUntil([&] { return shown(QStringLiteral("account-sign-out")); })
+                && pressOn(*app, QStringLiteral("account-sign-out"))
+                && AppHarness::waitUntil([&] { return shown(QStringLiteral("account-signOut-confirm")); });
+        };
+        TARVEX_VERIFY_ALL_NAMED_BOTH_SIZES(*app, "sign-out confirmation", reopenSignOut);
         app->screenshot(QStringLiteral("account-sign-out-en"));
         QVERIFY(pressOn(*app, QStringLiteral("account-signOut-cancel")));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("account-signOut-confirm")); }));

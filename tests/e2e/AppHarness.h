@@ -9,6 +9,7 @@
 #include "fakes/FakeUrlOpener.h"
 #include "standins/BackendHarness.h"
 #include "ui/AuthGate.h"
+#include "ui/Notices.h"
 
 #include <QDir>
 #include <QImage>
@@ -46,6 +47,8 @@ public:
     {
         engine.reset();
         root.reset();
+        // Notices wait in a process-wide queue; the next case's window starts without them.
+        Notices::instance()->clear();
         EngineStandin::reset();
     }
     Q_DISABLE_COPY_MOVE(AppHarness)

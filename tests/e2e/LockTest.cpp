@@ -208,7 +208,11 @@ private Q_SLOTS:
         // Dismissed: nothing changes.
         QVERIFY(press(QStringLiteral("pinLock-forgot")));
         QVERIFY(waitSettled(*app, QStringLiteral("pinLock-forgot-confirm")));
-        verifyNamed("forgotten-PIN dialog");
+        const auto reopenForgot = [&] {
+            return shown(QStringLiteral("pinLock-forgot-confirm"))
+                || (press(QStringLiteral("pinLock-forgot")) && waitSettled(*app, QStringLiteral("pinLock-forgot-confirm")));
+        };
+        TARVEX_VERIFY_ALL_NAMED_BOTH_SIZES(*app, "forgotten-PIN dialog", reopenForgot);
         inLanguage(QStringLiteral("fa"), QStringLiteral("lock-forgot"));
         inLanguage(QStringLiteral("en"), QStringLiteral("lock-forgot"));
         QTest::keyClick(app->window(), Qt::Key_Escape);

@@ -62,6 +62,11 @@ class RoutesTest : public QObject {
         return i ? i->property(property).toString() : QString();
     }
     TunnelProvider* tunnel() const { return app->root->tunnel(); }
+    // The routes tab's button, in the rail (wide) or the bottom bar (narrow).
+    QString routesTab() const
+    {
+        return shown(QStringLiteral("navRail-1")) ? QStringLiteral("navRail-1") : QStringLiteral("navBar-1");
+    }
     bool connected() { return AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Connected; }); }
     QString notice() const { return prop(QStringLiteral("noticeText"), "text"); }
 
@@ -100,7 +105,13 @@ private Q_SLOTS:
         QVERIFY(press(QStringLiteral("routes-expand-DE")));
         QVERIFY(waitShown(QStringLiteral("routes-server-2")));
         QCOMPARE(prop(QStringLiteral("routes-server-2"), "title"), QStringLiteral("fra2.nodes.tarvex.test"));
-        TARVEX_VERIFY_ALL_NAMED(*app, "locations, Germany open");
+        const auto reopenGermany = [&] {
+            if (!shown(QStringLiteral("routes-expand-DE")) && !(press(routesTab()) && waitShown(QStringLiteral("routes-expand-DE"))))
+                return false;
+            return shown(QStringLiteral("routes-server-2"))
+                || (press(QStringLiteral("routes-expand-DE")) && waitShown(QStringLiteral("routes-server-2")));
+        };
+        TARVEX_VERIFY_ALL_NAMED_BOTH_SIZES(*app, "locations, Germany open", reopenGermany);
         shoot(QStringLiteral("locations-open"));
 
         // Pings: the engine answers 79 for every server.
@@ -173,7 +184,14 @@ private Q_SLOTS:
         // A bypass domain added while connected reconnects with it.
         QVERIFY(press(QStringLiteral("policies-add-rule")));
         QVERIFY(waitShown(QStringLiteral("domain-dialog-input")));
-        TARVEX_VERIFY_ALL_NAMED(*app, "domain dialog");
+        const auto reopenDomain = [&] {
+            if (shown(QStringLiteral("domain-dialog-input")))
+                return true;
+            return press(routesTab()) && waitShown(QStringLiteral("routes-segments-1"))
+                && press(QStringLiteral("routes-segments-1")) && waitShown(QStringLiteral("policies-add-rule"))
+                && press(QStringLiteral("policies-add-rule")) && waitShown(QStringLiteral("domain-dialog-input"));
+        };
+        TARVEX_VERIFY_ALL_NAMED_BOTH_SIZES(*app, "domain dialog", reopenDomain);
         app->type(item(QStringLiteral("domain-dialog-input")), QStringLiteral("bad domain"));
         QVERIFY(!item(QStringLiteral("domain-dialog-save"))->isEnabled());
         shoot(QStringLiteral("domain-refused"));

@@ -53,18 +53,33 @@ inline QString noticeText(const AppHarness& app)
 }
 
 // A look in English and, when screenshots are asked for, in Persian and the
-// dark theme; the language and the theme are set back afterwards.
+// dark theme, and in both languages at the window's other size where the
+// state survives a resize (LayoutCheck.h); the language, the theme and the
+// size are set back afterwards.
 inline void photograph(AppHarness& app, const QString& name)
 {
     app.screenshot(name + QStringLiteral("-en"));
     if (qEnvironmentVariableIsEmpty("TARVEX_SCREENSHOT_DIR"))
         return;
-    SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("fa"));
+    LocaleProvider* locale = SingletonSlot<LocaleProvider>::get();
+    const std::optional<QString> before = locale->locale();
+    locale->setLocaleCode(QStringLiteral("fa"));
     app.screenshot(name + QStringLiteral("-fa"));
-    SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("en"));
+    locale->setLocaleCode(QStringLiteral("en"));
     SingletonSlot<ThemeProvider>::get()->setMode(ThemeProvider::Mode::Dark);
     app.screenshot(name + QStringLiteral("-dark"));
     SingletonSlot<ThemeProvider>::get()->setMode(ThemeProvider::Mode::Light);
+    if (survivesResize(app)) {
+        const QSize own = app.window()->size();
+        const bool wide = own.width() > 600;
+        layout::resizeTo(app, wide ? QSize(480, 800) : QSize(1024, 720));
+        const QString other = wide ? QStringLiteral("-narrow") : QStringLiteral("-wide");
+        app.screenshot(name + other + QStringLiteral("-en"));
+        locale->setLocaleCode(QStringLiteral("fa"));
+        app.screenshot(name + other + QStringLiteral("-fa"));
+        layout::resizeTo(app, own);
+    }
+    locale->setLocale(before);
 }
 
 } // namespace tarvex::test

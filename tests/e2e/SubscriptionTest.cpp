@@ -115,7 +115,16 @@ private Q_SLOTS:
         QCOMPARE(strip.rgb(), QColor(0xFF, 0xC1, 0x07).rgb());
         QCOMPARE(qRound(strip.alphaF() * 100), 14);
         TARVEX_VERIFY_ALL_NAMED(*app, "connect screen with every banner");
-        app->screenshot(QStringLiteral("banners-en"));
+        photograph(*app, QStringLiteral("banners"));
+        // Narrow, with every banner: the screen still fits or scrolls.
+        app->window()->resize(480, 800);
+        QVERIFY(app->waitForItem(QStringLiteral("bottomNavBar")));
+        QVERIFY(waitText(QStringLiteral("updateBanner-title"), QStringLiteral("Version v0.2.0 available")));
+        TARVEX_VERIFY_ALL_NAMED(*app, "narrow connect screen with every banner");
+        photograph(*app, QStringLiteral("banners-narrow"));
+        app->window()->resize(1024, 720);
+        QVERIFY(app->waitForItem(QStringLiteral("navRail")));
+        QVERIFY(waitText(QStringLiteral("announcementBanner-title"), QStringLiteral("Planned maintenance")));
 
         // The call to action opens its address; the strip itself does nothing.
         QVERIFY(pressOn(*app, QStringLiteral("announcement-cta")));
@@ -126,7 +135,7 @@ private Q_SLOTS:
         QVERIFY(pressOn(*app, QStringLiteral("announcementBanner-close")));
         QVERIFY(waitText(QStringLiteral("announcementBanner-title"), QStringLiteral("Welcome to Tarvex")));
         QVERIFY(AppHarness::waitUntil([&] { return demo().dismissedAnnouncements.contains(QStringLiteral("maint")); }));
-        QVERIFY(!app->find(QStringLiteral("announcement-cta")));
+        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("announcement-cta")); }));
 
         // Persian: the announcements are read again in it.
         app->backend.backend.clearRequests();

@@ -186,6 +186,35 @@ private Q_SLOTS:
         QCOMPARE(rig.ids(), QStringList({"a1", "a2"}));
     }
 
+    // A list read while the backend still holds a closing lists the closed
+    // one: it stays closed while the closing is on its way, and comes back
+    // only when the backend refused it.
+    void aListReadWhileClosingLeavesItClosed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("afterwards");
+        QTest::newRow("taken") << 0 << QStringList({"a2"});
+        QTest::newRow("refused") << 500 << QStringList({"a1", "a2"});
+    }
+    void aListReadWhileClosingLeavesItClosed()
+    {
+        QFETCH(int, status);
+        QFETCH(QStringList, afterwards);
+        Rig rig;
+        QVERIFY(rig.start());
+        Fault slow = status ? Fault::reply(status).after(500) : Fault::delay(500);
+        rig.backend().setFault(kDismiss, slow.onMethod("POST").once());
+        QCoro::Task<void> closing = rig.provider->dismissAnnouncement(QStringLiteral("a1"));
+        QTRY_COMPARE(rig.backend().hits(kDismiss, "POST"), 1);
+        // A language change, a tick or a return to the foreground reads now.
+        QVERIFY(run(rig.provider->refreshList()).ok());
+        QVERIFY(!rig.demo().dismissedAnnouncements.contains(QStringLiteral("a1")));
+        QCOMPARE(rig.ids(), QStringList({"a2"}));
+        QVERIFY(run(std::move(closing)).ok());
+        QVERIFY(run(rig.provider->refreshList()).ok());
+        QCOMPARE(rig.ids(), afterwards);
+    }
+
     void dismissalIdIsOneSegment()
     {
         Rig rig;

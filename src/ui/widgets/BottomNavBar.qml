@@ -42,6 +42,7 @@ ToolBar {
                 Accessible.description: (entry.badge || 0) >= 1 ? String(entry.badge) : ""
                 Accessible.onPressAction: if (enabled) clicked()
                 onClicked: bar.selected(index)
+                FocusRing {}
                 background: null
                 contentItem: ColumnLayout {
                     spacing: 2

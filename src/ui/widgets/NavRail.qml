@@ -48,6 +48,7 @@ Pane {
                 Accessible.description: (entry.badge || 0) >= 1 ? String(entry.badge) : ""
                 Accessible.onPressAction: if (enabled) clicked()
                 onClicked: rail.selected(index)
+                FocusRing {}
                 background: Rectangle {
                     implicitHeight: 48
                     radius: AppTheme.controlRadius

@@ -3,33 +3,29 @@ import QtQuick.Controls
 import Tarvex
 
 // The window's notice host: shows posted notices one after another at the
-// bottom edge. It lives in the window, not in a page.
+// bottom edge. It lives in the window, not in a page. The notices wait in
+// Notices, which makes their text in the language shown.
 Item {
     id: host
     objectName: "noticeHost"
-    property var queue: []
     readonly property alias currentText: label.text
     readonly property bool showing: popup.opened
 
     // A notice still sliding in or out counts as shown: the next waits
     // until it has closed.
     function next() {
-        if (popup.visible || queue.length === 0)
+        if (popup.visible || !Notices.takeNext())
             return
-        const n = queue.shift()
-        label.text = n.text
-        timer.interval = n.duration
+        timer.interval = Notices.durationMs
         popup.open()
         timer.restart()
     }
 
     Connections {
         target: Notices
-        function onPosted(text, durationMs) {
-            host.queue.push({ text: text, duration: durationMs })
-            host.next()
-        }
+        function onPosted() { host.next() }
     }
+    Component.onCompleted: host.next()
 
     Timer { id: timer; onTriggered: popup.close() }
 
@@ -37,7 +33,9 @@ Item {
         id: popup
         parent: Overlay.overlay
         x: (parent.width - width) / 2
-        y: parent.height - height - 24
+        // By the content's height: the popup's own height gives way to a
+        // window too short for it, and that would depend on this y.
+        y: parent.height - implicitHeight - 24
         width: Math.min(parent.width - 32, 560)
         padding: 14
         closePolicy: Popup.NoAutoClose
@@ -48,6 +46,7 @@ Item {
         contentItem: Label {
             id: label
             objectName: "noticeText"
+            text: Notices.text
             color: AppTheme.noticeText
             wrapMode: Text.Wrap
             Accessible.role: Accessible.AlertMessage

@@ -147,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(rig.harness.ready());
         rig.backend().state().announcements =
             standin::Json::array({announcement("a1", "warning"), announcement("a2", "success"),
-                                  announcement("a1", "warning", "fa")});
+                                  announcement("a2", "success", "fa")});
         rig.backend().state().announcements[2]["title"] = "عنوان";
         QVERIFY(rig.signIn());
         test::FakeAppLifecycle lifecycle;
@@ -169,9 +169,8 @@ private Q_SLOTS:
         QCOMPARE(vm.tone(), int(BannerTone::Success));
         QTRY_VERIFY(rig.demo().dismissedAnnouncements.contains(QStringLiteral("a1")));
 
-        // Persian: the list is read again with lang=fa.
+        // Persian: the list is read again with lang=fa; the closed one stays closed.
         rig.backend().clearRequests();
-        rig.demo().dismissedAnnouncements.clear();
         rig.l10n.setChosenLanguage(QStringLiteral("fa"));
         QTRY_COMPARE(rig.backend().hits(kAnnouncements), 1);
         QCOMPARE(rig.last(kAnnouncements).queryValue(QStringLiteral("lang")), std::optional(QStringLiteral("fa")));

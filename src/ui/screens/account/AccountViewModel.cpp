@@ -103,7 +103,7 @@ void AccountViewModel::copyAccountId()
         return;
     if (clipboard_)
         clipboard_->copy(number);
-    Notices::post(routes::messages().copied());
+    Notices::post(&AppLocalizations::copied);
 }
 
 void AccountViewModel::lockNow()
@@ -145,9 +145,9 @@ QCoro::Task<void> AccountViewModel::runSync()
     if (!self)
         co_return;
     if (fetched)
-        Notices::post(routes::messages().syncedJustNow(), kSyncedNoticeMs);
+        Notices::post(&AppLocalizations::syncedJustNow, kSyncedNoticeMs);
     else
-        Notices::post(routes::messages().syncFailed(), kSyncFailedNoticeMs);
+        Notices::post(&AppLocalizations::syncFailed, kSyncFailedNoticeMs);
     syncing_ = false;
     Q_EMIT changed();
 }

@@ -66,8 +66,8 @@ QCoro::Task<void> PromoDialogViewModel::redeem(QString code)
     }
     Q_EMIT changed();
     Q_EMIT closeRequested();
-    if (L10n* l10n = L10n::instance())
-        Notices::instance()->show(promoSuccessText(l10n->messages(), *outcome.benefitDays));
+    Notices::instance()->show(
+        [days = *outcome.benefitDays](const AppLocalizations& m) { return promoSuccessText(m, days); });
 }
 
 } // namespace tarvex

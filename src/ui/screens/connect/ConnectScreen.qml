@@ -77,10 +77,8 @@ Page {
                     }
                 }
             }
-            Connections {
-                target: flick.Window
-                function onActiveFocusItemChanged() { flick.reveal(flick.Window.activeFocusItem) }
-            }
+            readonly property Item focusItem: Window.activeFocusItem
+            onFocusItemChanged: reveal(focusItem)
 
             ColumnLayout {
                 id: content

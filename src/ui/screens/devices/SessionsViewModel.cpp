@@ -29,8 +29,7 @@ void SessionsViewModel::scanned(const QString& text)
         Q_EMIT approvalRequested(*nonce);
         return;
     }
-    if (auto* l10n = L10n::instance())
-        Notices::instance()->show(l10n->messages().qrLoginRejectedTitle());
+    Notices::instance()->show(&AppLocalizations::qrLoginRejectedTitle);
 }
 
 void SessionsViewModel::approvalFinished(bool approved)

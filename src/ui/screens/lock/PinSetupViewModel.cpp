@@ -104,12 +104,13 @@ void PinSetupViewModel::confirm(const QString& confirmation)
         done_ = false;
         qCWarning(lcPinSetup) << "the PIN could not be stored";
         if (m)
-            Notices::instance()->show(m->lockPinSaveFailed());
+            Notices::instance()->show(&AppLocalizations::lockPinSaveFailed);
         return;
     }
     first_.clear();
     if (m)
-        Notices::instance()->show(changing_ ? m->lockPinChanged() : m->lockPinSetSuccess(), kNoticeMs);
+        Notices::instance()->show(changing_ ? &AppLocalizations::lockPinChanged : &AppLocalizations::lockPinSetSuccess,
+                                  kNoticeMs);
     Q_EMIT finished();
 }
 

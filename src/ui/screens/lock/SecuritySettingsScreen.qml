@@ -194,12 +194,15 @@ Page {
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
             }
+            // By count: the labels are made anew with each change of the
+            // lock (and of the language), and a fresh list would rebuild
+            // every line inside the layout.
             Repeater {
-                model: vm.policyLabels
+                model: vm.policyLabels.length
                 delegate: RadioButton {
                     id: line
-                    required property string modelData
                     required property int index
+                    readonly property string modelData: vm.policyLabels[index] ?? ""
                     objectName: "security-policy-" + index
                     Layout.fillWidth: true
                     text: modelData

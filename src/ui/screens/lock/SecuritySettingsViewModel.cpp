@@ -127,8 +127,7 @@ void SecuritySettingsViewModel::disableLock()
     // Once the digest is gone the lock is off, whatever else was left; a
     // lock that is still on says so, and the switch stays on.
     if (!lock_->reset() && lock_->hasPin()) {
-        if (auto* l10n = L10n::instance())
-            Notices::instance()->show(l10n->messages().lockDisableFailed());
+        Notices::instance()->show(&AppLocalizations::lockDisableFailed);
     }
 }
 

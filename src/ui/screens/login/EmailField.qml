@@ -12,13 +12,13 @@ ColumnLayout {
     spacing: 2
     function forceActiveFocus() { input.forceActiveFocus() }
 
-    Label { text: "Email"; font.pixelSize: 12; color: AppTheme.onSurfaceVariant; Accessible.ignored: true }
+    Label { text: L10n.tr.amEmailLabel; font.pixelSize: 12; color: AppTheme.onSurfaceVariant; Accessible.ignored: true }
     ThemedTextField {
         id: input
         objectName: field.objectName + "-input"
         Layout.fillWidth: true
         inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-        Accessible.name: "Email"
+        Accessible.name: L10n.tr.amEmailLabel
         Accessible.description: field.errorText
         onAccepted: field.accepted()
     }

@@ -12,7 +12,7 @@ ColumnLayout {
     signal accepted()
     spacing: 2
 
-    Label { text: "Password"; font.pixelSize: 12; color: AppTheme.onSurfaceVariant; Accessible.ignored: true }
+    Label { text: L10n.tr.amPasswordLabel; font.pixelSize: 12; color: AppTheme.onSurfaceVariant; Accessible.ignored: true }
     RowLayout {
         Layout.fillWidth: true
         ThemedTextField {
@@ -21,7 +21,7 @@ ColumnLayout {
             Layout.fillWidth: true
             echoMode: field.shown ? TextInput.Normal : TextInput.Password
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
-            Accessible.name: "Password"
+            Accessible.name: L10n.tr.amPasswordLabel
             Accessible.description: field.errorText
             onAccepted: field.accepted()
         }

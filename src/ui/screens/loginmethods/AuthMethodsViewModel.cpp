@@ -19,8 +19,7 @@ QString message(const QString& key)
 
 void noticeFailure(std::exception_ptr failure)
 {
-    if (auto* l10n = L10n::instance())
-        Notices::post(authmethods::actionErrorText(failure, l10n->messages()));
+    Notices::post([failure](const AppLocalizations& m) { return authmethods::actionErrorText(failure, m); });
 }
 
 } // namespace
@@ -41,8 +40,8 @@ struct AuthMethodsFlows {
         }
         if (failure)
             noticeFailure(failure);
-        else if (auto* l10n = L10n::instance())
-            Notices::post(passphrase ? l10n->messages().amPassphraseDeleted() : l10n->messages().amEmailDeleted());
+        else
+            Notices::post(passphrase ? &AppLocalizations::amPassphraseDeleted : &AppLocalizations::amEmailDeleted);
         if (self) {
             self->setBusy(false);
             Q_EMIT self->actionFinished();
@@ -60,8 +59,8 @@ struct AuthMethodsFlows {
         }
         if (failure)
             noticeFailure(failure);
-        else if (auto* l10n = L10n::instance())
-            Notices::post(l10n->messages().amEmailLinkedCheckInbox());
+        else
+            Notices::post(&AppLocalizations::amEmailLinkedCheckInbox);
         if (self) {
             self->setBusy(false);
             Q_EMIT self->actionFinished();

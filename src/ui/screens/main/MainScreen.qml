@@ -34,24 +34,31 @@ Page {
     // The narrow page view follows the tab in every layout: a tab chosen in
     // the wide layout is the page the narrow one shows after a resize.
     property bool followingLayout: false
+    // Set while a tab chosen moves the page view: that move is an arrival.
+    property bool choosing: false
 
     function selectTab(index) {
         currentTab = index
-        if (!wide && swipe.currentIndex !== index)
+        if (!wide && swipe.currentIndex !== index) {
+            choosing = true
             swipe.currentIndex = index // arrives through onCurrentIndexChanged
-        else
+            choosing = false
+        } else {
             vm.arrivedAt(index)
+        }
     }
 
-    onWideChanged: {
-        if (wide || swipe.currentIndex === currentTab)
+    // A resize is no arrival: the page only catches up with the tab.
+    function followTab() {
+        if (wide)
             return
-        // A resize is no arrival: the page only catches up with the tab.
         followingLayout = true
         swipe.setCurrentIndex(currentTab)
         swipe.contentItem.positionViewAtIndex(currentTab, ListView.Beginning)
         followingLayout = false
     }
+
+    onWideChanged: followTab()
 
     Component {
         id: connectPage
@@ -125,6 +132,14 @@ Page {
                 onCurrentIndexChanged: {
                     if (main.followingLayout || main.wide)
                         return
+                    // Only a swipe or a tab chosen goes to another tab. The
+                    // view lays its pages out again at a new width, later when
+                    // a screen on top hid it meanwhile, and may land on
+                    // another page: it is put back on the tab.
+                    if (!main.choosing && !contentItem.moving && currentIndex !== main.currentTab) {
+                        Qt.callLater(main.followTab)
+                        return
+                    }
                     main.currentTab = currentIndex
                     vm.arrivedAt(currentIndex)
                 }

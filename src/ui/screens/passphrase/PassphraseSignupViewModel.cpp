@@ -34,8 +34,9 @@ struct PassphraseSignupFlows {
         const std::optional<QString> error = co_await writing;
         if (!self)
             co_return;
-        if (const auto* m = messages())
-            Notices::post(error ? m->passphraseFileSaveFailed(*error) : m->passphraseFileSaved(QDir::toNativeSeparators(path)));
+        Notices::post([error, path](const AppLocalizations& m) {
+            return error ? m.passphraseFileSaveFailed(*error) : m.passphraseFileSaved(QDir::toNativeSeparators(path));
+        });
         Q_EMIT self->fileSaveFinished(!error);
     }
 };
@@ -107,7 +108,7 @@ void PassphraseSignupViewModel::leave()
         credentials_->closeAccount();
 }
 
-void PassphraseSignupViewModel::copy(const QString& text, Kind kind, const QString& noticeText)
+void PassphraseSignupViewModel::copy(const QString& text, Kind kind, Notices::Text noticeText)
 {
     if (!disclosed())
         return;
@@ -117,25 +118,22 @@ void PassphraseSignupViewModel::copy(const QString& text, Kind kind, const QStri
         else
             clipboard_->copy(text);
     }
-    Notices::post(noticeText);
+    Notices::post(std::move(noticeText));
 }
 
 void PassphraseSignupViewModel::copyAccountNumber()
 {
-    if (const auto* m = messages())
-        copy(accountNumber(), Kind::Plain, m->copied());
+    copy(accountNumber(), Kind::Plain, &AppLocalizations::copied);
 }
 
 void PassphraseSignupViewModel::copyPassphrase()
 {
-    if (const auto* m = messages())
-        copy(passphrase(), Kind::Secret, m->copied());
+    copy(passphrase(), Kind::Secret, &AppLocalizations::copied);
 }
 
 void PassphraseSignupViewModel::copyBoth()
 {
-    if (const auto* m = messages())
-        copy(fileBody(), Kind::Secret, m->passphraseBothCopied());
+    copy(fileBody(), Kind::Secret, &AppLocalizations::passphraseBothCopied);
 }
 
 QString PassphraseSignupViewModel::fileBody() const
@@ -158,8 +156,7 @@ void PassphraseSignupViewModel::saveFile()
         return;
     const auto path = filePath();
     if (!path) {
-        if (const auto* m = messages())
-            Notices::post(m->passphraseFileSaveFailed(m->passphraseNoFolder()));
+        Notices::post([](const AppLocalizations& m) { return m.passphraseFileSaveFailed(m.passphraseNoFolder()); });
         Q_EMIT fileSaveFinished(false);
         return;
     }

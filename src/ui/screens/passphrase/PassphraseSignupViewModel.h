@@ -9,6 +9,7 @@
 // goes on the clipboard as a secret.
 
 #include "platform/Paths.h"
+#include "ui/Notices.h"
 
 #include <QObject>
 #include <QPointer>
@@ -81,7 +82,7 @@ Q_SIGNALS:
 
 private:
     enum class Kind { Plain, Secret };
-    void copy(const QString& text, Kind kind, const QString& notice);
+    void copy(const QString& text, Kind kind, Notices::Text notice);
 
     QPointer<AccountProvider> account_;
     QPointer<NewCredentials> credentials_;

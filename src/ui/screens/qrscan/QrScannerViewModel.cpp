@@ -174,8 +174,7 @@ void QrScannerViewModel::pictureRejected()
 {
     // The camera's frames without a code pass in silence; a picture the
     // user chose says that it held none.
-    if (auto* l10n = L10n::instance())
-        Notices::instance()->show(l10n->messages().scanQrNoCodeInPicture());
+    Notices::instance()->show(&AppLocalizations::scanQrNoCodeInPicture);
     Q_EMIT nothingAccepted();
 }
 

@@ -11,10 +11,10 @@ namespace tarvex {
 
 namespace {
 
-const AppLocalizations* messages()
+// The invalid-code notice, with what was wrong.
+Notices::Text invalid(QString why)
 {
-    auto* l10n = L10n::instance();
-    return l10n ? &l10n->messages() : nullptr;
+    return [why](const AppLocalizations& m) { return m.scanQrInvalid() + QStringLiteral(": ") + why; };
 }
 
 } // namespace
@@ -35,12 +35,10 @@ struct ScannedCodeFlows {
         } catch (...) {
             failure = QStringLiteral("unknown failure");
         }
-        if (const auto* m = messages()) {
-            if (!failure.isEmpty())
-                Notices::post(m->scanQrInvalid() + QStringLiteral(": ") + failure);
-            else
-                Notices::post(stored ? m->scanQrSuccess() : m->scanQrSaveFailed());
-        }
+        if (!failure.isEmpty())
+            Notices::post(invalid(failure));
+        else
+            Notices::post(stored ? &AppLocalizations::scanQrSuccess : &AppLocalizations::scanQrSaveFailed);
         if (self)
             Q_EMIT self->handled();
     }
@@ -58,11 +56,9 @@ ScannedCodeHandler::ScannedCodeHandler(AccountProvider* account, TunnelProvider*
 
 void ScannedCodeHandler::handle(const QString& text)
 {
-    const auto* m = messages();
     if (const auto nonce = parseQrLoginNonce(text)) {
         if (!account_ || !account_->hasSession()) {
-            if (m)
-                Notices::post(m->qrApproveNeedLogin());
+            Notices::post(&AppLocalizations::qrApproveNeedLogin);
         } else {
             Q_EMIT approvalRequested(*nonce);
         }
@@ -78,16 +74,14 @@ void ScannedCodeHandler::handle(const QString& text)
         }
         break;
     case ServerLink::Outcome::Unreadable:
-        if (m)
-            Notices::post(m->scanQrInvalid() + QStringLiteral(": ") + link.error);
+        Notices::post(invalid(link.error));
         Q_EMIT handled();
         return;
     case ServerLink::Outcome::NotALink:
     case ServerLink::Outcome::Invalid:
         break;
     }
-    if (m)
-        Notices::post(m->scanQrInvalid());
+    Notices::post(&AppLocalizations::scanQrInvalid);
     Q_EMIT handled();
 }
 

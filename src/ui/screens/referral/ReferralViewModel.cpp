@@ -47,7 +47,7 @@ void ReferralViewModel::copy(const QString& text)
     if (clipboard_)
         clipboard_->copy(text);
     if (auto* notices = Notices::instance())
-        notices->show(messages().referralCopied());
+        notices->show(&AppLocalizations::referralCopied);
 }
 
 } // namespace tarvex

@@ -26,7 +26,7 @@ Item {
             anchors.top: list.top
             anchors.bottom: list.bottom
             anchors.right: list.right
-            anchors.rightMargin: -width - 3
+            anchors.rightMargin: -width
         }
 
         header: ColumnLayout {

@@ -191,7 +191,7 @@ QCoro::Task<void> PoliciesViewModel::applyBypass()
     const TunnelState state = tunnel_->state();
     if (state != TunnelState::Connected && state != TunnelState::Connecting)
         co_return;
-    Notices::instance()->show(routes::messages().reconnectingApply(), noticeMs_);
+    Notices::instance()->show(&AppLocalizations::reconnectingApply, noticeMs_);
     QPointer<TunnelProvider> tunnel = tunnel_;
     co_await tunnel->disconnect();
     if (tunnel)

@@ -33,12 +33,6 @@ QString activeKey(const TunnelProvider* tunnel)
     return active ? active->server : QString();
 }
 
-void notice(QString (AppLocalizations::*message)() const)
-{
-    if (auto* l10n = L10n::instance())
-        Notices::instance()->show((l10n->messages().*message)());
-}
-
 } // namespace
 
 SpeedTestViewModel::SpeedTestViewModel(QObject* parent)
@@ -195,7 +189,7 @@ QCoro::Task<void> SpeedTestViewModel::runTest(bool all)
     if (running_ || restoring_ || !tunnel)
         co_return;
     if (tunnel->state() != TunnelState::Connected) {
-        notice(&AppLocalizations::speedTestNotConnected);
+        Notices::post(&AppLocalizations::speedTestNotConnected);
         co_return;
     }
     QStringList servers;
@@ -206,7 +200,7 @@ QCoro::Task<void> SpeedTestViewModel::runTest(bool all)
         servers.push_back(active->server);
     }
     if (servers.isEmpty()) {
-        notice(&AppLocalizations::speedTestNoServer);
+        Notices::post(&AppLocalizations::speedTestNoServer);
         co_return;
     }
 

@@ -96,7 +96,7 @@ QCoro::Task<void> SupportFormViewModel::file(QString description)
     if (!l10n)
         co_return;
     if (!result.ok) {
-        Notices::instance()->show(l10n->messages().supportFailure());
+        Notices::instance()->show(&AppLocalizations::supportFailure);
         co_return;
     }
     Q_EMIT self->submitted(result.number ? l10n->messages().supportSuccessBodyWithNumber(static_cast<int>(*result.number))

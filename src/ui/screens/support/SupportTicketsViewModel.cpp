@@ -202,8 +202,7 @@ QCoro::Task<void> TicketThreadViewModel::post(QString text)
         co_return;
     if (!posted) {
         // The field keeps the text, so nothing typed is lost.
-        if (auto* l10n = L10n::instance())
-            Notices::instance()->show(l10n->messages().ticketSendFailed());
+        Notices::instance()->show(&AppLocalizations::ticketSendFailed);
         self->sending_ = false;
         Q_EMIT self->changed();
         co_return;

@@ -176,8 +176,12 @@ QCoro::Task<void> SetupWizardViewModel::write(wizard::Answers answers)
         // Closed while the answers were written: the refusal is told where
         // the user is now.
         if (failure) {
-            if (auto* notices = Notices::instance())
-                notices->show(failure->isEmpty() ? L10n::text(QStringLiteral("errUnexpectedError")) : *failure);
+            if (auto* notices = Notices::instance()) {
+                if (failure->isEmpty())
+                    notices->show(&AppLocalizations::errUnexpectedError);
+                else
+                    notices->show(*failure);
+            }
         }
         co_return;
     }

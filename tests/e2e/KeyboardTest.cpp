@@ -1,0 +1,173 @@
+// The main road with the keyboard alone: Tab and Shift+Tab to move, Space to
+// press, Escape to leave a screen on top. Each stop of the focus must be a
+// shown control with its focus drawn.
+
+#include "e2e/AccessibilityWalk.h"
+#include "e2e/ScreenSteps.h"
+
+#include "tunnel/TunnelProvider.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(TarvexPlugin)
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+class KeyboardTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppHarness> app;
+    // Every stop of the focus on the way, for a failure message.
+    QStringList stops;
+
+    QQuickItem* focused() const { return app->window()->activeFocusItem(); }
+
+    // The focused item, or the named control it lies in.
+    static QQuickItem* namedAround(QQuickItem* item)
+    {
+        for (QQuickItem* i = item; i; i = i->parentItem()) {
+            if (!i->objectName().isEmpty())
+                return i;
+        }
+        return item;
+    }
+
+    bool focusIsOn(const QString& name) const
+    {
+        for (QQuickItem* i = focused(); i; i = i->parentItem()) {
+            if (i->objectName() == name)
+                return true;
+        }
+        return false;
+    }
+
+    // Whether a user can see where the focus is: the item and its ancestors
+    // are shown, it lies inside the window, and a control draws its focus
+    // (visualFocus is what the controls' focus rings follow).
+    QString hiddenReason(QQuickItem* item) const
+    {
+        if (!item)
+            return QStringLiteral("no item has the focus");
+        for (QQuickItem* i = item; i; i = i->parentItem()) {
+            if (!i->isVisible() || i->opacity() < 0.01)
+                return QStringLiteral("inside a hidden item");
+        }
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (!r.intersects(QRectF(0, 0, app->window()->width(), app->window()->height())))
+            return QStringLiteral("outside the window");
+        if (item->inherits("QQuickControl") && !item->inherits("QQuickPage") && !item->inherits("QQuickTextField")
+            && !item->inherits("QQuickTextArea") && !item->property("visualFocus").toBool())
+            return QStringLiteral("its focus is not drawn");
+        return QString();
+    }
+
+    // Tab (or Shift+Tab) until `name` has the focus; false, with the stops,
+    // when it is not reached within `limit` presses or the focus stops where
+    // a user cannot see it.
+    bool tabTo(const QString& name, bool backwards = false, int limit = 60)
+    {
+        for (int i = 0; i < limit; ++i) {
+            QTest::keyClick(app->window(), Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+            QQuickItem* now = focused();
+            stops << describe(now);
+            const QString hidden = hiddenReason(now);
+            if (!hidden.isEmpty()) {
+                qWarning("focus stop %s: %s", qPrintable(stops.last()), qPrintable(hidden));
+                return false;
+            }
+            if (focusIsOn(name))
+                return true;
+        }
+        qWarning("%s not reached; stops: %s", qPrintable(name), qPrintable(stops.join(QStringLiteral(", "))));
+        return false;
+    }
+
+    static QString describe(QQuickItem* item)
+    {
+        QQuickItem* named = namedAround(item);
+        return named ? typeName(named) + QLatin1Char(':') + named->objectName() : QStringLiteral("none");
+    }
+
+    void press(Qt::Key key = Qt::Key_Space) { QTest::keyClick(app->window(), key); }
+    void typeKeys(const QString& text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(app->window(), c.toLatin1());
+    }
+
+    TunnelProvider* tunnel() const { return app->root->tunnel(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        app = std::make_unique<AppHarness>();
+        QVERIFY(app->ready());
+        stops.clear();
+    }
+    void cleanup() { app.reset(); }
+
+    void signInConnectChooseAServerAndGoBack()
+    {
+        QVERIFY(app->waitForItem(QStringLiteral("login-email-input")));
+        QVERIFY(tabTo(QStringLiteral("login-email-input")));
+        typeKeys(QString::fromLatin1(BackendHarness::kDemoEmail));
+        QVERIFY(tabTo(QStringLiteral("login-password-input")));
+        typeKeys(QString::fromLatin1(BackendHarness::kDemoPassword));
+        QVERIFY(tabTo(QStringLiteral("login-submit")));
+        press();
+        QVERIFY(AppHarness::waitUntil([&] {
+            return app->page() == AuthGate::Page::Main && app->find(QStringLiteral("connect-power"))
+                && tunnel()->activeConfig();
+        }));
+
+        // Connect from the power button.
+        QVERIFY(tabTo(QStringLiteral("connect-power")));
+        press();
+        QVERIFY(AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Connected; }));
+
+        // Shift+Tab walks the same stops backwards.
+        QVERIFY(tabTo(QStringLiteral("connect-location")));
+        const QString atLocation = stops.last();
+        QVERIFY(tabTo(QStringLiteral("connect-power"), true));
+        QVERIFY(tabTo(QStringLiteral("connect-location")));
+        QCOMPARE(stops.last(), atLocation);
+
+        // The routes tab, Germany opened, its second server chosen.
+        QVERIFY(tabTo(QStringLiteral("navRail-1")));
+        press();
+        QVERIFY(app->waitForItem(QStringLiteral("routes-expand-DE")));
+        QVERIFY(tabTo(QStringLiteral("routes-expand-DE")));
+        press();
+        QVERIFY(app->waitForItem(QStringLiteral("routes-server-2")));
+        QVERIFY(tabTo(QStringLiteral("routes-server-2")));
+        const int before = int(EngineStandin::calls("TarvexStartTunnel").size() + EngineStandin::calls("TarvexStartDesktopVPN").size());
+        press();
+        QVERIFY(AppHarness::waitUntil([&] {
+            const int now = int(EngineStandin::calls("TarvexStartTunnel").size() + EngineStandin::calls("TarvexStartDesktopVPN").size());
+            return now > before && tunnel()->state() == TunnelState::Connected && tunnel()->activeConfig()
+                && tunnel()->activeConfig()->server == QStringLiteral("127.0.0.1:18502");
+        }));
+
+        // Back to the servers tab, the other way round.
+        QVERIFY(tabTo(QStringLiteral("navRail-0"), true));
+        press();
+        QVERIFY(app->waitForItem(QStringLiteral("connect-power")));
+        QCOMPARE(app->find(QStringLiteral("mainScreen"))->property("currentTab").toInt(), 0);
+
+        // A screen on top: Tab starts in it, Escape leaves it.
+        QVERIFY(tabTo(QStringLiteral("connect-setup-wizard")));
+        press();
+        QVERIFY(waitSettled(*app, QStringLiteral("setupWizard")));
+        QVERIFY(tabTo(QStringLiteral("wizard-choice-0-0")));
+        press(Qt::Key_Escape);
+        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("setupWizard")); }));
+        QVERIFY(tabTo(QStringLiteral("connect-power")));
+    }
+};
+
+QTEST_MAIN(KeyboardTest)
+#include "KeyboardTest.moc"
