@@ -21,42 +21,22 @@ namespace {
 Q_LOGGING_CATEGORY(lcSettingsScreen, "tarvex.ui.settings")
 } // namespace
 
-QHash<int, QByteArray> SettingsChoiceModel::roleNames() const
+SettingsChoiceModel::SettingsChoiceModel(QObject* parent)
+    : RowListModel({fieldRole(ValueRole, "value", &Choice::value), fieldRole(LabelRole, "label", &Choice::label),
+                    fieldRole(FlagRole, "flag", &Choice::flag)},
+                   parent)
 {
-    return {{ValueRole, "value"}, {LabelRole, "label"}, {FlagRole, "flag"}};
-}
-
-QVariant SettingsChoiceModel::data(const QModelIndex& index, int role) const
-{
-    if (index.parent().isValid() || index.row() < 0 || index.row() >= int(items_.size()))
-        return {};
-    const Choice& c = items_[index.row()];
-    switch (role) {
-    case ValueRole:
-        return c.value;
-    case LabelRole:
-        return c.label;
-    case FlagRole:
-        return c.flag;
-    default:
-        return {};
-    }
 }
 
 void SettingsChoiceModel::setChoices(QList<Choice> choices)
 {
-    bool same = choices.size() == items_.size();
+    bool same = choices.size() == rows().size();
     for (qsizetype i = 0; same && i < choices.size(); ++i)
-        same = choices[i].value == items_[i].value;
-    if (!same) {
-        beginResetModel();
-        items_ = std::move(choices);
-        endResetModel();
-        return;
-    }
-    items_ = std::move(choices);
-    if (!items_.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(items_.size()) - 1), {LabelRole});
+        same = choices[i].value == rows()[i].value;
+    if (same)
+        setRows(choices);
+    else
+        resetRows(std::move(choices));
 }
 
 namespace {
