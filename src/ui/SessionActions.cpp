@@ -7,7 +7,7 @@
 #include "tunnel/TunnelProvider.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
-#include "ui/screens/routes/RoutesSupport.h"
+#include "ui/Messages.h"
 
 #include <QCoroFuture>
 #include <QFuture>
@@ -143,7 +143,7 @@ QCoro::Task<void> SessionActions::chooseLocation(LocationSelection selection, QS
         co_return;
     }
     if (!tunnel_ || !tunnelUp(*tunnel_)) {
-        Notices::post(routes::messages().rtAppliesOnConnect(label), limits_.noticeMs);
+        Notices::post(currentMessages().rtAppliesOnConnect(label), limits_.noticeMs);
         co_return;
     }
     QCoro::Task<void> reconnecting = reconnectFlight_.run(std::move(start));

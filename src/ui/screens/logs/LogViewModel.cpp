@@ -7,7 +7,7 @@
 #include "support/SupportProvider.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
-#include "ui/screens/routes/RoutesSupport.h"
+#include "ui/Messages.h"
 
 #include <QCoroFuture>
 #include <QFile>
@@ -109,7 +109,7 @@ void LogViewModel::copy()
     if (text_.isEmpty())
         return;
     Clipboard::instance()->copy(text_);
-    Notices::instance()->show(routes::messages().logsCopySuccess(), noticeMs_);
+    Notices::instance()->show(currentMessages().logsCopySuccess(), noticeMs_);
 }
 
 void LogViewModel::clear() { detach(clearLogs(), lcLogScreen, "log clear"); }
@@ -133,7 +133,7 @@ QCoro::Task<void> LogViewModel::clearLogs()
         self->land(*shown);
     // The file is empty even when a newer request decides what shows.
     if (wipe.isFinished() && wipe.result())
-        Notices::instance()->show(routes::messages().logsClearSuccess(), self->noticeMs_);
+        Notices::instance()->show(currentMessages().logsClearSuccess(), self->noticeMs_);
 }
 
 } // namespace tarvex

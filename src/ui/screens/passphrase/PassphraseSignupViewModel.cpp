@@ -4,6 +4,7 @@
 #include "core/Worker.h"
 #include "l10n/L10n.h"
 #include "platform/Clipboard.h"
+#include "ui/Messages.h"
 #include "ui/NewCredentials.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
@@ -15,16 +16,6 @@
 
 namespace tarvex {
 
-namespace {
-
-const AppLocalizations* messages()
-{
-    auto* l10n = L10n::instance();
-    return l10n ? &l10n->messages() : nullptr;
-}
-
-} // namespace
-
 // The file write; it checks after its wait that the screen is still shown.
 struct PassphraseSignupFlows {
     static QCoro::Task<void> save(QPointer<PassphraseSignupViewModel> self, QString path, QByteArray body)
@@ -34,8 +25,8 @@ struct PassphraseSignupFlows {
         const std::optional<QString> error = co_await writing;
         if (!self)
             co_return;
-        if (const auto* m = messages())
-            Notices::post(error ? m->passphraseFileSaveFailed(*error) : m->passphraseFileSaved(QDir::toNativeSeparators(path)));
+        const AppLocalizations& m = currentMessages();
+        Notices::post(error ? m.passphraseFileSaveFailed(*error) : m.passphraseFileSaved(QDir::toNativeSeparators(path)));
         Q_EMIT self->fileSaveFinished(!error);
     }
 };
@@ -83,13 +74,8 @@ QString PassphraseSignupViewModel::errorText() const
     if (disclosed() || !account_ || !account_->loginError())
         return {};
     const QString code = *account_->loginError();
-    const QString key = passphrase::signupErrorKey(code);
-    auto* l10n = L10n::instance();
-    if (!l10n)
-        return code;
-    if (key.isEmpty())
-        return l10n->messages().psuErrorGeneric(code);
-    return l10n->adaptor()->property(key.toLatin1().constData()).toString();
+    const Message known = passphrase::signupErrorKey(code);
+    return known.isNull() ? currentMessages().psuErrorGeneric(code) : known.text();
 }
 
 bool PassphraseSignupViewModel::generate()
@@ -122,26 +108,26 @@ void PassphraseSignupViewModel::copy(const QString& text, Kind kind, const QStri
 
 void PassphraseSignupViewModel::copyAccountNumber()
 {
-    if (const auto* m = messages())
-        copy(accountNumber(), Kind::Plain, m->copied());
+    const AppLocalizations& m = currentMessages();
+    copy(accountNumber(), Kind::Plain, m.copied());
 }
 
 void PassphraseSignupViewModel::copyPassphrase()
 {
-    if (const auto* m = messages())
-        copy(passphrase(), Kind::Secret, m->copied());
+    const AppLocalizations& m = currentMessages();
+    copy(passphrase(), Kind::Secret, m.copied());
 }
 
 void PassphraseSignupViewModel::copyBoth()
 {
-    if (const auto* m = messages())
-        copy(fileBody(), Kind::Secret, m->passphraseBothCopied());
+    const AppLocalizations& m = currentMessages();
+    copy(fileBody(), Kind::Secret, m.passphraseBothCopied());
 }
 
 QString PassphraseSignupViewModel::fileBody() const
 {
-    const auto* m = messages();
-    return m ? m->passphraseFileBody(accountNumber(), passphrase()) : QString();
+    const AppLocalizations& m = currentMessages();
+    return m.passphraseFileBody(accountNumber(), passphrase());
 }
 
 std::optional<QString> PassphraseSignupViewModel::filePath() const
@@ -158,8 +144,8 @@ void PassphraseSignupViewModel::saveFile()
         return;
     const auto path = filePath();
     if (!path) {
-        if (const auto* m = messages())
-            Notices::post(m->passphraseFileSaveFailed(m->passphraseNoFolder()));
+        const AppLocalizations& m = currentMessages();
+        Notices::post(m.passphraseFileSaveFailed(m.passphraseNoFolder()));
         Q_EMIT fileSaveFinished(false);
         return;
     }

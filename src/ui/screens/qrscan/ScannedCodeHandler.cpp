@@ -3,21 +3,12 @@
 #include "account/AccountProvider.h"
 #include "l10n/L10n.h"
 #include "tunnel/TunnelProvider.h"
+#include "ui/Messages.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/qrscan/QrScanRules.h"
 
 namespace tarvex {
-
-namespace {
-
-const AppLocalizations* messages()
-{
-    auto* l10n = L10n::instance();
-    return l10n ? &l10n->messages() : nullptr;
-}
-
-} // namespace
 
 struct ScannedCodeFlows {
     static QCoro::Task<void> addServer(QPointer<ScannedCodeHandler> self, QPointer<TunnelProvider> tunnel,
@@ -35,12 +26,11 @@ struct ScannedCodeFlows {
         } catch (...) {
             failure = QStringLiteral("unknown failure");
         }
-        if (const auto* m = messages()) {
-            if (!failure.isEmpty())
-                Notices::post(m->scanQrInvalid() + QStringLiteral(": ") + failure);
-            else
-                Notices::post(stored ? m->scanQrSuccess() : m->scanQrSaveFailed());
-        }
+        const AppLocalizations& m = currentMessages();
+        if (!failure.isEmpty())
+            Notices::post(m.scanQrInvalid() + QStringLiteral(": ") + failure);
+        else
+            Notices::post(stored ? m.scanQrSuccess() : m.scanQrSaveFailed());
         if (self)
             Q_EMIT self->handled();
     }
@@ -58,11 +48,10 @@ ScannedCodeHandler::ScannedCodeHandler(AccountProvider* account, TunnelProvider*
 
 void ScannedCodeHandler::handle(const QString& text)
 {
-    const auto* m = messages();
+    const AppLocalizations& m = currentMessages();
     if (const auto nonce = parseQrLoginNonce(text)) {
         if (!account_ || !account_->hasSession()) {
-            if (m)
-                Notices::post(m->qrApproveNeedLogin());
+            Notices::post(m.qrApproveNeedLogin());
         } else {
             Q_EMIT approvalRequested(*nonce);
         }
@@ -78,16 +67,14 @@ void ScannedCodeHandler::handle(const QString& text)
         }
         break;
     case ServerLink::Outcome::Unreadable:
-        if (m)
-            Notices::post(m->scanQrInvalid() + QStringLiteral(": ") + link.error);
+        Notices::post(m.scanQrInvalid() + QStringLiteral(": ") + link.error);
         Q_EMIT handled();
         return;
     case ServerLink::Outcome::NotALink:
     case ServerLink::Outcome::Invalid:
         break;
     }
-    if (m)
-        Notices::post(m->scanQrInvalid());
+    Notices::post(m.scanQrInvalid());
     Q_EMIT handled();
 }
 

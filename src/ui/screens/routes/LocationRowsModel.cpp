@@ -3,7 +3,7 @@
 #include "l10n/AppLocalizations.h"
 #include "ui/screens/routes/CountryNames.h"
 #include "ui/screens/routes/RoutesFormat.h"
-#include "ui/screens/routes/RoutesSupport.h"
+#include "ui/Messages.h"
 
 #include <QFile>
 
@@ -56,13 +56,13 @@ QVariant LocationRowsModel::valueOf(const Row& row, int role) const
         case TitleRole:
             return routes::serverTitle(server);
         case SubtitleRole:
-            return routes::serverSubtitle(row.cityName, server, row.code, routes::messages().rtLaw());
+            return routes::serverSubtitle(row.cityName, server, row.code, currentMessages().rtLaw());
         case ScoreToneRole:
             return int(routes::scoreTone(server.score));
         case HasPingRole:
             return ping != pings_.constEnd();
         case PingTextRole:
-            return ping != pings_.constEnd() ? routes::pingText(*ping, routes::messages()) : QString();
+            return ping != pings_.constEnd() ? routes::pingText(*ping, currentMessages()) : QString();
         case PingToneRole:
             return int(routes::pingTone(ping != pings_.constEnd() ? *ping : -1));
         case CheckedRole:
@@ -79,17 +79,17 @@ QVariant LocationRowsModel::valueOf(const Row& row, int role) const
     const std::optional<int> best = routes::bestPing(country, pings_);
     switch (role) {
     case TitleRole:
-        return countryDisplayName(country.code, routes::messages());
+        return countryDisplayName(country.code, currentMessages());
     case CodeLabelRole:
         return country.code.toUpper();
     case NodeTextRole:
-        return routes::messages().rtNodeCount(int(country.nodeCount));
+        return currentMessages().rtNodeCount(int(country.nodeCount));
     case ScoreToneRole:
         return int(routes::scoreTone(country.bestScore));
     case HasPingRole:
         return best.has_value();
     case PingTextRole:
-        return best ? routes::pingText(*best, routes::messages()) : QString();
+        return best ? routes::pingText(*best, currentMessages()) : QString();
     case PingToneRole:
         return int(routes::pingTone(best.value_or(-1)));
     case CheckedRole:

@@ -4,7 +4,7 @@
 #include "tunnel/TunnelProvider.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/routes/RoutesFormat.h"
-#include "ui/screens/routes/RoutesSupport.h"
+#include "ui/Messages.h"
 
 namespace tarvex {
 
@@ -12,7 +12,7 @@ DnsPresetModel::DnsPresetModel(QObject* parent)
     : RowListModel({{UpstreamRole, "upstream", [](const routes::DnsPreset& p) { return QVariant(QString::fromLatin1(p.upstream)); }},
                     {LabelRole, "label",
                      [](const routes::DnsPreset& p) {
-                         return QVariant(routes::dnsLabel(routes::messages(), QString::fromLatin1(p.upstream)));
+                         return QVariant(routes::dnsLabel(currentMessages(), QString::fromLatin1(p.upstream)));
                      }},
                     {IconRole, "glyph", [](const routes::DnsPreset& p) { return QVariant(QString::fromLatin1(p.icon)); }}},
                    parent)

@@ -6,6 +6,7 @@
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/routes/RoutesFormat.h"
+#include "ui/Messages.h"
 #include "ui/screens/routes/RoutesSupport.h"
 
 namespace tarvex {
@@ -161,7 +162,7 @@ QCoro::Task<void> PoliciesViewModel::applyBypass()
     const TunnelState state = tunnel_->state();
     if (state != TunnelState::Connected && state != TunnelState::Connecting)
         co_return;
-    Notices::instance()->show(routes::messages().reconnectingApply(), noticeMs_);
+    Notices::instance()->show(currentMessages().reconnectingApply(), noticeMs_);
     QPointer<TunnelProvider> tunnel = tunnel_;
     co_await tunnel->disconnect();
     if (tunnel)
