@@ -5,7 +5,7 @@
 
 namespace tarvex {
 
-Message loadFailureKey(const std::exception_ptr& failure)
+Message loadFailureMessage(const std::exception_ptr& failure)
 {
     try {
         if (failure)

@@ -11,6 +11,6 @@
 
 namespace tarvex {
 
-Message loadFailureKey(const std::exception_ptr& failure);
+Message loadFailureMessage(const std::exception_ptr& failure);
 
 } // namespace tarvex

@@ -73,7 +73,7 @@ QCoro::Task<void> AccountRecordsViewModel::load()
     }
     loading_ = false;
     if (failure) {
-        failure_ = loadFailureKey(failure);
+        failure_ = loadFailureMessage(failure);
         forget();
     } else {
         failure_ = {};

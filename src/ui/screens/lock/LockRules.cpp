@@ -36,7 +36,7 @@ GateStart gateStart(bool hasPin, bool biometricEnabled)
     return biometricEnabled ? GateStart::Biometric : GateStart::PinPrompt;
 }
 
-Message policyMessageKey(LockPolicy policy)
+Message policyMessage(LockPolicy policy)
 {
     switch (policy) {
     case LockPolicy::Immediate:

@@ -56,6 +56,6 @@ enum class GateStart {
 GateStart gateStart(bool hasPin, bool biometricEnabled);
 
 // The catalogue key of a policy's label.
-Message policyMessageKey(LockPolicy policy);
+Message policyMessage(LockPolicy policy);
 
 } // namespace tarvex::lockui

@@ -70,14 +70,14 @@ int SecuritySettingsViewModel::policy() const
 
 QString SecuritySettingsViewModel::policyLabel() const
 {
-    return lockui::policyMessageKey(kLockPolicies[size_t(policy())]).text();
+    return lockui::policyMessage(kLockPolicies[size_t(policy())]).text();
 }
 
 QStringList SecuritySettingsViewModel::policyLabels() const
 {
     QStringList out;
     for (LockPolicy p : kLockPolicies)
-        out << lockui::policyMessageKey(p).text();
+        out << lockui::policyMessage(p).text();
     return out;
 }
 

@@ -21,7 +21,7 @@ FieldError validateSignUpPassword(const QString& text)
     return text.size() < 8 ? FieldError::PasswordTooWeak : FieldError::None;
 }
 
-Message errorMessageKey(const QString& code)
+Message errorMessage(const QString& code)
 {
     static const struct {
         const char* code;

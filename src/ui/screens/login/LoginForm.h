@@ -20,7 +20,7 @@ FieldError validateSignUpPassword(const QString& text);
 
 // The message for an error code left by a sign-in flow; empty for an
 // unknown code, which is shown as the generic failure with the code.
-Message errorMessageKey(const QString& code);
+Message errorMessage(const QString& code);
 
 // The language code sent with sign-in requests: "ru", "en", "zh" or "fa",
 // else the empty text (Kazakh included).

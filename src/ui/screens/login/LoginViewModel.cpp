@@ -51,7 +51,7 @@ QString LoginViewModel::errorText() const
     if (!account_ || !account_->loginError())
         return {};
     const QString code = *account_->loginError();
-    const Message known = login::errorMessageKey(code);
+    const Message known = login::errorMessage(code);
     return known.isNull() ? currentMessages().errLoginFailedGeneric(code) : known.text();
 }
 

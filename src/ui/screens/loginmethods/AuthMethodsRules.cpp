@@ -18,12 +18,12 @@ Rows rowsOf(const std::optional<MeResponse>& me)
     return rows;
 }
 
-Message emailErrorKey(const QString& email)
+Message emailErrorMessage(const QString& email)
 {
     return email.contains(QLatin1Char('@')) ? Message() : TARVEX_MESSAGE(amInvalidEmail);
 }
 
-Message passwordErrorKey(const QString& password)
+Message passwordErrorMessage(const QString& password)
 {
     return password.size() < 8 ? TARVEX_MESSAGE(amPasswordTooShort) : Message();
 }

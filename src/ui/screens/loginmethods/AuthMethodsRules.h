@@ -26,8 +26,8 @@ struct Rows {
 Rows rowsOf(const std::optional<MeResponse>& me);
 
 // The e-mail dialog: the message key of a field's error, empty when valid.
-Message emailErrorKey(const QString& email);       // absent or no "@": amInvalidEmail
-Message passwordErrorKey(const QString& password); // fewer than 8 characters: amPasswordTooShort
+Message emailErrorMessage(const QString& email);       // absent or no "@": amInvalidEmail
+Message passwordErrorMessage(const QString& password); // fewer than 8 characters: amPasswordTooShort
 
 // The notice for a failed action.
 QString actionErrorText(std::exception_ptr failure, const AppLocalizations& messages);

@@ -136,8 +136,8 @@ QString AuthMethodsViewModel::passwordError() const
 
 bool AuthMethodsViewModel::linkEmail(const QString& email, const QString& password)
 {
-    emailError_ = authmethods::emailErrorKey(email);
-    passwordError_ = authmethods::passwordErrorKey(password);
+    emailError_ = authmethods::emailErrorMessage(email);
+    passwordError_ = authmethods::passwordErrorMessage(password);
     Q_EMIT changed();
     if (!emailError_.isNull() || !passwordError_.isNull() || busy() || !account_)
         return false;

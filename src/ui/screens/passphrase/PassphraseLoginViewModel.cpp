@@ -41,7 +41,7 @@ QString PassphraseLoginViewModel::errorText() const
     if (!account_ || !account_->loginError())
         return {};
     const QString code = *account_->loginError();
-    const Message known = passphrase::loginErrorKey(code);
+    const Message known = passphrase::loginErrorMessage(code);
     return known.isNull() ? currentMessages().pliLoginFailed(code) : known.text();
 }
 

@@ -33,7 +33,7 @@ QString requiredError(const QString& text)
     return text.trimmed().isEmpty() ? QStringLiteral("required") : QString();
 }
 
-Message loginErrorKey(const QString& code)
+Message loginErrorMessage(const QString& code)
 {
     if (code == QLatin1String("invalid_credentials"))
         return TARVEX_MESSAGE(pliInvalidCredentials);
@@ -46,7 +46,7 @@ Message loginErrorKey(const QString& code)
     return {};
 }
 
-Message signupErrorKey(const QString& code)
+Message signupErrorMessage(const QString& code)
 {
     if (code == QLatin1String("server_url_missing"))
         return TARVEX_MESSAGE(psuErrorServerUrlMissing);

@@ -21,9 +21,9 @@ QString requiredError(const QString& text);
 
 // The message for a sign-in error code; empty for a code without a row
 // of its own (shown as the generic failure with the code).
-Message loginErrorKey(const QString& code);
+Message loginErrorMessage(const QString& code);
 // The same for the sign-up intro.
-Message signupErrorKey(const QString& code);
+Message signupErrorMessage(const QString& code);
 
 // "tarvex-account-" + the account number reduced to A-Z, a-z, 0-9 and "-" + ".txt".
 QString credentialsFileName(const QString& accountNumber);

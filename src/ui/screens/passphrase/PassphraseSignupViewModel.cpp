@@ -74,7 +74,7 @@ QString PassphraseSignupViewModel::errorText() const
     if (disclosed() || !account_ || !account_->loginError())
         return {};
     const QString code = *account_->loginError();
-    const Message known = passphrase::signupErrorKey(code);
+    const Message known = passphrase::signupErrorMessage(code);
     return known.isNull() ? currentMessages().psuErrorGeneric(code) : known.text();
 }
 

@@ -5,7 +5,7 @@
 
 namespace tarvex {
 
-Message qrApproveFailureKey(const std::exception_ptr& failure)
+Message qrApproveFailureMessage(const std::exception_ptr& failure)
 {
     if (!failure)
         return TARVEX_MESSAGE(qrApproveNeedLogin);

@@ -15,6 +15,6 @@ inline constexpr const char* kQrApproverDeviceLabel = "Windows (via QR)";
 
 // The message for a failed approval: `failure` is what the call threw,
 // or null when it answered false (no session on this device).
-Message qrApproveFailureKey(const std::exception_ptr& failure);
+Message qrApproveFailureMessage(const std::exception_ptr& failure);
 
 } // namespace tarvex

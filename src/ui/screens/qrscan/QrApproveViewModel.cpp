@@ -52,7 +52,7 @@ struct QrApproveFlows {
             Q_EMIT self->finished(true);
             co_return;
         }
-        self->error_ = qrApproveFailureKey(failure);
+        self->error_ = qrApproveFailureMessage(failure);
         self->setStage(QrApproveViewModel::Stage::Idle);
     }
 };

@@ -70,7 +70,7 @@ double globalProgress(SpeedTestPhase phase, double progress, int serverIndex, in
     return (before + x) / serverCount;
 }
 
-Message phaseLabelKey(SpeedTestPhase phase)
+Message phaseLabelMessage(SpeedTestPhase phase)
 {
     switch (phase) {
     case SpeedTestPhase::idle:

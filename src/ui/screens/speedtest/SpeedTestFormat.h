@@ -30,7 +30,7 @@ std::array<ChipState, 3> chipStates(bool running, SpeedTestPhase phase);
 double globalProgress(SpeedTestPhase phase, double progress, int serverIndex, int serverCount);
 
 // The message of the phase label.
-Message phaseLabelKey(SpeedTestPhase phase);
+Message phaseLabelMessage(SpeedTestPhase phase);
 
 // A rate with one decimal and a point: "12.3".
 QString formatRate(double mbps);

@@ -97,7 +97,7 @@ QString SpeedTestViewModel::bigNumber() const
 
 QString SpeedTestViewModel::phaseLabel() const
 {
-    return speedtestui::phaseLabelKey(phase_).text();
+    return speedtestui::phaseLabelMessage(phase_).text();
 }
 
 double SpeedTestViewModel::progress() const

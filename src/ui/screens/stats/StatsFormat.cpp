@@ -11,7 +11,7 @@ const QStringList& periodCodes()
     return codes;
 }
 
-Message periodLabelKey(const QString& code)
+Message periodLabelMessage(const QString& code)
 {
     if (code == QLatin1String("1d"))
         return TARVEX_MESSAGE(statsPeriod1d);

@@ -15,7 +15,7 @@ namespace tarvex::stats {
 // The period codes of the segments, in order.
 const QStringList& periodCodes();
 // The message of a period's label; an unknown code reads as 7 days.
-Message periodLabelKey(const QString& code);
+Message periodLabelMessage(const QString& code);
 
 // "0 B" below 1 byte; else the value on a 1024 base up to TB, with no
 // decimals from 100, one from 10, else two: "5.00 B", "1.50 KB", "2048 TB".

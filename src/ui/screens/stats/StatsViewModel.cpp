@@ -38,7 +38,7 @@ QString StatsViewModel::usedDetail() const
         return {};
     const stats::Quota q = stats::quotaOf(bundle_->report.totalBytes, bundle_->report.quotaRemaining);
     if (q.unlimited) {
-        return l10n->messages().statsUsedInPeriod(stats::periodLabelKey(bundle_->report.period).text(l10n->messages()));
+        return l10n->messages().statsUsedInPeriod(stats::periodLabelMessage(bundle_->report.period).text(l10n->messages()));
     }
     return l10n->messages().statsUsedOf(stats::formatBytes(q.limit));
 }
@@ -124,7 +124,7 @@ QCoro::Task<void> StatsViewModel::load()
         failure = std::current_exception();
     }
     bundle_ = std::move(bundle);
-    failure_ = failure ? loadFailureKey(failure) : Message();
+    failure_ = failure ? loadFailureMessage(failure) : Message();
     nodes_.setRows(bundle_ ? stats::nodeRows(bundle_->nodes) : QList<stats::NodeRow>{});
     loading_ = false;
     Q_EMIT changed();

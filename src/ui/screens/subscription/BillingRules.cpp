@@ -41,7 +41,7 @@ BillingAccent::Value statusAccent(const SubscriptionState& state)
     return BillingAccent::Primary;
 }
 
-Message statusLabelKey(const SubscriptionInfo& sub, const SubscriptionState& state)
+Message statusLabelMessage(const SubscriptionInfo& sub, const SubscriptionState& state)
 {
     if (state.cancelled)
         return TARVEX_MESSAGE(subscriptionStatusCancelled);
@@ -110,7 +110,7 @@ QString promoCodeToSend(const QString& typed)
     return out;
 }
 
-Message promoErrorKey(const QString& code)
+Message promoErrorMessage(const QString& code)
 {
     static const std::pair<const char*, Message> keys[] = {
         {"promo_not_found", TARVEX_MESSAGE(promoNotFound)},
@@ -122,7 +122,7 @@ Message promoErrorKey(const QString& code)
         if (code == QLatin1String(c))
             return key;
     }
-    return promoGenericErrorKey();
+    return promoGenericErrorMessage();
 }
 
 TrialBanner trialBanner(bool hasSession, const std::optional<MeResponse>& me, bool hasSubscription)

@@ -47,7 +47,7 @@ SubscriptionState subscriptionState(const SubscriptionInfo& sub, const QDateTime
 // Bad when cancelled, Warn when expiring soon, else Primary.
 BillingAccent::Value statusAccent(const SubscriptionState& state);
 // The message of the status pill; empty when the status is shown as received.
-Message statusLabelKey(const SubscriptionInfo& sub, const SubscriptionState& state);
+Message statusLabelMessage(const SubscriptionInfo& sub, const SubscriptionState& state);
 
 // The status card of an account without a subscription.
 enum class AccountCard { Trial, Free, Lapsed };
@@ -71,9 +71,9 @@ PaymentLook paymentLook(const QString& status);
 QString promoCodeToSend(const QString& typed);
 
 // The message of a failed redemption, by the failure's code.
-Message promoErrorKey(const QString& code);
+Message promoErrorMessage(const QString& code);
 // The message for a failure that is not an ApiException of the redeem call.
-inline Message promoGenericErrorKey() { return TARVEX_MESSAGE(promoErrorGeneric); }
+inline Message promoGenericErrorMessage() { return TARVEX_MESSAGE(promoErrorGeneric); }
 
 // The trial banner, by the first row that applies.
 enum class TrialBanner { None, Trial, Lapsed };

@@ -91,11 +91,11 @@ QCoro::Task<void> SubscriptionViewModel::load(bool keepCards)
 
     subscription_ = subscriptionFailure ? std::nullopt : subscription;
     state_ = subscription_ ? std::optional(billing::subscriptionState(*subscription_, nowOf(clock_))) : std::nullopt;
-    subscriptionFailure_ = subscriptionFailure ? loadFailureKey(subscriptionFailure) : Message();
+    subscriptionFailure_ = subscriptionFailure ? loadFailureMessage(subscriptionFailure) : Message();
     // Without a profile the account's state is unknown: that is a failure too,
     // not a free plan.
     profileFailure_ = (!account || !account->me()) ? TARVEX_MESSAGE(errUnexpectedError) : Message();
-    paymentsFailure_ = paymentsFailure ? std::optional(loadFailureKey(paymentsFailure)) : std::nullopt;
+    paymentsFailure_ = paymentsFailure ? std::optional(loadFailureMessage(paymentsFailure)) : std::nullopt;
     payments_.setPayments(paymentsFailure ? QList<PaymentRecord>{} : payments);
     loading_ = false;
     keepCards_ = false;
@@ -145,7 +145,7 @@ QString SubscriptionViewModel::statusLabel() const
 {
     if (!subscription_ || !state_)
         return {};
-    const Message label = billing::statusLabelKey(*subscription_, *state_);
+    const Message label = billing::statusLabelMessage(*subscription_, *state_);
     return label.isNull() ? subscription_->status : label.text();
 }
 

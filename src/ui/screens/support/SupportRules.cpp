@@ -59,7 +59,7 @@ QString threadHeading(const SupportTicketSummary& ticket)
     return QStringLiteral("#") + QString::number(ticket.number) + QStringLiteral(" — ") + ticket.subject;
 }
 
-Message authorKey(const SupportTicketMessage& message)
+Message authorMessage(const SupportTicketMessage& message)
 {
     if (message.isSystem())
         return TARVEX_MESSAGE(ticketAuthorSystem);

@@ -44,6 +44,6 @@ QString ticketTitle(const SupportTicketSummary& ticket);
 // "#7 — Subject" in the thread's heading.
 QString threadHeading(const SupportTicketSummary& ticket);
 // ticketAuthorSystem, ticketAuthorYou or ticketAuthorSupport.
-Message authorKey(const SupportTicketMessage& message);
+Message authorMessage(const SupportTicketMessage& message);
 
 } // namespace tarvex::support

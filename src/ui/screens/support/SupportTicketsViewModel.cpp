@@ -168,7 +168,7 @@ void TicketThreadViewModel::rebuild()
         statusColor_ = static_cast<int>(look.color);
         closed_ = thread_->isClosed();
         for (const SupportTicketMessage& m : thread_->messages) {
-            rows.push_back({{QStringLiteral("author"), support::authorKey(m).text()},
+            rows.push_back({{QStringLiteral("author"), support::authorMessage(m).text()},
                             {QStringLiteral("body"), m.body},
                             {QStringLiteral("time"), ago(m.createdAt, clock_)},
                             {QStringLiteral("kind"), m.isUser() ? 0 : m.isSystem() ? 2 : 1}});
