@@ -45,13 +45,6 @@ void L10n::setInstance(L10n* l10n) { g_instance = l10n; }
 
 L10n* L10n::instance() { return g_instance; }
 
-QString L10n::text(const QString& key)
-{
-    if (!g_instance || key.isEmpty())
-        return QString();
-    return g_instance->adaptor()->property(key.toLatin1().constData()).toString();
-}
-
 L10n* L10n::create(QQmlEngine*, QJSEngine*)
 {
     Q_ASSERT(g_instance);

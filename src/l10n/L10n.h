@@ -48,9 +48,6 @@ public:
     static void setInstance(L10n* l10n);
     static L10n* instance();
     static L10n* create(QQmlEngine*, QJSEngine*);
-    // A message of the current language by its key, as QML reads it from
-    // `tr`; empty for an empty key or before the root set the instance.
-    static QString text(const QString& key);
 
 Q_SIGNALS:
     void changed();

@@ -5,23 +5,23 @@
 
 namespace tarvex {
 
-QString loadFailureKey(const std::exception_ptr& failure)
+Message loadFailureMessage(const std::exception_ptr& failure)
 {
     try {
         if (failure)
             std::rethrow_exception(failure);
     } catch (const HttpFailure&) {
-        return QStringLiteral("errNetworkError");
+        return TARVEX_MESSAGE(errNetworkError);
     } catch (const AuthException&) {
-        return QStringLiteral("errSessionExpired");
+        return TARVEX_MESSAGE(errSessionExpired);
     } catch (const ApiException& e) {
         if (e.status() == 401)
-            return QStringLiteral("errSessionExpired");
+            return TARVEX_MESSAGE(errSessionExpired);
         if (e.status() >= 500)
-            return QStringLiteral("errServerError");
+            return TARVEX_MESSAGE(errServerError);
     } catch (...) {
     }
-    return QStringLiteral("errUnexpectedError");
+    return TARVEX_MESSAGE(errUnexpectedError);
 }
 
 } // namespace tarvex

@@ -1,7 +1,9 @@
 #pragma once
 // What a screen says when a load from the account backend failed: the
-// message key of a network failure, a server failure, an expired session,
+// message of a network failure, a server failure, an expired session,
 // or anything else. Never the backend's own text.
+
+#include "ui/Messages.h"
 
 #include <QString>
 
@@ -9,6 +11,6 @@
 
 namespace tarvex {
 
-QString loadFailureKey(const std::exception_ptr& failure);
+Message loadFailureMessage(const std::exception_ptr& failure);
 
 } // namespace tarvex

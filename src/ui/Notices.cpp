@@ -76,7 +76,13 @@ void Notices::show(const QString& text, int durationMs) { enqueue({{}, text, dur
 void Notices::showMessage(const QString& key, int durationMs)
 {
     if (!key.isEmpty())
-        show([key](const AppLocalizations&) { return L10n::text(key); }, durationMs);
+        show(
+            [name = key.toLatin1()](const AppLocalizations&) {
+                // A name handed over from QML reads as QML reads it, from L10n.tr.
+                const L10n* l10n = L10n::instance();
+                return l10n && l10n->adaptor() ? l10n->adaptor()->property(name.constData()).toString() : QString();
+            },
+            durationMs);
 }
 
 bool Notices::takeNext()

@@ -7,7 +7,7 @@
 #include "tunnel/TunnelProvider.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
-#include "ui/screens/routes/RoutesSupport.h"
+#include "ui/Messages.h"
 
 #include <QCoroFuture>
 #include <QFuture>

@@ -58,7 +58,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, code);
         QFETCH(QString, key);
-        QCOMPARE(login::errorMessageKey(code), key);
+        QCOMPARE(login::errorMessage(code), key);
     }
 
     void languageCode_data()

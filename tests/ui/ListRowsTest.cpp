@@ -7,19 +7,27 @@ using namespace tarvex;
 
 namespace {
 
-class WordModel final : public QAbstractListModel {
+class WordModel final : public RowListModel<QString> {
 public:
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        return role == Qt::DisplayRole && index.row() < rows_.size() ? QVariant(rows_[index.row()]) : QVariant();
-    }
-    void setRows(const QStringList& rows) { replaceRowsInPlace(*this, rows_, rows); }
-    const QStringList& rows() const { return rows_; }
+    WordModel() : RowListModel({{Qt::DisplayRole, "display", [](const QString& word) { return QVariant(word); }}}) {}
+};
 
-private:
-    TARVEX_LIST_ROWS_FRIEND;
-    QStringList rows_;
+struct Fruit {
+    QString name;
+    int stock = 0;
+    bool operator==(const Fruit&) const = default;
+};
+
+enum FruitRole { NameRole = Qt::UserRole + 1, StockRole, LabelRole };
+
+class FruitModel final : public RowListModel<Fruit> {
+public:
+    FruitModel()
+        : RowListModel({fieldRole(NameRole, "name", &Fruit::name), fieldRole(StockRole, "stock", &Fruit::stock),
+                        {LabelRole, "label",
+                         [](const Fruit& f) { return QVariant(QStringLiteral("%1 (%2)").arg(f.name).arg(f.stock)); }}})
+    {
+    }
 };
 
 // "first-last" of each signal's range, in the order the signals came.
@@ -80,6 +88,40 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), int(after.size()));
         for (int i = 0; i < int(after.size()); ++i)
             QCOMPARE(model.index(i).data().toString(), after[i]);
+    }
+
+    // A model over a row struct: its roles carry the names of its table, a
+    // changed field announces only its own row, and `count` follows the rows.
+    void rowStruct()
+    {
+        FruitModel model;
+        const QHash<int, QByteArray> names{{NameRole, "name"}, {StockRole, "stock"}, {LabelRole, "label"}};
+        QCOMPARE(model.roleNames(), names);
+        QSignalSpy counts(&model, &RowsModelBase::countChanged);
+        model.setRows({{"apple", 3}, {"pear", 5}, {"plum", 0}});
+        QCOMPARE(counts.count(), 1);
+        QCOMPARE(model.property("count").toInt(), 3);
+        QCOMPARE(model.index(1).data(NameRole).toString(), QStringLiteral("pear"));
+        QCOMPARE(model.index(1).data(StockRole).toInt(), 5);
+        QCOMPARE(model.index(2).data(LabelRole).toString(), QStringLiteral("plum (0)"));
+        QVERIFY(!model.index(0).data(Qt::DisplayRole).isValid());
+        QVERIFY(!model.index(3).data(NameRole).isValid());
+
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        model.setRows({{"apple", 3}, {"pear", 4}, {"plum", 0}});
+        QCOMPARE(ranges(changed, 0, 1), QStringList{"1-1"});
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(counts.count(), 1);
+        QCOMPARE(model.index(1).data(LabelRole).toString(), QStringLiteral("pear (4)"));
+
+        model.setRows({{"apple", 3}});
+        QCOMPARE(counts.count(), 2);
+        QCOMPARE(model.property("count").toInt(), 1);
+        model.resetRows({{"fig", 1}, {"kiwi", 2}});
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(counts.count(), 3);
+        QCOMPARE(model.index(0).data(NameRole).toString(), QStringLiteral("fig"));
     }
 };
 

@@ -103,7 +103,7 @@ private Q_SLOTS:
     void loadFailure()
     {
         QFETCH(std::exception_ptr, failure);
-        QTEST(loadFailureKey(failure), "key");
+        QTEST(loadFailureMessage(failure).name(), "key");
     }
 };
 

@@ -108,7 +108,7 @@ private Q_SLOTS:
                                    "After 15 minutes", "Only on app launch"};
         QStringList labels;
         for (LockPolicy p : kLockPolicies)
-            labels << l10n.adaptor()->property(policyMessageKey(p).toLatin1().constData()).toString();
+            labels << policyMessage(p).text(l10n.messages());
         QCOMPARE(labels, expected);
     }
 };

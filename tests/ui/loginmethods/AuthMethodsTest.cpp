@@ -117,11 +117,11 @@ private Q_SLOTS:
 
     void emailDialogValidation()
     {
-        QCOMPARE(authmethods::emailErrorKey(QString()), QStringLiteral("amInvalidEmail"));
-        QCOMPARE(authmethods::emailErrorKey(QStringLiteral("no-at")), QStringLiteral("amInvalidEmail"));
-        QCOMPARE(authmethods::emailErrorKey(QStringLiteral("a@b")), QString());
-        QCOMPARE(authmethods::passwordErrorKey(QStringLiteral("1234567")), QStringLiteral("amPasswordTooShort"));
-        QCOMPARE(authmethods::passwordErrorKey(QStringLiteral("12345678")), QString());
+        QCOMPARE(authmethods::emailErrorMessage(QString()), QStringLiteral("amInvalidEmail"));
+        QCOMPARE(authmethods::emailErrorMessage(QStringLiteral("no-at")), QStringLiteral("amInvalidEmail"));
+        QCOMPARE(authmethods::emailErrorMessage(QStringLiteral("a@b")), QString());
+        QCOMPARE(authmethods::passwordErrorMessage(QStringLiteral("1234567")), QStringLiteral("amPasswordTooShort"));
+        QCOMPARE(authmethods::passwordErrorMessage(QStringLiteral("12345678")), QString());
     }
 
     // A passphrase-only account: its one method cannot go; an e-mail is

@@ -1,7 +1,7 @@
 // The log viewer: the bounded tail, line endings, read errors, copy and clear.
 
 #include "ui/Notices.h"
-#include "ui/screens/logs/LogTail.h"
+#include "support/LogTail.h"
 #include "ui/screens/logs/LogViewModel.h"
 
 #include <QClipboard>
@@ -48,7 +48,7 @@ struct SlowDisk {
                     if (self->calls++ == 0)
                         self->gate.wait();
                     ++self->finished;
-                    return logs::LogTail{true, text, std::nullopt};
+                    return std::optional<QString>(text);
                 },
                 [self](const QString&) {
                     ++self->calls;
@@ -101,10 +101,9 @@ private Q_SLOTS:
         QFETCH(QString, first);
         QFETCH(QString, last);
         QFETCH(int, lines);
-        const logs::LogTail tail = logs::readLogTail(write(bytes));
-        QVERIFY(tail.exists);
-        QVERIFY(!tail.error);
-        const QStringList got = tail.text.isEmpty() ? QStringList() : tail.text.split('\n');
+        const std::optional<QString> tail = readLogTail(write(bytes), LogViewModel::kShownLines);
+        QVERIFY(tail);
+        const QStringList got = tail->isEmpty() ? QStringList() : tail->split('\n');
         QCOMPARE(got.size(), lines);
         if (lines > 0) {
             QCOMPARE(got.first(), first);
@@ -116,8 +115,9 @@ private Q_SLOTS:
     void largeFileIsReadAsABoundedTail()
     {
         const QString path = write(numbered(100000).toUtf8());
-        const logs::LogTail tail = logs::readLogTail(path, 200, 4096);
-        const QStringList got = tail.text.split('\n');
+        const std::optional<QString> tail = readLogTail(path, LogViewModel::kShownLines, 4096);
+        QVERIFY(tail);
+        const QStringList got = tail->split('\n');
         QVERIFY(got.size() < 400);
         QCOMPARE(got.last(), QStringLiteral("line 100000"));
         QVERIFY(got.first().startsWith(QStringLiteral("line ")));
@@ -126,11 +126,8 @@ private Q_SLOTS:
 
     void unreadableTextAndMissingFile()
     {
-        const logs::LogTail bad = logs::readLogTail(write(QByteArray("ok\n\xff\xfe bad\n")));
-        QVERIFY(bad.error);
-        const logs::LogTail missing = logs::readLogTail(dir.filePath("none.log"));
-        QVERIFY(!missing.exists);
-        QVERIFY(!missing.error);
+        QVERIFY_THROWS_EXCEPTION(LogReadError, readLogTail(write(QByteArray("ok\n\xff\xfe bad\n")), 200));
+        QCOMPARE(readLogTail(dir.filePath("none.log"), 200), std::nullopt);
     }
 
     void viewModelCopiesAndClears()

@@ -66,8 +66,8 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(QString, loginKey);
         QFETCH(QString, signupKey);
-        QCOMPARE(loginErrorKey(code), loginKey);
-        QCOMPARE(signupErrorKey(code), signupKey);
+        QCOMPARE(loginErrorMessage(code), loginKey);
+        QCOMPARE(signupErrorMessage(code), signupKey);
     }
 
     void fileNameKeepsOnlySafeCharacters_data()

@@ -87,8 +87,8 @@ private Q_SLOTS:
         QCOMPARE(bigNumber(false, 0, std::nullopt, QStringLiteral("Mbps")), QStringLiteral("— Mbps"));
         QCOMPARE(bigNumber(false, 3, 94.26, QStringLiteral("Mbps")), QStringLiteral("94.3 Mbps"));
         QCOMPARE(bigNumber(true, 12.04, 94.26, QStringLiteral("Mbps")), QStringLiteral("12.0 Mbps"));
-        QCOMPARE(phaseLabelKey(Phase::idle), QStringLiteral("speedTestIdle"));
-        QCOMPARE(phaseLabelKey(Phase::error), QStringLiteral("speedTestErrorLabel"));
+        QCOMPARE(phaseLabelMessage(Phase::idle), QStringLiteral("speedTestIdle"));
+        QCOMPARE(phaseLabelMessage(Phase::error), QStringLiteral("speedTestErrorLabel"));
         QCOMPARE(resultLabel(result(1, QString(), QStringLiteral("de1:443"))), QStringLiteral("de1:443"));
         QCOMPARE(resultLabel(result(1, QStringLiteral("de1"))), QStringLiteral("de1"));
         QCOMPARE(historyTime(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 59), Qt::LocalTime)), QStringLiteral("2026-03-07 09:05"));

@@ -62,11 +62,11 @@ private Q_SLOTS:
 
     void periods()
     {
-        QCOMPARE(periodLabelKey(QStringLiteral("1d")), QStringLiteral("statsPeriod1d"));
-        QCOMPARE(periodLabelKey(QStringLiteral("30d")), QStringLiteral("statsPeriod30d"));
-        QCOMPARE(periodLabelKey(QStringLiteral("90d")), QStringLiteral("statsPeriod90d"));
-        QCOMPARE(periodLabelKey(QStringLiteral("7d")), QStringLiteral("statsPeriod7d"));
-        QCOMPARE(periodLabelKey(QStringLiteral("365d")), QStringLiteral("statsPeriod7d"));
+        QCOMPARE(periodLabelMessage(QStringLiteral("1d")), QStringLiteral("statsPeriod1d"));
+        QCOMPARE(periodLabelMessage(QStringLiteral("30d")), QStringLiteral("statsPeriod30d"));
+        QCOMPARE(periodLabelMessage(QStringLiteral("90d")), QStringLiteral("statsPeriod90d"));
+        QCOMPARE(periodLabelMessage(QStringLiteral("7d")), QStringLiteral("statsPeriod7d"));
+        QCOMPARE(periodLabelMessage(QStringLiteral("365d")), QStringLiteral("statsPeriod7d"));
     }
 
     void nodesTopTenLargestFirst()

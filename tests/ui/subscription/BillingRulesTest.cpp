@@ -107,7 +107,7 @@ private Q_SLOTS:
         const SubscriptionState state = subscriptionState(subscription, kNow);
         QCOMPARE(state.expiringSoon, expiringSoon);
         QCOMPARE(int(statusAccent(state)), accent);
-        QCOMPARE(statusLabelKey(subscription, state), labelKey);
+        QCOMPARE(statusLabelMessage(subscription, state), labelKey);
     }
 
     void accountCards_data()
@@ -166,11 +166,11 @@ private Q_SLOTS:
 
     void promoErrors()
     {
-        QCOMPARE(promoErrorKey(QStringLiteral("promo_not_found")), QStringLiteral("promoNotFound"));
-        QCOMPARE(promoErrorKey(QStringLiteral("promo_unavailable")), QStringLiteral("promoUnavailable"));
-        QCOMPARE(promoErrorKey(QStringLiteral("promo_already_used")), QStringLiteral("promoAlreadyUsed"));
-        QCOMPARE(promoErrorKey(QStringLiteral("promo_invalid")), QStringLiteral("promoInvalid"));
-        QCOMPARE(promoErrorKey(QStringLiteral("not_authenticated")), QStringLiteral("promoErrorGeneric"));
+        QCOMPARE(promoErrorMessage(QStringLiteral("promo_not_found")), QStringLiteral("promoNotFound"));
+        QCOMPARE(promoErrorMessage(QStringLiteral("promo_unavailable")), QStringLiteral("promoUnavailable"));
+        QCOMPARE(promoErrorMessage(QStringLiteral("promo_already_used")), QStringLiteral("promoAlreadyUsed"));
+        QCOMPARE(promoErrorMessage(QStringLiteral("promo_invalid")), QStringLiteral("promoInvalid"));
+        QCOMPARE(promoErrorMessage(QStringLiteral("not_authenticated")), QStringLiteral("promoErrorGeneric"));
     }
 
     // The code sent is the one the field draws in capitals.
@@ -194,7 +194,7 @@ private Q_SLOTS:
 
     void loadFailures()
     {
-        auto key = [](auto e) { return loadFailureKey(std::make_exception_ptr(e)); };
+        auto key = [](auto e) { return loadFailureMessage(std::make_exception_ptr(e)); };
         QCOMPARE(key(HttpFailure(HttpFailure::Kind::Connection, QStringLiteral("refused"), QUrl())),
                  QStringLiteral("errNetworkError"));
         QCOMPARE(key(ApiException(QStringLiteral("HTTP 503: down"), 503)), QStringLiteral("errServerError"));

@@ -54,12 +54,12 @@ private Q_SLOTS:
 
     void statuses()
     {
-        QCOMPARE(statusLook(QStringLiteral("open")).labelKey, QStringLiteral("ticketStatusOpen"));
+        QCOMPARE(statusLook(QStringLiteral("open")).label, QStringLiteral("ticketStatusOpen"));
         QCOMPARE(int(statusLook(QStringLiteral("pending")).color), int(StatusColor::Tertiary));
         QCOMPARE(int(statusLook(QStringLiteral("resolved")).color), int(StatusColor::Secondary));
         QCOMPARE(int(statusLook(QStringLiteral("closed")).color), int(StatusColor::Muted));
         const StatusLook odd = statusLook(QStringLiteral("waiting_on_customer"));
-        QVERIFY(odd.labelKey.isEmpty());
+        QVERIFY(odd.label.isNull());
         QCOMPARE(odd.text, QStringLiteral("waiting_on_customer"));
         QCOMPARE(int(odd.color), int(StatusColor::Muted));
 

@@ -48,8 +48,8 @@ private Q_SLOTS:
         QCOMPARE(stepAnswered(a, 3), true);
         QCOMPARE(stepAnswered(a, 5), false);
         QCOMPARE(summary(a), (QList<SummaryRow>{
-                                 {QStringLiteral("wifi"), QStringLiteral("wizardWifiTitle"), QStringLiteral("wizardWifiNo"), {}},
-                                 {QStringLiteral("dns"), QStringLiteral("wizardDnsTitle"), {}, QStringLiteral("1.2.3.4:53")},
+                                 {QStringLiteral("wifi"), TARVEX_MESSAGE(wizardWifiTitle), TARVEX_MESSAGE(wizardWifiNo), {}},
+                                 {QStringLiteral("dns"), TARVEX_MESSAGE(wizardDnsTitle), {}, QStringLiteral("1.2.3.4:53")},
                              }));
         QVERIFY(summary({}).isEmpty());
     }
@@ -63,7 +63,7 @@ private Q_SLOTS:
                                          "adguard=94.140.14.14:53"}));
         QStringList offered;
         for (const Choice& c : choicesOf(3))
-            offered << c.labelKey + QLatin1Char('=') + c.value.toString();
+            offered << c.labelKey.name() + QLatin1Char('=') + c.value.toString();
         QCOMPARE(offered, (QStringList{"wizardDnsCloudflare=1.1.1.1:53", "wizardDnsQuad9=9.9.9.9:53",
                                        "wizardDnsAdguard=94.140.14.14:53", "wizardDnsGoogle=8.8.8.8:53"}));
         QCOMPARE(dnsLabelKey(QStringLiteral("94.140.14.14:53")), QStringLiteral("wizardDnsAdguard"));

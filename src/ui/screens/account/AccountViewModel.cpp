@@ -11,7 +11,7 @@
 #include "ui/QmlTypes.h"
 #include "ui/SessionActions.h"
 #include "ui/screens/account/AccountFormat.h"
-#include "ui/screens/routes/RoutesSupport.h"
+#include "ui/Messages.h"
 
 #include <memory>
 
@@ -55,7 +55,7 @@ bool AccountViewModel::signedIn() const
 
 QString AccountViewModel::headline() const
 {
-    return account::headline(account_ ? account_->me() : std::nullopt, routes::messages());
+    return account::headline(account_ ? account_->me() : std::nullopt, currentMessages());
 }
 
 QString AccountViewModel::plan() const
@@ -66,7 +66,7 @@ QString AccountViewModel::plan() const
 QString AccountViewModel::deviceCountText() const
 {
     const qint64 count = account_ && account_->me() ? account_->me()->deviceCount : 0;
-    return routes::messages().deviceCountLabel(int(count));
+    return currentMessages().deviceCountLabel(int(count));
 }
 
 QString AccountViewModel::accountNumber() const
@@ -83,7 +83,7 @@ QString AccountViewModel::loginMethodsSummary() const
 {
     if (!showLoginMethods())
         return {};
-    return account::summariseMethods(*account_->me(), routes::messages());
+    return account::summariseMethods(*account_->me(), currentMessages());
 }
 
 int AccountViewModel::unreadCount() const

@@ -3,6 +3,7 @@
 #include "account/AccountProvider.h"
 #include "core/Async.h"
 #include "l10n/L10n.h"
+#include "ui/Messages.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/subscription/BillingRules.h"
@@ -30,10 +31,7 @@ PromoDialogViewModel::PromoDialogViewModel(AccountProvider* account, QObject* pa
 
 QString PromoDialogViewModel::errorText() const
 {
-    L10n* l10n = L10n::instance();
-    if (errorKey_.isEmpty() || !l10n)
-        return {};
-    return l10n->adaptor()->property(errorKey_.toLatin1().constData()).toString();
+    return error_.text();
 }
 
 void PromoDialogViewModel::apply(const QString& code) { detach(redeem(code), lcPromoDialog, "promo code"); }
@@ -46,7 +44,7 @@ QCoro::Task<void> PromoDialogViewModel::redeem(QString code)
     QPointer<PromoDialogViewModel> self(this);
     QPointer<AccountProvider> account = account_;
     busy_ = true;
-    errorKey_.clear();
+    error_ = {};
     Q_EMIT changed();
 
     QCoro::Task<PromoOutcome> redeeming = redeemPromoCode(account, trimmed);
@@ -60,7 +58,7 @@ QCoro::Task<void> PromoDialogViewModel::redeem(QString code)
         co_return;
     busy_ = false;
     if (!outcome.ok()) {
-        errorKey_ = outcome.errorKey;
+        error_ = outcome.error;
         Q_EMIT changed();
         co_return;
     }

@@ -3,6 +3,8 @@
 // failure stays in the dialog with the code kept, a success closes it with a
 // notice and reloads the profile and the configuration.
 
+#include "ui/Messages.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -37,7 +39,7 @@ Q_SIGNALS:
 private:
     QPointer<AccountProvider> account_;
     bool busy_ = false;
-    QString errorKey_;
+    Message error_;
 };
 
 } // namespace tarvex

@@ -5,6 +5,7 @@
 #include "core/Async.h"
 #include "core/Clock.h"
 #include "l10n/L10n.h"
+#include "ui/Messages.h"
 #include "ui/Notices.h"
 #include "ui/SessionActions.h"
 #include "ui/LoadFailure.h"
@@ -50,10 +51,7 @@ AccountRecordsViewModel::AccountRecordsViewModel(AccountProvider* account, Sessi
 
 QString AccountRecordsViewModel::errorText() const
 {
-    auto* l10n = L10n::instance();
-    if (!l10n || failureKey_.isEmpty())
-        return {};
-    return l10n->adaptor()->property(failureKey_.toLatin1().constData()).toString();
+    return failure_.text();
 }
 
 void AccountRecordsViewModel::reload() { detach(load(), lcAccount, "[account] records load"); }
@@ -75,10 +73,10 @@ QCoro::Task<void> AccountRecordsViewModel::load()
     }
     loading_ = false;
     if (failure) {
-        failureKey_ = loadFailureKey(failure);
+        failure_ = loadFailureMessage(failure);
         forget();
     } else {
-        failureKey_.clear();
+        failure_ = {};
         if (*keep)
             (*keep)();
     }
@@ -89,7 +87,7 @@ QCoro::Task<void> AccountRecordsViewModel::load()
 void AccountRecordsViewModel::rebuild()
 {
     const AppLocalizations* m = messages();
-    rows_.setRows(m && failureKey_.isEmpty() ? buildRows(*m, clock_.wallMs()) : QList<DeviceRow>{});
+    rows_.setRows(m && failure_.isNull() ? buildRows(*m, clock_.wallMs()) : QList<DeviceRow>{});
 }
 
 void AccountRecordsViewModel::ask(int row)

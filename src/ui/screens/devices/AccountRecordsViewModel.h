@@ -9,6 +9,7 @@
 // through the normal sign-out instead of reloading.
 
 #include "core/Async.h"
+#include "ui/Messages.h"
 #include "ui/screens/devices/DeviceRowsModel.h"
 
 #include <QCoroTask>
@@ -37,8 +38,8 @@ class AccountRecordsViewModel : public QObject {
 
 public:
     bool loading() const { return loading_; }
-    bool failed() const { return !loading_ && !failureKey_.isEmpty(); }
-    bool empty() const { return !loading_ && failureKey_.isEmpty() && rows_.rowCount() == 0; }
+    bool failed() const { return !loading_ && !failure_.isNull(); }
+    bool empty() const { return !loading_ && failure_.isNull() && rows_.rowCount() == 0; }
     QString errorText() const;
     QAbstractItemModel* rows() { return &rows_; }
     const QList<DeviceRow>& rowList() const { return rows_.rows(); }
@@ -91,7 +92,7 @@ private:
     DeviceRowsModel rows_;
     LatestWins<std::function<void()>> loads_;
     bool loading_ = false;
-    QString failureKey_;  // empty while the last load succeeded
+    Message failure_;  // none while the last load succeeded
     QString confirmBody_;
     QString askedId_;     // the record the open confirmation is about
 };

@@ -4,7 +4,6 @@
 
 #include "ui/ListRows.h"
 
-#include <QAbstractListModel>
 #include <QList>
 #include <QString>
 
@@ -20,23 +19,12 @@ struct DeviceRow {
     bool operator==(const DeviceRow&) const = default;
 };
 
-class DeviceRowsModel final : public QAbstractListModel {
+class DeviceRowsModel final : public RowListModel<DeviceRow> {
     Q_OBJECT
 public:
     enum Role { IdRole = Qt::UserRole + 1, TitleRole, DetailRole, MetaRole, IconRole, MarkRole };
 
-    explicit DeviceRowsModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
-
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    void setRows(const QList<DeviceRow>& rows) { replaceRowsInPlace(*this, rows_, rows); }
-    const QList<DeviceRow>& rows() const { return rows_; }
-
-private:
-    TARVEX_LIST_ROWS_FRIEND;
-    QList<DeviceRow> rows_;
+    explicit DeviceRowsModel(QObject* parent = nullptr);
 };
 
 } // namespace tarvex

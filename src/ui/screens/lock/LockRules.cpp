@@ -36,21 +36,21 @@ GateStart gateStart(bool hasPin, bool biometricEnabled)
     return biometricEnabled ? GateStart::Biometric : GateStart::PinPrompt;
 }
 
-QString policyMessageKey(LockPolicy policy)
+Message policyMessage(LockPolicy policy)
 {
     switch (policy) {
     case LockPolicy::Immediate:
-        return QStringLiteral("lockPolicyImmediate");
+        return TARVEX_MESSAGE(lockPolicyImmediate);
     case LockPolicy::After1m:
-        return QStringLiteral("lockPolicy1m");
+        return TARVEX_MESSAGE(lockPolicy1m);
     case LockPolicy::After5m:
-        return QStringLiteral("lockPolicy5m");
+        return TARVEX_MESSAGE(lockPolicy5m);
     case LockPolicy::After15m:
-        return QStringLiteral("lockPolicy15m");
+        return TARVEX_MESSAGE(lockPolicy15m);
     case LockPolicy::OnStartupOnly:
-        return QStringLiteral("lockPolicyStartup");
+        return TARVEX_MESSAGE(lockPolicyStartup);
     }
-    return QStringLiteral("lockPolicyImmediate");
+    return TARVEX_MESSAGE(lockPolicyImmediate);
 }
 
 } // namespace tarvex::lockui

@@ -4,6 +4,7 @@
 // of the lock policies. Free functions, no QObject.
 
 #include "lock/LockPolicy.h"
+#include "ui/Messages.h"
 
 #include <QString>
 
@@ -55,6 +56,6 @@ enum class GateStart {
 GateStart gateStart(bool hasPin, bool biometricEnabled);
 
 // The catalogue key of a policy's label.
-QString policyMessageKey(LockPolicy policy);
+Message policyMessage(LockPolicy policy);
 
 } // namespace tarvex::lockui

@@ -2,6 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "lock/LockProvider.h"
+#include "ui/Messages.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/lock/LockRules.h"
@@ -12,12 +13,6 @@ namespace tarvex {
 
 namespace {
 Q_LOGGING_CATEGORY(lcPinSetup, "tarvex.ui.lock.setup")
-
-const AppLocalizations* catalogue()
-{
-    auto* l10n = L10n::instance();
-    return l10n ? &l10n->messages() : nullptr;
-}
 } // namespace
 
 PinSetupViewModel::PinSetupViewModel(QObject* parent) : PinSetupViewModel(SingletonSlot<LockProvider>::get(), parent) {}
@@ -38,34 +33,32 @@ void PinSetupViewModel::setChanging(bool value)
 
 QString PinSetupViewModel::title() const
 {
-    const auto* m = catalogue();
-    return !m ? QString() : step_ == 0 ? m->lockPinSetTitle() : m->lockPinConfirmTitle();
+    const AppLocalizations& m = currentMessages();
+    return step_ == 0 ? m.lockPinSetTitle() : m.lockPinConfirmTitle();
 }
 
 QString PinSetupViewModel::hint() const
 {
-    const auto* m = catalogue();
-    return !m ? QString() : step_ == 0 ? m->lockPinSetHint() : m->lockPinConfirmHint();
+    const AppLocalizations& m = currentMessages();
+    return step_ == 0 ? m.lockPinSetHint() : m.lockPinConfirmHint();
 }
 
 QString PinSetupViewModel::buttonText() const
 {
-    const auto* m = catalogue();
-    return !m ? QString() : step_ == 0 ? m->lockPinNext() : m->save();
+    const AppLocalizations& m = currentMessages();
+    return step_ == 0 ? m.lockPinNext() : m.save();
 }
 
 QString PinSetupViewModel::errorText() const
 {
-    const auto* m = catalogue();
-    if (!m)
-        return {};
+    const AppLocalizations& m = currentMessages();
     switch (error_) {
     case Error::None:
         return {};
     case Error::Format:
-        return m->lockPinFormatError();
+        return m.lockPinFormatError();
     case Error::Mismatch:
-        return m->lockPinConfirmMismatch();
+        return m.lockPinConfirmMismatch();
     }
     return {};
 }
@@ -97,20 +90,16 @@ void PinSetupViewModel::confirm(const QString& confirmation)
     }
     done_ = true;
     const bool stored = lock_ && lock_->setPin(first_);
-    const auto* m = catalogue();
     if (!stored) {
         // The store refused: the set-up stays, with both entries, and Save
         // tries again.
         done_ = false;
         qCWarning(lcPinSetup) << "the PIN could not be stored";
-        if (m)
-            Notices::instance()->show(&AppLocalizations::lockPinSaveFailed);
+        Notices::post(&AppLocalizations::lockPinSaveFailed);
         return;
     }
     first_.clear();
-    if (m)
-        Notices::instance()->show(changing_ ? &AppLocalizations::lockPinChanged : &AppLocalizations::lockPinSetSuccess,
-                                  kNoticeMs);
+    Notices::post(changing_ ? &AppLocalizations::lockPinChanged : &AppLocalizations::lockPinSetSuccess, kNoticeMs);
     Q_EMIT finished();
 }
 

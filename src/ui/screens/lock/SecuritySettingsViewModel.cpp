@@ -2,6 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "lock/LockProvider.h"
+#include "ui/Messages.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/lock/LockRules.h"
@@ -10,11 +11,6 @@ namespace tarvex {
 
 namespace {
 
-QString message(const QString& key)
-{
-    auto* l10n = L10n::instance();
-    return l10n ? l10n->adaptor()->property(key.toLatin1().constData()).toString() : key;
-}
 
 QCoro::Task<void> askAvailable(QPointer<LockProvider> lock, QPointer<SecuritySettingsViewModel> vm,
                                std::function<void(bool)> store)
@@ -74,27 +70,27 @@ int SecuritySettingsViewModel::policy() const
 
 QString SecuritySettingsViewModel::policyLabel() const
 {
-    return message(lockui::policyMessageKey(kLockPolicies[size_t(policy())]));
+    return lockui::policyMessage(kLockPolicies[size_t(policy())]).text();
 }
 
 QStringList SecuritySettingsViewModel::policyLabels() const
 {
     QStringList out;
     for (LockPolicy p : kLockPolicies)
-        out << message(lockui::policyMessageKey(p));
+        out << lockui::policyMessage(p).text();
     return out;
 }
 
 QString SecuritySettingsViewModel::biometricSubtitle() const
 {
-    return message(availability_ == Availability::Unavailable ? QStringLiteral("lockBiometricUnavailable")
-                                                              : QStringLiteral("lockBiometricDesc"));
+    const AppLocalizations& m = currentMessages();
+    return availability_ == Availability::Unavailable ? m.lockBiometricUnavailable() : m.lockBiometricDesc();
 }
 
 QString SecuritySettingsViewModel::connectBiometricSubtitle() const
 {
-    return message(availability_ == Availability::Unavailable ? QStringLiteral("lockBiometricUnavailable")
-                                                              : QStringLiteral("biometricConnectDesc"));
+    const AppLocalizations& m = currentMessages();
+    return availability_ == Availability::Unavailable ? m.lockBiometricUnavailable() : m.biometricConnectDesc();
 }
 
 void SecuritySettingsViewModel::setBiometricEnabled(bool value)

@@ -21,25 +21,25 @@ FieldError validateSignUpPassword(const QString& text)
     return text.size() < 8 ? FieldError::PasswordTooWeak : FieldError::None;
 }
 
-QString errorMessageKey(const QString& code)
+Message errorMessage(const QString& code)
 {
     static const struct {
         const char* code;
-        const char* key;
+        Message key;
     } kTable[] = {
-        {"invalid_credentials", "errInvalidCredentials"},
-        {"device_limit_reached", "errDeviceLimit"},
-        {"refresh_rejected", "errSessionExpired"},
-        {"email_taken", "emailAlreadyRegistered"},
-        {"weak_password", "passwordTooWeak"},
-        {"server_url_missing", "errServerUnreachable"},
-        {"network_error", "errNetworkError"},
-        {"server_error", "errServerError"},
-        {"unexpected_error", "errUnexpectedError"},
+        {"invalid_credentials", TARVEX_MESSAGE(errInvalidCredentials)},
+        {"device_limit_reached", TARVEX_MESSAGE(errDeviceLimit)},
+        {"refresh_rejected", TARVEX_MESSAGE(errSessionExpired)},
+        {"email_taken", TARVEX_MESSAGE(emailAlreadyRegistered)},
+        {"weak_password", TARVEX_MESSAGE(passwordTooWeak)},
+        {"server_url_missing", TARVEX_MESSAGE(errServerUnreachable)},
+        {"network_error", TARVEX_MESSAGE(errNetworkError)},
+        {"server_error", TARVEX_MESSAGE(errServerError)},
+        {"unexpected_error", TARVEX_MESSAGE(errUnexpectedError)},
     };
     for (const auto& row : kTable) {
         if (code == QLatin1String(row.code))
-            return QString::fromLatin1(row.key);
+            return row.key;
     }
     return {};
 }

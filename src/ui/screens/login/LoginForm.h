@@ -1,6 +1,8 @@
 #pragma once
 // Validation and error texts of the sign-in screen, apart from the view.
 
+#include "ui/Messages.h"
+
 #include <QString>
 
 namespace tarvex::login {
@@ -16,9 +18,9 @@ FieldError validateSignInPassword(const QString& text);
 // Sign-up: empty is required; fewer than 8 characters is too weak.
 FieldError validateSignUpPassword(const QString& text);
 
-// The message key for an error code left by a sign-in flow; empty for an
+// The message for an error code left by a sign-in flow; empty for an
 // unknown code, which is shown as the generic failure with the code.
-QString errorMessageKey(const QString& code);
+Message errorMessage(const QString& code);
 
 // The language code sent with sign-in requests: "ru", "en", "zh" or "fa",
 // else the empty text (Kazakh included).

@@ -3,6 +3,7 @@
 #include "account/AccountProvider.h"
 #include "backend/BuildSettings.h"
 #include "l10n/L10n.h"
+#include "ui/Messages.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/login/LoginForm.h"
 
@@ -50,11 +51,8 @@ QString LoginViewModel::errorText() const
     if (!account_ || !account_->loginError())
         return {};
     const QString code = *account_->loginError();
-    const QString key = login::errorMessageKey(code);
-    auto* l10n = L10n::instance();
-    if (key.isEmpty())
-        return l10n->messages().errLoginFailedGeneric(code);
-    return l10n->adaptor()->property(key.toLatin1().constData()).toString();
+    const Message known = login::errorMessage(code);
+    return known.isNull() ? currentMessages().errLoginFailedGeneric(code) : known.text();
 }
 
 void LoginViewModel::setTab(int index)

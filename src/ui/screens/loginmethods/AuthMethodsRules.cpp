@@ -18,14 +18,14 @@ Rows rowsOf(const std::optional<MeResponse>& me)
     return rows;
 }
 
-QString emailErrorKey(const QString& email)
+Message emailErrorMessage(const QString& email)
 {
-    return email.contains(QLatin1Char('@')) ? QString() : QStringLiteral("amInvalidEmail");
+    return email.contains(QLatin1Char('@')) ? Message() : TARVEX_MESSAGE(amInvalidEmail);
 }
 
-QString passwordErrorKey(const QString& password)
+Message passwordErrorMessage(const QString& password)
 {
-    return password.size() < 8 ? QStringLiteral("amPasswordTooShort") : QString();
+    return password.size() < 8 ? TARVEX_MESSAGE(amPasswordTooShort) : Message();
 }
 
 QString actionErrorText(std::exception_ptr failure, const AppLocalizations& m)

@@ -3,6 +3,7 @@
 // from the profile, the e-mail dialog's validation and the failure texts.
 
 #include "backend/AccountRecords.h"
+#include "ui/Messages.h"
 
 #include <QString>
 
@@ -25,8 +26,8 @@ struct Rows {
 Rows rowsOf(const std::optional<MeResponse>& me);
 
 // The e-mail dialog: the message key of a field's error, empty when valid.
-QString emailErrorKey(const QString& email);       // absent or no "@": amInvalidEmail
-QString passwordErrorKey(const QString& password); // fewer than 8 characters: amPasswordTooShort
+Message emailErrorMessage(const QString& email);       // absent or no "@": amInvalidEmail
+Message passwordErrorMessage(const QString& password); // fewer than 8 characters: amPasswordTooShort
 
 // The notice for a failed action.
 QString actionErrorText(std::exception_ptr failure, const AppLocalizations& messages);

@@ -2,6 +2,7 @@
 
 #include "account/AccountProvider.h"
 #include "l10n/L10n.h"
+#include "ui/Messages.h"
 #include "ui/NewCredentials.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
@@ -10,12 +11,6 @@
 namespace tarvex {
 
 namespace {
-
-QString message(const QString& key)
-{
-    auto* l10n = L10n::instance();
-    return l10n && !key.isEmpty() ? l10n->adaptor()->property(key.toLatin1().constData()).toString() : QString();
-}
 
 void noticeFailure(std::exception_ptr failure)
 {
@@ -130,20 +125,20 @@ bool AuthMethodsViewModel::detachEmail()
 
 QString AuthMethodsViewModel::emailError() const
 {
-    return message(emailErrorKey_);
+    return emailError_.text();
 }
 
 QString AuthMethodsViewModel::passwordError() const
 {
-    return message(passwordErrorKey_);
+    return passwordError_.text();
 }
 
 bool AuthMethodsViewModel::linkEmail(const QString& email, const QString& password)
 {
-    emailErrorKey_ = authmethods::emailErrorKey(email);
-    passwordErrorKey_ = authmethods::passwordErrorKey(password);
+    emailError_ = authmethods::emailErrorMessage(email);
+    passwordError_ = authmethods::passwordErrorMessage(password);
     Q_EMIT changed();
-    if (!emailErrorKey_.isEmpty() || !passwordErrorKey_.isEmpty() || busy() || !account_)
+    if (!emailError_.isNull() || !passwordError_.isNull() || busy() || !account_)
         return false;
     setBusy(true);
     AuthMethodsFlows::attachEmail(QPointer<AuthMethodsViewModel>(this), account_, email.trimmed(), password);
@@ -152,8 +147,8 @@ bool AuthMethodsViewModel::linkEmail(const QString& email, const QString& passwo
 
 void AuthMethodsViewModel::clearEmailErrors()
 {
-    emailErrorKey_.clear();
-    passwordErrorKey_.clear();
+    emailError_ = {};
+    passwordError_ = {};
     Q_EMIT changed();
 }
 

@@ -5,6 +5,8 @@
 // A new passphrase is linked by NewCredentials, whose disclosure the window
 // shows wherever the user is by then; the buttons wait while it is open.
 
+#include "ui/Messages.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -63,8 +65,8 @@ private:
     QPointer<NewCredentials> credentials_;
     bool busy_ = false;
     // Message keys, so a language change re-reads them.
-    QString emailErrorKey_;
-    QString passwordErrorKey_;
+    Message emailError_;
+    Message passwordError_;
 };
 
 } // namespace tarvex

@@ -3,13 +3,15 @@
 #include "core/Async.h"
 #include "core/Worker.h"
 #include "platform/Clipboard.h"
+#include "support/LogTail.h"
 #include "support/SupportProvider.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
-#include "ui/screens/logs/LogTail.h"
-#include "ui/screens/routes/RoutesSupport.h"
+#include "ui/Messages.h"
 
 #include <QCoroFuture>
+#include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -24,17 +26,19 @@ std::optional<QString> engineLogFile()
     return support ? support->engineLog() : std::nullopt;
 }
 
-// A read that throws shows its failure like any read error; a wipe that throws failed.
-logs::LogTail readSafely(const std::function<logs::LogTail(const QString&)>& read, const QString& path)
+// What a read shows: the lines, nothing where there is no file, or the failure.
+QString readSafely(const std::function<std::optional<QString>(const QString&)>& read, const QString& path)
 {
+    const QString failed = QStringLiteral("Error reading logs: ");
     try {
-        return read(path);
+        return read(path).value_or(QString());
     } catch (const std::exception& e) {
-        return {true, QString(), QString::fromUtf8(e.what())};
+        return failed + QString::fromUtf8(e.what());
     } catch (...) {
-        return {true, QString(), QStringLiteral("unknown failure")};
+        return failed + QStringLiteral("unknown failure");
     }
 }
+// A wipe that throws failed.
 bool wipeSafely(const std::function<bool(const QString&)>& wipe, const QString& path)
 {
     try {
@@ -48,8 +52,11 @@ bool wipeSafely(const std::function<bool(const QString&)>& wipe, const QString& 
 
 LogViewModel::FileAccess LogViewModel::FileAccess::onDisk()
 {
-    return {[](const QString& path) { return logs::readLogTail(path); },
-            [](const QString& path) { return logs::clearLog(path); }};
+    return {[](const QString& path) { return readLogTail(path, kShownLines, kWindowBytes); },
+            [](const QString& path) {
+                // Emptied, not removed: the engine keeps writing to it.
+                return path.isEmpty() || !QFileInfo::exists(path) || QFile(path).resize(0);
+            }};
 }
 
 LogViewModel::LogViewModel(QObject* parent) : LogViewModel(engineLogFile(), 1000, FileAccess::onDisk(), parent) {}
@@ -64,7 +71,7 @@ QString LogViewModel::emptyText() const
 {
     // Where the local-data folder is unknown there is no file to name; the
     // path reads as it would on Windows with the variable unset.
-    return logs::noLogText(path_.value_or(QStringLiteral("\\tarvex\\tarvex.log")));
+    return QStringLiteral("No log file found at:\n") + path_.value_or(QStringLiteral("\\tarvex\\tarvex.log"));
 }
 
 void LogViewModel::land(const Shown& shown)
@@ -81,20 +88,15 @@ QCoro::Task<void> LogViewModel::load()
 {
     loading_ = true;
     Q_EMIT changed();
-    std::optional<QFuture<logs::LogTail>> read;
+    std::optional<QFuture<QString>> read;
     if (path_) {
         const QString path = *path_;
         read = disk_.run([path, readTail = files_.read] { return readSafely(readTail, path); });
     }
-    QCoro::Task<Shown> reading = [](std::optional<QFuture<logs::LogTail>> pending) -> QCoro::Task<Shown> {
+    QCoro::Task<Shown> reading = [](std::optional<QFuture<QString>> pending) -> QCoro::Task<Shown> {
         if (!pending)
             co_return QString();
-        const logs::LogTail tail = co_await *pending;
-        if (!tail.exists)
-            co_return QString();
-        if (tail.error)
-            co_return QStringLiteral("Error reading logs: ") + *tail.error;
-        co_return tail.text;
+        co_return co_await *pending;
     }(std::move(read));
     const std::optional<Shown> shown = co_await requests_.run(std::move(reading));
     // None: a newer request came, or the screen is gone.

@@ -7,7 +7,6 @@
 
 #include "core/Async.h"
 #include "core/SerialWorker.h"
-#include "ui/screens/logs/LogTail.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -27,10 +26,15 @@ class LogViewModel : public QObject {
 
 public:
     // How the file is read and emptied; both run on a worker thread.
+    static constexpr int kShownLines = 200;
+    static constexpr qint64 kWindowBytes = 512 * 1024;
+
     struct FileAccess {
-        std::function<logs::LogTail(const QString& path)> read;
+        // The last lines; none when there is no file; throws when it cannot be read.
+        std::function<std::optional<QString>(const QString& path)> read;
         std::function<bool(const QString& path)> wipe;
-        // The file on disk (logs::readLogTail, logs::clearLog).
+        // The file on disk: its last kShownLines lines, from at most its
+        // last kWindowBytes bytes (readLogTail); emptied in place.
         static FileAccess onDisk();
     };
 

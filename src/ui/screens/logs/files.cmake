@@ -1,5 +1,4 @@
 list(APPEND TARVEX_UI_QML
     screens/logs/LogScreen.qml)
 list(APPEND TARVEX_UI_SOURCES
-    screens/logs/LogTail.h screens/logs/LogTail.cpp
     screens/logs/LogViewModel.h screens/logs/LogViewModel.cpp)

@@ -2,6 +2,7 @@
 
 #include "account/AccountProvider.h"
 #include "l10n/L10n.h"
+#include "ui/Messages.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/login/LoginForm.h"
 #include "ui/screens/passphrase/PassphraseRules.h"
@@ -40,13 +41,8 @@ QString PassphraseLoginViewModel::errorText() const
     if (!account_ || !account_->loginError())
         return {};
     const QString code = *account_->loginError();
-    const QString key = passphrase::loginErrorKey(code);
-    auto* l10n = L10n::instance();
-    if (!l10n)
-        return code;
-    if (key.isEmpty())
-        return l10n->messages().pliLoginFailed(code);
-    return l10n->adaptor()->property(key.toLatin1().constData()).toString();
+    const Message known = passphrase::loginErrorMessage(code);
+    return known.isNull() ? currentMessages().pliLoginFailed(code) : known.text();
 }
 
 QString PassphraseLoginViewModel::formatAccountNumber(const QString& text) const

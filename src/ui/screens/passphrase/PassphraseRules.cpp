@@ -33,29 +33,29 @@ QString requiredError(const QString& text)
     return text.trimmed().isEmpty() ? QStringLiteral("required") : QString();
 }
 
-QString loginErrorKey(const QString& code)
+Message loginErrorMessage(const QString& code)
 {
     if (code == QLatin1String("invalid_credentials"))
-        return QStringLiteral("pliInvalidCredentials");
+        return TARVEX_MESSAGE(pliInvalidCredentials);
     if (code == QLatin1String("server_url_missing"))
-        return QStringLiteral("pliErrorServerUrlMissing");
+        return TARVEX_MESSAGE(pliErrorServerUrlMissing);
     if (code == QLatin1String("network_error"))
-        return QStringLiteral("pliErrorNetwork");
+        return TARVEX_MESSAGE(pliErrorNetwork);
     if (code == QLatin1String("server_error"))
-        return QStringLiteral("pliErrorServer");
+        return TARVEX_MESSAGE(pliErrorServer);
     return {};
 }
 
-QString signupErrorKey(const QString& code)
+Message signupErrorMessage(const QString& code)
 {
     if (code == QLatin1String("server_url_missing"))
-        return QStringLiteral("psuErrorServerUrlMissing");
+        return TARVEX_MESSAGE(psuErrorServerUrlMissing);
     if (code == QLatin1String("network_error"))
-        return QStringLiteral("psuErrorNetwork");
+        return TARVEX_MESSAGE(psuErrorNetwork);
     if (code == QLatin1String("server_error"))
-        return QStringLiteral("psuErrorServer");
+        return TARVEX_MESSAGE(psuErrorServer);
     if (code == QLatin1String("device_limit_reached"))
-        return QStringLiteral("psuErrorDeviceLimit");
+        return TARVEX_MESSAGE(psuErrorDeviceLimit);
     return {};
 }
 

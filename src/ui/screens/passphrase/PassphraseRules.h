@@ -2,6 +2,8 @@
 // The rules of the anonymous-account screens, apart from the views: the
 // account-number formatter, the two error tables and the credentials file.
 
+#include "ui/Messages.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -17,11 +19,11 @@ QString formatAccountNumber(const QString& text);
 // else the empty text.
 QString requiredError(const QString& text);
 
-// The message key for a sign-in error code; empty for a code without a row
+// The message for a sign-in error code; empty for a code without a row
 // of its own (shown as the generic failure with the code).
-QString loginErrorKey(const QString& code);
+Message loginErrorMessage(const QString& code);
 // The same for the sign-up intro.
-QString signupErrorKey(const QString& code);
+Message signupErrorMessage(const QString& code);
 
 // "tarvex-account-" + the account number reduced to A-Z, a-z, 0-9 and "-" + ".txt".
 QString credentialsFileName(const QString& accountNumber);

@@ -4,6 +4,7 @@
 #include "core/Worker.h"
 #include "l10n/L10n.h"
 #include "platform/Clipboard.h"
+#include "ui/Messages.h"
 #include "ui/NewCredentials.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
@@ -14,16 +15,6 @@
 #include <QDir>
 
 namespace tarvex {
-
-namespace {
-
-const AppLocalizations* messages()
-{
-    auto* l10n = L10n::instance();
-    return l10n ? &l10n->messages() : nullptr;
-}
-
-} // namespace
 
 // The file write; it checks after its wait that the screen is still shown.
 struct PassphraseSignupFlows {
@@ -84,13 +75,8 @@ QString PassphraseSignupViewModel::errorText() const
     if (disclosed() || !account_ || !account_->loginError())
         return {};
     const QString code = *account_->loginError();
-    const QString key = passphrase::signupErrorKey(code);
-    auto* l10n = L10n::instance();
-    if (!l10n)
-        return code;
-    if (key.isEmpty())
-        return l10n->messages().psuErrorGeneric(code);
-    return l10n->adaptor()->property(key.toLatin1().constData()).toString();
+    const Message known = passphrase::signupErrorMessage(code);
+    return known.isNull() ? currentMessages().psuErrorGeneric(code) : known.text();
 }
 
 bool PassphraseSignupViewModel::generate()
@@ -138,8 +124,8 @@ void PassphraseSignupViewModel::copyBoth()
 
 QString PassphraseSignupViewModel::fileBody() const
 {
-    const auto* m = messages();
-    return m ? m->passphraseFileBody(accountNumber(), passphrase()) : QString();
+    const AppLocalizations& m = currentMessages();
+    return m.passphraseFileBody(accountNumber(), passphrase());
 }
 
 std::optional<QString> PassphraseSignupViewModel::filePath() const

@@ -5,26 +5,26 @@
 
 namespace tarvex {
 
-QString qrApproveFailureKey(const std::exception_ptr& failure)
+Message qrApproveFailureMessage(const std::exception_ptr& failure)
 {
     if (!failure)
-        return QStringLiteral("qrApproveNeedLogin");
+        return TARVEX_MESSAGE(qrApproveNeedLogin);
     try {
         std::rethrow_exception(failure);
     } catch (const AuthException&) {
-        return QStringLiteral("errSessionExpired");
+        return TARVEX_MESSAGE(errSessionExpired);
     } catch (const HttpFailure&) {
-        return QStringLiteral("errNetworkError");
+        return TARVEX_MESSAGE(errNetworkError);
     } catch (const ApiException& e) {
         if (e.message() == QLatin1String("qr_nonce_expired"))
-            return QStringLiteral("qrLoginExpiredTitle");
+            return TARVEX_MESSAGE(qrLoginExpiredTitle);
         if (e.message() == QLatin1String("qr_nonce_used"))
-            return QStringLiteral("qrLoginRejectedTitle");
+            return TARVEX_MESSAGE(qrLoginRejectedTitle);
         if (e.message() == QLatin1String("qr_approve_rate_limited") || e.status() >= 500)
-            return QStringLiteral("errServerError");
+            return TARVEX_MESSAGE(errServerError);
     } catch (...) {
     }
-    return QStringLiteral("errUnexpectedError");
+    return TARVEX_MESSAGE(errUnexpectedError);
 }
 
 } // namespace tarvex

@@ -2,6 +2,7 @@
 
 #include "account/AccountProvider.h"
 #include "l10n/L10n.h"
+#include "ui/Messages.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/lock/LocalAuthGate.h"
 #include "ui/screens/qrscan/QrApproveRules.h"
@@ -16,7 +17,7 @@ struct QrApproveFlows {
         QPointer<LocalAuthGate> gate = self->gate_;
         QPointer<AccountProvider> account = self->account_;
         const QString nonce = self->nonce_;
-        self->errorKey_.clear();
+        self->error_ = {};
         self->setStage(QrApproveViewModel::Stage::Gate);
 
         QString reason;
@@ -51,7 +52,7 @@ struct QrApproveFlows {
             Q_EMIT self->finished(true);
             co_return;
         }
-        self->errorKey_ = qrApproveFailureKey(failure);
+        self->error_ = qrApproveFailureMessage(failure);
         self->setStage(QrApproveViewModel::Stage::Idle);
     }
 };
@@ -78,10 +79,7 @@ void QrApproveViewModel::setNonce(const QString& nonce)
 
 QString QrApproveViewModel::errorText() const
 {
-    L10n* l10n = L10n::instance();
-    if (errorKey_.isEmpty() || !l10n)
-        return {};
-    return l10n->adaptor()->property(errorKey_.toLatin1().constData()).toString();
+    return error_.text();
 }
 
 void QrApproveViewModel::approve()

@@ -4,6 +4,8 @@
 // stays on the screen with its message, so the user can try again or
 // cancel; the screen leaves with `finished(true)` once the backend accepted.
 
+#include "ui/Messages.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -62,7 +64,7 @@ private:
     QPointer<LocalAuthGate> gate_;
     QString nonce_;
     Stage stage_ = Stage::Idle;
-    QString errorKey_;
+    Message error_;
 };
 
 } // namespace tarvex

@@ -2,7 +2,13 @@
 
 namespace tarvex {
 
-InviteeListModel::InviteeListModel(QObject* parent) : QAbstractListModel(parent) {}
+InviteeListModel::InviteeListModel(QObject* parent)
+    : RowListModel({fieldRole(NameRole, "name", &Row::name), fieldRole(AnonymousRole, "anonymous", &Row::anonymous),
+                    fieldRole(DateRole, "date", &Row::date), fieldRole(ChipRole, "chip", &Row::chip),
+                    fieldRole(ChipTextRole, "chipText", &Row::chipText)},
+                   parent)
+{
+}
 
 InviteeListModel::Row InviteeListModel::rowOf(const ReferredUser& user, const QString& languageCode,
                                               const AppLocalizations& m)
@@ -24,39 +30,7 @@ void InviteeListModel::setInvitees(const QList<ReferredUser>& users, const QStri
     next.reserve(users.size());
     for (const ReferredUser& user : users)
         next.append(rowOf(user, languageCode, m));
-    const int oldCount = int(rows_.size());
-    replaceRowsInPlace(*this, rows_, next);
-    if (int(rows_.size()) != oldCount)
-        Q_EMIT countChanged();
-}
-
-int InviteeListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
-
-QVariant InviteeListModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= rows_.size())
-        return {};
-    const Row& row = rows_[index.row()];
-    switch (role) {
-    case NameRole:
-        return row.name;
-    case AnonymousRole:
-        return row.anonymous;
-    case DateRole:
-        return row.date;
-    case ChipRole:
-        return row.chip;
-    case ChipTextRole:
-        return row.chipText;
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> InviteeListModel::roleNames() const
-{
-    return {{NameRole, "name"}, {AnonymousRole, "anonymous"}, {DateRole, "date"}, {ChipRole, "chip"},
-            {ChipTextRole, "chipText"}};
+    setRows(next);
 }
 
 } // namespace tarvex

@@ -3,64 +3,66 @@
 #include "l10n/AppLocalizations.h"
 #include "ui/screens/routes/CountryNames.h"
 #include "ui/screens/routes/RoutesFormat.h"
-#include "ui/screens/routes/RoutesSupport.h"
+#include "ui/Messages.h"
 
 #include <QFile>
 
 namespace tarvex {
 
-LocationRowsModel::LocationRowsModel(QObject* parent) : QAbstractListModel(parent) {}
-
-int LocationRowsModel::rowCount(const QModelIndex& parent) const
+namespace {
+// The names QML reads, by role.
+const QList<std::pair<int, const char*>>& locationRoleNames()
 {
-    return parent.isValid() ? 0 : int(rows_.size());
-}
-
-QHash<int, QByteArray> LocationRowsModel::roleNames() const
-{
-    return {
-        {IsServerRole, "isServer"},     {CodeRole, "code"},           {TitleRole, "title"},
-        {SubtitleRole, "subtitle"},     {CodeLabelRole, "codeLabel"}, {NodeTextRole, "nodeText"},
-        {ScoreToneRole, "scoreTone"},   {HasPingRole, "hasPing"},     {PingTextRole, "pingText"},
-        {PingToneRole, "pingTone"},     {CheckedRole, "picked"},     {HighlightedRole, "highlighted"},
-        {ExpandableRole, "expandable"}, {ExpandedRole, "expanded"},   {FlagRole, "flag"},
+    static const QList<std::pair<int, const char*>> names{
+        {LocationRowsModel::IsServerRole, "isServer"},     {LocationRowsModel::CodeRole, "code"},
+        {LocationRowsModel::TitleRole, "title"},           {LocationRowsModel::SubtitleRole, "subtitle"},
+        {LocationRowsModel::CodeLabelRole, "codeLabel"},   {LocationRowsModel::NodeTextRole, "nodeText"},
+        {LocationRowsModel::ScoreToneRole, "scoreTone"},   {LocationRowsModel::HasPingRole, "hasPing"},
+        {LocationRowsModel::PingTextRole, "pingText"},     {LocationRowsModel::PingToneRole, "pingTone"},
+        {LocationRowsModel::CheckedRole, "picked"},        {LocationRowsModel::HighlightedRole, "highlighted"},
+        {LocationRowsModel::ExpandableRole, "expandable"}, {LocationRowsModel::ExpandedRole, "expanded"},
+        {LocationRowsModel::FlagRole, "flag"},
     };
+    return names;
 }
+} // namespace
 
-const LocationRowsModel::Row* LocationRowsModel::rowAt(int row) const
+// What a row shows depends on the selection and the pings beside it, so
+// every role asks valueOf.
+LocationRowsModel::LocationRowsModel(QObject* parent) : RowListModel({}, parent)
 {
-    return row >= 0 && row < int(rows_.size()) ? &rows_[row] : nullptr;
+    Roles roles;
+    for (const auto& [id, name] : locationRoleNames())
+        roles.append({id, name, [this, id = id](const Row& row) { return valueOf(row, id); }});
+    setRoles(std::move(roles));
 }
 
 bool LocationRowsModel::expandable(const LocationCountry& country) const { return routes::serverCount(country) > 1; }
 
-QVariant LocationRowsModel::data(const QModelIndex& index, int role) const
+QVariant LocationRowsModel::valueOf(const Row& row, int role) const
 {
-    const Row* row = rowAt(index.row());
-    if (!row || index.parent().isValid())
-        return {};
-    const routes::SelectionMarks marks = routes::marksFor(selection_, row->code);
-    const bool isServer = row->city >= 0;
+    const routes::SelectionMarks marks = routes::marksFor(selection_, row.code);
+    const bool isServer = row.city >= 0;
     if (role == IsServerRole)
         return isServer;
     if (role == CodeRole)
-        return row->code;
+        return row.code;
     if (role == FlagRole)
-        return isServer ? QString() : flagSource(row->code);
+        return isServer ? QString() : flagSource(row.code);
     if (isServer) {
-        const LocationServer& server = row->shownServer;
+        const LocationServer& server = row.shownServer;
         const auto ping = pings_.constFind(server.id);
         switch (role) {
         case TitleRole:
             return routes::serverTitle(server);
         case SubtitleRole:
-            return routes::serverSubtitle(row->cityName, server, row->code, routes::messages().rtLaw());
+            return routes::serverSubtitle(row.cityName, server, row.code, currentMessages().rtLaw());
         case ScoreToneRole:
             return int(routes::scoreTone(server.score));
         case HasPingRole:
             return ping != pings_.constEnd();
         case PingTextRole:
-            return ping != pings_.constEnd() ? routes::pingText(*ping, routes::messages()) : QString();
+            return ping != pings_.constEnd() ? routes::pingText(*ping, currentMessages()) : QString();
         case PingToneRole:
             return int(routes::pingTone(ping != pings_.constEnd() ? *ping : -1));
         case CheckedRole:
@@ -73,21 +75,21 @@ QVariant LocationRowsModel::data(const QModelIndex& index, int role) const
             return QString();
         }
     }
-    const LocationCountry& country = row->shownCountry;
+    const LocationCountry& country = row.shownCountry;
     const std::optional<int> best = routes::bestPing(country, pings_);
     switch (role) {
     case TitleRole:
-        return countryDisplayName(country.code, routes::messages());
+        return countryDisplayName(country.code, currentMessages());
     case CodeLabelRole:
         return country.code.toUpper();
     case NodeTextRole:
-        return routes::messages().rtNodeCount(int(country.nodeCount));
+        return currentMessages().rtNodeCount(int(country.nodeCount));
     case ScoreToneRole:
         return int(routes::scoreTone(country.bestScore));
     case HasPingRole:
         return best.has_value();
     case PingTextRole:
-        return best ? routes::pingText(*best, routes::messages()) : QString();
+        return best ? routes::pingText(*best, currentMessages()) : QString();
     case PingToneRole:
         return int(routes::pingTone(best.value_or(-1)));
     case CheckedRole:
@@ -97,7 +99,7 @@ QVariant LocationRowsModel::data(const QModelIndex& index, int role) const
     case ExpandableRole:
         return expandable(country);
     case ExpandedRole:
-        return row->expanded;
+        return row.expanded;
     default:
         return QString();
     }
@@ -125,14 +127,13 @@ void LocationRowsModel::setCountries(QList<LocationCountry> countries)
         if (next.last().expanded)
             next.append(serverRows(i));
     }
-    replaceRowsInPlace(*this, rows_, next);
+    setRows(next);
 }
 
 void LocationRowsModel::setSelection(const LocationSelection& selection)
 {
     selection_ = selection;
-    if (!rows_.empty())
-        Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1), {CheckedRole, HighlightedRole});
+    allRowsChanged({CheckedRole, HighlightedRole});
 }
 
 void LocationRowsModel::setPing(const QString& serverId, int latencyMs)
@@ -142,8 +143,8 @@ void LocationRowsModel::setPing(const QString& serverId, int latencyMs)
     const auto owner = countryOfServer_.constFind(serverId);
     if (owner == countryOfServer_.constEnd())
         return;
-    for (int i = 0; i < int(rows_.size()); ++i) {
-        const Row& row = rows_[i];
+    for (int i = 0; i < int(rows().size()); ++i) {
+        const Row& row = rows()[i];
         if (row.country != *owner)
             continue;
         if (row.city < 0 || row.shownServer.id == serverId)
@@ -193,16 +194,16 @@ void LocationRowsModel::toggle(int rowIndex)
     if (expanded_.contains(country.code)) {
         expanded_.remove(country.code);
         beginRemoveRows({}, first, rowIndex + int(servers.size()));
-        rows_.remove(first, servers.size());
+        mutableRows().remove(first, servers.size());
         endRemoveRows();
     } else {
         expanded_.insert(country.code);
         beginInsertRows({}, first, rowIndex + int(servers.size()));
         for (qsizetype i = 0; i < servers.size(); ++i)
-            rows_.insert(first + i, servers[i]);
+            mutableRows().insert(first + i, servers[i]);
         endInsertRows();
     }
-    rows_[rowIndex].expanded = expanded_.contains(country.code);
+    mutableRows()[rowIndex].expanded = expanded_.contains(country.code);
     Q_EMIT dataChanged(index(rowIndex), index(rowIndex), {ExpandedRole});
 }
 
@@ -219,11 +220,7 @@ QString LocationRowsModel::flagSource(const QString& code)
     return *it;
 }
 
-void LocationRowsModel::retranslate()
-{
-    if (!rows_.empty())
-        Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1));
-}
+void LocationRowsModel::retranslate() { allRowsChanged(); }
 
 } // namespace tarvex
 

@@ -6,14 +6,29 @@
 #include "routing/LocationSelection.h"
 #include "ui/ListRows.h"
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QList>
 #include <QSet>
 
 namespace tarvex {
 
-class LocationRowsModel final : public QAbstractListModel {
+struct LocationRow {
+    int country = 0;
+    int city = -1;  // -1: the country's own row
+    int server = -1;
+    // What the row shows, read by data(), so that equal rows look the same:
+    // the whole country for its own row, the server and its city for a
+    // server row.
+    QString code;
+    LocationCountry shownCountry;
+    QString cityName;
+    LocationServer shownServer;
+    bool expanded = false;
+
+    bool operator==(const LocationRow&) const = default;
+};
+
+class LocationRowsModel final : public RowListModel<LocationRow> {
     Q_OBJECT
 public:
     enum Role {
@@ -35,11 +50,9 @@ public:
     };
     Q_ENUM(Role)
 
-    explicit LocationRowsModel(QObject* parent = nullptr);
+    using Row = LocationRow;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
+    explicit LocationRowsModel(QObject* parent = nullptr);
 
     // Countries in the order shown. Rows are updated in place: a view keeps
     // its place, and only the rows whose text changed are announced. An open
@@ -56,32 +69,13 @@ public:
     // Texts follow the interface language.
     void retranslate();
 
-    struct Row {
-        int country = 0;
-        int city = -1;  // -1: the country's own row
-        int server = -1;
-        // What the row shows, read by data(), so that equal rows look the same:
-        // the whole country for its own row, the server and its city for a
-        // server row.
-        QString code;
-        LocationCountry shownCountry;
-        QString cityName;
-        LocationServer shownServer;
-        bool expanded = false;
-
-        bool operator==(const Row&) const = default;
-    };
-    const Row* rowAt(int row) const;
-
 private:
-    TARVEX_LIST_ROWS_FRIEND;
-
+    QVariant valueOf(const Row& row, int role) const;
     bool expandable(const LocationCountry& country) const;
     Row countryRow(int country) const;
     QList<Row> serverRows(int country) const;
 
     QList<LocationCountry> countries_;
-    QList<Row> rows_;
     LocationSelection selection_;
     QHash<QString, int> pings_;
     QSet<QString> expanded_;

@@ -9,6 +9,7 @@
 #include "ui/QmlTypes.h"
 #include "ui/SessionActions.h"
 #include "ui/screens/routes/RoutesFormat.h"
+#include "ui/Messages.h"
 #include "ui/screens/routes/RoutesSupport.h"
 
 #include <memory>
@@ -101,7 +102,7 @@ void LocationsViewModel::toggleRow(int row) { rows_.toggle(row); }
 
 void LocationsViewModel::chooseAuto()
 {
-    detach(apply(LocationSelection(), routes::messages().rtAuto()), lcRoutes, "location choice");
+    detach(apply(LocationSelection(), currentMessages().rtAuto()), lcRoutes, "location choice");
 }
 
 void LocationsViewModel::chooseRow(int rowIndex)

@@ -4,38 +4,21 @@
 #include "tunnel/TunnelProvider.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/routes/RoutesFormat.h"
-#include "ui/screens/routes/RoutesSupport.h"
+#include "ui/Messages.h"
 
 namespace tarvex {
 
-int DnsPresetModel::rowCount(const QModelIndex& parent) const
+DnsPresetModel::DnsPresetModel(QObject* parent)
+    : RowListModel({{UpstreamRole, "upstream", [](const routes::DnsPreset& p) { return QVariant(QString::fromLatin1(p.upstream)); }},
+                    {LabelRole, "label",
+                     [](const routes::DnsPreset& p) {
+                         return QVariant(routes::dnsLabel(currentMessages(), QString::fromLatin1(p.upstream)));
+                     }},
+                    {IconRole, "glyph", [](const routes::DnsPreset& p) { return QVariant(QString::fromLatin1(p.icon)); }}},
+                   parent)
 {
-    return parent.isValid() ? 0 : int(routes::dnsPresets().size());
+    resetRows(routes::dnsPresets());
 }
-
-QHash<int, QByteArray> DnsPresetModel::roleNames() const
-{
-    return {{UpstreamRole, "upstream"}, {LabelRole, "label"}, {IconRole, "glyph"}};
-}
-
-QVariant DnsPresetModel::data(const QModelIndex& index, int role) const
-{
-    if (index.parent().isValid() || index.row() < 0 || index.row() >= rowCount())
-        return {};
-    const routes::DnsPreset& preset = routes::dnsPresets()[index.row()];
-    switch (role) {
-    case UpstreamRole:
-        return QString::fromLatin1(preset.upstream);
-    case LabelRole:
-        return routes::dnsLabel(routes::messages(), QString::fromLatin1(preset.upstream));
-    case IconRole:
-        return QString::fromLatin1(preset.icon);
-    default:
-        return {};
-    }
-}
-
-void DnsPresetModel::retranslate() { Q_EMIT dataChanged(index(0), index(rowCount() - 1), {LabelRole}); }
 
 NetworkSettingsViewModel::NetworkSettingsViewModel(QObject* parent)
     : NetworkSettingsViewModel(SingletonSlot<TunnelProvider>::get(), parent)

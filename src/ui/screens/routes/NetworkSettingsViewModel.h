@@ -2,7 +2,9 @@
 // The tunnel's DNS upstream and IPv6 switch, as the network section and the
 // DNS sheet show them (the routes tab and the settings tab share both).
 
-#include <QAbstractListModel>
+#include "ui/ListRows.h"
+#include "ui/screens/routes/RoutesFormat.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -12,15 +14,12 @@ namespace tarvex {
 class TunnelProvider;
 
 // The DNS presets as picker rows.
-class DnsPresetModel final : public QAbstractListModel {
+class DnsPresetModel final : public RowListModel<routes::DnsPreset> {
     Q_OBJECT
 public:
     enum Role { UpstreamRole = Qt::UserRole + 1, LabelRole, IconRole };
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-    void retranslate();
+    explicit DnsPresetModel(QObject* parent = nullptr);
+    void retranslate() { allRowsChanged({LabelRole}); }
 };
 
 class NetworkSettingsViewModel : public QObject {

@@ -6,89 +6,60 @@
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/routes/RoutesFormat.h"
+#include "ui/Messages.h"
 #include "ui/screens/routes/RoutesSupport.h"
 
 namespace tarvex {
 
-QHash<int, QByteArray> PolicyCategoryModel::roleNames() const
+namespace {
+int verdictOf(const PolicyCategory& c)
 {
-    return {{CodeRole, "code"},   {NameRole, "name"},       {DescriptionRole, "description"},
-            {IconRole, "icon"},   {VerdictRole, "verdict"}, {EnabledRole, "switchedOn"}};
-}
-
-QVariant PolicyCategoryModel::data(const QModelIndex& index, int role) const
-{
-    if (index.parent().isValid() || index.row() < 0 || index.row() >= int(items_.size()))
-        return {};
-    const PolicyCategory& c = items_[index.row()];
-    switch (role) {
-    case CodeRole:
-        return c.code;
-    case NameRole:
-        return c.name;
-    case DescriptionRole:
-        return c.description;
-    case IconRole:
-        return routes::categoryIcon(c.code);
-    case VerdictRole:
-        switch (routes::verdictOf(c.actionOverride, c.defaultAction)) {
-        case routes::Verdict::Vpn:
-            return int(PoliciesViewModel::Vpn);
-        case routes::Verdict::Block:
-            return int(PoliciesViewModel::Block);
-        case routes::Verdict::Direct:
-            return int(PoliciesViewModel::Direct);
-        }
+    switch (routes::verdictOf(c.actionOverride, c.defaultAction)) {
+    case routes::Verdict::Vpn:
+        return int(PoliciesViewModel::Vpn);
+    case routes::Verdict::Block:
+        return int(PoliciesViewModel::Block);
+    case routes::Verdict::Direct:
         return int(PoliciesViewModel::Direct);
-    case EnabledRole:
-        return c.userOverride.value_or(c.serverEnabled);
-    default:
-        return {};
     }
+    return int(PoliciesViewModel::Direct);
+}
+} // namespace
+
+PolicyCategoryModel::PolicyCategoryModel(QObject* parent)
+    : RowListModel({fieldRole(CodeRole, "code", &PolicyCategory::code),
+                    fieldRole(NameRole, "name", &PolicyCategory::name),
+                    fieldRole(DescriptionRole, "description", &PolicyCategory::description),
+                    {IconRole, "icon", [](const PolicyCategory& c) { return QVariant(routes::categoryIcon(c.code)); }},
+                    {VerdictRole, "verdict", [](const PolicyCategory& c) { return QVariant(verdictOf(c)); }},
+                    {EnabledRole, "switchedOn",
+                     [](const PolicyCategory& c) { return QVariant(c.userOverride.value_or(c.serverEnabled)); }}},
+                   parent)
+{
 }
 
 void PolicyCategoryModel::setCategories(const QList<PolicyCategory>& categories)
 {
-    bool sameCodes = categories.size() == items_.size();
+    bool sameCodes = categories.size() == rows().size();
     for (qsizetype i = 0; sameCodes && i < categories.size(); ++i)
-        sameCodes = categories[i].code == items_[i].code;
-    if (!sameCodes) {
-        beginResetModel();
-        items_ = categories;
-        endResetModel();
-        return;
-    }
-    for (qsizetype i = 0; i < categories.size(); ++i) {
-        if (!(categories[i] == items_[i])) {
-            items_[i] = categories[i];
-            Q_EMIT dataChanged(index(int(i)), index(int(i)));
-        }
-    }
+        sameCodes = categories[i].code == rows()[i].code;
+    if (sameCodes)
+        setRows(categories);
+    else
+        resetRows(categories);
 }
 
-QVariant BypassDomainModel::data(const QModelIndex& index, int role) const
+BypassDomainModel::BypassDomainModel(QObject* parent)
+    : RowListModel({{DomainRole, "domain", [](const QString& domain) { return QVariant(domain); }}}, parent)
 {
-    if (role != DomainRole || index.parent().isValid() || index.row() < 0 || index.row() >= int(items_.size()))
-        return {};
-    return items_[index.row()];
 }
 
 void BypassDomainModel::setDomains(const QStringList& domains)
 {
-    if (domains == items_)
-        return;
-    if (domains.size() != items_.size()) {
-        beginResetModel();
-        items_ = domains;
-        endResetModel();
-        return;
-    }
-    for (qsizetype i = 0; i < domains.size(); ++i) {
-        if (domains[i] != items_[i]) {
-            items_[i] = domains[i];
-            Q_EMIT dataChanged(index(int(i)), index(int(i)));
-        }
-    }
+    if (domains.size() == rows().size())
+        setRows(domains);
+    else
+        resetRows(domains);
 }
 
 PoliciesViewModel::PoliciesViewModel(QObject* parent)

@@ -4,8 +4,8 @@
 // running tunnel.
 
 #include "routing/PolicyStatus.h"
+#include "ui/ListRows.h"
 
-#include <QAbstractListModel>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -17,35 +17,24 @@ namespace tarvex {
 class PolicyProvider;
 class TunnelProvider;
 
-class PolicyCategoryModel final : public QAbstractListModel {
+class PolicyCategoryModel final : public RowListModel<PolicyCategory> {
     Q_OBJECT
 public:
     enum Role { CodeRole = Qt::UserRole + 1, NameRole, DescriptionRole, IconRole, VerdictRole, EnabledRole };
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(items_.size()); }
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
+    explicit PolicyCategoryModel(QObject* parent = nullptr);
     // In place when the codes are the same as before.
     void setCategories(const QList<PolicyCategory>& categories);
-    const QList<PolicyCategory>& categories() const { return items_; }
-
-private:
-    QList<PolicyCategory> items_;
+    const QList<PolicyCategory>& categories() const { return rows(); }
 };
 
-class BypassDomainModel final : public QAbstractListModel {
+class BypassDomainModel final : public RowListModel<QString> {
     Q_OBJECT
 public:
     enum Role { DomainRole = Qt::UserRole + 1 };
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(items_.size()); }
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override { return {{DomainRole, "domain"}}; }
+    explicit BypassDomainModel(QObject* parent = nullptr);
+    // In place while the number of domains stays.
     void setDomains(const QStringList& domains);
-    const QStringList& domains() const { return items_; }
-
-private:
-    QStringList items_;
+    const QStringList& domains() const { return rows(); }
 };
 
 class PoliciesViewModel : public QObject {

@@ -10,7 +10,7 @@
 #include "tunnel/TunnelProvider.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
-#include "ui/screens/routes/RoutesSupport.h"
+#include "ui/Messages.h"
 
 #include <QDesktopServices>
 #include <QLoggingCategory>
@@ -21,42 +21,22 @@ namespace {
 Q_LOGGING_CATEGORY(lcSettingsScreen, "tarvex.ui.settings")
 } // namespace
 
-QHash<int, QByteArray> SettingsChoiceModel::roleNames() const
+SettingsChoiceModel::SettingsChoiceModel(QObject* parent)
+    : RowListModel({fieldRole(ValueRole, "value", &Choice::value), fieldRole(LabelRole, "label", &Choice::label),
+                    fieldRole(FlagRole, "flag", &Choice::flag)},
+                   parent)
 {
-    return {{ValueRole, "value"}, {LabelRole, "label"}, {FlagRole, "flag"}};
-}
-
-QVariant SettingsChoiceModel::data(const QModelIndex& index, int role) const
-{
-    if (index.parent().isValid() || index.row() < 0 || index.row() >= int(items_.size()))
-        return {};
-    const Choice& c = items_[index.row()];
-    switch (role) {
-    case ValueRole:
-        return c.value;
-    case LabelRole:
-        return c.label;
-    case FlagRole:
-        return c.flag;
-    default:
-        return {};
-    }
 }
 
 void SettingsChoiceModel::setChoices(QList<Choice> choices)
 {
-    bool same = choices.size() == items_.size();
+    bool same = choices.size() == rows().size();
     for (qsizetype i = 0; same && i < choices.size(); ++i)
-        same = choices[i].value == items_[i].value;
-    if (!same) {
-        beginResetModel();
-        items_ = std::move(choices);
-        endResetModel();
-        return;
-    }
-    items_ = std::move(choices);
-    if (!items_.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(items_.size()) - 1), {LabelRole});
+        same = choices[i].value == rows()[i].value;
+    if (same)
+        setRows(choices);
+    else
+        resetRows(std::move(choices));
 }
 
 namespace {
@@ -118,7 +98,7 @@ SettingsViewModel::SettingsViewModel(Providers providers, Opener opener, QObject
 
 void SettingsViewModel::retranslate()
 {
-    const AppLocalizations& m = routes::messages();
+    const AppLocalizations& m = currentMessages();
     QList<SettingsChoiceModel::Choice> prints;
     for (const QString& choice : settings::fingerprintChoices())
         prints.append({choice, settings::fingerprintLabel(choice, m), {}});
@@ -143,7 +123,7 @@ bool SettingsViewModel::appLockOn() const { return lock_ && lock_->hasPin(); }
 
 QString SettingsViewModel::themeName() const
 {
-    return settings::themeName(theme_ ? theme_->mode() : ThemeProvider::Mode::System, routes::messages());
+    return settings::themeName(theme_ ? theme_->mode() : ThemeProvider::Mode::System, currentMessages());
 }
 
 QString SettingsViewModel::themeValue() const
@@ -169,7 +149,7 @@ QString SettingsViewModel::fingerprint() const { return tunnel_ ? tunnel_->tlsFi
 
 QString SettingsViewModel::fingerprintText() const
 {
-    return settings::fingerprintLabel(fingerprint(), routes::messages());
+    return settings::fingerprintLabel(fingerprint(), currentMessages());
 }
 
 QString SettingsViewModel::version() const { return settings::versionFromUserAgent(UserAgent::userAgent()); }
@@ -179,7 +159,7 @@ QString SettingsViewModel::updateSubtitle() const
     if (!update_)
         return {};
     const QString offered = update_->available() ? update_->available()->version : QString();
-    return settings::updateLook(update_->state(), offered, routes::messages()).subtitle;
+    return settings::updateLook(update_->state(), offered, currentMessages()).subtitle;
 }
 
 int SettingsViewModel::updateMark() const
@@ -187,7 +167,7 @@ int SettingsViewModel::updateMark() const
     if (!update_)
         return NoMark;
     const QString offered = update_->available() ? update_->available()->version : QString();
-    return int(settings::updateLook(update_->state(), offered, routes::messages()).mark);
+    return int(settings::updateLook(update_->state(), offered, currentMessages()).mark);
 }
 
 void SettingsViewModel::setDesktopVpn(bool on)
@@ -281,7 +261,7 @@ void SettingsViewModel::updateTapped()
         update_->checkNow();
         return;
     }
-    const AppLocalizations& m = routes::messages();
+    const AppLocalizations& m = currentMessages();
     const QUrl url = update_->downloadUrl(m.localeName());
     if (url.isValid() && !url.isEmpty() && opener_)
         opener_(url);

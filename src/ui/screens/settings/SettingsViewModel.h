@@ -2,9 +2,9 @@
 // The settings tab: every application-wide setting as a ready-to-show value,
 // the choices of its sheets as lists, and the links to other screens.
 
+#include "ui/ListRows.h"
 #include "ui/screens/settings/SettingsFormat.h"
 
-#include <QAbstractListModel>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -21,25 +21,22 @@ class ThemeProvider;
 class TunnelProvider;
 class UpdateProvider;
 
+struct SettingsChoice {
+    QString value;
+    QString label;
+    QString flag; // a language code whose painted flag leads the row
+    bool operator==(const SettingsChoice&) const = default;
+};
+
 // The rows of a single-choice sheet.
-class SettingsChoiceModel final : public QAbstractListModel {
+class SettingsChoiceModel final : public RowListModel<SettingsChoice> {
     Q_OBJECT
 public:
     enum Role { ValueRole = Qt::UserRole + 1, LabelRole, FlagRole };
-    struct Choice {
-        QString value;
-        QString label;
-        QString flag; // a language code whose painted flag leads the row
-    };
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(items_.size()); }
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
+    using Choice = SettingsChoice;
+    explicit SettingsChoiceModel(QObject* parent = nullptr);
     // In place when the values stay the same (a language change).
     void setChoices(QList<Choice> choices);
-
-private:
-    QList<Choice> items_;
 };
 
 class SettingsViewModel : public QObject {

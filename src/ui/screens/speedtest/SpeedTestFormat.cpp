@@ -70,23 +70,23 @@ double globalProgress(SpeedTestPhase phase, double progress, int serverIndex, in
     return (before + x) / serverCount;
 }
 
-QString phaseLabelKey(SpeedTestPhase phase)
+Message phaseLabelMessage(SpeedTestPhase phase)
 {
     switch (phase) {
     case SpeedTestPhase::idle:
-        return QStringLiteral("speedTestIdle");
+        return TARVEX_MESSAGE(speedTestIdle);
     case SpeedTestPhase::latency:
-        return QStringLiteral("speedTestPhaseLatency");
+        return TARVEX_MESSAGE(speedTestPhaseLatency);
     case SpeedTestPhase::download:
-        return QStringLiteral("speedTestPhaseDownload");
+        return TARVEX_MESSAGE(speedTestPhaseDownload);
     case SpeedTestPhase::upload:
-        return QStringLiteral("speedTestPhaseUpload");
+        return TARVEX_MESSAGE(speedTestPhaseUpload);
     case SpeedTestPhase::done:
-        return QStringLiteral("speedTestDone");
+        return TARVEX_MESSAGE(speedTestDone);
     case SpeedTestPhase::error:
-        return QStringLiteral("speedTestErrorLabel");
+        return TARVEX_MESSAGE(speedTestErrorLabel);
     }
-    return QStringLiteral("speedTestIdle");
+    return TARVEX_MESSAGE(speedTestIdle);
 }
 
 QString formatRate(double mbps) { return QString::number(mbps, 'f', 1); }

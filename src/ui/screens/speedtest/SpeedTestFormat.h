@@ -4,6 +4,7 @@
 
 #include "speedtest/SpeedTestProgress.h"
 #include "speedtest/SpeedTestResult.h"
+#include "ui/Messages.h"
 
 #include <QDateTime>
 #include <QList>
@@ -28,8 +29,8 @@ std::array<ChipState, 3> chipStates(bool running, SpeedTestPhase phase);
 // server's share of all of them.
 double globalProgress(SpeedTestPhase phase, double progress, int serverIndex, int serverCount);
 
-// The message key of the phase label.
-QString phaseLabelKey(SpeedTestPhase phase);
+// The message of the phase label.
+Message phaseLabelMessage(SpeedTestPhase phase);
 
 // A rate with one decimal and a point: "12.3".
 QString formatRate(double mbps);

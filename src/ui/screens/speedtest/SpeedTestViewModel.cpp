@@ -91,10 +91,7 @@ QString SpeedTestViewModel::bigNumber() const
 
 QString SpeedTestViewModel::phaseLabel() const
 {
-    auto* l10n = L10n::instance();
-    if (!l10n)
-        return {};
-    return l10n->adaptor()->property(speedtestui::phaseLabelKey(phase_).toLatin1().constData()).toString();
+    return speedtestui::phaseLabelMessage(phase_).text();
 }
 
 double SpeedTestViewModel::progress() const

@@ -11,15 +11,15 @@ const QStringList& periodCodes()
     return codes;
 }
 
-QString periodLabelKey(const QString& code)
+Message periodLabelMessage(const QString& code)
 {
     if (code == QLatin1String("1d"))
-        return QStringLiteral("statsPeriod1d");
+        return TARVEX_MESSAGE(statsPeriod1d);
     if (code == QLatin1String("30d"))
-        return QStringLiteral("statsPeriod30d");
+        return TARVEX_MESSAGE(statsPeriod30d);
     if (code == QLatin1String("90d"))
-        return QStringLiteral("statsPeriod90d");
-    return QStringLiteral("statsPeriod7d");
+        return TARVEX_MESSAGE(statsPeriod90d);
+    return TARVEX_MESSAGE(statsPeriod7d);
 }
 
 QString formatBytes(qint64 bytes)

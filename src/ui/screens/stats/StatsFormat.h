@@ -3,6 +3,7 @@
 // the rows by server and the bars of the chart.
 
 #include "backend/AccountRecords.h"
+#include "ui/Messages.h"
 
 #include <QList>
 #include <QRectF>
@@ -13,8 +14,8 @@ namespace tarvex::stats {
 
 // The period codes of the segments, in order.
 const QStringList& periodCodes();
-// The message key of a period's label; an unknown code reads as 7 days.
-QString periodLabelKey(const QString& code);
+// The message of a period's label; an unknown code reads as 7 days.
+Message periodLabelMessage(const QString& code);
 
 // "0 B" below 1 byte; else the value on a 1024 base up to TB, with no
 // decimals from 100, one from 10, else two: "5.00 B", "1.50 KB", "2048 TB".

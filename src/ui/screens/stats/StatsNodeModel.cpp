@@ -2,31 +2,12 @@
 
 namespace tarvex {
 
-QVariant StatsNodeModel::data(const QModelIndex& index, int role) const
+StatsNodeModel::StatsNodeModel(QObject* parent)
+    : RowListModel({fieldRole(LabelRole, "label", &stats::NodeRow::label),
+                    {BytesRole, "bytes", [](const stats::NodeRow& r) { return QVariant(stats::formatBytes(r.bytes)); }},
+                    fieldRole(FractionRole, "fraction", &stats::NodeRow::fraction)},
+                   parent)
 {
-    if (!index.isValid() || index.row() >= rows_.size())
-        return {};
-    const stats::NodeRow& r = rows_[index.row()];
-    switch (role) {
-    case LabelRole:
-        return r.label;
-    case BytesRole:
-        return stats::formatBytes(r.bytes);
-    case FractionRole:
-        return r.fraction;
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> StatsNodeModel::roleNames() const
-{
-    return {{LabelRole, "label"}, {BytesRole, "bytes"}, {FractionRole, "fraction"}};
-}
-
-void StatsNodeModel::setRows(QList<stats::NodeRow> rows)
-{
-    replaceRowsInPlace(*this, rows_, rows);
 }
 
 } // namespace tarvex

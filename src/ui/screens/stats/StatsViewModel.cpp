@@ -2,6 +2,7 @@
 
 #include "account/AccountProvider.h"
 #include "l10n/L10n.h"
+#include "ui/Messages.h"
 #include "ui/LoadFailure.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/stats/StatsLog.h"
@@ -25,10 +26,7 @@ bool StatsViewModel::unlimited() const { return bundle_ && stats::quotaOf(bundle
 
 QString StatsViewModel::failureText() const
 {
-    auto* l10n = L10n::instance();
-    if (!failed() || !l10n)
-        return {};
-    return l10n->adaptor()->property(failureKey_.toLatin1().constData()).toString();
+    return failed() ? failure_.text() : QString();
 }
 
 QString StatsViewModel::usedText() const { return bundle_ ? stats::formatBytes(bundle_->report.totalBytes) : QString(); }
@@ -40,8 +38,7 @@ QString StatsViewModel::usedDetail() const
         return {};
     const stats::Quota q = stats::quotaOf(bundle_->report.totalBytes, bundle_->report.quotaRemaining);
     if (q.unlimited) {
-        const QString key = stats::periodLabelKey(bundle_->report.period);
-        return l10n->messages().statsUsedInPeriod(l10n->adaptor()->property(key.toLatin1().constData()).toString());
+        return l10n->messages().statsUsedInPeriod(stats::periodLabelMessage(bundle_->report.period).text(l10n->messages()));
     }
     return l10n->messages().statsUsedOf(stats::formatBytes(q.limit));
 }
@@ -127,7 +124,7 @@ QCoro::Task<void> StatsViewModel::load()
         failure = std::current_exception();
     }
     bundle_ = std::move(bundle);
-    failureKey_ = failure ? loadFailureKey(failure) : QString();
+    failure_ = failure ? loadFailureMessage(failure) : Message();
     nodes_.setRows(bundle_ ? stats::nodeRows(bundle_->nodes) : QList<stats::NodeRow>{});
     loading_ = false;
     Q_EMIT changed();

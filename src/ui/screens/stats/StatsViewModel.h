@@ -8,6 +8,7 @@
 
 #include "backend/AccountRecords.h"
 #include "core/Async.h"
+#include "ui/Messages.h"
 #include "ui/Tone.h"
 #include "ui/screens/stats/StatsNodeModel.h"
 
@@ -91,7 +92,7 @@ private:
     LatestWins<Bundle> loads_;
     bool loading_ = false;
     std::optional<Bundle> bundle_;
-    QString failureKey_; // the last load's failure; empty when it succeeded
+    Message failure_; // the last load's failure; none when it succeeded
     StatsNodeModel nodes_;
 };
 

@@ -41,20 +41,20 @@ BillingAccent::Value statusAccent(const SubscriptionState& state)
     return BillingAccent::Primary;
 }
 
-QString statusLabelKey(const SubscriptionInfo& sub, const SubscriptionState& state)
+Message statusLabelMessage(const SubscriptionInfo& sub, const SubscriptionState& state)
 {
     if (state.cancelled)
-        return QStringLiteral("subscriptionStatusCancelled");
-    static const std::pair<const char*, const char*> keys[] = {
-        {"active", "subscriptionStatusActive"},
-        {"trialing", "subscriptionStatusTrial"},
-        {"past_due", "subscriptionStatusPastDue"},
-        {"cancelled", "subscriptionStatusCancelled"},
-        {"expired", "subscriptionStatusExpired"},
+        return TARVEX_MESSAGE(subscriptionStatusCancelled);
+    static const std::pair<const char*, Message> keys[] = {
+        {"active", TARVEX_MESSAGE(subscriptionStatusActive)},
+        {"trialing", TARVEX_MESSAGE(subscriptionStatusTrial)},
+        {"past_due", TARVEX_MESSAGE(subscriptionStatusPastDue)},
+        {"cancelled", TARVEX_MESSAGE(subscriptionStatusCancelled)},
+        {"expired", TARVEX_MESSAGE(subscriptionStatusExpired)},
     };
     for (const auto& [status, key] : keys) {
         if (sub.status == QLatin1String(status))
-            return QString::fromLatin1(key);
+            return key;
     }
     return {};
 }
@@ -110,19 +110,19 @@ QString promoCodeToSend(const QString& typed)
     return out;
 }
 
-QString promoErrorKey(const QString& code)
+Message promoErrorMessage(const QString& code)
 {
-    static const std::pair<const char*, const char*> keys[] = {
-        {"promo_not_found", "promoNotFound"},
-        {"promo_unavailable", "promoUnavailable"},
-        {"promo_already_used", "promoAlreadyUsed"},
-        {"promo_invalid", "promoInvalid"},
+    static const std::pair<const char*, Message> keys[] = {
+        {"promo_not_found", TARVEX_MESSAGE(promoNotFound)},
+        {"promo_unavailable", TARVEX_MESSAGE(promoUnavailable)},
+        {"promo_already_used", TARVEX_MESSAGE(promoAlreadyUsed)},
+        {"promo_invalid", TARVEX_MESSAGE(promoInvalid)},
     };
     for (const auto& [c, key] : keys) {
         if (code == QLatin1String(c))
-            return QString::fromLatin1(key);
+            return key;
     }
-    return promoGenericErrorKey();
+    return promoGenericErrorMessage();
 }
 
 TrialBanner trialBanner(bool hasSession, const std::optional<MeResponse>& me, bool hasSubscription)

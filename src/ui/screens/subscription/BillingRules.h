@@ -4,6 +4,7 @@
 // of a promo-code failure. Free functions, no QObject.
 
 #include "backend/AccountRecords.h"
+#include "ui/Messages.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -45,8 +46,8 @@ struct SubscriptionState {
 SubscriptionState subscriptionState(const SubscriptionInfo& sub, const QDateTime& now);
 // Bad when cancelled, Warn when expiring soon, else Primary.
 BillingAccent::Value statusAccent(const SubscriptionState& state);
-// The message key of the status pill; empty when the status is shown as received.
-QString statusLabelKey(const SubscriptionInfo& sub, const SubscriptionState& state);
+// The message of the status pill; empty when the status is shown as received.
+Message statusLabelMessage(const SubscriptionInfo& sub, const SubscriptionState& state);
 
 // The status card of an account without a subscription.
 enum class AccountCard { Trial, Free, Lapsed };
@@ -69,10 +70,10 @@ PaymentLook paymentLook(const QString& status);
 // for a field of blanks, which sends nothing.
 QString promoCodeToSend(const QString& typed);
 
-// The message key of a failed redemption, by the failure's code.
-QString promoErrorKey(const QString& code);
-// The message key for a failure that is not an ApiException of the redeem call.
-inline QString promoGenericErrorKey() { return QStringLiteral("promoErrorGeneric"); }
+// The message of a failed redemption, by the failure's code.
+Message promoErrorMessage(const QString& code);
+// The message for a failure that is not an ApiException of the redeem call.
+inline Message promoGenericErrorMessage() { return TARVEX_MESSAGE(promoErrorGeneric); }
 
 // The trial banner, by the first row that applies.
 enum class TrialBanner { None, Trial, Lapsed };

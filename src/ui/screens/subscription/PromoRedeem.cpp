@@ -14,7 +14,7 @@ QCoro::Task<PromoOutcome> redeemPromoCode(AccountProvider* account, QString code
 {
     PromoOutcome out;
     if (!account) {
-        out.errorKey = billing::promoGenericErrorKey();
+        out.error = billing::promoGenericErrorMessage();
         co_return out;
     }
     try {
@@ -22,9 +22,9 @@ QCoro::Task<PromoOutcome> redeemPromoCode(AccountProvider* account, QString code
         const PromoRedemption redemption = co_await redeeming;
         out.benefitDays = redemption.benefitDays;
     } catch (const ApiException& e) {
-        out.errorKey = billing::promoErrorKey(e.message());
+        out.error = billing::promoErrorMessage(e.message());
     } catch (...) {
-        out.errorKey = billing::promoGenericErrorKey();
+        out.error = billing::promoGenericErrorMessage();
     }
     co_return out;
 }

@@ -2,6 +2,8 @@
 // One redemption of a promo code, shared by the subscription screen's promo
 // card and the trial banner's dialog.
 
+#include "ui/Messages.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -14,11 +16,11 @@ class AppLocalizations;
 
 struct PromoOutcome {
     std::optional<qint64> benefitDays;  // set on success
-    QString errorKey;                   // the message key of a failure
+    Message error;                      // the message of a failure
     bool ok() const { return benefitDays.has_value(); }
 };
 
-// Never throws: a failure of the request becomes its message key.
+// Never throws: a failure of the request becomes its message.
 QCoro::Task<PromoOutcome> redeemPromoCode(AccountProvider* account, QString code);
 
 // "Promo applied." below one day, else the days granted.

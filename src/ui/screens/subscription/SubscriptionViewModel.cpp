@@ -39,12 +39,6 @@ SubscriptionViewModel::SubscriptionViewModel(AccountProvider* account, WebLinks*
         connect(l10n, &L10n::changed, this, &SubscriptionViewModel::changed);
 }
 
-QString SubscriptionViewModel::text(const QString& key) const
-{
-    L10n* l10n = L10n::instance();
-    return l10n ? l10n->adaptor()->property(key.toLatin1().constData()).toString() : key;
-}
-
 // ---- load ----
 
 void SubscriptionViewModel::reload() { detach(load(), lcSubscriptionScreen, "subscription load"); }
@@ -97,11 +91,11 @@ QCoro::Task<void> SubscriptionViewModel::load(bool keepCards)
 
     subscription_ = subscriptionFailure ? std::nullopt : subscription;
     state_ = subscription_ ? std::optional(billing::subscriptionState(*subscription_, nowOf(clock_))) : std::nullopt;
-    subscriptionFailureKey_ = subscriptionFailure ? loadFailureKey(subscriptionFailure) : QString();
+    subscriptionFailure_ = subscriptionFailure ? loadFailureMessage(subscriptionFailure) : Message();
     // Without a profile the account's state is unknown: that is a failure too,
     // not a free plan.
-    profileFailureKey_ = (!account || !account->me()) ? QStringLiteral("errUnexpectedError") : QString();
-    paymentsFailure_ = paymentsFailure ? std::optional(loadFailureKey(paymentsFailure)) : std::nullopt;
+    profileFailure_ = (!account || !account->me()) ? TARVEX_MESSAGE(errUnexpectedError) : Message();
+    paymentsFailure_ = paymentsFailure ? std::optional(loadFailureMessage(paymentsFailure)) : std::nullopt;
     payments_.setPayments(paymentsFailure ? QList<PaymentRecord>{} : payments);
     loading_ = false;
     keepCards_ = false;
@@ -120,7 +114,7 @@ std::optional<billing::AccountCard> SubscriptionViewModel::accountCardKind() con
 
 SubscriptionViewModel::Card SubscriptionViewModel::card() const
 {
-    if (!subscriptionFailureKey_.isEmpty())
+    if (!subscriptionFailure_.isNull())
         return Card::Failed;
     if (subscription_)
         return Card::Subscription;
@@ -142,7 +136,7 @@ QString SubscriptionViewModel::cardErrorText() const
 {
     if (card() != Card::Failed)
         return {};
-    return text(subscriptionFailureKey_.isEmpty() ? profileFailureKey_ : subscriptionFailureKey_);
+    return (subscriptionFailure_.isNull() ? profileFailure_ : subscriptionFailure_).text();
 }
 
 QString SubscriptionViewModel::planTitle() const { return subscription_ ? subscription_->planCode.toUpper() : QString(); }
@@ -151,8 +145,8 @@ QString SubscriptionViewModel::statusLabel() const
 {
     if (!subscription_ || !state_)
         return {};
-    const QString key = billing::statusLabelKey(*subscription_, *state_);
-    return key.isEmpty() ? subscription_->status : text(key);
+    const Message label = billing::statusLabelMessage(*subscription_, *state_);
+    return label.isNull() ? subscription_->status : label.text();
 }
 
 QString SubscriptionViewModel::endDateText() const
@@ -164,15 +158,15 @@ QString SubscriptionViewModel::autoRenewText() const
 {
     if (!subscription_)
         return {};
-    return text(subscription_->autoRenew ? QStringLiteral("subscriptionAutoRenewOn")
-                                         : QStringLiteral("subscriptionAutoRenewOff"));
+    return subscription_->autoRenew ? currentMessages().subscriptionAutoRenewOn()
+                                    : currentMessages().subscriptionAutoRenewOff();
 }
 
 QString SubscriptionViewModel::cycleText() const
 {
     if (!subscription_)
         return {};
-    return QString::number(subscription_->cycleMonths) + QLatin1Char(' ') + text(QStringLiteral("subscriptionMonths"));
+    return QString::number(subscription_->cycleMonths) + QLatin1Char(' ') + currentMessages().subscriptionMonths();
 }
 
 QString SubscriptionViewModel::warningText() const
@@ -212,11 +206,11 @@ QString SubscriptionViewModel::accountTitle() const
 {
     switch (card()) {
     case Card::Trial:
-        return text(QStringLiteral("trialStatusTitle"));
+        return currentMessages().trialStatusTitle();
     case Card::Lapsed:
-        return text(QStringLiteral("trialEndedTitle"));
+        return currentMessages().trialEndedTitle();
     case Card::Free:
-        return text(QStringLiteral("subscriptionFree"));
+        return currentMessages().subscriptionFree();
     default:
         return {};
     }
@@ -230,9 +224,9 @@ QString SubscriptionViewModel::accountBody() const
         return l10n ? l10n->messages().trialStatusBody(billing::clampDays(account_->me()->trialDaysLeft)) : QString();
     }
     case Card::Lapsed:
-        return text(QStringLiteral("trialEndedBody"));
+        return currentMessages().trialEndedBody();
     case Card::Free:
-        return text(QStringLiteral("subscriptionFreeBody"));
+        return currentMessages().subscriptionFreeBody();
     default:
         return {};
     }
@@ -251,7 +245,7 @@ void SubscriptionViewModel::openCabinet()
 
 // ---- payments ----
 
-QString SubscriptionViewModel::paymentsErrorText() const { return paymentsFailure_ ? text(*paymentsFailure_) : QString(); }
+QString SubscriptionViewModel::paymentsErrorText() const { return paymentsFailure_ ? paymentsFailure_->text() : QString(); }
 
 // ---- promo card ----
 
@@ -261,7 +255,7 @@ QString SubscriptionViewModel::promoSuccessText() const
     return promoDays_ && l10n ? tarvex::promoSuccessText(l10n->messages(), *promoDays_) : QString();
 }
 
-QString SubscriptionViewModel::promoErrorText() const { return promoErrorKey_.isEmpty() ? QString() : text(promoErrorKey_); }
+QString SubscriptionViewModel::promoErrorText() const { return promoError_.text(); }
 
 void SubscriptionViewModel::redeemPromo(const QString& code) { detach(redeem(code), lcSubscriptionScreen, "promo code"); }
 
@@ -273,7 +267,7 @@ QCoro::Task<void> SubscriptionViewModel::redeem(QString code)
     QPointer<SubscriptionViewModel> self(this);
     promoBusy_ = true;
     promoDays_.reset();
-    promoErrorKey_.clear();
+    promoError_ = {};
     Q_EMIT changed();
 
     QCoro::Task<PromoOutcome> redeeming = redeemPromoCode(account_, trimmed);
@@ -282,7 +276,7 @@ QCoro::Task<void> SubscriptionViewModel::redeem(QString code)
         co_return;
     promoBusy_ = false;
     if (!outcome.ok()) {
-        promoErrorKey_ = outcome.errorKey;
+        promoError_ = outcome.error;
         Q_EMIT changed();
         co_return;
     }

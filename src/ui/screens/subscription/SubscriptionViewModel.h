@@ -10,6 +10,7 @@
 
 #include "backend/AccountRecords.h"
 #include "core/Async.h"
+#include "ui/Messages.h"
 #include "ui/screens/subscription/BillingRules.h"
 #include "ui/screens/subscription/PaymentListModel.h"
 
@@ -105,7 +106,6 @@ Q_SIGNALS:
     void promoRedeemed();
 
 private:
-    QString text(const QString& key) const;
     std::optional<billing::AccountCard> accountCardKind() const;
 
     QPointer<AccountProvider> account_;
@@ -119,13 +119,13 @@ private:
     bool loadedOnce_ = false;
     std::optional<SubscriptionInfo> subscription_;
     std::optional<billing::SubscriptionState> state_;  // worked out at the load
-    QString subscriptionFailureKey_;  // empty when the read succeeded
-    QString profileFailureKey_;
-    std::optional<QString> paymentsFailure_;
+    Message subscriptionFailure_;  // none when the read succeeded
+    Message profileFailure_;
+    std::optional<Message> paymentsFailure_;
 
     bool promoBusy_ = false;
     std::optional<qint64> promoDays_;
-    QString promoErrorKey_;
+    Message promoError_;
 };
 
 } // namespace tarvex

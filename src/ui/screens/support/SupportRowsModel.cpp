@@ -2,30 +2,21 @@
 
 namespace tarvex {
 
+namespace {
+RowListModel<QVariantMap>::Roles rolesNamed(const QByteArrayList& names)
+{
+    RowListModel<QVariantMap>::Roles roles;
+    for (int i = 0; i < int(names.size()); ++i) {
+        const QString key = QString::fromLatin1(names[i]);
+        roles.append({Qt::UserRole + 1 + i, names[i], [key](const QVariantMap& row) { return row.value(key); }});
+    }
+    return roles;
+}
+} // namespace
+
 SupportRowsModel::SupportRowsModel(QByteArrayList roles, QObject* parent)
-    : QAbstractListModel(parent), roles_(std::move(roles))
+    : RowListModel(rolesNamed(roles), parent)
 {
-}
-
-QVariant SupportRowsModel::data(const QModelIndex& index, int role) const
-{
-    const int at = role - Qt::UserRole - 1;
-    if (!index.isValid() || index.row() >= rows_.size() || at < 0 || at >= roles_.size())
-        return {};
-    return rows_[index.row()].value(QString::fromLatin1(roles_[at]));
-}
-
-QHash<int, QByteArray> SupportRowsModel::roleNames() const
-{
-    QHash<int, QByteArray> out;
-    for (int i = 0; i < roles_.size(); ++i)
-        out.insert(Qt::UserRole + 1 + i, roles_[i]);
-    return out;
-}
-
-void SupportRowsModel::setRows(QList<QVariantMap> rows)
-{
-    replaceRowsInPlace(*this, rows_, rows);
 }
 
 } // namespace tarvex

@@ -39,13 +39,13 @@ SupportContext contextFor(const QString& appVersion, TunnelState state, const st
 StatusLook statusLook(const QString& status)
 {
     if (status == QLatin1String("open"))
-        return {QStringLiteral("ticketStatusOpen"), {}, StatusColor::Primary};
+        return {TARVEX_MESSAGE(ticketStatusOpen), {}, StatusColor::Primary};
     if (status == QLatin1String("pending"))
-        return {QStringLiteral("ticketStatusPending"), {}, StatusColor::Tertiary};
+        return {TARVEX_MESSAGE(ticketStatusPending), {}, StatusColor::Tertiary};
     if (status == QLatin1String("resolved"))
-        return {QStringLiteral("ticketStatusResolved"), {}, StatusColor::Secondary};
+        return {TARVEX_MESSAGE(ticketStatusResolved), {}, StatusColor::Secondary};
     if (status == QLatin1String("closed"))
-        return {QStringLiteral("ticketStatusClosed"), {}, StatusColor::Muted};
+        return {TARVEX_MESSAGE(ticketStatusClosed), {}, StatusColor::Muted};
     return {{}, status, StatusColor::Muted};
 }
 
@@ -59,13 +59,13 @@ QString threadHeading(const SupportTicketSummary& ticket)
     return QStringLiteral("#") + QString::number(ticket.number) + QStringLiteral(" — ") + ticket.subject;
 }
 
-QString authorKey(const SupportTicketMessage& message)
+Message authorMessage(const SupportTicketMessage& message)
 {
     if (message.isSystem())
-        return QStringLiteral("ticketAuthorSystem");
+        return TARVEX_MESSAGE(ticketAuthorSystem);
     if (message.isUser())
-        return QStringLiteral("ticketAuthorYou");
-    return QStringLiteral("ticketAuthorSupport");
+        return TARVEX_MESSAGE(ticketAuthorYou);
+    return TARVEX_MESSAGE(ticketAuthorSupport);
 }
 
 } // namespace tarvex::support

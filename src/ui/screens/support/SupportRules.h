@@ -6,6 +6,7 @@
 #include "engine/TunnelConfig.h"
 #include "support/SupportModels.h"
 #include "tunnel/TunnelState.h"
+#include "ui/Messages.h"
 
 #include <QString>
 
@@ -32,7 +33,7 @@ SupportContext contextFor(const QString& appVersion, TunnelState state, const st
 // The colour role of a status pill.
 enum class StatusColor { Primary, Tertiary, Secondary, Muted };
 struct StatusLook {
-    QString labelKey;   // empty: show `text`
+    Message label;      // none: show `text`
     QString text;
     StatusColor color = StatusColor::Muted;
 };
@@ -43,6 +44,6 @@ QString ticketTitle(const SupportTicketSummary& ticket);
 // "#7 — Subject" in the thread's heading.
 QString threadHeading(const SupportTicketSummary& ticket);
 // ticketAuthorSystem, ticketAuthorYou or ticketAuthorSupport.
-QString authorKey(const SupportTicketMessage& message);
+Message authorMessage(const SupportTicketMessage& message);
 
 } // namespace tarvex::support

@@ -14,7 +14,7 @@ namespace tarvex {
 
 namespace {
 
-QString statusTextOf(const support::StatusLook& look) { return look.labelKey.isEmpty() ? look.text : L10n::text(look.labelKey); }
+QString statusTextOf(const support::StatusLook& look) { return look.label.isNull() ? look.text : look.label.text(); }
 
 QString ago(const std::optional<QDateTime>& time, const Clock& clock)
 {
@@ -168,7 +168,7 @@ void TicketThreadViewModel::rebuild()
         statusColor_ = static_cast<int>(look.color);
         closed_ = thread_->isClosed();
         for (const SupportTicketMessage& m : thread_->messages) {
-            rows.push_back({{QStringLiteral("author"), L10n::text(support::authorKey(m))},
+            rows.push_back({{QStringLiteral("author"), support::authorMessage(m).text()},
                             {QStringLiteral("body"), m.body},
                             {QStringLiteral("time"), ago(m.createdAt, clock_)},
                             {QStringLiteral("kind"), m.isUser() ? 0 : m.isSystem() ? 2 : 1}});

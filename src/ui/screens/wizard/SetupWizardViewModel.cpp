@@ -3,6 +3,7 @@
 #include "l10n/L10n.h"
 #include "platform/PreferenceStore.h"
 #include "tunnel/TunnelProvider.h"
+#include "ui/Messages.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 
@@ -38,8 +39,8 @@ QVariantList SetupWizardViewModel::summaryRows() const
     QVariantList out;
     for (const wizard::SummaryRow& row : wizard::summary(answers_)) {
         out.push_back(QVariantMap{{QStringLiteral("icon"), row.icon},
-                                  {QStringLiteral("title"), L10n::text(row.titleKey)},
-                                  {QStringLiteral("answer"), row.answerKey.isEmpty() ? row.answerText : L10n::text(row.answerKey)}});
+                                  {QStringLiteral("title"), row.titleKey.text()},
+                                  {QStringLiteral("answer"), row.answerKey.isNull() ? row.answerText : row.answerKey.text()}});
     }
     return out;
 }
@@ -48,8 +49,8 @@ QVariantList SetupWizardViewModel::choices(int step) const
 {
     QVariantList out;
     for (const wizard::Choice& c : wizard::choicesOf(step)) {
-        out.push_back(QVariantMap{{QStringLiteral("label"), c.labelKey},
-                                  {QStringLiteral("hint"), c.hintKey},
+        out.push_back(QVariantMap{{QStringLiteral("label"), c.labelKey.name()},
+                                  {QStringLiteral("hint"), c.hintKey.name()},
                                   {QStringLiteral("value"), c.value}});
     }
     return out;
@@ -115,7 +116,7 @@ void SetupWizardViewModel::finish()
 
 QString SetupWizardViewModel::errorText() const
 {
-    return errorKey_.isEmpty() ? errorText_ : L10n::text(errorKey_);
+    return error_.isNull() ? errorText_ : error_.text();
 }
 
 QCoro::Task<void> SetupWizardViewModel::write(wizard::Answers answers)
@@ -125,7 +126,7 @@ QCoro::Task<void> SetupWizardViewModel::write(wizard::Answers answers)
     PreferenceStore& prefs = prefs_;
     finishing_ = true;
     errorText_.clear();
-    errorKey_.clear();
+    error_ = {};
     Q_EMIT changed();
 
     // Set when a setting does not stand: the engine's text, or (empty) a
@@ -189,7 +190,7 @@ QCoro::Task<void> SetupWizardViewModel::write(wizard::Answers answers)
     if (failure) {
         self->errorText_ = *failure;
         if (failure->isEmpty())
-            self->errorKey_ = QStringLiteral("errUnexpectedError");
+            self->error_ = TARVEX_MESSAGE(errUnexpectedError);
     }
     Q_EMIT self->changed();
     Q_EMIT self->finished(!failure);

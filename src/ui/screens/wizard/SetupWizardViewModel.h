@@ -59,8 +59,8 @@ public:
     // The question pages' choices: [{ label, hint, value }] (message keys).
     Q_INVOKABLE QVariantList choices(int step) const;
     QVariantList stepChoices() const { return onSummary() ? QVariantList() : choices(step_); }
-    Q_INVOKABLE QString titleKey(int step) const { return wizard::titleKey(step); }
-    Q_INVOKABLE QString bodyKey(int step) const { return wizard::bodyKey(step); }
+    Q_INVOKABLE QString titleKey(int step) const { return wizard::titleKey(step).name(); }
+    Q_INVOKABLE QString bodyKey(int step) const { return wizard::bodyKey(step).name(); }
 
     // Sets the answer of the current question and stays on its page.
     Q_INVOKABLE void choose(const QVariant& value);
@@ -89,10 +89,10 @@ private:
     int step_ = 0;
     wizard::Answers answers_;
     bool finishing_ = false;
-    // The engine's own text, shown as it is; else the message key of a
+    // The engine's own text, shown as it is; else the message of a
     // failure of our own.
     QString errorText_;
-    QString errorKey_;
+    Message error_;
 };
 
 } // namespace tarvex

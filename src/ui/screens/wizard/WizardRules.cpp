@@ -49,24 +49,24 @@ QString dnsUpstreamOf(const QString& key)
 
 namespace {
 
-QString dnsMessageKey(const QString& key)
+Message dnsMessageKey(const QString& key)
 {
     if (key == QLatin1String("cloudflare"))
-        return QStringLiteral("wizardDnsCloudflare");
+        return TARVEX_MESSAGE(wizardDnsCloudflare);
     if (key == QLatin1String("quad9"))
-        return QStringLiteral("wizardDnsQuad9");
+        return TARVEX_MESSAGE(wizardDnsQuad9);
     if (key == QLatin1String("adguard"))
-        return QStringLiteral("wizardDnsAdguard");
+        return TARVEX_MESSAGE(wizardDnsAdguard);
     if (key == QLatin1String("google"))
-        return QStringLiteral("wizardDnsGoogle");
+        return TARVEX_MESSAGE(wizardDnsGoogle);
     return {};
 }
 
-QString yesNo(bool value, const char* yes, const char* no) { return QString::fromLatin1(value ? yes : no); }
+Message yesNo(bool value, Message yes, Message no) { return value ? yes : no; }
 
 } // namespace
 
-QString dnsLabelKey(const QString& upstream)
+Message dnsLabelKey(const QString& upstream)
 {
     for (const DnsPreset& p : dnsPresets()) {
         if (p.upstream == upstream)
@@ -75,30 +75,30 @@ QString dnsLabelKey(const QString& upstream)
     return {};
 }
 
-QString titleKey(int step)
+Message titleKey(int step)
 {
-    static const char* const keys[] = {"wizardRegionTitle", "wizardWifiTitle", "wizardAutostartTitle", "wizardDnsTitle",
-                                       "wizardAutoConnectTitle", "wizardDoneTitle"};
-    return step >= 0 && step < kPages ? QString::fromLatin1(keys[step]) : QString();
+    static const Message keys[] = {TARVEX_MESSAGE(wizardRegionTitle), TARVEX_MESSAGE(wizardWifiTitle), TARVEX_MESSAGE(wizardAutostartTitle), TARVEX_MESSAGE(wizardDnsTitle),
+                                       TARVEX_MESSAGE(wizardAutoConnectTitle), TARVEX_MESSAGE(wizardDoneTitle)};
+    return step >= 0 && step < kPages ? keys[step] : Message();
 }
 
-QString bodyKey(int step)
+Message bodyKey(int step)
 {
-    static const char* const keys[] = {"wizardRegionBody", "wizardWifiBody", "wizardAutostartBody", "wizardDnsBody",
-                                       "wizardAutoConnectBody", "wizardDoneBody"};
-    return step >= 0 && step < kPages ? QString::fromLatin1(keys[step]) : QString();
+    static const Message keys[] = {TARVEX_MESSAGE(wizardRegionBody), TARVEX_MESSAGE(wizardWifiBody), TARVEX_MESSAGE(wizardAutostartBody), TARVEX_MESSAGE(wizardDnsBody),
+                                       TARVEX_MESSAGE(wizardAutoConnectBody), TARVEX_MESSAGE(wizardDoneBody)};
+    return step >= 0 && step < kPages ? keys[step] : Message();
 }
 
 QList<Choice> choicesOf(int step)
 {
     switch (step) {
     case 0:
-        return {{QStringLiteral("wizardRegionRestrictive"), QStringLiteral("wizardRegionRestrictiveHint"), true},
-                {QStringLiteral("wizardRegionStandard"), QStringLiteral("wizardRegionStandardHint"), false}};
+        return {{TARVEX_MESSAGE(wizardRegionRestrictive), TARVEX_MESSAGE(wizardRegionRestrictiveHint), true},
+                {TARVEX_MESSAGE(wizardRegionStandard), TARVEX_MESSAGE(wizardRegionStandardHint), false}};
     case 1:
-        return {{QStringLiteral("wizardWifiYes"), {}, true}, {QStringLiteral("wizardWifiNo"), {}, false}};
+        return {{TARVEX_MESSAGE(wizardWifiYes), {}, true}, {TARVEX_MESSAGE(wizardWifiNo), {}, false}};
     case 2:
-        return {{QStringLiteral("wizardAutostartYes"), {}, true}, {QStringLiteral("wizardAutostartNo"), {}, false}};
+        return {{TARVEX_MESSAGE(wizardAutostartYes), {}, true}, {TARVEX_MESSAGE(wizardAutostartNo), {}, false}};
     case 3: {
         QList<Choice> out;
         for (const QString& key : wizardDnsOrder())
@@ -106,7 +106,7 @@ QList<Choice> choicesOf(int step)
         return out;
     }
     case 4:
-        return {{QStringLiteral("wizardAutoConnectYes"), {}, true}, {QStringLiteral("wizardAutoConnectNo"), {}, false}};
+        return {{TARVEX_MESSAGE(wizardAutoConnectYes), {}, true}, {TARVEX_MESSAGE(wizardAutoConnectNo), {}, false}};
     default:
         return {};
     }
@@ -116,17 +116,17 @@ QList<SummaryRow> summary(const Answers& a)
 {
     QList<SummaryRow> out;
     if (a.region)
-        out.push_back({QStringLiteral("shield"), titleKey(0), yesNo(*a.region, "wizardRegionRestrictive", "wizardRegionStandard"), {}});
+        out.push_back({QStringLiteral("shield"), titleKey(0), yesNo(*a.region, TARVEX_MESSAGE(wizardRegionRestrictive), TARVEX_MESSAGE(wizardRegionStandard)), {}});
     if (a.wifi)
-        out.push_back({QStringLiteral("wifi"), titleKey(1), yesNo(*a.wifi, "wizardWifiYes", "wizardWifiNo"), {}});
+        out.push_back({QStringLiteral("wifi"), titleKey(1), yesNo(*a.wifi, TARVEX_MESSAGE(wizardWifiYes), TARVEX_MESSAGE(wizardWifiNo)), {}});
     if (a.autostart)
-        out.push_back({QStringLiteral("rocket_launch"), titleKey(2), yesNo(*a.autostart, "wizardAutostartYes", "wizardAutostartNo"), {}});
+        out.push_back({QStringLiteral("rocket_launch"), titleKey(2), yesNo(*a.autostart, TARVEX_MESSAGE(wizardAutostartYes), TARVEX_MESSAGE(wizardAutostartNo)), {}});
     if (a.dns) {
-        const QString key = dnsLabelKey(*a.dns);
-        out.push_back({QStringLiteral("dns"), titleKey(3), key, key.isEmpty() ? *a.dns : QString()});
+        const Message label = dnsLabelKey(*a.dns);
+        out.push_back({QStringLiteral("dns"), titleKey(3), label, label.isNull() ? *a.dns : QString()});
     }
     if (a.autoConnect)
-        out.push_back({QStringLiteral("power_settings_new"), titleKey(4), yesNo(*a.autoConnect, "wizardAutoConnectYes", "wizardAutoConnectNo"), {}});
+        out.push_back({QStringLiteral("power_settings_new"), titleKey(4), yesNo(*a.autoConnect, TARVEX_MESSAGE(wizardAutoConnectYes), TARVEX_MESSAGE(wizardAutoConnectNo)), {}});
     return out;
 }
 

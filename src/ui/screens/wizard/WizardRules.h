@@ -2,6 +2,8 @@
 // Rules of the setup wizard: which questions are answered, the summary, and
 // the settings that Finish writes, in order.
 
+#include "ui/Messages.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -37,25 +39,25 @@ const QList<DnsPreset>& dnsPresets();
 // The wizard offers them in its own order: Cloudflare, Quad9, AdGuard, Google.
 const QStringList& wizardDnsOrder();
 QString dnsUpstreamOf(const QString& key);
-// The message key of a DNS answer's label; empty for an upstream that is
+// The message of a DNS answer's label; empty for an upstream that is
 // not a preset (the summary then shows the upstream itself).
-QString dnsLabelKey(const QString& upstream);
+Message dnsLabelKey(const QString& upstream);
 
 // One choice of a question page: its label and hint (message keys) and its value.
 struct Choice {
-    QString labelKey;
-    QString hintKey;
+    Message labelKey;
+    Message hintKey;
     QVariant value;
 };
-QString titleKey(int step);
-QString bodyKey(int step);
+Message titleKey(int step);
+Message bodyKey(int step);
 QList<Choice> choicesOf(int step);
 
 // One summary row per answered question, in question order.
 struct SummaryRow {
     QString icon;
-    QString titleKey;
-    QString answerKey;   // empty when `answerText` is to be shown as it is
+    Message titleKey;
+    Message answerKey;   // none when `answerText` is to be shown as it is
     QString answerText;
 
     bool operator==(const SummaryRow&) const = default;
