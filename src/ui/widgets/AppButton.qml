@@ -1,11 +1,16 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Tarvex
 
 // A button that screen readers can press like a click; a disabled one
 // ignores the press as it ignores a click. Its corners follow the theme.
+// It lies flat on its card, as the theme's surfaces do: the style's raised
+// button draws its fill through a shadow layer that some renderers leave
+// out, which left a highlighted button's white text on the white dialog.
 Button {
     id: button
+    Material.elevation: 0
     Accessible.name: text
     Accessible.onPressAction: if (enabled) clicked()
     Binding {

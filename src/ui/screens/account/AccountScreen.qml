@@ -36,15 +36,9 @@ Page {
     }
     component Divider: Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: AppTheme.outlineVariant }
 
-    Dialog {
+    AppDialog {
         id: signOutDialog
         objectName: "account-signOutDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(420, parent.width - 32)
-        modal: true
-        Overlay.modal: DialogScrim {}
-        Material.background: AppTheme.card
         title: L10n.tr.signOutConfirmTitle
         contentItem: Label { text: L10n.tr.signOutConfirmBody; wrapMode: Text.Wrap }
         footer: DialogButtonRow {

@@ -5,14 +5,10 @@ import QtQuick.Layouts
 import Tarvex
 
 // The trial strip's promo-code dialog.
-Dialog {
+AppDialog {
     id: dialog
     objectName: "promoDialog"
     title: L10n.tr.trialPromoDialogTitle
-    modal: true
-    Overlay.modal: DialogScrim {}
-    Material.background: AppTheme.card
-    anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 400, 400)
     closePolicy: vm.busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onOpened: field.forceActiveFocus()

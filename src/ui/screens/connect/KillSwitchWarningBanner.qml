@@ -57,14 +57,9 @@ Rectangle {
 
     Component {
         id: explainDialog
-        Dialog {
+        AppDialog {
             id: explain
             objectName: "killSwitch-explain-dialog"
-            anchors.centerIn: parent
-            width: Math.min(420, parent.width - 32)
-            modal: true
-            Overlay.modal: DialogScrim {}
-            Material.background: AppTheme.card
             title: L10n.tr.killSwitchExplainTitle
             // A layout sizes the wrapped text for the dialog's width; a Label bound to
             // availableWidth directly loops the dialog's implicitHeight when it resizes.
@@ -88,14 +83,9 @@ Rectangle {
 
     Component {
         id: confirmDialog
-        Dialog {
+        AppDialog {
             id: confirm
             objectName: "killSwitch-confirm-dialog"
-            anchors.centerIn: parent
-            width: Math.min(420, parent.width - 32)
-            modal: true
-            Overlay.modal: DialogScrim {}
-            Material.background: AppTheme.card
             title: L10n.tr.killSwitchTemporaryDisable
             ColumnLayout {
                 width: confirm.availableWidth

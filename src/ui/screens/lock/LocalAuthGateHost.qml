@@ -23,15 +23,9 @@ Item {
         id: dialogs
         active: false
         sourceComponent: Item {
-            Dialog {
+            AppDialog {
                 id: noLock
                 objectName: "localAuth-noLockDialog"
-                parent: Overlay.overlay
-                anchors.centerIn: parent
-                width: Math.min(420, parent.width - 32)
-                modal: true
-                Overlay.modal: DialogScrim {}
-                Material.background: AppTheme.card
                 visible: LocalAuthGate.stage === LocalAuthGate.NoLockWarning
                 title: L10n.tr.localAuthNoLockTitle
                 onClosed: LocalAuthGate.cancel()
@@ -57,15 +51,10 @@ Item {
                 }
             }
 
-            Dialog {
+            AppDialog {
                 id: pinPrompt
                 objectName: "localAuth-pinDialog"
-                parent: Overlay.overlay
-                anchors.centerIn: parent
-                width: Math.min(380, parent.width - 32)
-                modal: true
-                Overlay.modal: DialogScrim {}
-                Material.background: AppTheme.card
+                preferredWidth: 380
                 // Only its buttons (and Escape) close it.
                 closePolicy: Popup.CloseOnEscape
                 visible: LocalAuthGate.stage === LocalAuthGate.PinPrompt

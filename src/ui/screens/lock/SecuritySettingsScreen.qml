@@ -147,15 +147,9 @@ Page {
         }
     }
 
-    Dialog {
+    AppDialog {
         id: disableDialog
         objectName: "security-disableDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(420, parent.width - 32)
-        modal: true
-        Overlay.modal: DialogScrim {}
-        Material.background: AppTheme.card
         title: L10n.tr.lockDisableTitle
         contentItem: Label { text: L10n.tr.lockDisableBody; wrapMode: Text.Wrap }
         footer: DialogButtonRow {

@@ -98,15 +98,9 @@ Page {
     }
 
     // Link email
-    Dialog {
+    AppDialog {
         id: emailDialog
         objectName: "am-email-dialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(420, parent.width - 32)
-        modal: true
-        Overlay.modal: DialogScrim {}
-        Material.background: AppTheme.card
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         title: L10n.tr.amLinkEmailTitle
         onAboutToShow: { emailInput.text = ""; passwordInput.text = ""; passwordInput.shown = false }

@@ -7,15 +7,10 @@ import Tarvex
 // A passphrase just linked to the account, shown once; only "I've saved it"
 // closes it. The window holds it, so it opens wherever the user is when the
 // link ends, also after leaving the login-methods screen.
-Dialog {
+AppDialog {
     id: disclosure
     objectName: "am-disclosure"
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(440, parent.width - 32)
-    modal: true
-    Overlay.modal: DialogScrim {}
-    Material.background: AppTheme.card
+    preferredWidth: 440
     closePolicy: Popup.NoAutoClose
     visible: NewCredentials.passphraseShown
     title: L10n.tr.amSavePassphraseTitle
@@ -37,7 +32,7 @@ Dialog {
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
                 text: NewCredentials.linkedPassphrase
-                font.family: Qt.platform.os === "windows" ? "Consolas" : "monospace"
+                font.family: AppTheme.monoFamily
                 color: AppTheme.onPrimaryContainer
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text

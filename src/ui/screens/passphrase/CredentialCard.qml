@@ -33,7 +33,7 @@ Rectangle {
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
-                font.family: Qt.platform.os === "windows" ? "Consolas" : "monospace"
+                font.family: AppTheme.monoFamily
                 font.pixelSize: 17
                 color: AppTheme.onSurface
                 selectionColor: AppTheme.primary

@@ -57,7 +57,7 @@ Page {
                     objectName: "pli-number-input"
                     Layout.fillWidth: true
                     placeholderText: "K7M3-X9YA"
-                    font.family: Qt.platform.os === "windows" ? "Consolas" : "monospace"
+                    font.family: AppTheme.monoFamily
                     inputMethodHints: Qt.ImhPreferUppercase | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                     Accessible.name: L10n.tr.pliAccountNumber
                     Accessible.description: vm.accountNumberError

@@ -6,18 +6,13 @@ import Tarvex
 
 // Adds a bypass domain, or edits `replace`. A domain with spaces, "/" or ":"
 // cannot be saved.
-Dialog {
+AppDialog {
     id: dialog
     objectName: "domain-dialog"
     property PoliciesViewModel model
     property string replace
     readonly property bool acceptable: model ? model.domainAcceptable(field.text) : false
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(420, parent ? parent.width - 32 : 420)
-    modal: true
-    Overlay.modal: DialogScrim {}
-    Material.background: AppTheme.card
     title: replace.length > 0 ? L10n.tr.rtEditDomain : L10n.tr.rtDirectDomain
 
     function openFor(domain) {

@@ -118,16 +118,11 @@ Page {
         }
     }
 
-    Dialog {
+    AppDialog {
         id: success
         objectName: "support-success"
         property alias text: successText.text
-        parent: Overlay.overlay
-        anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
-        modal: true
-        Overlay.modal: DialogScrim {}
-        Material.background: AppTheme.card
         title: L10n.tr.supportSuccessTitle
         Label { id: successText; objectName: "support-success-text"; width: parent.width; wrapMode: Text.Wrap }
         footer: DialogButtonRow {
