@@ -336,6 +336,9 @@ private:
     // Set while loadConfig waits for the stored list.
     std::optional<QFuture<void>> loading_;
     QMap<int, int> latencies_;
+    // A newer sweep of the latencies replaces the one under way (the list
+    // it walks may have been replaced too), so two never run side by side.
+    LatestWins<void> sweeps_;
     QSet<QString> favorites_;
     QSet<QString> managedKeys_;
     quint64 listRevision_ = 0;

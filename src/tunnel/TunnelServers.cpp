@@ -388,7 +388,8 @@ QCoro::Task<void> TunnelProvider::tryAutoConnect()
 QCoro::Task<void> TunnelProvider::pingAllServers()
 {
     QPointer<TunnelProvider> self(this);
-    for (std::size_t pos = 0; self && pos < configs().size(); ++pos) {
+    const LatestWins<void>::Turn turn = sweeps_.take();
+    for (std::size_t pos = 0; self && turn.current() && pos < configs().size(); ++pos) {
         const TunnelConfig& c = configs()[pos];
         const QString serverKey = c.server;
         int latency = -1;

@@ -205,6 +205,26 @@ private Q_SLOTS:
         }
     }
 
+    // A sweep asked for while one runs (the account's servers arrive just
+    // after the saved list was loaded) replaces it: each server is probed
+    // once more, not twice over, and every one gets its latency.
+    void aNewerSweepReplacesTheOneUnderWay()
+    {
+        TunnelProvider& t = *f->tunnel;
+        std::vector<TunnelConfig> servers;
+        for (int i = 2; i < 8; ++i)
+            servers.push_back(localServer(QStringLiteral("127.0.0.%1:9").arg(i)));
+        const int n = static_cast<int>(servers.size());
+        f->wait(t.syncManagedConfigs(servers)); // starts a sweep of its own
+        f->wait(t.pingAllServers());
+        // Nothing listens on these ports: a sweep left running would go on
+        // probing within moments.
+        QTest::qWait(300);
+        const int probes = count("TarvexTestConnection");
+        QVERIFY2(probes >= n && probes <= n + 1, qPrintable(QString::number(probes)));
+        QCOMPARE(t.latencies().size(), n);
+    }
+
     // The controller's list changes reach its model in place.
     void controllerKeepsTheModelInStep()
     {
