@@ -1,10 +1,9 @@
 #include "ui/Notices.h"
 
 #include "l10n/L10n.h"
+#include "ui/Messages.h"
 
 #include <QQmlEngine>
-
-#include <memory>
 
 namespace tarvex {
 
@@ -22,13 +21,8 @@ Notices* Notices::create(QQmlEngine*, QJSEngine*)
 
 QString Notices::textOf(const Notice& notice) const
 {
-    if (!notice.make)
-        return notice.fixed;
-    if (const L10n* l10n = L10n::instance())
-        return notice.make(l10n->messages());
     // Before the root made the languages (a view-model on its own): English.
-    static const std::unique_ptr<AppLocalizations> english = makeAppLocalizationsEn();
-    return notice.make(*english);
+    return notice.make ? notice.make(currentMessages()) : notice.fixed;
 }
 
 void Notices::enqueue(Notice notice)
