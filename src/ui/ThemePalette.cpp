@@ -76,21 +76,32 @@ ThemePalette* ThemePalette::create(QQmlEngine*, QJSEngine*)
     return new ThemePalette(SingletonSlot<ThemeProvider>::get());
 }
 
-QColor ThemePalette::tone(int value) const
+ThemePalette::ToneColours ThemePalette::toneColours(const Theme& t, int value)
 {
+    // Good and warn text take the theme's text shades, also on their own
+    // cards: the light theme's on-container colours are too faint on the
+    // pale tints.
     switch (value) {
     case Tone::Good:
-        return current_.good;
+        return {t.good, t.goodText, faded(t.good, 0.14), t.goodText, t.primaryContainer, t.goodText};
     case Tone::Warn:
-        return current_.warn;
+        return {t.warn, t.warnText, faded(t.warn, 0.14), t.warnText, t.secondaryContainer, t.warnText};
     case Tone::Bad:
-        return current_.error;
+        // A strip that says access is gone is all but filled.
+        return {t.error, t.error, faded(t.error, 0.85), t.onError, faded(t.error, 0.12), t.error};
+    case Tone::Accent:
+        return {t.primary, t.primary, faded(t.primary, 0.10), t.primary, t.primaryContainer, t.primary};
+    case Tone::News:
+        return {t.tertiary, t.tertiary, faded(t.tertiary, 0.16), t.onSurface, faded(t.tertiary, 0.12), t.tertiary};
+    case Tone::Settled:
+        return {t.secondary, t.secondary, faded(t.secondary, 0.14), t.secondary, t.secondaryContainer, t.secondary};
     default:
-        return current_.onSurfaceVariant;
+        return {t.onSurfaceVariant, t.onSurfaceVariant, faded(t.onSurfaceVariant, 0.12), t.onSurfaceVariant, t.card,
+                t.onSurface};
     }
 }
 
-QColor ThemePalette::alpha(const QColor& colour, qreal opacity) const
+QColor ThemePalette::faded(const QColor& colour, qreal opacity)
 {
     QColor out = colour;
     out.setAlphaF(float(colour.alphaF() * qBound(0.0, opacity, 1.0)));

@@ -124,11 +124,27 @@ public:
     qreal borderWidth() const { return target_.borderWidth; }
     qreal focusedBorderWidth() const { return target_.focusedBorderWidth; }
 
-    // The colour of a view-model's tone (a Tone value): good, warn, the error
-    // colour for bad, the muted text colour otherwise.
-    Q_INVOKABLE QColor tone(int value) const;
+    // A view-model's tone (a Tone value) in the theme's colours: the one
+    // mapping from what something means to how it is drawn.
+    // The mark: a dot, a ring, a status on the connection screens.
+    Q_INVOKABLE QColor tone(int value) const { return toneColours(current_, value).mark; }
+    // Text and icons in the tone over cards and the window.
+    Q_INVOKABLE QColor toneText(int value) const { return toneColours(current_, value).text; }
+    // A tinted strip (a banner) and the text and icons on it.
+    Q_INVOKABLE QColor toneContainer(int value) const { return toneColours(current_, value).container; }
+    Q_INVOKABLE QColor onToneContainer(int value) const { return toneColours(current_, value).onContainer; }
+    // A card of the tone (a message bubble) and the text on it.
+    Q_INVOKABLE QColor toneSurface(int value) const { return toneColours(current_, value).surface; }
+    Q_INVOKABLE QColor onToneSurface(int value) const { return toneColours(current_, value).onSurface; }
+
+    struct ToneColours {
+        QColor mark, text, container, onContainer, surface, onSurface;
+    };
+    // The colours of `value` (a Tone value; anything else is Muted) in `theme`.
+    static ToneColours toneColours(const Theme& theme, int value);
     // `colour` at `opacity` (0 to 1) of its own alpha: tints and glows.
-    Q_INVOKABLE QColor alpha(const QColor& colour, qreal opacity) const;
+    Q_INVOKABLE QColor alpha(const QColor& colour, qreal opacity) const { return faded(colour, opacity); }
+    static QColor faded(const QColor& colour, qreal opacity);
 
     // Whether a theme change is still fading in.
     bool fading() const { return fade_.state() == QAbstractAnimation::Running; }

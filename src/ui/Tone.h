@@ -1,6 +1,7 @@
 #pragma once
-// What a status text or mark means, decided by a view-model; the screens map
-// it to the theme's colours through AppTheme.tone().
+// What a status text, mark, pill or strip means, decided by a view-model; the
+// screens draw it in the theme's colours through AppTheme's tone functions
+// (ThemePalette), which are the one place a tone becomes a colour.
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -10,10 +11,13 @@ Q_NAMESPACE
 QML_ELEMENT
 
 enum Value {
-    Muted, // idle, nothing to report
-    Good,  // connected, fast, fine
-    Warn,  // working, slow, about to run out
-    Bad,   // failed, unreachable, lapsed
+    Muted,   // idle, closed, pending: nothing to report
+    Good,    // connected, fast, fine, done
+    Warn,    // working, slow, about to run out, refunded
+    Bad,     // failed, unreachable, lapsed, cancelled
+    Accent,  // the theme's own colour: active, open, news of the service
+    News,    // something new that waits for the user: an update, a ticket's answer
+    Settled, // settled but not yet closed: a resolved ticket
 };
 Q_ENUM_NS(Value)
 

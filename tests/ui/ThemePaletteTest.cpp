@@ -1,6 +1,7 @@
 // The colours QML reads: a theme change fades to the new theme's colours
 // within its duration, nothing runs while the theme stays, and a change in
-// the middle of a fade starts from the colours on screen.
+// the middle of a fade starts from the colours on screen; and what each tone
+// looks like in both themes.
 
 #include "fakes/FakeAppsThemeReader.h"
 
@@ -76,6 +77,53 @@ private Q_SLOTS:
         QCOMPARE(palette.tone(Tone::Good), palette.good());
         QCOMPARE(palette.tone(Tone::Warn), palette.warn());
         QCOMPARE(palette.tone(Tone::Muted), palette.onSurfaceVariant());
+    }
+
+    // What each tone looks like in each theme, as the screens show it: the
+    // connection screens' green and amber marks, the error colour, the muted
+    // text; the darker text shades of the light theme; the banner strips'
+    // tints; the message bubbles' cards.
+    void toneMapping_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("tone");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<QString>("onContainer");
+        QTest::addColumn<QString>("surface");
+        QTest::addColumn<QString>("onSurface");
+        QTest::newRow("light, Muted") << false << int(Tone::Muted) << "#ff555568" << "#ff555568" << "#1f555568" << "#ff555568" << "#ffffffff" << "#ff1a1a2e";
+        QTest::newRow("light, Good") << false << int(Tone::Good) << "#ff00e676" << "#ff006936" << "#2400e676" << "#ff006936" << "#1a00e676" << "#ff006936";
+        QTest::newRow("light, Warn") << false << int(Tone::Warn) << "#ffffc107" << "#ff8a6804" << "#24ffc107" << "#ff8a6804" << "#1fffc107" << "#ff8a6804";
+        QTest::newRow("light, Bad") << false << int(Tone::Bad) << "#ffd32f2f" << "#ffd32f2f" << "#d9d32f2f" << "#ffffffff" << "#1fd32f2f" << "#ffd32f2f";
+        QTest::newRow("light, Accent") << false << int(Tone::Accent) << "#ff00e676" << "#ff00e676" << "#1a00e676" << "#ff00e676" << "#1a00e676" << "#ff00e676";
+        QTest::newRow("light, News") << false << int(Tone::News) << "#ff448aff" << "#ff448aff" << "#29448aff" << "#ff1a1a2e" << "#1f448aff" << "#ff448aff";
+        QTest::newRow("light, Settled") << false << int(Tone::Settled) << "#ffff8f00" << "#ffff8f00" << "#24ff8f00" << "#ffff8f00" << "#1fffc107" << "#ffff8f00";
+        QTest::newRow("dark, Muted") << true << int(Tone::Muted) << "#ff8e8e9e" << "#ff8e8e9e" << "#1f8e8e9e" << "#ff8e8e9e" << "#ff222236" << "#ffe8e8eb";
+        QTest::newRow("dark, Good") << true << int(Tone::Good) << "#ff00e676" << "#ff00e676" << "#2400e676" << "#ff00e676" << "#ff0d2818" << "#ff00e676";
+        QTest::newRow("dark, Warn") << true << int(Tone::Warn) << "#ffffc107" << "#ffffc107" << "#24ffc107" << "#ffffc107" << "#26ff8f00" << "#ffffc107";
+        QTest::newRow("dark, Bad") << true << int(Tone::Bad) << "#ffff5252" << "#ffff5252" << "#d9ff5252" << "#ffffffff" << "#1fff5252" << "#ffff5252";
+        QTest::newRow("dark, Accent") << true << int(Tone::Accent) << "#ff00e676" << "#ff00e676" << "#1a00e676" << "#ff00e676" << "#ff0d2818" << "#ff00e676";
+        QTest::newRow("dark, News") << true << int(Tone::News) << "#ff448aff" << "#ff448aff" << "#29448aff" << "#ffe8e8eb" << "#1f448aff" << "#ff448aff";
+        QTest::newRow("dark, Settled") << true << int(Tone::Settled) << "#ffffc107" << "#ffffc107" << "#24ffc107" << "#ffffc107" << "#26ff8f00" << "#ffffc107";
+        QTest::newRow("light, unknown value") << false << 99 << "#ff555568" << "#ff555568" << "#1f555568" << "#ff555568" << "#ffffffff" << "#ff1a1a2e";
+    }
+    void toneMapping()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, tone);
+        Rig rig;
+        rig.provider.setMode(dark ? ThemeProvider::Mode::Dark : ThemeProvider::Mode::Light);
+        ThemePalette palette(&rig.provider, 80ms);
+        QCOMPARE(palette.dark(), dark);
+        const auto hex = [](const QColor& c) { return c.name(QColor::HexArgb); };
+        QTEST(hex(palette.tone(tone)), "mark");
+        QTEST(hex(palette.toneText(tone)), "text");
+        QTEST(hex(palette.toneContainer(tone)), "container");
+        QTEST(hex(palette.onToneContainer(tone)), "onContainer");
+        QTEST(hex(palette.toneSurface(tone)), "surface");
+        QTEST(hex(palette.onToneSurface(tone)), "onSurface");
     }
 
     void aChangeDuringAFadeStartsFromTheScreen()
