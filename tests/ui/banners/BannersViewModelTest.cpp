@@ -46,7 +46,7 @@ private Q_SLOTS:
         BillingBannersViewModel vm(rig.account.get(), &rig.links, rig.clock);
         QTRY_VERIFY(vm.trialShown());
         QCOMPARE(vm.trialTitle(), QStringLiteral("Trial: 3 day(s) left"));
-        QCOMPARE(vm.trialTone(), int(BannerTone::Warning));
+        QCOMPARE(vm.trialTone(), Tone::Warn);
         QVERIFY(!vm.trialLapsed());
         QVERIFY(!vm.subscriptionShown());
 
@@ -69,7 +69,7 @@ private Q_SLOTS:
         BillingBannersViewModel vm(rig.account.get(), &rig.links, rig.clock);
         QTRY_VERIFY(vm.trialShown());
         QVERIFY(vm.trialLapsed());
-        QCOMPARE(vm.trialTone(), int(BannerTone::Blocked));
+        QCOMPARE(vm.trialTone(), Tone::Bad);
         QCOMPARE(vm.trialTitle(), QStringLiteral("Access inactive"));
         QCOMPARE(vm.trialBody(), QStringLiteral("Subscribe or enter a promo code to use the VPN."));
     }
@@ -81,12 +81,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("shown");
         QTest::addColumn<int>("tone");
         QTest::addColumn<QString>("title");
-        QTest::newRow("exactly 7 days") << QByteArray("active") << 7 * kDay << true << int(BannerTone::Warning)
+        QTest::newRow("exactly 7 days") << QByteArray("active") << 7 * kDay << true << int(Tone::Warn)
                                         << QStringLiteral("Subscription ends in 7 day(s)");
         QTest::newRow("8 days") << QByteArray("active") << 8 * kDay << false << 0 << QString();
-        QTest::newRow("active, end passed") << QByteArray("active") << -kDay << true << int(BannerTone::Blocked)
+        QTest::newRow("active, end passed") << QByteArray("active") << -kDay << true << int(Tone::Bad)
                                             << QStringLiteral("Subscription expired");
-        QTest::newRow("expired, end ahead") << QByteArray("expired") << 20 * kDay << true << int(BannerTone::Blocked)
+        QTest::newRow("expired, end ahead") << QByteArray("expired") << 20 * kDay << true << int(Tone::Bad)
                                             << QStringLiteral("Subscription expired");
     }
     void theSubscriptionStripByDaysLeft()
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QCOMPARE(vm.subscriptionShown(), shown);
         if (!shown)
             return;
-        QCOMPARE(vm.subscriptionTone(), tone);
+        QCOMPARE(int(vm.subscriptionTone()), tone);
         QCOMPARE(vm.subscriptionTitle(), title);
         vm.openBillingPage();
         QTRY_COMPARE(rig.opener.opened.size(), 1);
@@ -156,7 +156,7 @@ private Q_SLOTS:
         AnnouncementBannerViewModel vm(&provider, &rig.links, &rig.l10n);
         QTRY_VERIFY(vm.shown());
         QCOMPARE(vm.title(), QStringLiteral("Title a1"));
-        QCOMPARE(vm.tone(), int(BannerTone::Warning));
+        QCOMPARE(vm.tone(), Tone::Warn);
         QVERIFY(vm.hasCta());
         QVERIFY(vm.dismissible());
 
@@ -166,7 +166,7 @@ private Q_SLOTS:
         // Closing tells the backend and shows the next one at once.
         vm.dismiss();
         QCOMPARE(vm.title(), QStringLiteral("Title a2"));
-        QCOMPARE(vm.tone(), int(BannerTone::Success));
+        QCOMPARE(vm.tone(), Tone::Good);
         QTRY_VERIFY(rig.demo().dismissedAnnouncements.contains(QStringLiteral("a1")));
 
         // Persian: the list is read again with lang=fa; the closed one stays closed.

@@ -27,7 +27,7 @@ class AnnouncementBannerViewModel : public QObject {
     Q_PROPERTY(bool hasCta READ hasCta NOTIFY changed)
     Q_PROPERTY(QString ctaLabel READ ctaLabel NOTIFY changed)
     Q_PROPERTY(bool dismissible READ dismissible NOTIFY changed)
-    Q_PROPERTY(int tone READ tone NOTIFY changed)
+    Q_PROPERTY(tarvex::Tone::Value tone READ tone NOTIFY changed)
     Q_PROPERTY(QString icon READ icon NOTIFY changed)
 
 public:
@@ -41,7 +41,7 @@ public:
     bool hasCta() const { return top_ && top_->hasCta(); }
     QString ctaLabel() const { return hasCta() ? top_->ctaLabel : QString(); }
     bool dismissible() const { return top_ && top_->dismissible; }
-    int tone() const { return look_.tone; }
+    Tone::Value tone() const { return look_.tone; }
     QString icon() const { return look_.icon; }
 
     // Opens the call to action's address when it is a web address; the

@@ -5,12 +5,10 @@ namespace tarvex::banners {
 AnnouncementLook announcementLook(const QString& style)
 {
     if (style == QLatin1String("success"))
-        return {BannerTone::Success, QStringLiteral("celebration")};
+        return {Tone::Good, QStringLiteral("celebration")};
     if (style == QLatin1String("warning"))
-        return {BannerTone::Warning, QStringLiteral("warning_amber")};
-    return {BannerTone::Info, QStringLiteral("campaign")};
+        return {Tone::Warn, QStringLiteral("warning_amber")};
+    return {Tone::Accent, QStringLiteral("campaign")};
 }
 
 } // namespace tarvex::banners
-
-#include "moc_BannerLook.cpp"

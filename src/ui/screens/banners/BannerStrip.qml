@@ -8,7 +8,7 @@ import Tarvex
 // tappable strip runs `tapped` anywhere outside its buttons.
 Rectangle {
     id: strip
-    property int tone: BannerTone.Info
+    property int tone: Tone.Accent
     // Whether it has something to show; it takes no space otherwise.
     property bool shown: false
     visible: shown
@@ -23,36 +23,10 @@ Rectangle {
     signal tapped()
     signal closeClicked()
 
-    readonly property color foreground: {
-        switch (tone) {
-        case BannerTone.Success: return AppTheme.goodText
-        case BannerTone.Warning: return AppTheme.warnText
-        case BannerTone.Blocked: return AppTheme.onError
-        case BannerTone.Update: return AppTheme.onSurface
-        default: return AppTheme.primary
-        }
-    }
-    readonly property color base: {
-        switch (tone) {
-        case BannerTone.Success: return AppTheme.good
-        case BannerTone.Warning: return AppTheme.warn
-        case BannerTone.Blocked: return AppTheme.error
-        case BannerTone.Update: return AppTheme.tertiary
-        default: return AppTheme.primary
-        }
-    }
-    readonly property real baseOpacity: {
-        switch (tone) {
-        case BannerTone.Success:
-        case BannerTone.Warning: return 0.14
-        case BannerTone.Blocked: return 0.85
-        case BannerTone.Update: return 0.16
-        default: return 0.10
-        }
-    }
+    readonly property color foreground: AppTheme.onToneContainer(tone)
 
     radius: 14
-    color: AppTheme.alpha(base, baseOpacity)
+    color: AppTheme.toneContainer(tone)
     implicitHeight: row.height + 20
 
     AbstractButton {

@@ -5,7 +5,6 @@
 #include "l10n/L10n.h"
 #include "ui/QmlTypes.h"
 #include "ui/WebLinks.h"
-#include "ui/screens/banners/BannerLook.h"
 
 namespace tarvex {
 
@@ -38,7 +37,7 @@ void BillingBannersViewModel::follow()
     Q_EMIT changed();
 }
 
-int BillingBannersViewModel::trialTone() const { return trialLapsed() ? BannerTone::Blocked : BannerTone::Warning; }
+Tone::Value BillingBannersViewModel::trialTone() const { return trialLapsed() ? Tone::Bad : Tone::Warn; }
 
 QString BillingBannersViewModel::trialIcon() const
 {
@@ -60,9 +59,9 @@ QString BillingBannersViewModel::trialBody() const
     return l10n && trialLapsed() ? l10n->messages().trialEndedBody() : QString();
 }
 
-int BillingBannersViewModel::subscriptionTone() const
+Tone::Value BillingBannersViewModel::subscriptionTone() const
 {
-    return sub_.kind == billing::SubscriptionBanner::Ended ? BannerTone::Blocked : BannerTone::Warning;
+    return sub_.kind == billing::SubscriptionBanner::Ended ? Tone::Bad : Tone::Warn;
 }
 
 QString BillingBannersViewModel::subscriptionIcon() const

@@ -4,6 +4,7 @@
 // ends within 7 days. Both follow the account as it notifies and lead to the
 // web cabinet.
 
+#include "ui/Tone.h"
 #include "ui/screens/subscription/BillingRules.h"
 
 #include <QObject>
@@ -22,12 +23,12 @@ class BillingBannersViewModel : public QObject {
     Q_PROPERTY(bool trialShown READ trialShown NOTIFY changed)
     // The lapsed strip: blocked, with the promo-code button.
     Q_PROPERTY(bool trialLapsed READ trialLapsed NOTIFY changed)
-    Q_PROPERTY(int trialTone READ trialTone NOTIFY changed)
+    Q_PROPERTY(tarvex::Tone::Value trialTone READ trialTone NOTIFY changed)
     Q_PROPERTY(QString trialIcon READ trialIcon NOTIFY changed)
     Q_PROPERTY(QString trialTitle READ trialTitle NOTIFY changed)
     Q_PROPERTY(QString trialBody READ trialBody NOTIFY changed)
     Q_PROPERTY(bool subscriptionShown READ subscriptionShown NOTIFY changed)
-    Q_PROPERTY(int subscriptionTone READ subscriptionTone NOTIFY changed)
+    Q_PROPERTY(tarvex::Tone::Value subscriptionTone READ subscriptionTone NOTIFY changed)
     Q_PROPERTY(QString subscriptionIcon READ subscriptionIcon NOTIFY changed)
     Q_PROPERTY(QString subscriptionTitle READ subscriptionTitle NOTIFY changed)
     Q_PROPERTY(QString subscriptionBody READ subscriptionBody NOTIFY changed)
@@ -38,12 +39,12 @@ public:
 
     bool trialShown() const { return trial_ != billing::TrialBanner::None; }
     bool trialLapsed() const { return trial_ == billing::TrialBanner::Lapsed; }
-    int trialTone() const;
+    Tone::Value trialTone() const;
     QString trialIcon() const;
     QString trialTitle() const;
     QString trialBody() const;
     bool subscriptionShown() const { return sub_.kind != billing::SubscriptionBanner::None; }
-    int subscriptionTone() const;
+    Tone::Value subscriptionTone() const;
     QString subscriptionIcon() const;
     QString subscriptionTitle() const;
     QString subscriptionBody() const;

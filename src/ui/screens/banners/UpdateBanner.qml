@@ -6,7 +6,7 @@ import Tarvex
 BannerStrip {
     objectName: "updateBanner"
     shown: vm.shown
-    tone: BannerTone.Update
+    tone: Tone.News
     icon: "system_update"
     title: vm.title
     body: L10n.tr.updateBannerSubtitle
