@@ -76,37 +76,37 @@ private Q_SLOTS:
     {
         QTest::addColumn<SubscriptionInfo>("subscription");
         QTest::addColumn<bool>("expiringSoon");
-        QTest::addColumn<int>("accent");
+        QTest::addColumn<int>("tone");
         QTest::addColumn<QString>("labelKey");
-        QTest::newRow("active, 7 days") << sub("active", 7 * 24) << true << int(BillingAccent::Warn)
+        QTest::newRow("active, 7 days") << sub("active", 7 * 24) << true << int(Tone::Warn)
                                         << QStringLiteral("subscriptionStatusActive");
-        QTest::newRow("active, 8 days") << sub("active", 8 * 24) << false << int(BillingAccent::Primary)
+        QTest::newRow("active, 8 days") << sub("active", 8 * 24) << false << int(Tone::Accent)
                                         << QStringLiteral("subscriptionStatusActive");
-        QTest::newRow("active, end passed") << sub("active", -48) << true << int(BillingAccent::Warn)
+        QTest::newRow("active, end passed") << sub("active", -48) << true << int(Tone::Warn)
                                             << QStringLiteral("subscriptionStatusActive");
-        // Ended by its status but without a cancellation time: not soon, primary.
-        QTest::newRow("status cancelled") << sub("cancelled", 2 * 24) << false << int(BillingAccent::Primary)
+        // Ended by its status but without a cancellation time: not soon, the accent.
+        QTest::newRow("status cancelled") << sub("cancelled", 2 * 24) << false << int(Tone::Accent)
                                           << QStringLiteral("subscriptionStatusCancelled");
-        QTest::newRow("cancellation time, active") << sub("active", 30 * 24, true) << false << int(BillingAccent::Bad)
+        QTest::newRow("cancellation time, active") << sub("active", 30 * 24, true) << false << int(Tone::Bad)
                                                    << QStringLiteral("subscriptionStatusCancelled");
-        QTest::newRow("trialing") << sub("trialing", 30 * 24) << false << int(BillingAccent::Primary)
+        QTest::newRow("trialing") << sub("trialing", 30 * 24) << false << int(Tone::Accent)
                                   << QStringLiteral("subscriptionStatusTrial");
-        QTest::newRow("past due") << sub("past_due", 30 * 24) << false << int(BillingAccent::Primary)
+        QTest::newRow("past due") << sub("past_due", 30 * 24) << false << int(Tone::Accent)
                                   << QStringLiteral("subscriptionStatusPastDue");
-        QTest::newRow("expired") << sub("expired", -24) << false << int(BillingAccent::Primary)
+        QTest::newRow("expired") << sub("expired", -24) << false << int(Tone::Accent)
                                  << QStringLiteral("subscriptionStatusExpired");
         QTest::newRow("unknown status shown as received") << sub("paused", 30 * 24) << false
-                                                          << int(BillingAccent::Primary) << QString();
+                                                          << int(Tone::Accent) << QString();
     }
     void statusCard()
     {
         QFETCH(SubscriptionInfo, subscription);
         QFETCH(bool, expiringSoon);
-        QFETCH(int, accent);
+        QFETCH(int, tone);
         QFETCH(QString, labelKey);
         const SubscriptionState state = subscriptionState(subscription, kNow);
         QCOMPARE(state.expiringSoon, expiringSoon);
-        QCOMPARE(int(statusAccent(state)), accent);
+        QCOMPARE(int(statusTone(state)), tone);
         QCOMPARE(statusLabelMessage(subscription, state), labelKey);
     }
 
@@ -156,11 +156,11 @@ private Q_SLOTS:
 
     void paymentLooks()
     {
-        QCOMPARE(paymentLook(QStringLiteral("succeeded")).accent, BillingAccent::Primary);
+        QCOMPARE(paymentLook(QStringLiteral("succeeded")).tone, Tone::Accent);
         QCOMPARE(paymentLook(QStringLiteral("succeeded")).icon, QStringLiteral("check_circle"));
-        QCOMPARE(paymentLook(QStringLiteral("refunded")).accent, BillingAccent::Warn);
-        QCOMPARE(paymentLook(QStringLiteral("failed")).accent, BillingAccent::Bad);
-        QCOMPARE(paymentLook(QStringLiteral("pending")).accent, BillingAccent::Muted);
+        QCOMPARE(paymentLook(QStringLiteral("refunded")).tone, Tone::Warn);
+        QCOMPARE(paymentLook(QStringLiteral("failed")).tone, Tone::Bad);
+        QCOMPARE(paymentLook(QStringLiteral("pending")).tone, Tone::Muted);
         QCOMPARE(paymentLook(QStringLiteral("pending")).icon, QStringLiteral("hourglass_empty"));
     }
 
@@ -240,10 +240,10 @@ private Q_SLOTS:
 
     void announcementLooks()
     {
-        QCOMPARE(banners::announcementLook(QStringLiteral("warning")).tone, BannerTone::Warning);
-        QCOMPARE(banners::announcementLook(QStringLiteral("success")).tone, BannerTone::Success);
-        QCOMPARE(banners::announcementLook(QStringLiteral("info")).tone, BannerTone::Info);
-        QCOMPARE(banners::announcementLook(QStringLiteral("WARNING")).tone, BannerTone::Info);
+        QCOMPARE(banners::announcementLook(QStringLiteral("warning")).tone, Tone::Warn);
+        QCOMPARE(banners::announcementLook(QStringLiteral("success")).tone, Tone::Good);
+        QCOMPARE(banners::announcementLook(QStringLiteral("info")).tone, Tone::Accent);
+        QCOMPARE(banners::announcementLook(QStringLiteral("WARNING")).tone, Tone::Accent);
     }
 
     void webAddresses()

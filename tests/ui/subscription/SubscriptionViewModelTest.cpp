@@ -58,7 +58,7 @@ private Q_SLOTS:
         QCOMPARE(s.vm.statusLabel(), QStringLiteral("ACTIVE"));
         QCOMPARE(s.vm.expiringSoon(), warns);
         QCOMPARE(s.vm.warningText(), warning);
-        QCOMPARE(s.vm.accent(), int(warns ? BillingAccent::Warn : BillingAccent::Primary));
+        QCOMPARE(s.vm.tone(), warns ? Tone::Warn : Tone::Accent);
         QCOMPARE(s.vm.endDateText(), billing::dayText(QDateTime::fromMSecsSinceEpoch(rig.clock.wallMs() + endIn)));
         QCOMPARE(s.vm.autoRenewText(), QStringLiteral("On"));
         QCOMPARE(s.vm.cycleText(), QStringLiteral("1 month(s)"));
@@ -73,7 +73,7 @@ private Q_SLOTS:
         Screen s{rig};
         QVERIFY(s.load());
         QCOMPARE(s.vm.statusLabel(), QStringLiteral("CANCELLED"));
-        QCOMPARE(s.vm.accent(), int(BillingAccent::Bad));
+        QCOMPARE(s.vm.tone(), Tone::Bad);
         QVERIFY(!s.vm.expiringSoon());
     }
 
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QVERIFY(changed.size() > 0);
         QCOMPARE(s.vm.card(), Card::Lapsed);
         QCOMPARE(s.vm.accountTitle(), QStringLiteral("Access inactive"));
-        QCOMPARE(s.vm.accountAccent(), int(BillingAccent::Bad));
+        QCOMPARE(s.vm.accountTone(), Tone::Bad);
     }
 
     void theFirstTenPaymentsShow()

@@ -32,13 +32,13 @@ SubscriptionState subscriptionState(const SubscriptionInfo& sub, const QDateTime
     return s;
 }
 
-BillingAccent::Value statusAccent(const SubscriptionState& state)
+Tone::Value statusTone(const SubscriptionState& state)
 {
     if (state.cancelled)
-        return BillingAccent::Bad;
+        return Tone::Bad;
     if (state.expiringSoon)
-        return BillingAccent::Warn;
-    return BillingAccent::Primary;
+        return Tone::Warn;
+    return Tone::Accent;
 }
 
 Message statusLabelMessage(const SubscriptionInfo& sub, const SubscriptionState& state)
@@ -88,12 +88,12 @@ QString dayText(const QDateTime& time)
 PaymentLook paymentLook(const QString& status)
 {
     if (status == QLatin1String("succeeded"))
-        return {QStringLiteral("check_circle"), BillingAccent::Primary};
+        return {QStringLiteral("check_circle"), Tone::Accent};
     if (status == QLatin1String("refunded"))
-        return {QStringLiteral("replay"), BillingAccent::Warn};
+        return {QStringLiteral("replay"), Tone::Warn};
     if (status == QLatin1String("failed"))
-        return {QStringLiteral("cancel"), BillingAccent::Bad};
-    return {QStringLiteral("hourglass_empty"), BillingAccent::Muted};
+        return {QStringLiteral("cancel"), Tone::Bad};
+    return {QStringLiteral("hourglass_empty"), Tone::Muted};
 }
 
 QString promoCodeToSend(const QString& typed)
@@ -152,4 +152,4 @@ SubscriptionBannerState subscriptionBanner(const std::optional<SubscriptionInfo>
 
 } // namespace tarvex::billing
 
-#include "moc_BillingRules.cpp"
+

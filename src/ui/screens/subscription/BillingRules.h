@@ -5,6 +5,7 @@
 
 #include "backend/AccountRecords.h"
 #include "ui/Messages.h"
+#include "ui/Tone.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -14,19 +15,6 @@
 #include <optional>
 
 namespace tarvex {
-
-// The colour of a mark on the billing screens.
-namespace BillingAccent {
-Q_NAMESPACE
-QML_ELEMENT
-enum Value {
-    Primary, // the theme's primary colour
-    Warn,    // about to run out, refunded
-    Bad,     // cancelled, failed
-    Muted,   // pending, nothing to report
-};
-Q_ENUM_NS(Value)
-} // namespace BillingAccent
 
 namespace billing {
 
@@ -44,8 +32,8 @@ struct SubscriptionState {
     bool expiringSoon = false; // not ended and at most 7 days left (a passed end included)
 };
 SubscriptionState subscriptionState(const SubscriptionInfo& sub, const QDateTime& now);
-// Bad when cancelled, Warn when expiring soon, else Primary.
-BillingAccent::Value statusAccent(const SubscriptionState& state);
+// Bad when cancelled, Warn when expiring soon, else Accent.
+Tone::Value statusTone(const SubscriptionState& state);
 // The message of the status pill; empty when the status is shown as received.
 Message statusLabelMessage(const SubscriptionInfo& sub, const SubscriptionState& state);
 
@@ -60,7 +48,7 @@ QString dayText(const QDateTime& time);
 
 struct PaymentLook {
     QString icon;
-    BillingAccent::Value accent;
+    Tone::Value tone;
 };
 PaymentLook paymentLook(const QString& status);
 

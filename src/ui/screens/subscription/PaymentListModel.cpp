@@ -7,7 +7,7 @@ namespace tarvex {
 PaymentListModel::PaymentListModel(QObject* parent)
     : RowListModel({fieldRole(AmountRole, "amount", &Row::amount), fieldRole(DetailRole, "detail", &Row::detail),
                     fieldRole(StatusRole, "status", &Row::status), fieldRole(IconRole, "icon", &Row::icon),
-                    fieldRole(AccentRole, "accent", &Row::accent)},
+                    {ToneRole, "tone", [](const Row& row) { return QVariant(int(row.tone)); }}},
                    parent)
 {
 }
@@ -20,7 +20,7 @@ PaymentListModel::Row PaymentListModel::rowOf(const PaymentRecord& payment)
     row.detail = payment.provider + QStringLiteral(" · ") + billing::dayText(payment.createdAt);
     row.status = payment.status.toUpper();
     row.icon = look.icon;
-    row.accent = look.accent;
+    row.tone = look.tone;
     return row;
 }
 

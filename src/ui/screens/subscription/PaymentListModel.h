@@ -4,6 +4,7 @@
 #include "backend/AccountRecords.h"
 
 #include "ui/ListRows.h"
+#include "ui/Tone.h"
 
 #include <QList>
 
@@ -14,7 +15,7 @@ struct PaymentRow {
     QString detail;   // provider · date
     QString status;   // upper-cased
     QString icon;
-    int accent = 0;   // BillingAccent::Value
+    Tone::Value tone = Tone::Muted;
     bool operator==(const PaymentRow&) const = default;
 };
 
@@ -24,7 +25,7 @@ public:
     // The history shows the first ten payments, in the order received.
     static constexpr int kShown = 10;
 
-    enum Role { AmountRole = Qt::UserRole + 1, DetailRole, StatusRole, IconRole, AccentRole };
+    enum Role { AmountRole = Qt::UserRole + 1, DetailRole, StatusRole, IconRole, ToneRole };
     using Row = PaymentRow;
 
     explicit PaymentListModel(QObject* parent = nullptr);

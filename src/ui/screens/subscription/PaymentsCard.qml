@@ -8,7 +8,6 @@ BillingCard {
     id: card
     objectName: "subscription-payments-card"
     required property SubscriptionViewModel vm
-    required property var screen
 
     RowLayout {
         Layout.fillWidth: true
@@ -54,10 +53,10 @@ BillingCard {
             required property string detail
             required property string status
             required property string icon
-            required property int accent
+            required property int tone
             Layout.fillWidth: true
             spacing: 10
-            Icon { name: parent.icon; size: 18; color: card.screen.accentColor(parent.accent) }
+            Icon { name: parent.icon; size: 18; color: AppTheme.toneText(parent.tone) }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 0
@@ -79,7 +78,7 @@ BillingCard {
             }
             Label {
                 text: parent.status
-                color: card.screen.accentColor(parent.accent)
+                color: AppTheme.toneText(parent.tone)
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
             }

@@ -11,15 +11,6 @@ Page {
     objectName: "subscriptionScreen"
     signal back()
 
-    function accentColor(accent) {
-        switch (accent) {
-        case BillingAccent.Warn: return AppTheme.warnText
-        case BillingAccent.Bad: return AppTheme.error
-        case BillingAccent.Muted: return AppTheme.onSurfaceVariant
-        default: return AppTheme.primary
-        }
-    }
-
     SubscriptionViewModel { id: viewModel }
 
     background: Rectangle { color: AppTheme.windowBackground }
@@ -62,9 +53,9 @@ Page {
                 Accessible.ignored: true
             }
 
-            SubscriptionStatusCard { Layout.fillWidth: true; vm: viewModel; screen: page }
+            SubscriptionStatusCard { Layout.fillWidth: true; vm: viewModel }
             PromoCard { Layout.fillWidth: true; vm: viewModel }
-            PaymentsCard { Layout.fillWidth: true; vm: viewModel; screen: page }
+            PaymentsCard { Layout.fillWidth: true; vm: viewModel }
         }
     }
 }

@@ -10,10 +10,9 @@ BillingCard {
     id: card
     objectName: "subscription-status-card"
     required property SubscriptionViewModel vm
-    required property var screen
     readonly property bool withSubscription: vm.card === SubscriptionViewModel.Subscription
     readonly property bool failed: vm.card === SubscriptionViewModel.Failed
-    readonly property color accent: screen.accentColor(vm.accent)
+    readonly property color accent: AppTheme.toneText(vm.tone)
 
     // A failed load.
     RowLayout {
@@ -123,7 +122,7 @@ BillingCard {
             Layout.alignment: Qt.AlignTop
             name: vm.accountIcon
             size: 32
-            color: card.screen.accentColor(vm.accountAccent)
+            color: AppTheme.toneText(vm.accountTone)
         }
         ColumnLayout {
             Layout.fillWidth: true

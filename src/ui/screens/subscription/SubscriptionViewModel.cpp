@@ -189,16 +189,16 @@ QString SubscriptionViewModel::accountIcon() const
     }
 }
 
-int SubscriptionViewModel::accountAccent() const
+Tone::Value SubscriptionViewModel::accountTone() const
 {
     switch (card()) {
     case Card::Trial:
-        return BillingAccent::Warn;
+        return Tone::Warn;
     case Card::Lapsed:
     case Card::Failed:
-        return BillingAccent::Bad;
+        return Tone::Bad;
     default:
-        return BillingAccent::Primary;
+        return Tone::Accent;
     }
 }
 

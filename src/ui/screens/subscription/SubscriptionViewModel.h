@@ -39,7 +39,7 @@ class SubscriptionViewModel : public QObject {
     // With a subscription.
     Q_PROPERTY(QString planTitle READ planTitle NOTIFY changed)
     Q_PROPERTY(QString statusLabel READ statusLabel NOTIFY changed)
-    Q_PROPERTY(int accent READ accent NOTIFY changed)
+    Q_PROPERTY(tarvex::Tone::Value tone READ tone NOTIFY changed)
     Q_PROPERTY(QString endDateText READ endDateText NOTIFY changed)
     Q_PROPERTY(QString autoRenewText READ autoRenewText NOTIFY changed)
     Q_PROPERTY(QString cycleText READ cycleText NOTIFY changed)
@@ -47,7 +47,7 @@ class SubscriptionViewModel : public QObject {
     Q_PROPERTY(QString warningText READ warningText NOTIFY changed)
     // Without one.
     Q_PROPERTY(QString accountIcon READ accountIcon NOTIFY changed)
-    Q_PROPERTY(int accountAccent READ accountAccent NOTIFY changed)
+    Q_PROPERTY(tarvex::Tone::Value accountTone READ accountTone NOTIFY changed)
     Q_PROPERTY(QString accountTitle READ accountTitle NOTIFY changed)
     Q_PROPERTY(QString accountBody READ accountBody NOTIFY changed)
     // Payments.
@@ -72,14 +72,14 @@ public:
     QString cardErrorText() const;
     QString planTitle() const;
     QString statusLabel() const;
-    int accent() const { return state_ ? billing::statusAccent(*state_) : BillingAccent::Primary; }
+    Tone::Value tone() const { return state_ ? billing::statusTone(*state_) : Tone::Accent; }
     QString endDateText() const;
     QString autoRenewText() const;
     QString cycleText() const;
     bool expiringSoon() const { return state_ && state_->expiringSoon; }
     QString warningText() const;
     QString accountIcon() const;
-    int accountAccent() const;
+    Tone::Value accountTone() const;
     QString accountTitle() const;
     QString accountBody() const;
     QAbstractItemModel* payments() { return &payments_; }
