@@ -55,13 +55,14 @@ private Q_SLOTS:
     void statuses()
     {
         QCOMPARE(statusLook(QStringLiteral("open")).label, QStringLiteral("ticketStatusOpen"));
-        QCOMPARE(int(statusLook(QStringLiteral("pending")).color), int(StatusColor::Tertiary));
-        QCOMPARE(int(statusLook(QStringLiteral("resolved")).color), int(StatusColor::Secondary));
-        QCOMPARE(int(statusLook(QStringLiteral("closed")).color), int(StatusColor::Muted));
+        QCOMPARE(int(statusLook(QStringLiteral("open")).tone), int(Tone::Accent));
+        QCOMPARE(int(statusLook(QStringLiteral("pending")).tone), int(Tone::News));
+        QCOMPARE(int(statusLook(QStringLiteral("resolved")).tone), int(Tone::Settled));
+        QCOMPARE(int(statusLook(QStringLiteral("closed")).tone), int(Tone::Muted));
         const StatusLook odd = statusLook(QStringLiteral("waiting_on_customer"));
         QVERIFY(odd.label.isNull());
         QCOMPARE(odd.text, QStringLiteral("waiting_on_customer"));
-        QCOMPARE(int(odd.color), int(StatusColor::Muted));
+        QCOMPARE(int(odd.tone), int(Tone::Muted));
 
         SupportTicketSummary t;
         t.number = 7;
@@ -69,6 +70,29 @@ private Q_SLOTS:
         t.subject = QStringLiteral("[Billing] Charged twice");
         QCOMPARE(ticketTitle(t), t.subject);
         QCOMPARE(threadHeading(t), QStringLiteral("#7 — [Billing] Charged twice"));
+    }
+
+    // Who wrote a message decides its name and its bubble's tone; an author
+    // type this client does not know is the support team.
+    void authors_data()
+    {
+        QTest::addColumn<QString>("authorType");
+        QTest::addColumn<QString>("nameKey");
+        QTest::addColumn<int>("tone");
+        QTest::newRow("user") << "user" << "ticketAuthorYou" << int(Tone::Good);
+        QTest::newRow("operator") << "operator" << "ticketAuthorSupport" << int(Tone::Warn);
+        QTest::newRow("system") << "system" << "ticketAuthorSystem" << int(Tone::Muted);
+        QTest::newRow("unknown") << "bot" << "ticketAuthorSupport" << int(Tone::Warn);
+    }
+    void authors()
+    {
+        QFETCH(QString, authorType);
+        QFETCH(QString, nameKey);
+        QFETCH(int, tone);
+        SupportTicketMessage m;
+        m.authorType = authorType;
+        QCOMPARE(authorMessage(m), nameKey);
+        QCOMPARE(int(authorTone(m)), tone);
     }
 
     void context()

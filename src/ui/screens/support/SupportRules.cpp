@@ -39,14 +39,14 @@ SupportContext contextFor(const QString& appVersion, TunnelState state, const st
 StatusLook statusLook(const QString& status)
 {
     if (status == QLatin1String("open"))
-        return {TARVEX_MESSAGE(ticketStatusOpen), {}, StatusColor::Primary};
+        return {TARVEX_MESSAGE(ticketStatusOpen), {}, Tone::Accent};
     if (status == QLatin1String("pending"))
-        return {TARVEX_MESSAGE(ticketStatusPending), {}, StatusColor::Tertiary};
+        return {TARVEX_MESSAGE(ticketStatusPending), {}, Tone::News};
     if (status == QLatin1String("resolved"))
-        return {TARVEX_MESSAGE(ticketStatusResolved), {}, StatusColor::Secondary};
+        return {TARVEX_MESSAGE(ticketStatusResolved), {}, Tone::Settled};
     if (status == QLatin1String("closed"))
-        return {TARVEX_MESSAGE(ticketStatusClosed), {}, StatusColor::Muted};
-    return {{}, status, StatusColor::Muted};
+        return {TARVEX_MESSAGE(ticketStatusClosed), {}, Tone::Muted};
+    return {{}, status, Tone::Muted};
 }
 
 QString ticketTitle(const SupportTicketSummary& ticket)
@@ -66,6 +66,13 @@ Message authorMessage(const SupportTicketMessage& message)
     if (message.isUser())
         return TARVEX_MESSAGE(ticketAuthorYou);
     return TARVEX_MESSAGE(ticketAuthorSupport);
+}
+
+Tone::Value authorTone(const SupportTicketMessage& message)
+{
+    if (message.isSystem())
+        return Tone::Muted;
+    return message.isUser() ? Tone::Good : Tone::Warn;
 }
 
 } // namespace tarvex::support

@@ -7,6 +7,7 @@
 #include "support/SupportModels.h"
 #include "tunnel/TunnelState.h"
 #include "ui/Messages.h"
+#include "ui/Tone.h"
 
 #include <QString>
 
@@ -30,12 +31,10 @@ SupportType typeAt(int index);
 SupportContext contextFor(const QString& appVersion, TunnelState state, const std::vector<TunnelConfig>& configs,
                           int activeIndex, const std::optional<MeResponse>& me, bool anonymous);
 
-// The colour role of a status pill.
-enum class StatusColor { Primary, Tertiary, Secondary, Muted };
 struct StatusLook {
     Message label;      // none: show `text`
     QString text;
-    StatusColor color = StatusColor::Muted;
+    Tone::Value tone = Tone::Muted;
 };
 StatusLook statusLook(const QString& status);
 
@@ -45,5 +44,8 @@ QString ticketTitle(const SupportTicketSummary& ticket);
 QString threadHeading(const SupportTicketSummary& ticket);
 // ticketAuthorSystem, ticketAuthorYou or ticketAuthorSupport.
 Message authorMessage(const SupportTicketMessage& message);
+// The tone of a message's bubble: the user's own, the support team's, the
+// system's.
+Tone::Value authorTone(const SupportTicketMessage& message);
 
 } // namespace tarvex::support

@@ -7,10 +7,8 @@ import Tarvex
 Rectangle {
     id: chip
     property string text
-    // 0 primary, 1 tertiary, 2 secondary, 3 subdued
-    property int colorRole: 3
-    readonly property color ink: colorRole === 0 ? AppTheme.primary : colorRole === 1 ? AppTheme.tertiary
-                               : colorRole === 2 ? AppTheme.secondary : AppTheme.onSurfaceVariant
+    property int tone: Tone.Muted
+    readonly property color ink: AppTheme.toneText(tone)
     implicitHeight: 20
     implicitWidth: label.implicitWidth + 14
     radius: height / 2

@@ -44,7 +44,7 @@ Page {
             required property int number
             required property string title
             required property string statusText
-            required property int statusColor
+            required property int statusTone
             required property string updated
             objectName: "ticket-row-" + index
             width: Math.min(ListView.view.width, 720)
@@ -73,7 +73,7 @@ Page {
                     Layout.fillWidth: true
                     spacing: 4
                     Label { Layout.fillWidth: true; text: row.title; font.weight: Font.DemiBold; wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight; horizontalAlignment: Text.AlignLeft }
-                    SupportStatusChip { text: row.statusText; colorRole: row.statusColor }
+                    SupportStatusChip { text: row.statusText; tone: row.statusTone }
                 }
                 Label { Layout.rightMargin: 12; text: row.updated; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
             }

@@ -96,7 +96,7 @@ void SupportTicketsViewModel::rebuild()
                         {QStringLiteral("number"), t.number},
                         {QStringLiteral("title"), support::ticketTitle(t)},
                         {QStringLiteral("statusText"), statusTextOf(look)},
-                        {QStringLiteral("statusColor"), static_cast<int>(look.color)},
+                        {QStringLiteral("statusTone"), int(look.tone)},
                         {QStringLiteral("updated"), ago(t.updatedAt, clock_)}});
     }
     tickets_.setRows(std::move(rows));
@@ -165,13 +165,14 @@ void TicketThreadViewModel::rebuild()
         const support::StatusLook look = support::statusLook(thread_->ticket.status);
         heading_ = support::threadHeading(thread_->ticket);
         statusText_ = statusTextOf(look);
-        statusColor_ = static_cast<int>(look.color);
+        statusTone_ = look.tone;
         closed_ = thread_->isClosed();
         for (const SupportTicketMessage& m : thread_->messages) {
             rows.push_back({{QStringLiteral("author"), support::authorMessage(m).text()},
                             {QStringLiteral("body"), m.body},
                             {QStringLiteral("time"), ago(m.createdAt, clock_)},
-                            {QStringLiteral("kind"), m.isUser() ? 0 : m.isSystem() ? 2 : 1}});
+                            {QStringLiteral("mine"), m.isUser()},
+                            {QStringLiteral("tone"), int(support::authorTone(m))}});
         }
     }
     messages_.setRows(std::move(rows));

@@ -6,6 +6,7 @@
 
 #include "core/Async.h"
 #include "support/SupportModels.h"
+#include "ui/Tone.h"
 #include "ui/screens/support/SupportRowsModel.h"
 
 #include <QObject>
@@ -60,7 +61,7 @@ private:
     bool failed_ = false;
     QList<SupportTicketSummary> loaded_;
     bool threadOpen_ = false;
-    SupportRowsModel tickets_{{"ticketId", "number", "title", "statusText", "statusColor", "updated"}};
+    SupportRowsModel tickets_{{"ticketId", "number", "title", "statusText", "statusTone", "updated"}};
 };
 
 class TicketThreadViewModel : public QObject {
@@ -71,7 +72,7 @@ class TicketThreadViewModel : public QObject {
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
     Q_PROPERTY(QString heading READ heading NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
-    Q_PROPERTY(int statusColor READ statusColor NOTIFY changed)
+    Q_PROPERTY(tarvex::Tone::Value statusTone READ statusTone NOTIFY changed)
     Q_PROPERTY(bool closed READ closed NOTIFY changed)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
     Q_PROPERTY(bool sending READ sending NOTIFY changed)
@@ -89,7 +90,7 @@ public:
     bool failed() const { return !loading_ && !loaded_; }
     QString heading() const { return heading_; }
     QString statusText() const { return statusText_; }
-    int statusColor() const { return statusColor_; }
+    Tone::Value statusTone() const { return statusTone_; }
     bool closed() const { return closed_; }
     bool empty() const { return loaded_ && messages_.rowCount() == 0; }
     bool sending() const { return sending_; }
@@ -122,9 +123,9 @@ private:
     bool closed_ = false;
     QString heading_;
     QString statusText_;
-    int statusColor_ = 0;
+    Tone::Value statusTone_ = Tone::Muted;
     std::optional<SupportTicketThread> thread_;
-    SupportRowsModel messages_{{"author", "body", "time", "kind"}};
+    SupportRowsModel messages_{{"author", "body", "time", "mine", "tone"}};
 };
 
 } // namespace tarvex

@@ -60,7 +60,7 @@ Page {
                 width: ListView.view.width
                 spacing: 8
                 Label { objectName: "thread-heading"; Layout.fillWidth: true; Layout.margins: 16; Layout.bottomMargin: 0; text: vm.heading; font.pixelSize: 18; font.bold: true; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignLeft }
-                SupportStatusChip { Layout.leftMargin: 16; text: vm.statusText; colorRole: vm.statusColor }
+                SupportStatusChip { Layout.leftMargin: 16; text: vm.statusText; tone: vm.statusTone }
                 Rectangle { Layout.fillWidth: true; Layout.topMargin: 4; Layout.bottomMargin: 8; implicitHeight: 1; color: AppTheme.outlineVariant }
                 Label { visible: vm.empty; Layout.fillWidth: true; Layout.margins: 16; text: L10n.tr.ticketsEmpty; horizontalAlignment: Text.AlignHCenter; color: AppTheme.onSurfaceVariant }
             }
@@ -70,22 +70,22 @@ Page {
                 required property string author
                 required property string body
                 required property string time
-                required property int kind // 0 mine, 1 support, 2 system
+                // The user's own messages stand at the trailing edge.
+                required property bool mine
+                required property int tone
                 width: ListView.view.width
                 implicitHeight: bubble.height
                 Rectangle {
                     id: bubble
                     objectName: "thread-message-" + bubbleRow.index
-                    // The theme's text tones of green and amber: the light theme's
-                    // on-container colours are too faint on the pale tints.
-                    readonly property color ink: bubbleRow.kind === 0 ? AppTheme.goodText : bubbleRow.kind === 1 ? AppTheme.warnText : AppTheme.onSurface
+                    readonly property color ink: AppTheme.onToneSurface(bubbleRow.tone)
                     width: Math.min(bubbleText.implicitWidth + 28, screen.width * 0.82 - 32)
                     height: bubbleText.implicitHeight + 20
-                    anchors.right: bubbleRow.kind === 0 ? parent.right : undefined
-                    anchors.left: bubbleRow.kind === 0 ? undefined : parent.left
+                    anchors.right: bubbleRow.mine ? parent.right : undefined
+                    anchors.left: bubbleRow.mine ? undefined : parent.left
                     anchors.margins: 16
                     radius: AppTheme.cardRadius
-                    color: bubbleRow.kind === 0 ? AppTheme.primaryContainer : bubbleRow.kind === 1 ? AppTheme.secondaryContainer : AppTheme.card
+                    color: AppTheme.toneSurface(bubbleRow.tone)
                     ColumnLayout {
                         id: bubbleText
                         anchors.fill: parent
@@ -93,9 +93,9 @@ Page {
                         anchors.leftMargin: 14
                         anchors.rightMargin: 14
                         spacing: 4
-                        Label { Layout.alignment: bubbleRow.kind === 0 ? Qt.AlignRight : Qt.AlignLeft; text: bubbleRow.author; font.pixelSize: 11; font.bold: true; opacity: 0.7; color: bubble.ink }
+                        Label { Layout.alignment: bubbleRow.mine ? Qt.AlignRight : Qt.AlignLeft; text: bubbleRow.author; font.pixelSize: 11; font.bold: true; opacity: 0.7; color: bubble.ink }
                         Label { Layout.fillWidth: true; Layout.maximumWidth: screen.width * 0.82 - 60; text: bubbleRow.body; wrapMode: Text.Wrap; color: bubble.ink; horizontalAlignment: Text.AlignLeft }
-                        Label { visible: bubbleRow.time.length > 0; Layout.alignment: bubbleRow.kind === 0 ? Qt.AlignRight : Qt.AlignLeft; text: bubbleRow.time; font.pixelSize: 11; opacity: 0.6; color: bubble.ink }
+                        Label { visible: bubbleRow.time.length > 0; Layout.alignment: bubbleRow.mine ? Qt.AlignRight : Qt.AlignLeft; text: bubbleRow.time; font.pixelSize: 11; opacity: 0.6; color: bubble.ink }
                     }
                 }
             }
