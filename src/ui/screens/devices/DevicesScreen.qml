@@ -76,11 +76,12 @@ Page {
         }
     }
 
-    DeviceConfirmDialog {
+    ConfirmDialog {
         id: confirmDialog
         objectName: "devices-confirm"
+        destructive: true
         title: L10n.tr.deviceRevokeTitle
-        body: vm.confirmBody
+        text: vm.confirmBody
         confirmText: L10n.tr.deviceRevokeConfirm
         onConfirmed: vm.confirm()
         onCancelled: vm.cancel()

@@ -102,11 +102,12 @@ Page {
         }
     }
 
-    DeviceConfirmDialog {
+    ConfirmDialog {
         id: confirmDialog
         objectName: "sessions-confirm"
+        destructive: true
         title: L10n.tr.sessionRevokeTitle
-        body: vm.confirmBody
+        text: vm.confirmBody
         confirmText: L10n.tr.sessionRevokeConfirm
         onConfirmed: vm.confirm()
         onCancelled: vm.cancel()

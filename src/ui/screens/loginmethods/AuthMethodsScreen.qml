@@ -82,18 +82,22 @@ Page {
         }
     }
 
-    ConfirmDeleteDialog {
+    ConfirmDialog {
         id: detachPassphraseDialog
         objectName: "am-detach-passphrase"
+        destructive: true
         title: L10n.tr.amDetachPassphraseTitle
-        body: L10n.tr.amDetachPassphraseBody
+        text: L10n.tr.amDetachPassphraseBody
+        confirmText: L10n.tr.amDelete
         onConfirmed: vm.detachPassphrase()
     }
-    ConfirmDeleteDialog {
+    ConfirmDialog {
         id: detachEmailDialog
         objectName: "am-detach-email"
+        destructive: true
         title: L10n.tr.amDetachEmailTitle
-        body: L10n.tr.amDetachEmailBody
+        text: L10n.tr.amDetachEmailBody
+        confirmText: L10n.tr.amDelete
         onConfirmed: vm.detachEmail()
     }
 
