@@ -484,7 +484,7 @@ private Q_SLOTS:
         QVERIFY(reach(Stage::KillSwitchBanner));
 
         QVERIFY(press(QStringLiteral("killSwitch-explain")));
-        QVERIFY(waitShown(QStringLiteral("killSwitch-explain-disable")));
+        QVERIFY(waitShown(QStringLiteral("killSwitch-explain-confirm")));
         verifyAllNamed("explanation dialog");
         photograph(*app, QStringLiteral("killswitch-explain"));
         QVERIFY(press(QStringLiteral("killSwitch-explain-cancel")));
@@ -492,13 +492,13 @@ private Q_SLOTS:
 
         // From the explanation to the confirmation, which Cancel leaves unanswered.
         QVERIFY(press(QStringLiteral("killSwitch-explain")));
-        QVERIFY(waitShown(QStringLiteral("killSwitch-explain-disable")));
-        QVERIFY(press(QStringLiteral("killSwitch-explain-disable")));
-        QVERIFY(waitShown(QStringLiteral("killSwitch-confirm-disable")));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("killSwitch-explain-disable")); }));
+        QVERIFY(waitShown(QStringLiteral("killSwitch-explain-confirm")));
+        QVERIFY(press(QStringLiteral("killSwitch-explain-confirm")));
+        QVERIFY(waitShown(QStringLiteral("killSwitch-confirm-confirm")));
+        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("killSwitch-explain-confirm")); }));
         verifyAllNamed("confirmation dialog");
         // The explanation has finished closing (it goes once closed).
-        QVERIFY(AppHarness::waitUntil([&] { return item(QStringLiteral("killSwitch-explain-disable")) == nullptr; }));
+        QVERIFY(AppHarness::waitUntil([&] { return item(QStringLiteral("killSwitch-explain-confirm")) == nullptr; }));
         photograph(*app, QStringLiteral("killswitch-confirm"));
         QVERIFY(press(QStringLiteral("killSwitch-confirm-cancel")));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("killSwitch-confirm-cancel")); }));
@@ -507,8 +507,8 @@ private Q_SLOTS:
 
         // The banner's own button opens the confirmation; confirming turns the switch off.
         QVERIFY(press(QStringLiteral("killSwitch-disable")));
-        QVERIFY(waitShown(QStringLiteral("killSwitch-confirm-disable")));
-        QVERIFY(press(QStringLiteral("killSwitch-confirm-disable")));
+        QVERIFY(waitShown(QStringLiteral("killSwitch-confirm-confirm")));
+        QVERIFY(press(QStringLiteral("killSwitch-confirm-confirm")));
         QVERIFY(AppHarness::waitUntil([&] { return !tunnel()->killSwitch(); }));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("killSwitchBanner")); }));
     }

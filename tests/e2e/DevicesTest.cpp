@@ -251,10 +251,10 @@ private Q_SLOTS:
         QVERIFY(waitSettled(*app, QStringLiteral("qrApproveScreen")));
         QVERIFY(pressOn(*app, QStringLiteral("qrApprove-confirm")));
         QVERIFY(AppHarness::waitUntil([&] {
-            QQuickItem* b = app->find(QStringLiteral("localAuth-continue"));
+            QQuickItem* b = app->find(QStringLiteral("localAuth-confirm"));
             return b && b->isVisible() && b->isEnabled() && b->opacity() == 1.0;
         }));
-        QVERIFY(pressOn(*app, QStringLiteral("localAuth-continue")));
+        QVERIFY(pressOn(*app, QStringLiteral("localAuth-confirm")));
         QVERIFY(waitNotice(QStringLiteral("Sign-in approved")));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("qrApproveScreen")); }));
         QVERIFY(AppHarness::waitUntil([&] { return rows(QStringLiteral("sessions")) == 2; }));

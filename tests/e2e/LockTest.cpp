@@ -303,6 +303,7 @@ private Q_SLOTS:
         QVERIFY(waitSettled(*app, QStringLiteral("security-disable-confirm")));
         QVERIFY(item(QStringLiteral("security-appLock-switch"))->property("checked").toBool());
         verifyNamed("disable dialog");
+        photograph(*app, QStringLiteral("security-disable"));
         QVERIFY(press(QStringLiteral("security-disable-cancel")));
         QVERIFY(waitGone(QStringLiteral("security-disable-confirm")));
         QVERIFY(lock()->hasPin());
@@ -332,7 +333,7 @@ private Q_SLOTS:
         {
             GuardedApproval cancelled;
             cancelled.run(app->root->account(), nonce);
-            QVERIFY(waitSettled(*app, QStringLiteral("localAuth-continue")));
+            QVERIFY(waitSettled(*app, QStringLiteral("localAuth-confirm")));
             QVERIFY(press(QStringLiteral("localAuth-cancel")));
             QVERIFY(AppHarness::waitUntil([&] { return cancelled.approved.has_value(); }));
             QVERIFY(!*cancelled.approved);
@@ -340,16 +341,16 @@ private Q_SLOTS:
         app->backend.backend.clearRequests();
         GuardedApproval approval;
         approval.run(app->root->account(), nonce);
-        QVERIFY(waitSettled(*app, QStringLiteral("localAuth-continue")));
+        QVERIFY(waitSettled(*app, QStringLiteral("localAuth-confirm")));
         verifyNamed("gate's warning without a PIN");
         photograph(*app, QStringLiteral("gate-no-pin"));
-        QVERIFY(press(QStringLiteral("localAuth-continue")));
+        QVERIFY(press(QStringLiteral("localAuth-confirm")));
         QVERIFY(AppHarness::waitUntil([&] { return approval.sent; }));
         int approvals = 0;
         for (const auto& r : app->backend.backend.requests())
             approvals += r.route == QStringLiteral("/v1/auth/qr/approve") ? 1 : 0;
         QCOMPARE(approvals, 1);
-        QVERIFY(waitGone(QStringLiteral("localAuth-continue")));
+        QVERIFY(waitGone(QStringLiteral("localAuth-confirm")));
     }
 
 private:

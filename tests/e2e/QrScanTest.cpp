@@ -70,7 +70,7 @@ class QrScanTest : public QObject {
     bool approveWithoutPin()
     {
         return pressWhenShown(*app, QStringLiteral("qrApprove-confirm"))
-            && pressWhenShown(*app, QStringLiteral("localAuth-continue"));
+            && pressWhenShown(*app, QStringLiteral("localAuth-confirm"));
     }
 
 private Q_SLOTS:

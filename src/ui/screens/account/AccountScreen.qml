@@ -36,27 +36,16 @@ Page {
     }
     component Divider: Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: AppTheme.outlineVariant }
 
-    AppDialog {
+    // Buttons: account-signOut-cancel, account-signOut-confirm.
+    ConfirmDialog {
         id: signOutDialog
         objectName: "account-signOutDialog"
+        names: "account-signOut"
+        destructive: true
         title: L10n.tr.signOutConfirmTitle
-        contentItem: Label { text: L10n.tr.signOutConfirmBody; wrapMode: Text.Wrap }
-        footer: DialogButtonRow {
-            AppButton {
-                objectName: "account-signOut-cancel"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                flat: true
-                text: L10n.tr.cancel
-                onClicked: signOutDialog.close()
-            }
-            AppButton {
-                objectName: "account-signOut-confirm"
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                flat: true
-                text: L10n.tr.signOut
-                onClicked: { signOutDialog.close(); vm.signOut() }
-            }
-        }
+        text: L10n.tr.signOutConfirmBody
+        confirmText: L10n.tr.signOut
+        onConfirmed: vm.signOut()
     }
 
     Flickable {

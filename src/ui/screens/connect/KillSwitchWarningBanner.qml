@@ -55,54 +55,31 @@ Rectangle {
     function openExplain() { explainDialog.createObject(banner.Overlay.overlay).open() }
     function openConfirm() { confirmDialog.createObject(banner.Overlay.overlay).open() }
 
+    // Buttons: killSwitch-explain-cancel, killSwitch-explain-confirm (on to
+    // the second question), killSwitch-confirm-cancel, killSwitch-confirm-confirm.
     Component {
         id: explainDialog
-        AppDialog {
-            id: explain
+        ConfirmDialog {
             objectName: "killSwitch-explain-dialog"
+            names: "killSwitch-explain"
             title: L10n.tr.killSwitchExplainTitle
-            // A layout sizes the wrapped text for the dialog's width; a Label bound to
-            // availableWidth directly loops the dialog's implicitHeight when it resizes.
-            ColumnLayout {
-                width: explain.availableWidth
-                Label { Layout.fillWidth: true; text: L10n.tr.killSwitchExplainBody; wrapMode: Text.Wrap }
-            }
-            footer: DialogButtonRow {
-                AppButton { objectName: "killSwitch-explain-cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole; flat: true; text: L10n.tr.cancel; onClicked: explain.close() }
-                AppButton {
-                    objectName: "killSwitch-explain-disable"
-                    DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                    flat: true
-                    text: L10n.tr.killSwitchTemporaryDisable
-                    onClicked: { explain.close(); banner.openConfirm() }
-                }
-            }
+            text: L10n.tr.killSwitchExplainBody
+            confirmText: L10n.tr.killSwitchTemporaryDisable
+            onConfirmed: banner.openConfirm()
             onClosed: destroy()
         }
     }
 
     Component {
         id: confirmDialog
-        AppDialog {
-            id: confirm
+        ConfirmDialog {
             objectName: "killSwitch-confirm-dialog"
+            names: "killSwitch-confirm"
+            destructive: true
             title: L10n.tr.killSwitchTemporaryDisable
-            ColumnLayout {
-                width: confirm.availableWidth
-                Label { Layout.fillWidth: true; text: L10n.tr.killSwitchTemporaryDisableConfirm; wrapMode: Text.Wrap }
-            }
-            footer: DialogButtonRow {
-                AppButton { objectName: "killSwitch-confirm-cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole; flat: true; text: L10n.tr.cancel; onClicked: confirm.close() }
-                AppButton {
-                    objectName: "killSwitch-confirm-disable"
-                    DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                    highlighted: true
-                    Material.background: AppTheme.error
-                    Material.foreground: AppTheme.onError
-                    text: L10n.tr.killSwitchDisable
-                    onClicked: { confirm.close(); TunnelProvider.killSwitch = false }
-                }
-            }
+            text: L10n.tr.killSwitchTemporaryDisableConfirm
+            confirmText: L10n.tr.killSwitchDisable
+            onConfirmed: TunnelProvider.killSwitch = false
             onClosed: destroy()
         }
     }

@@ -23,32 +23,19 @@ Item {
         id: dialogs
         active: false
         sourceComponent: Item {
-            AppDialog {
+            // Shown by the gate's stage, so it answers without closing.
+            // Buttons: localAuth-cancel, localAuth-confirm.
+            ConfirmDialog {
                 id: noLock
                 objectName: "localAuth-noLockDialog"
+                names: "localAuth"
+                closesOnAnswer: false
                 visible: LocalAuthGate.stage === LocalAuthGate.NoLockWarning
                 title: L10n.tr.localAuthNoLockTitle
-                onClosed: LocalAuthGate.cancel()
-                contentItem: Label {
-                    text: L10n.tr.localAuthNoLockBody
-                    wrapMode: Text.Wrap
-                }
-                footer: DialogButtonRow {
-                    AppButton {
-                        objectName: "localAuth-cancel"
-                        DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                        flat: true
-                        text: L10n.tr.cancel
-                        onClicked: LocalAuthGate.cancel()
-                    }
-                    AppButton {
-                        objectName: "localAuth-continue"
-                        DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                        highlighted: true
-                        text: L10n.tr.localAuthContinue
-                        onClicked: LocalAuthGate.continueAnyway()
-                    }
-                }
+                text: L10n.tr.localAuthNoLockBody
+                confirmText: L10n.tr.localAuthContinue
+                onConfirmed: LocalAuthGate.continueAnyway()
+                onCancelled: LocalAuthGate.cancel()
             }
 
             AppDialog {

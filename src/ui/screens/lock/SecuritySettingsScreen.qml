@@ -147,27 +147,16 @@ Page {
         }
     }
 
-    AppDialog {
+    // Buttons: security-disable-cancel, security-disable-confirm.
+    ConfirmDialog {
         id: disableDialog
         objectName: "security-disableDialog"
+        names: "security-disable"
+        destructive: true
         title: L10n.tr.lockDisableTitle
-        contentItem: Label { text: L10n.tr.lockDisableBody; wrapMode: Text.Wrap }
-        footer: DialogButtonRow {
-            AppButton {
-                objectName: "security-disable-cancel"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                flat: true
-                text: L10n.tr.cancel
-                onClicked: disableDialog.close()
-            }
-            AppButton {
-                objectName: "security-disable-confirm"
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                flat: true
-                text: L10n.tr.lockDisableConfirm
-                onClicked: { disableDialog.close(); vm.disableLock() }
-            }
-        }
+        text: L10n.tr.lockDisableBody
+        confirmText: L10n.tr.lockDisableConfirm
+        onConfirmed: vm.disableLock()
     }
 
     BottomSheet {
