@@ -3,6 +3,7 @@
 // sign-in screen.
 
 #include "e2e/AccessibilityWalk.h"
+#include "e2e/ScreenSteps.h"
 
 #include "appearance/LocaleProvider.h"
 #include "l10n/L10n.h"
@@ -80,7 +81,7 @@ private Q_SLOTS:
                 && AppHarness::waitUntil([&] { return shown(QStringLiteral("account-signOut-confirm")); });
         };
         TARVEX_VERIFY_ALL_NAMED_BOTH_SIZES(*app, "sign-out confirmation", reopenSignOut);
-        app->screenshot(QStringLiteral("account-sign-out-en"));
+        photograph(*app, QStringLiteral("account-sign-out"));
         QVERIFY(pressOn(*app, QStringLiteral("account-signOut-cancel")));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("account-signOut-confirm")); }));
         QVERIFY(shown(QStringLiteral("accountScreen")));

@@ -52,8 +52,8 @@ inline QString noticeText(const AppHarness& app)
     return host ? host->property("currentText").toString() : QString();
 }
 
-// A look in English and, when screenshots are asked for, in Persian and the
-// dark theme, and in both languages at the window's other size where the
+// A look in English and, when screenshots are asked for, in Persian and in
+// the dark theme in both languages, and in both languages at the window's other size where the
 // state survives a resize (LayoutCheck.h); the language, the theme and the
 // size are set back afterwards.
 inline void photograph(AppHarness& app, const QString& name)
@@ -65,8 +65,9 @@ inline void photograph(AppHarness& app, const QString& name)
     const std::optional<QString> before = locale->locale();
     locale->setLocaleCode(QStringLiteral("fa"));
     app.screenshot(name + QStringLiteral("-fa"));
-    locale->setLocaleCode(QStringLiteral("en"));
     SingletonSlot<ThemeProvider>::get()->setMode(ThemeProvider::Mode::Dark);
+    app.screenshot(name + QStringLiteral("-fa-dark"));
+    locale->setLocaleCode(QStringLiteral("en"));
     app.screenshot(name + QStringLiteral("-dark"));
     SingletonSlot<ThemeProvider>::get()->setMode(ThemeProvider::Mode::Light);
     if (survivesResize(app)) {

@@ -230,7 +230,7 @@ private Q_SLOTS:
         }));
         QCOMPARE(textOf(*app, QStringLiteral("payment-amount")), QStringLiteral("12.99 USD"));
         TARVEX_VERIFY_ALL_NAMED(*app, "subscription screen");
-        app->screenshot(QStringLiteral("subscription-en"));
+        photograph(*app, QStringLiteral("subscription"));
 
         // A refused code keeps the field and says why.
         QQuickItem* field = app->find(QStringLiteral("subscription-promo-input"));
