@@ -64,6 +64,7 @@ ThemePalette::ThemePalette(ThemeProvider* provider, std::chrono::milliseconds fa
         target_ = current_ = from_ = provider_->theme();
         connect(provider_, &ThemeProvider::changed, this, &ThemePalette::follow);
     }
+    mapTones();
     fade_.setDuration(int(fade.count()));
     fade_.setStartValue(0.0);
     fade_.setEndValue(1.0);
@@ -101,6 +102,20 @@ ThemePalette::ToneColours ThemePalette::toneColours(const Theme& t, int value)
     }
 }
 
+void ThemePalette::mapTones()
+{
+    tones_ = {};
+    for (int value = Tone::Muted; value <= Tone::Settled; ++value) {
+        const ToneColours c = toneColours(current_, value);
+        tones_.mark.append(c.mark);
+        tones_.text.append(c.text);
+        tones_.container.append(c.container);
+        tones_.onContainer.append(c.onContainer);
+        tones_.surface.append(c.surface);
+        tones_.onSurface.append(c.onSurface);
+    }
+}
+
 QColor ThemePalette::faded(const QColor& colour, qreal opacity)
 {
     QColor out = colour;
@@ -129,6 +144,7 @@ void ThemePalette::blend(qreal progress)
     for (QColor Theme::*role : kColourRoles)
         current_.*role = mix(from_.*role, target_.*role, progress);
     current_.dark = target_.dark;
+    mapTones();
     Q_EMIT changed();
 }
 

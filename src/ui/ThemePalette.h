@@ -1,6 +1,6 @@
 #pragma once
 // The colours and shapes of the theme in effect, for every screen and
-// widget (QML: `AppTheme.card`, `AppTheme.tone(vm.pingTone)`). A theme change
+// widget (QML: `AppTheme.card`, `AppTheme.tones[vm.pingTone]`). A theme change
 // moves every colour to its new value over 200 ms with one animation;
 // nothing runs while the theme stays as it is.
 
@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QVariantList>
 #include <QVariantAnimation>
 #include <QtQml/qqmlregistration.h>
 
@@ -61,6 +62,16 @@ class ThemePalette final : public QObject {
     Q_PROPERTY(QColor goodText READ goodText NOTIFY changed)
     Q_PROPERTY(QColor warnText READ warnText NOTIFY changed)
     Q_PROPERTY(QColor primaryPressed READ primaryPressed NOTIFY changed)
+    // Each tone's colours (see toneColours): the mark (a dot, a ring, a
+    // status on the connection screens), text and icons over cards and the
+    // window, a tinted strip (a banner) and what is drawn on it, a card of the
+    // tone (a message bubble) and the text on it.
+    Q_PROPERTY(QVariantList tones READ tones NOTIFY changed)
+    Q_PROPERTY(QVariantList toneTexts READ toneTexts NOTIFY changed)
+    Q_PROPERTY(QVariantList toneContainers READ toneContainers NOTIFY changed)
+    Q_PROPERTY(QVariantList onToneContainers READ onToneContainers NOTIFY changed)
+    Q_PROPERTY(QVariantList toneSurfaces READ toneSurfaces NOTIFY changed)
+    Q_PROPERTY(QVariantList onToneSurfaces READ onToneSurfaces NOTIFY changed)
     Q_PROPERTY(QColor clear READ clear CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(QString monoFamily READ monoFamily CONSTANT)
@@ -124,24 +135,22 @@ public:
     qreal borderWidth() const { return target_.borderWidth; }
     qreal focusedBorderWidth() const { return target_.focusedBorderWidth; }
 
-    // A view-model's tone (a Tone value) in the theme's colours: the one
-    // mapping from what something means to how it is drawn.
-    // The mark: a dot, a ring, a status on the connection screens.
-    Q_INVOKABLE QColor tone(int value) const { return toneColours(current_, value).mark; }
-    // Text and icons in the tone over cards and the window.
-    Q_INVOKABLE QColor toneText(int value) const { return toneColours(current_, value).text; }
-    // A tinted strip (a banner) and the text and icons on it.
-    Q_INVOKABLE QColor toneContainer(int value) const { return toneColours(current_, value).container; }
-    Q_INVOKABLE QColor onToneContainer(int value) const { return toneColours(current_, value).onContainer; }
-    // A card of the tone (a message bubble) and the text on it.
-    Q_INVOKABLE QColor toneSurface(int value) const { return toneColours(current_, value).surface; }
-    Q_INVOKABLE QColor onToneSurface(int value) const { return toneColours(current_, value).onSurface; }
-
     struct ToneColours {
         QColor mark, text, container, onContainer, surface, onSurface;
     };
-    // The colours of `value` (a Tone value; anything else is Muted) in `theme`.
+    // The colours of `value` (a Tone value; anything else is Muted) in `theme`:
+    // the one mapping from what something means to how it is drawn.
     static ToneColours toneColours(const Theme& theme, int value);
+    // The same in the colours on screen.
+    ToneColours toneColours(int value) const { return toneColours(current_, value); }
+    // The mapping for QML, indexed by Tone value (`AppTheme.toneTexts[vm.tone]`):
+    // lists, not functions, so that a binding follows a theme change.
+    QVariantList tones() const { return tones_.mark; }
+    QVariantList toneTexts() const { return tones_.text; }
+    QVariantList toneContainers() const { return tones_.container; }
+    QVariantList onToneContainers() const { return tones_.onContainer; }
+    QVariantList toneSurfaces() const { return tones_.surface; }
+    QVariantList onToneSurfaces() const { return tones_.onSurface; }
     // `colour` at `opacity` (0 to 1) of its own alpha: tints and glows.
     Q_INVOKABLE QColor alpha(const QColor& colour, qreal opacity) const { return faded(colour, opacity); }
     static QColor faded(const QColor& colour, qreal opacity);
@@ -155,10 +164,14 @@ Q_SIGNALS:
 private:
     void follow();
     void blend(qreal progress);
+    void mapTones();
 
     QPointer<ThemeProvider> provider_;
     Theme from_, target_, current_;
     QVariantAnimation fade_;
+    struct ToneLists {
+        QVariantList mark, text, container, onContainer, surface, onSurface;
+    } tones_;
 };
 
 } // namespace tarvex

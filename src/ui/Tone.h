@@ -18,6 +18,7 @@ enum Value {
     Accent,  // the theme's own colour: active, open, news of the service
     News,    // something new that waits for the user: an update, a ticket's answer
     Settled, // settled but not yet closed: a resolved ticket
+    // The last value: AppTheme maps the values up to here.
 };
 Q_ENUM_NS(Value)
 

@@ -73,10 +73,12 @@ private Q_SLOTS:
                                      std::pair{palette.error(), dark.error},
                                      std::pair{palette.selectedBackground(), dark.selectedBackground}})
             QVERIFY2(near(shown, wanted), qPrintable(shown.name(QColor::HexArgb) + " != " + wanted.name(QColor::HexArgb)));
-        QCOMPARE(palette.tone(Tone::Bad), palette.error());
-        QCOMPARE(palette.tone(Tone::Good), palette.good());
-        QCOMPARE(palette.tone(Tone::Warn), palette.warn());
-        QCOMPARE(palette.tone(Tone::Muted), palette.onSurfaceVariant());
+        // The tones follow the fade, as QML reads them.
+        QCOMPARE(palette.tones().value(Tone::Bad).value<QColor>(), palette.error());
+        QCOMPARE(palette.tones().value(Tone::Good).value<QColor>(), palette.good());
+        QCOMPARE(palette.tones().value(Tone::Warn).value<QColor>(), palette.warn());
+        QCOMPARE(palette.tones().value(Tone::Muted).value<QColor>(), palette.onSurfaceVariant());
+        QCOMPARE(palette.toneTexts().value(Tone::Muted).value<QColor>(), palette.onSurfaceVariant());
     }
 
     // What each tone looks like in each theme, as the screens show it: the
@@ -118,12 +120,23 @@ private Q_SLOTS:
         ThemePalette palette(&rig.provider, 80ms);
         QCOMPARE(palette.dark(), dark);
         const auto hex = [](const QColor& c) { return c.name(QColor::HexArgb); };
-        QTEST(hex(palette.tone(tone)), "mark");
-        QTEST(hex(palette.toneText(tone)), "text");
-        QTEST(hex(palette.toneContainer(tone)), "container");
-        QTEST(hex(palette.onToneContainer(tone)), "onContainer");
-        QTEST(hex(palette.toneSurface(tone)), "surface");
-        QTEST(hex(palette.onToneSurface(tone)), "onSurface");
+        const ThemePalette::ToneColours c = palette.toneColours(tone);
+        QTEST(hex(c.mark), "mark");
+        QTEST(hex(c.text), "text");
+        QTEST(hex(c.container), "container");
+        QTEST(hex(c.onContainer), "onContainer");
+        QTEST(hex(c.surface), "surface");
+        QTEST(hex(c.onSurface), "onSurface");
+        // QML reads the same through the lists, one entry per tone.
+        if (tone <= Tone::Settled) {
+            const auto at = [tone](const QVariantList& list) { return list.value(tone).value<QColor>(); };
+            QCOMPARE(at(palette.tones()), c.mark);
+            QCOMPARE(at(palette.toneTexts()), c.text);
+            QCOMPARE(at(palette.toneContainers()), c.container);
+            QCOMPARE(at(palette.onToneContainers()), c.onContainer);
+            QCOMPARE(at(palette.toneSurfaces()), c.surface);
+            QCOMPARE(at(palette.onToneSurfaces()), c.onSurface);
+        }
     }
 
     void aChangeDuringAFadeStartsFromTheScreen()

@@ -23,10 +23,10 @@ Rectangle {
     signal tapped()
     signal closeClicked()
 
-    readonly property color foreground: AppTheme.onToneContainer(tone)
+    readonly property color foreground: AppTheme.onToneContainers[tone]
 
     radius: 14
-    color: AppTheme.toneContainer(tone)
+    color: AppTheme.toneContainers[tone]
     implicitHeight: row.height + 20
 
     AbstractButton {

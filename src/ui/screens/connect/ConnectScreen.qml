@@ -126,12 +126,12 @@ Page {
                             TrustValue {
                                 objectName: "trust-ping"
                                 text: vm.pingText
-                                color: AppTheme.tone(vm.pingTone)
+                                color: AppTheme.tones[vm.pingTone]
                             }
                             TrustLabel { text: L10n.tr.cnServerLogs }
                             TrustValue {
                                 text: vm.logsKept ? L10n.tr.cnLogsOn : L10n.tr.cnLogsOff
-                                color: AppTheme.tone(vm.logsTone)
+                                color: AppTheme.tones[vm.logsTone]
                             }
                         }
                     }
@@ -148,7 +148,7 @@ Page {
                         Layout.bottomMargin: 21
                         implicitWidth: 132
                         implicitHeight: 132
-                        readonly property color stateColor: AppTheme.tone(vm.stateTone)
+                        readonly property color stateColor: AppTheme.tones[vm.stateTone]
                         Accessible.role: Accessible.Button
                         Accessible.name: L10n.tr.cnPowerLabel
                         Accessible.onPressAction: clicked()

@@ -19,7 +19,7 @@ Rectangle {
 
     visible: shown
     implicitHeight: shown ? 44 : 0
-    color: failed ? AppTheme.error : AppTheme.alpha(AppTheme.tone(vm.tone), 0.12)
+    color: failed ? AppTheme.error : AppTheme.alpha(AppTheme.tones[vm.tone], 0.12)
     Behavior on color { ColorAnimation { duration: 200 } }
 
     // The whole strip is one button for screen readers, named by its label.
@@ -39,7 +39,7 @@ Rectangle {
         spacing: 10
         Rectangle {
             implicitWidth: 8; implicitHeight: 8; radius: 4
-            color: AppTheme.tone(vm.tone)
+            color: AppTheme.tones[vm.tone]
             border.width: bar.failed ? 1 : 0
             border.color: AppTheme.onError
         }

@@ -82,7 +82,7 @@ AbstractButton {
             implicitWidth: 8
             implicitHeight: 8
             radius: 4
-            color: AppTheme.tone(row.scoreTone)
+            color: AppTheme.tones[row.scoreTone]
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -120,7 +120,7 @@ AbstractButton {
                     implicitWidth: 8
                     implicitHeight: 8
                     radius: 4
-                    color: AppTheme.tone(row.scoreTone)
+                    color: AppTheme.tones[row.scoreTone]
                 }
                 Label {
                     Layout.fillWidth: row.isServer

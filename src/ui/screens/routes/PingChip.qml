@@ -7,7 +7,7 @@ Rectangle {
     id: chip
     property string text
     property int tone: Tone.Muted
-    readonly property color toneColor: AppTheme.tone(tone)
+    readonly property color toneColor: AppTheme.tones[tone]
     implicitWidth: label.implicitWidth + 12
     implicitHeight: label.implicitHeight + 4
     radius: 7

@@ -128,14 +128,14 @@ Page {
                             width: parent.width * vm.usedFraction
                             height: parent.height
                             radius: 4
-                            color: vm.warning ? AppTheme.tone(vm.quotaTone) : AppTheme.primary
+                            color: vm.warning ? AppTheme.tones[vm.quotaTone] : AppTheme.primary
                         }
                     }
                     Label {
                         objectName: "stats-remaining"
                         visible: !vm.unlimited
                         text: vm.remainingText
-                        color: vm.warning ? AppTheme.tone(vm.quotaTone) : AppTheme.onSurfaceVariant
+                        color: vm.warning ? AppTheme.tones[vm.quotaTone] : AppTheme.onSurfaceVariant
                         font.weight: vm.warning ? Font.DemiBold : Font.Normal
                         font.pixelSize: 13
                     }

@@ -56,7 +56,7 @@ BillingCard {
             required property int tone
             Layout.fillWidth: true
             spacing: 10
-            Icon { name: parent.icon; size: 18; color: AppTheme.toneText(parent.tone) }
+            Icon { name: parent.icon; size: 18; color: AppTheme.toneTexts[parent.tone] }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 0
@@ -78,7 +78,7 @@ BillingCard {
             }
             Label {
                 text: parent.status
-                color: AppTheme.toneText(parent.tone)
+                color: AppTheme.toneTexts[parent.tone]
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
             }

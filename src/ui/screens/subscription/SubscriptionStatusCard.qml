@@ -12,7 +12,7 @@ BillingCard {
     required property SubscriptionViewModel vm
     readonly property bool withSubscription: vm.card === SubscriptionViewModel.Subscription
     readonly property bool failed: vm.card === SubscriptionViewModel.Failed
-    readonly property color accent: AppTheme.toneText(vm.tone)
+    readonly property color accent: AppTheme.toneTexts[vm.tone]
 
     // A failed load.
     RowLayout {
@@ -122,7 +122,7 @@ BillingCard {
             Layout.alignment: Qt.AlignTop
             name: vm.accountIcon
             size: 32
-            color: AppTheme.toneText(vm.accountTone)
+            color: AppTheme.toneTexts[vm.accountTone]
         }
         ColumnLayout {
             Layout.fillWidth: true

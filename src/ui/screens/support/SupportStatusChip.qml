@@ -8,7 +8,7 @@ Rectangle {
     id: chip
     property string text
     property int tone: Tone.Muted
-    readonly property color ink: AppTheme.toneText(tone)
+    readonly property color ink: AppTheme.toneTexts[tone]
     implicitHeight: 20
     implicitWidth: label.implicitWidth + 14
     radius: height / 2

@@ -78,14 +78,14 @@ Page {
                 Rectangle {
                     id: bubble
                     objectName: "thread-message-" + bubbleRow.index
-                    readonly property color ink: AppTheme.onToneSurface(bubbleRow.tone)
+                    readonly property color ink: AppTheme.onToneSurfaces[bubbleRow.tone]
                     width: Math.min(bubbleText.implicitWidth + 28, screen.width * 0.82 - 32)
                     height: bubbleText.implicitHeight + 20
                     anchors.right: bubbleRow.mine ? parent.right : undefined
                     anchors.left: bubbleRow.mine ? undefined : parent.left
                     anchors.margins: 16
                     radius: AppTheme.cardRadius
-                    color: AppTheme.toneSurface(bubbleRow.tone)
+                    color: AppTheme.toneSurfaces[bubbleRow.tone]
                     ColumnLayout {
                         id: bubbleText
                         anchors.fill: parent
