@@ -178,7 +178,7 @@ private Q_SLOTS:
         app->backend.backend.state().announcements = standin::Json::array();
         QVERIFY(signInAsDemo(*app));
         QVERIFY(waitText(QStringLiteral("trialBanner-title"), QStringLiteral("Access inactive")));
-        app->screenshot(QStringLiteral("trial-lapsed-en"));
+        photograph(*app, QStringLiteral("trial-lapsed"));
 
         QVERIFY(pressOn(*app, QStringLiteral("trial-promo")));
         QVERIFY(app->waitForItem(QStringLiteral("promoDialog-input")));

@@ -95,6 +95,23 @@ private Q_SLOTS:
         QVERIFY(pressWhenShown(*app, QStringLiteral("thread-send")));
         QVERIFY(app->waitForItem(QStringLiteral("thread-message-1")));
         QVERIFY(AppHarness::waitUntil([&] { return textOf(*app, QStringLiteral("thread-reply")).isEmpty(); }));
+        // The support team answers and the system notes a change: each kind
+        // of message has its own bubble, the user's own at the trailing edge.
+        standin::BackendState& state = app->backend.backend.state();
+        standin::Account* demo = state.accountByEmail(QString::fromLatin1(BackendHarness::kDemoEmail));
+        QVERIFY(demo && !demo->tickets.isEmpty());
+        standin::Ticket* newest = &demo->tickets.first();
+        for (standin::Ticket& t : demo->tickets)
+            newest = t.number > newest->number ? &t : newest;
+        newest->messages.append({QStringLiteral("m-op"), QStringLiteral("operator"), QStringLiteral("Which server do you use?"), state.nowMs()});
+        newest->messages.append({QStringLiteral("m-sys"), QStringLiteral("system"), QStringLiteral("Ticket assigned"), state.nowMs()});
+        QVERIFY(pressWhenShown(*app, QStringLiteral("thread-refresh")));
+        QVERIFY(app->waitForItem(QStringLiteral("thread-message-3")));
+        const Theme theme = SingletonSlot<ThemeProvider>::get()->theme();
+        const auto fill = [&](int i) { return app->find(QStringLiteral("thread-message-") + QString::number(i))->property("color").value<QColor>(); };
+        QCOMPARE(fill(0), theme.primaryContainer);
+        QCOMPARE(fill(2), theme.secondaryContainer);
+        QCOMPARE(fill(3), theme.card);
         photograph(*app, QStringLiteral("support-thread"));
         QVERIFY(pressWhenShown(*app, QStringLiteral("thread-back")));
         QVERIFY(app->waitForItem(QStringLiteral("ticket-row-0")));
