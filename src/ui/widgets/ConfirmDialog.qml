@@ -7,9 +7,9 @@ import Tarvex
 // A question with two answers: a title, a text, "Cancel" and the confirming
 // action. When the answer removes something (`destructive`) the confirming
 // button is filled in the error colour. Either button closes the dialog
-// first and then answers; a dialog shown by a binding of `visible` sets
-// `closesOnAnswer: false`, answers without closing and lets its state hide
-// it. Any other way of closing it (Escape, a press outside) is a cancel.
+// and then answers (closing keeps a binding of `visible`, so a dialog shown
+// by its state comes back with it); any other way of closing it (Escape, a
+// press outside) is a cancel.
 // Items: `<names>-body`, `<names>-cancel`, `<names>-confirm`, where `names`
 // is the dialog's objectName unless set.
 AppDialog {
@@ -18,7 +18,6 @@ AppDialog {
     property string text
     property string confirmText
     property bool destructive: false
-    property bool closesOnAnswer: true
     signal confirmed()
     signal cancelled()
 
@@ -28,8 +27,7 @@ AppDialog {
 
     function answer(confirm) {
         answered = true
-        if (closesOnAnswer)
-            close()
+        close()
         if (confirm)
             confirmed()
         else

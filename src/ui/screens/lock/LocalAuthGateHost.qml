@@ -23,13 +23,11 @@ Item {
         id: dialogs
         active: false
         sourceComponent: Item {
-            // Shown by the gate's stage, so it answers without closing.
-            // Buttons: localAuth-cancel, localAuth-confirm.
+            // Shown by the gate's stage. Buttons: localAuth-cancel, localAuth-confirm.
             ConfirmDialog {
                 id: noLock
                 objectName: "localAuth-noLockDialog"
                 names: "localAuth"
-                closesOnAnswer: false
                 visible: LocalAuthGate.stage === LocalAuthGate.NoLockWarning
                 title: L10n.tr.localAuthNoLockTitle
                 text: L10n.tr.localAuthNoLockBody
