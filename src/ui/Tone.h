@@ -1,7 +1,8 @@
 #pragma once
 // What a status text, mark, pill or strip means, decided by a view-model; the
-// screens draw it in the theme's colours through AppTheme's tone functions
-// (ThemePalette), which are the one place a tone becomes a colour.
+// screens draw it in the theme's colours through AppTheme's tone lists
+// (`AppTheme.toneTexts[vm.tone]`; ThemePalette::toneColours is the one place
+// a tone becomes a colour).
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
