@@ -153,19 +153,19 @@ private Q_SLOTS:
         photograph(*app, QStringLiteral("stats"));
 
         QVERIFY(pressWhenShown(*app, QStringLiteral("stats-period-2")));
-        QVERIFY(AppHarness::waitUntil([&] { return app->find(QStringLiteral("stats-node-0")) && !app->find(QStringLiteral("stats-loading")); }));
+        QVERIFY(AppHarness::waitUntil([&] { return app->find(QStringLiteral("stats-node-0")) && !app->find(QStringLiteral("stats-state-spinner")); }));
 
         app->backend.backend.setFault(QStringLiteral("/v1/me/usage"), standin::Fault::reply(500, R"({"error":"boom"})"));
         QVERIFY(pressWhenShown(*app, QStringLiteral("stats-period-0")));
-        QVERIFY(app->waitForItem(QStringLiteral("stats-retry")));
+        QVERIFY(app->waitForItem(QStringLiteral("stats-state-retry")));
         QVERIFY(!app->find(QStringLiteral("stats-unlimited")));
         // It says that the load failed, not that there is nothing to show.
-        QCOMPARE(textOf(*app, QStringLiteral("stats-failed-text")),
+        QCOMPARE(textOf(*app, QStringLiteral("stats-state-text")),
                  QStringLiteral("Server error. Please try again in a moment."));
         TARVEX_VERIFY_ALL_NAMED(*app, "usage statistics, failed");
         photograph(*app, QStringLiteral("stats-failed"));
         app->backend.backend.clearFaults();
-        QVERIFY(pressWhenShown(*app, QStringLiteral("stats-retry")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("stats-state-retry")));
         QVERIFY(app->waitForItem(QStringLiteral("stats-node-0")));
         QVERIFY(pressWhenShown(*app, QStringLiteral("stats-back")));
         QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("statsScreen")); }));
