@@ -109,7 +109,7 @@ private Q_SLOTS:
 
     void speedTestRunAndHistory()
     {
-        QVERIFY(openScreen(*app, "openSpeedTest", QStringLiteral("speedTestScreen")));
+        QVERIFY(openScreen(*app, Navigator::SpeedTest, QStringLiteral("speedTestScreen")));
         QVERIFY(app->find(QStringLiteral("speedTest-not-connected")));
         QVERIFY(!app->find(QStringLiteral("speedTest-start"))->isEnabled());
         QCOMPARE(textOf(*app, QStringLiteral("speedTest-value")), QStringLiteral("— Mbps"));
@@ -122,7 +122,7 @@ private Q_SLOTS:
         QVERIFY(pressWhenShown(*app, QStringLiteral("connect-power")));
         QVERIFY(AppHarness::waitUntil([&] { return app->root->tunnel()->state() == TunnelState::Connected; }));
         EngineStandin::set({{"speed", {{"second_ms", 100}}}});
-        QVERIFY(openScreen(*app, "openSpeedTest", QStringLiteral("speedTestScreen")));
+        QVERIFY(openScreen(*app, Navigator::SpeedTest, QStringLiteral("speedTestScreen")));
         QVERIFY(pressWhenShown(*app, QStringLiteral("speedTest-start")));
         QVERIFY(AppHarness::waitUntil([&] { return app->find(QStringLiteral("speedTest-chip-download")) && textOf(*app, QStringLiteral("speedTest-phase")) != QStringLiteral("Ready"); }));
         TARVEX_VERIFY_ALL_NAMED(*app, "speed test, running");
@@ -145,7 +145,7 @@ private Q_SLOTS:
 
     void usageStatistics()
     {
-        QVERIFY(openScreen(*app, "openUsageStats", QStringLiteral("statsScreen")));
+        QVERIFY(openScreen(*app, Navigator::UsageStats, QStringLiteral("statsScreen")));
         QVERIFY(app->waitForItem(QStringLiteral("stats-node-0")));
         QVERIFY(app->find(QStringLiteral("stats-quota-bar")));
         QVERIFY(app->find(QStringLiteral("stats-chart")));

@@ -63,7 +63,7 @@ class SubscriptionTest : public QObject {
     }
     void openSubscription()
     {
-        QMetaObject::invokeMethod(app->window(), "openSubscription");
+        app->root->navigator()->open(Navigator::Subscription);
     }
     // A new run of the client on the same files.
     void restart()

@@ -41,7 +41,7 @@ private Q_SLOTS:
 
     void formTicketsAndThread()
     {
-        QMetaObject::invokeMethod(app->window(), "openSupportForm");
+        app->root->navigator()->open(Navigator::SupportForm);
         QVERIFY(app->waitForItem(QStringLiteral("supportScreen")));
         TARVEX_VERIFY_ALL_NAMED(*app, "support form");
 
@@ -81,7 +81,7 @@ private Q_SLOTS:
         QVERIFY(pressWhenShown(*app, QStringLiteral("support-success-close")));
         QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("supportScreen")); }));
 
-        QMetaObject::invokeMethod(app->window(), "openSupportTickets");
+        app->root->navigator()->open(Navigator::SupportTickets);
         QVERIFY(app->waitForItem(QStringLiteral("ticket-row-0")));
         TARVEX_VERIFY_ALL_NAMED(*app, "ticket list");
         photograph(*app, QStringLiteral("support-tickets"));

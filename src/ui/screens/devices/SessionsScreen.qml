@@ -5,25 +5,20 @@ import Tarvex
 
 // The account's sign-in sessions. Pull the list down to load it again;
 // ending a session asks first, then reloads the list. The title bar's QR
-// button signs another device in: the window opens the scanner and hands
-// its text back through scanned(), then the approval, whose answer comes
-// back through approvalFinished().
+// button signs another device in: the scanner's text goes to the view-model,
+// which asks for the approval; the approval's answer comes back to it.
 Page {
     id: screen
     objectName: "sessionsScreen"
     signal back()
-    signal scanRequested()
-    signal approvalRequested(string nonce)
     readonly property alias viewModel: vm
-    function scanned(text) { vm.scanned(text) }
-    function approvalFinished(approved) { vm.approvalFinished(approved) }
 
     background: Rectangle { color: AppTheme.windowBackground }
 
     SessionsViewModel {
         id: vm
         onConfirmationRequested: confirmDialog.open()
-        onApprovalRequested: (nonce) => screen.approvalRequested(nonce)
+        onApprovalRequested: (nonce) => Navigator.open(Navigator.QrApprove, { nonce: nonce }, (approved) => vm.approvalFinished(approved))
     }
 
     header: RowLayout {
@@ -39,7 +34,7 @@ Page {
             Layout.rightMargin: 8
             iconName: "qr_code_scanner"
             tip: L10n.tr.sessionAddByQr
-            onClicked: screen.scanRequested()
+            onClicked: Navigator.open(Navigator.QrScanner, { mode: QrScanMode.LoginNonce }, (text) => vm.scanned(text))
         }
     }
 

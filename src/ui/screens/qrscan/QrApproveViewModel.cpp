@@ -46,6 +46,10 @@ struct QrApproveFlows {
                 failure = std::current_exception();
             }
         }
+        // The approval is told wherever the user is, also when the screen
+        // was left while it was on its way.
+        if (approved)
+            Notices::post(&AppLocalizations::qrApproveSuccess);
         if (!self)
             co_return;
         if (approved) {

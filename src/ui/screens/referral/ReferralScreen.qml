@@ -10,7 +10,6 @@ Page {
     id: screen
     objectName: "referralScreen"
     signal back()
-    signal openStats()
 
     ReferralViewModel { id: vm }
 
@@ -29,7 +28,7 @@ Page {
             Layout.rightMargin: 8
             iconName: "bar_chart"
             tip: L10n.tr.referralStatsTooltip
-            onClicked: screen.openStats()
+            onClicked: Navigator.open(Navigator.ReferralStats)
         }
     }
 

@@ -10,9 +10,8 @@ Page {
     id: screen
     objectName: "supportTicketsScreen"
     signal back()
-    signal openThread(string ticketId)
 
-    SupportTicketsViewModel { id: vm; onOpenThread: (ticketId) => screen.openThread(ticketId) }
+    SupportTicketsViewModel { id: vm; onOpenThread: (ticketId) => Navigator.open(Navigator.TicketThread, { ticketId: ticketId }) }
     // Back from a thread: a status changed meanwhile shows at once.
     StackView.onActivated: vm.returned()
 
