@@ -114,7 +114,7 @@ private Q_SLOTS:
         standin::Account* demo = app->backend.backend.state().accountByEmail(QString::fromLatin1(BackendHarness::kDemoEmail));
         QVERIFY(demo);
         demo->tickets.clear();
-        QMetaObject::invokeMethod(app->window(), "openSupportTickets");
+        app->root->navigator()->open(Navigator::SupportTickets);
         QVERIFY(app->waitForItem(QStringLiteral("tickets-state-text")));
         QCOMPARE(textOf(*app, QStringLiteral("tickets-state-text")), QStringLiteral("You haven't opened any tickets yet"));
         QVERIFY(!app->find(QStringLiteral("tickets-state-retry")));

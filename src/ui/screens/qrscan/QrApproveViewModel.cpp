@@ -3,6 +3,7 @@
 #include "account/AccountProvider.h"
 #include "l10n/L10n.h"
 #include "ui/Messages.h"
+#include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/lock/LocalAuthGate.h"
 #include "ui/screens/qrscan/QrApproveRules.h"
