@@ -29,6 +29,7 @@
 #include "ui/AppFonts.h"
 #include "ui/AuthGate.h"
 #include "ui/NewCredentials.h"
+#include "ui/Navigator.h"
 #include "ui/SessionActions.h"
 #include "ui/QmlTypes.h"
 #include "ui/WebLinks.h"
@@ -114,6 +115,9 @@ Root::Root(Paths paths, Options options, QObject* parent)
     Clipboard::setInstance(clipboard_);
     newCredentials_ = new NewCredentials(account(), clipboard_, this);
     NewCredentials::setInstance(newCredentials_);
+    // The screens over the gate's page, and what a new page of the gate closes.
+    navigator_ = new Navigator(gate_, newCredentials_, this);
+    Navigator::setInstance(navigator_);
     // The sign-out, the forgotten-PIN reset and the location choice outlive
     // the screens that start them.
     session_ = new SessionActions(account(), tunnel_, lock_, this);
@@ -151,6 +155,8 @@ Root::~Root()
     binder_ = nullptr;
     if (WebLinks::instance() == webLinks_)
         WebLinks::setInstance(nullptr);
+    if (Navigator::instance() == navigator_)
+        Navigator::setInstance(nullptr);
     if (NewCredentials::instance() == newCredentials_)
         NewCredentials::setInstance(nullptr);
     if (SessionActions::instance() == session_)

@@ -33,6 +33,7 @@ class L10n;
 class LocaleProvider;
 class LockProvider;
 class NewCredentials;
+class Navigator;
 class SessionActions;
 class PreferenceStore;
 class SecretStore;
@@ -76,6 +77,7 @@ public:
     Clipboard* clipboard() const { return clipboard_; }
     NewCredentials* newCredentials() const { return newCredentials_; }
     SessionActions* session() const { return session_; }
+    Navigator* navigator() const { return navigator_; }
 
     // Loads Main.qml into `engine`.
     void show(QQmlApplicationEngine& engine);
@@ -124,6 +126,7 @@ private:
     WebLinks* webLinks_ = nullptr;
     Clipboard* clipboard_ = nullptr;
     NewCredentials* newCredentials_ = nullptr;
+    Navigator* navigator_ = nullptr;
     SessionActions* session_ = nullptr;
     // Whether the account had a session at its last notification.
     bool signedIn_ = false;

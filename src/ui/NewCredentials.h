@@ -60,6 +60,10 @@ public:
     QString accountPassphrase() const { return accountPassphrase_; }
     bool linking() const { return linking_; }
     bool passphraseShown() const { return passphraseShown_; }
+    // A new account's credentials are being made or wait to be seen: the
+    // sign-up screen stays over the main window when the gate signs in
+    // beneath it.
+    bool disclosureOwed() const { return signingUp_ || accountShown_; }
     QString linkedPassphrase() const { return linkedPassphrase_; }
 
     // Starts the anonymous sign-up with the sign-in language code; false

@@ -341,7 +341,7 @@ private Q_SLOTS:
             return [=](AccessibilityTest& t) { return t.waitShown(QString::fromLatin1(name)) && t.press(QString::fromLatin1(name)); };
         };
         const auto pinSetUp = [](AccessibilityTest& t) {
-            QMetaObject::invokeMethod(t.app->window(), "openSecuritySettings");
+            t.app->root->navigator()->open(Navigator::SecuritySettings);
             return waitSettled(*t.app, QStringLiteral("security-appLock-switch"))
                 && t.act(QStringLiteral("security-appLock-switch"), QAccessibleActionInterface::toggleAction())
                 && waitSettled(*t.app, QStringLiteral("pinSetup-first"));
@@ -448,7 +448,7 @@ private Q_SLOTS:
             return t.item(QStringLiteral("policies-intro"));
         }) << Expected([](const AppLocalizations& m) { return m.rtTrafficRulesTitle() + m.rtTrafficRulesBody(); }) << false;
         QTest::newRow("support form's field error") << Reach([](AccessibilityTest& t) -> QQuickItem* {
-            if (!t.reach(Stage::MainNarrow) || !openScreen(*t.app, "openSupportForm", QStringLiteral("support-submit")))
+            if (!t.reach(Stage::MainNarrow) || !openScreen(*t.app, Navigator::SupportForm, QStringLiteral("support-submit")))
                 return nullptr;
             t.app->type(t.item(QStringLiteral("support-description")), QStringLiteral("short"));
             if (!t.press(QStringLiteral("support-submit")))

@@ -4,6 +4,7 @@
 // engine beside the test binary. Every file goes under a temporary folder.
 
 #include "app/Root.h"
+#include "ui/Navigator.h"
 #include "engine/TarvexFFI.h"
 #include "fakes/EngineStandin.h"
 #include "fakes/FakeUrlOpener.h"

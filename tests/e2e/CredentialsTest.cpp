@@ -58,7 +58,7 @@ class CredentialsTest : public QObject {
     {
         if (!signInAsDemo(*app) || !run(app->root->account()->detachPassphrase()).ok())
             return false;
-        QMetaObject::invokeMethod(app->window(), "openLoginMethods");
+        app->root->navigator()->open(Navigator::LoginMethods);
         return waitSettled(*app, QStringLiteral("am-passphrase-action"))
             && AppHarness::waitUntil([&] { return textOf(*app, QStringLiteral("am-passphrase-action")) == "Link"; })
             && press(QStringLiteral("am-passphrase-action"));
@@ -107,7 +107,7 @@ private Q_SLOTS:
             QVERIFY(signInAsDemo(*app) && run(app->root->account()->detachPassphrase()).ok());
         backend().setFault(endpoint, standin::Fault::delay(800).onMethod("POST").once());
         if (source == Source::LinkedPassphrase) {
-            QMetaObject::invokeMethod(app->window(), "openLoginMethods");
+            app->root->navigator()->open(Navigator::LoginMethods);
             QVERIFY(waitSettled(*app, QStringLiteral("am-passphrase-action")));
             QVERIFY(AppHarness::waitUntil([&] { return textOf(*app, QStringLiteral("am-passphrase-action")) == "Link"; }));
             QVERIFY(press(QStringLiteral("am-passphrase-action")));

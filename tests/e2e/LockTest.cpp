@@ -79,7 +79,7 @@ class LockTest : public QObject {
 
     bool openSecurity()
     {
-        QMetaObject::invokeMethod(app->window(), "openSecuritySettings");
+        app->root->navigator()->open(Navigator::SecuritySettings);
         return waitSettled(*app, QStringLiteral("securitySettingsScreen"));
     }
     // Shown controls that a user could reach outside the lock.

@@ -27,7 +27,7 @@ private Q_SLOTS:
         QVERIFY(app->ready());
         app->window()->resize(480, 800);
         QVERIFY(signInAsDemo(*app));
-        QVERIFY(QMetaObject::invokeMethod(app->window(), "openLoginMethods"));
+        QVERIFY(app->root->navigator()->open(Navigator::LoginMethods));
         QVERIFY(waitSettled(*app, QStringLiteral("am-email-action")));
     }
     void cleanup() { app.reset(); }

@@ -117,6 +117,7 @@ private Q_SLOTS:
         demo().referrals["invited"] = standin::Json::array();
         QVERIFY(pressOn(*app, QStringLiteral("account-referral-stats")));
         QVERIFY(waitSettled(*app, QStringLiteral("referralStats-empty")));
+        QCOMPARE(textOf(*app, QStringLiteral("referralStats-empty")), QStringLiteral("No invitees yet. Share your link to start earning."));
         QCOMPARE(textOf(*app, QStringLiteral("referralStats-invited-value")), QStringLiteral("6"));
         TARVEX_VERIFY_ALL_NAMED(*app, "referral statistics without invitees");
         photograph(*app, QStringLiteral("referral-stats-empty"));
@@ -127,22 +128,23 @@ private Q_SLOTS:
         app->backend.backend.setFault(QStringLiteral("/v1/me/referrals"),
                                       standin::Fault::reply(500, R"({"error":"referrals store unavailable"})"));
         QVERIFY(pressOn(*app, QStringLiteral("connect-invite")));
-        QVERIFY(waitSettled(*app, QStringLiteral("referral-retry")));
-        QCOMPARE(textOf(*app, QStringLiteral("referral-loadError")), QStringLiteral("Failed to load referral data"));
+        QVERIFY(waitSettled(*app, QStringLiteral("referral-state-retry")));
+        QCOMPARE(textOf(*app, QStringLiteral("referral-state-text")), QStringLiteral("Failed to load referral data"));
         QVERIFY(!app->find(QStringLiteral("referral-card")));
         TARVEX_VERIFY_ALL_NAMED(*app, "referral screen, failed load");
         photograph(*app, QStringLiteral("referral-error"));
 
         // The statistics fail the same way; Retry recovers once the backend does.
         QVERIFY(pressOn(*app, QStringLiteral("referral-stats")));
-        QVERIFY(waitSettled(*app, QStringLiteral("referralStats-retry")));
+        QVERIFY(waitSettled(*app, QStringLiteral("referralStats-state-retry")));
+        QCOMPARE(textOf(*app, QStringLiteral("referralStats-state-text")), QStringLiteral("Failed to load referral data"));
         TARVEX_VERIFY_ALL_NAMED(*app, "referral statistics, failed load");
         app->backend.backend.clearFault(QStringLiteral("/v1/me/referrals"));
-        QVERIFY(pressOn(*app, QStringLiteral("referralStats-retry")));
+        QVERIFY(pressOn(*app, QStringLiteral("referralStats-state-retry")));
         QVERIFY(waitText(QStringLiteral("referralStats-invited-value"), QStringLiteral("6")));
         QVERIFY(pressOn(*app, QStringLiteral("referralStats-back")));
-        QVERIFY(waitSettled(*app, QStringLiteral("referral-retry")));
-        QVERIFY(pressOn(*app, QStringLiteral("referral-retry")));
+        QVERIFY(waitSettled(*app, QStringLiteral("referral-state-retry")));
+        QVERIFY(pressOn(*app, QStringLiteral("referral-state-retry")));
         QVERIFY(waitText(QStringLiteral("referral-link"), link()));
         QVERIFY(pressOn(*app, QStringLiteral("referral-back")));
         QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("connectScreen")); }));

@@ -4,6 +4,7 @@
 
 #include "e2e/AccessibilityWalk.h"
 #include "e2e/AppHarness.h"
+#include "e2e/ScreenSteps.h"
 
 #include "account/AccountProvider.h"
 #include "appearance/LocaleProvider.h"
@@ -266,14 +267,28 @@ private Q_SLOTS:
         app->backend.backend.setFault(QStringLiteral("/v1/locations"), standin::Fault::reply(503, R"({"error":"down"})"));
         QVERIFY(signInAsDemo(*app));
         QVERIFY(press(QStringLiteral("navRail-1")));
-        QVERIFY(waitShown(QStringLiteral("routes-locations-retry")));
-        QVERIFY(!shown(QStringLiteral("routes-no-locations")));
+        QVERIFY(waitShown(QStringLiteral("routes-locations-state-retry")));
+        // The failure, never "No locations yet".
+        QCOMPARE(prop(QStringLiteral("routes-locations-state-text"), "text"), QStringLiteral("Couldn\u2019t load locations"));
         TARVEX_VERIFY_ALL_NAMED(*app, "failed load");
-        shoot(QStringLiteral("failed"));
+        photograph(*app, QStringLiteral("routes-failed"));
         app->backend.backend.clearFaults();
-        QVERIFY(press(QStringLiteral("routes-locations-retry")));
+        QVERIFY(press(QStringLiteral("routes-locations-state-retry")));
         QVERIFY(waitShown(QStringLiteral("routes-country-DE")));
-        QVERIFY(!shown(QStringLiteral("routes-locations-retry")));
+        QVERIFY(!shown(QStringLiteral("routes-locations-state")));
+    }
+
+    // A catalogue without countries says so, with nothing to retry.
+    void anEmptyCatalogue()
+    {
+        app->backend.backend.setFault(QStringLiteral("/v1/locations"), standin::Fault::reply(200, R"({"countries":[]})"));
+        QVERIFY(signInAsDemo(*app));
+        QVERIFY(press(QStringLiteral("navRail-1")));
+        QVERIFY(waitShown(QStringLiteral("routes-locations-state-text")));
+        QCOMPARE(prop(QStringLiteral("routes-locations-state-text"), "text"), QStringLiteral("No locations yet"));
+        QVERIFY(!shown(QStringLiteral("routes-locations-state-retry")));
+        QVERIFY(!shown(QStringLiteral("routes-country-DE")));
+        photograph(*app, QStringLiteral("routes-empty"));
     }
 
     // Persian (right to left), narrow, and the dark theme.

@@ -16,10 +16,10 @@
 
 namespace tarvex::test {
 
-// Calls `function` of the window (Main.qml) and waits for `screen` to show.
-inline bool openScreen(AppHarness& app, const char* function, const QString& screen)
+// Opens `which` and waits for `screen` to show.
+inline bool openScreen(AppHarness& app, Navigator::Screen which, const QString& screen)
 {
-    QMetaObject::invokeMethod(app.window(), function);
+    app.root->navigator()->open(which);
     return app.waitForItem(screen);
 }
 

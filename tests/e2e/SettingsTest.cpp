@@ -141,7 +141,8 @@ private Q_SLOTS:
         QVERIFY(press(QStringLiteral("logs-copy")));
         QCOMPARE(QGuiApplication::clipboard()->text(), prop(QStringLiteral("logs-text"), "text"));
         QVERIFY(press(QStringLiteral("logs-clear")));
-        QVERIFY(waitShown(QStringLiteral("logs-empty")));
+        QVERIFY(waitShown(QStringLiteral("logs-state-text")));
+        QVERIFY(prop(QStringLiteral("logs-state-text"), "text").startsWith(QStringLiteral("No log file found at:\n")));
         QCOMPARE(QFileInfo(log).size(), 0);
         QVERIFY(press(QStringLiteral("logs-back")));
         QVERIFY(waitGone(QStringLiteral("logs-refresh")));

@@ -109,7 +109,7 @@ private Q_SLOTS:
 
     void speedTestRunAndHistory()
     {
-        QVERIFY(openScreen(*app, "openSpeedTest", QStringLiteral("speedTestScreen")));
+        QVERIFY(openScreen(*app, Navigator::SpeedTest, QStringLiteral("speedTestScreen")));
         QVERIFY(app->find(QStringLiteral("speedTest-not-connected")));
         QVERIFY(!app->find(QStringLiteral("speedTest-start"))->isEnabled());
         QCOMPARE(textOf(*app, QStringLiteral("speedTest-value")), QStringLiteral("— Mbps"));
@@ -122,7 +122,7 @@ private Q_SLOTS:
         QVERIFY(pressWhenShown(*app, QStringLiteral("connect-power")));
         QVERIFY(AppHarness::waitUntil([&] { return app->root->tunnel()->state() == TunnelState::Connected; }));
         EngineStandin::set({{"speed", {{"second_ms", 100}}}});
-        QVERIFY(openScreen(*app, "openSpeedTest", QStringLiteral("speedTestScreen")));
+        QVERIFY(openScreen(*app, Navigator::SpeedTest, QStringLiteral("speedTestScreen")));
         QVERIFY(pressWhenShown(*app, QStringLiteral("speedTest-start")));
         QVERIFY(AppHarness::waitUntil([&] { return app->find(QStringLiteral("speedTest-chip-download")) && textOf(*app, QStringLiteral("speedTest-phase")) != QStringLiteral("Ready"); }));
         TARVEX_VERIFY_ALL_NAMED(*app, "speed test, running");
@@ -145,7 +145,7 @@ private Q_SLOTS:
 
     void usageStatistics()
     {
-        QVERIFY(openScreen(*app, "openUsageStats", QStringLiteral("statsScreen")));
+        QVERIFY(openScreen(*app, Navigator::UsageStats, QStringLiteral("statsScreen")));
         QVERIFY(app->waitForItem(QStringLiteral("stats-node-0")));
         QVERIFY(app->find(QStringLiteral("stats-quota-bar")));
         QVERIFY(app->find(QStringLiteral("stats-chart")));
@@ -153,19 +153,19 @@ private Q_SLOTS:
         photograph(*app, QStringLiteral("stats"));
 
         QVERIFY(pressWhenShown(*app, QStringLiteral("stats-period-2")));
-        QVERIFY(AppHarness::waitUntil([&] { return app->find(QStringLiteral("stats-node-0")) && !app->find(QStringLiteral("stats-loading")); }));
+        QVERIFY(AppHarness::waitUntil([&] { return app->find(QStringLiteral("stats-node-0")) && !app->find(QStringLiteral("stats-state-spinner")); }));
 
         app->backend.backend.setFault(QStringLiteral("/v1/me/usage"), standin::Fault::reply(500, R"({"error":"boom"})"));
         QVERIFY(pressWhenShown(*app, QStringLiteral("stats-period-0")));
-        QVERIFY(app->waitForItem(QStringLiteral("stats-retry")));
+        QVERIFY(app->waitForItem(QStringLiteral("stats-state-retry")));
         QVERIFY(!app->find(QStringLiteral("stats-unlimited")));
         // It says that the load failed, not that there is nothing to show.
-        QCOMPARE(textOf(*app, QStringLiteral("stats-failed-text")),
+        QCOMPARE(textOf(*app, QStringLiteral("stats-state-text")),
                  QStringLiteral("Server error. Please try again in a moment."));
         TARVEX_VERIFY_ALL_NAMED(*app, "usage statistics, failed");
         photograph(*app, QStringLiteral("stats-failed"));
         app->backend.backend.clearFaults();
-        QVERIFY(pressWhenShown(*app, QStringLiteral("stats-retry")));
+        QVERIFY(pressWhenShown(*app, QStringLiteral("stats-state-retry")));
         QVERIFY(app->waitForItem(QStringLiteral("stats-node-0")));
         QVERIFY(pressWhenShown(*app, QStringLiteral("stats-back")));
         QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("statsScreen")); }));

@@ -63,7 +63,7 @@ class SubscriptionTest : public QObject {
     }
     void openSubscription()
     {
-        QMetaObject::invokeMethod(app->window(), "openSubscription");
+        app->root->navigator()->open(Navigator::Subscription);
     }
     // A new run of the client on the same files.
     void restart()
@@ -209,14 +209,19 @@ private Q_SLOTS:
                 {"created_at", iso(app->backend.backend.state(), -i * 30 * kDayMs).toStdString()}});
         QVERIFY(signInAsDemo(*app));
 
-        // A failed read shows a failure, not a free plan.
+        // A failed read shows a failure, not a free plan, nor "No payments yet".
         app->backend.backend.setFault(QStringLiteral("/v1/me/billing/subscription"),
                                       standin::Fault::reply(500, R"({"error":"internal"})"));
+        app->backend.backend.setFault(QStringLiteral("/v1/me/billing/payments"), standin::Fault::closed());
         openSubscription();
         QVERIFY(app->waitForItem(QStringLiteral("subscription-error")));
         QVERIFY(!app->find(QStringLiteral("subscription-account-title")));
+        QCOMPARE(textOf(*app, QStringLiteral("subscription-payments-error")),
+                 QStringLiteral("Can't reach the server. Check your connection."));
+        QVERIFY(app->find(QStringLiteral("subscription-payments-retry")));
+        QVERIFY(!app->find(QStringLiteral("subscription-payments-empty")));
         TARVEX_VERIFY_ALL_NAMED(*app, "subscription screen, failed load");
-        app->screenshot(QStringLiteral("subscription-failed-en"));
+        photograph(*app, QStringLiteral("subscription-failed"));
         app->backend.backend.clearFaults();
         QVERIFY(pressOn(*app, QStringLiteral("subscription-retry")));
 
@@ -229,6 +234,7 @@ private Q_SLOTS:
             return rows == 10;
         }));
         QCOMPARE(textOf(*app, QStringLiteral("payment-amount")), QStringLiteral("12.99 USD"));
+        QVERIFY(!app->find(QStringLiteral("subscription-payments-error")));
         TARVEX_VERIFY_ALL_NAMED(*app, "subscription screen");
         photograph(*app, QStringLiteral("subscription"));
 

@@ -41,7 +41,7 @@ private Q_SLOTS:
 
     void formTicketsAndThread()
     {
-        QMetaObject::invokeMethod(app->window(), "openSupportForm");
+        app->root->navigator()->open(Navigator::SupportForm);
         QVERIFY(app->waitForItem(QStringLiteral("supportScreen")));
         TARVEX_VERIFY_ALL_NAMED(*app, "support form");
 
@@ -81,7 +81,7 @@ private Q_SLOTS:
         QVERIFY(pressWhenShown(*app, QStringLiteral("support-success-close")));
         QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("supportScreen")); }));
 
-        QMetaObject::invokeMethod(app->window(), "openSupportTickets");
+        app->root->navigator()->open(Navigator::SupportTickets);
         QVERIFY(app->waitForItem(QStringLiteral("ticket-row-0")));
         TARVEX_VERIFY_ALL_NAMED(*app, "ticket list");
         photograph(*app, QStringLiteral("support-tickets"));
@@ -119,8 +119,45 @@ private Q_SLOTS:
         app->backend.backend.setFault(QStringLiteral("/v1/support/tickets"), standin::Fault::reply(500, R"({"error":"boom"})"));
         QVERIFY(pressWhenShown(*app, QStringLiteral("tickets-refresh")));
         QVERIFY(app->waitForItem(QStringLiteral("tickets-state-text")));
+        QCOMPARE(textOf(*app, QStringLiteral("tickets-state-text")), QStringLiteral("Couldn't load your tickets. Pull to retry."));
         TARVEX_VERIFY_ALL_NAMED(*app, "ticket list, failed");
         photograph(*app, QStringLiteral("support-tickets-failed"));
+    }
+
+    // Without tickets the list says so, and a pull on that text loads again;
+    // a thread that cannot be read shows the failure in its place.
+    void anEmptyListAndAFailedThread()
+    {
+        standin::Account* demo = app->backend.backend.state().accountByEmail(QString::fromLatin1(BackendHarness::kDemoEmail));
+        QVERIFY(demo);
+        demo->tickets.clear();
+        app->root->navigator()->open(Navigator::SupportTickets);
+        QVERIFY(app->waitForItem(QStringLiteral("tickets-state-text")));
+        QCOMPARE(textOf(*app, QStringLiteral("tickets-state-text")), QStringLiteral("You haven't opened any tickets yet"));
+        QVERIFY(!app->find(QStringLiteral("tickets-state-retry")));
+        TARVEX_VERIFY_ALL_NAMED(*app, "ticket list, empty");
+        photograph(*app, QStringLiteral("support-tickets-empty"));
+
+        standin::Ticket ticket;
+        ticket.id = QStringLiteral("tk_e2e");
+        ticket.number = 41;
+        ticket.subject = QStringLiteral("Slow at night");
+        demo->tickets = {ticket};
+        QVERIFY(QMetaObject::invokeMethod(app->find(QStringLiteral("tickets-pull")), "refreshRequested"));
+        QVERIFY(app->waitForItem(QStringLiteral("ticket-row-0")));
+
+        app->backend.backend.setFault(QStringLiteral("/v1/support/tickets/:id"), standin::Fault{.method = "GET", .status = 500, .body = "{}"});
+        QVERIFY(pressWhenShown(*app, QStringLiteral("ticket-row-0")));
+        QVERIFY(app->waitForItem(QStringLiteral("thread-state-text")));
+        QCOMPARE(textOf(*app, QStringLiteral("thread-state-text")), QStringLiteral("Couldn't load your tickets. Pull to retry."));
+        QVERIFY(!app->find(QStringLiteral("thread-reply")));
+        TARVEX_VERIFY_ALL_NAMED(*app, "ticket thread, failed");
+        photograph(*app, QStringLiteral("support-thread-failed"));
+        app->backend.backend.clearFaults();
+        QVERIFY(QMetaObject::invokeMethod(app->find(QStringLiteral("thread-pull")), "refreshRequested"));
+        QVERIFY(app->waitForItem(QStringLiteral("thread-empty")));
+        QCOMPARE(textOf(*app, QStringLiteral("thread-heading")), QStringLiteral("#41 — Slow at night"));
+        QVERIFY(app->find(QStringLiteral("thread-reply")));
     }
 };
 

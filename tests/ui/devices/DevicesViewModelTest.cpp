@@ -55,7 +55,7 @@ class DevicesViewModelTest : public QObject {
     }
     static bool loaded(const AccountRecordsViewModel& vm)
     {
-        return !vm.loading() && !vm.failed();
+        return vm.loadState()->phase() == LoadState::Loaded;
     }
 
 private Q_SLOTS:
@@ -179,18 +179,40 @@ private Q_SLOTS:
         QFETCH(standin::Fault, fault);
         fx->backend().setFault(route, fault);
         auto vm = make(kind);
-        QTRY_VERIFY(vm->failed());
-        QTEST(vm->errorText(), "error");
-        QVERIFY(!vm->empty());
+        // Failed, never Empty, and saying why.
+        QTRY_COMPARE(vm->loadState()->phase(), LoadState::Failed);
+        QTEST(vm->loadState()->text(), "error");
         QVERIFY(vm->rowList().isEmpty());
 
         fx->backend().clearFault(route);
         vm->reload();
-        QVERIFY(vm->loading());
+        QCOMPARE(vm->loadState()->phase(), LoadState::Loading);
         QTRY_VERIFY(loaded(*vm));
-        QVERIFY(!vm->empty());
         QVERIFY(!vm->rowList().isEmpty());
-        QVERIFY(vm->errorText().isEmpty());
+        QVERIFY(vm->loadState()->text().isEmpty());
+    }
+
+    // A good load without records says so, each screen in its own words.
+    void anEmptyListSaysSo_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("devices") << "devices" << kDevicesRoute
+                                 << "No devices yet — start the tunnel to register this one here.";
+        QTest::newRow("sessions") << "sessions" << kSessionsRoute
+                                  << "No active sessions yet — sign in on another device to see it here.";
+    }
+    void anEmptyListSaysSo()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, route);
+        const QByteArray list = kind == QLatin1String("devices") ? R"({"devices":[]})" : R"({"sessions":[]})";
+        fx->backend().setFault(route, standin::Fault::reply(200, list));
+        auto vm = make(kind);
+        QTRY_COMPARE(vm->loadState()->phase(), LoadState::Empty);
+        QTEST(vm->loadState()->text(), "text");
+        QVERIFY(vm->rowList().isEmpty());
     }
 
     // A reload replaces the pending load: a slow failure that answers after
@@ -353,11 +375,11 @@ private Q_SLOTS:
         QTRY_VERIFY(loaded(vm));
         fx->backend().clearRequests();
         vm.approvalFinished(false);
-        QVERIFY(!vm.loading());
+        QVERIFY(!vm.loadState()->busy());
         fx->settle();
         QCOMPARE(fx->backend().hits(kSessionsRoute), 0);
         vm.approvalFinished(true);
-        QVERIFY(vm.loading());
+        QCOMPARE(vm.loadState()->phase(), LoadState::Loading);
         QTRY_VERIFY(loaded(vm));
         QCOMPARE(fx->backend().hits(kSessionsRoute), 1);
     }

@@ -134,7 +134,8 @@ private Q_SLOTS:
     {
         const QString path = write(numbered(201).toUtf8());
         LogViewModel vm(path, 1000);
-        QTRY_VERIFY(!vm.loading());
+        QTRY_VERIFY(!vm.loadState()->busy());
+        QCOMPARE(vm.loadState()->phase(), LoadState::Loaded);
         QVERIFY(vm.text().startsWith(QStringLiteral("line 2\n")));
         QVERIFY(vm.text().endsWith(QStringLiteral("line 201")));
 
@@ -151,7 +152,8 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(path).size(), 0);
         QCOMPARE(notices.size(), 2);
         QCOMPARE(notices[1][0].toString(), QStringLiteral("Logs cleared"));
-        QCOMPARE(vm.emptyText(), QStringLiteral("No log file found at:\n") + path);
+        QCOMPARE(vm.loadState()->phase(), LoadState::Empty);
+        QCOMPARE(vm.loadState()->text(), QStringLiteral("No log file found at:\n") + path);
     }
 
     // The newest request decides what shows: the first read (made when the
@@ -193,7 +195,7 @@ private Q_SLOTS:
         QTRY_COMPARE(disk->finished.load(), requests);
         // The first read's answer has arrived too.
         QTest::qWait(100);
-        QTRY_VERIFY(!vm.loading());
+        QTRY_VERIFY(!vm.loadState()->busy());
         QCOMPARE(vm.text(), shown);
         int cleared = 0;
         for (const QList<QVariant>& n : notices)
@@ -204,7 +206,7 @@ private Q_SLOTS:
     void unreadableFileShowsTheError()
     {
         LogViewModel vm(write(QByteArray("\xff\xfe")), 1000);
-        QTRY_VERIFY(!vm.loading());
+        QTRY_VERIFY(!vm.loadState()->busy());
         QVERIFY(vm.text().startsWith(QStringLiteral("Error reading logs: ")));
     }
 
@@ -212,9 +214,10 @@ private Q_SLOTS:
     void withoutALocalDataFolder()
     {
         LogViewModel vm(std::nullopt, 1000);
-        QTRY_VERIFY(!vm.loading());
+        QTRY_VERIFY(!vm.loadState()->busy());
         QVERIFY(vm.text().isEmpty());
-        QCOMPARE(vm.emptyText(), QStringLiteral("No log file found at:\n\\tarvex\\tarvex.log"));
+        QCOMPARE(vm.loadState()->phase(), LoadState::Empty);
+        QCOMPARE(vm.loadState()->text(), QStringLiteral("No log file found at:\n\\tarvex\\tarvex.log"));
         QSignalSpy notices(Notices::instance(), &Notices::posted);
         QCoro::waitFor(vm.clearLogs());
         QCOMPARE(notices.size(), 0);

@@ -219,12 +219,12 @@ private Q_SLOTS:
                                standin::Fault::reply(403, R"({"error":"device_limit_reached"})"));
         QVERIFY(vm->generate());
         QVERIFY(vm->busy());
-        QVERIFY(vm->keepAcrossSignIn());
+        QVERIFY(credentials->disclosureOwed());
         QCOMPARE(vm->errorText(), QString()); // cleared while the new flow runs
         QTRY_COMPARE_WITH_TIMEOUT(vm->errorText(), QStringLiteral("This device already has an account — sign in to it."),
                                   10000);
         QVERIFY(!vm->disclosed());
-        QVERIFY(!vm->keepAcrossSignIn());
+        QVERIFY(!credentials->disclosureOwed());
         QVERIFY(!fx->account->hasSession());
     }
 
@@ -244,7 +244,7 @@ private Q_SLOTS:
 
         auto reopened = signupModel();
         QVERIFY(reopened->disclosed());
-        QVERIFY(reopened->keepAcrossSignIn());
+        QVERIFY(credentials->disclosureOwed());
         QVERIFY(!reopened->generate());
         QTRY_VERIFY(fx->account->me().has_value());
         QCOMPARE(reopened->accountNumber(), fx->account->me()->accountNumber);
@@ -254,7 +254,7 @@ private Q_SLOTS:
         reopened->leave();
         QVERIFY(!credentials->accountShown());
         QVERIFY(credentials->accountPassphrase().isEmpty());
-        QVERIFY(!reopened->keepAcrossSignIn());
+        QVERIFY(!credentials->disclosureOwed());
     }
 
     // The number goes on the clipboard as it is; the passphrase and the two

@@ -6,6 +6,7 @@
 #include "account/SignInFixture.h"
 #include "ui/lock/LockRig.h"
 #include "ui/screens/lock/LocalAuthGate.h"
+#include "ui/Notices.h"
 #include "ui/screens/qrscan/QrApproveViewModel.h"
 
 #include <QSignalSpy>
@@ -65,6 +66,7 @@ private Q_SLOTS:
         const QString nonce = otherDeviceCode();
         auto vm = model(nonce);
         QSignalSpy finished(vm.get(), &QrApproveViewModel::finished);
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
         vm->approve();
         QCOMPARE(vm->stage(), Stage::Gate);
         QCOMPARE(gate->stage(), GateStage::NoLockWarning);
@@ -73,11 +75,30 @@ private Q_SLOTS:
         gate->continueAnyway();
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("Sign-in approved"));
         QCOMPARE(approvals(), 1);
         QCOMPARE(sessionLabels().count(QStringLiteral("Windows (via QR)")), 1);
         const auto* qr = backend().state().qrByNonce(nonce);
         QVERIFY(qr && qr->state == standin::QrNonce::State::Approved);
         QVERIFY(vm->errorText().isEmpty());
+    }
+
+    // The screen is left while the backend approves: the approval still
+    // happens and is told.
+    void approvalLeftOnItsWayIsStillTold()
+    {
+        const QString nonce = otherDeviceCode();
+        auto vm = model(nonce);
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        backend().setFault(QStringLiteral("/v1/auth/qr/approve"), standin::Fault::delay(300).once());
+        vm->approve();
+        gate->continueAnyway();
+        QTest::qWait(50);
+        vm.reset();
+        QTRY_COMPARE(approvals(), 1);
+        QTRY_COMPARE(notices.size(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("Sign-in approved"));
     }
 
     void approvalWaitsForTheAppPin()

@@ -90,6 +90,7 @@ class ReferralViewModelTest : public QObject {
         return origin;
     }
     static QString lastNotice(QSignalSpy& spy) { return spy.isEmpty() ? QString() : spy.last().at(0).toString(); }
+    static LoadState::Phase phase(const ReferralLoad& vm) { return vm.loadState()->phase(); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -112,10 +113,9 @@ private Q_SLOTS:
     {
         demo().referrals = seededReferrals("DEMO 7Q2K&x");
         auto vm = referralVm();
-        QVERIFY(vm->loading());
+        QCOMPARE(phase(*vm), LoadState::Loading);
         QCoro::waitFor(vm->load());
-        QVERIFY(vm->contentShown());
-        QVERIFY(!vm->loadFailed());
+        QCOMPARE(phase(*vm), LoadState::Loaded);
         QCOMPARE(fx->backend().hits(QStringLiteral("/v1/me/referrals")), 1);
 
         const QString link = webOrigin() + QStringLiteral("/app/en/sign-up?ref=DEMO 7Q2K&x");
@@ -161,8 +161,7 @@ private Q_SLOTS:
         demo().referrals = seededReferrals("R1");
         auto stats = statsVm();
         QCoro::waitFor(stats->load());
-        QVERIFY(stats->contentShown());
-        QVERIFY(!stats->empty());
+        QCOMPARE(phase(*stats), LoadState::Loaded);
         QCOMPARE(stats->invitedCount(), QStringLiteral("5"));
         QCOMPARE(stats->pendingRewards(), QStringLiteral("3"));
         QCOMPARE(stats->grantedRewards(), QStringLiteral("9"));
@@ -220,16 +219,16 @@ private Q_SLOTS:
         QCoro::waitFor(vm->load());
         QCoro::waitFor(stats->load());
 
-        QVERIFY(vm->loadFailed());
-        QVERIFY(!vm->contentShown());
+        QCOMPARE(phase(*vm), LoadState::Failed);
+        QCOMPARE(vm->loadState()->text(), QStringLiteral("Failed to load referral data"));
         QCOMPARE(vm->link(), QString());
         vm->copyLink();
         QCOMPARE(copied(), QStringLiteral("before"));
 
-        QVERIFY(stats->contentShown());
-        QVERIFY(!stats->loadFailed());
+        // The counters show over the empty list.
+        QCOMPARE(phase(*stats), LoadState::Empty);
+        QCOMPARE(stats->loadState()->text(), QStringLiteral("No invitees yet. Share your link to start earning."));
         QCOMPARE(stats->invitedCount(), QStringLiteral("5"));
-        QVERIFY(stats->empty());
     }
 
     void backendFaultsShowTheErrorAndRetryRecovers_data()
@@ -250,23 +249,23 @@ private Q_SLOTS:
         auto stats = statsVm();
         QCoro::waitFor(vm->load());
         QCoro::waitFor(stats->load());
-        QVERIFY(vm->loadFailed());
-        QVERIFY(stats->loadFailed());
         // Nothing of the reply reaches the screens, and a failure is no empty list.
+        QCOMPARE(phase(*vm), LoadState::Failed);
+        QCOMPARE(phase(*stats), LoadState::Failed);
+        QCOMPARE(vm->loadState()->text(), QStringLiteral("Failed to load referral data"));
+        QCOMPARE(stats->loadState()->text(), QStringLiteral("Failed to load referral data"));
         QCOMPARE(vm->code(), QString());
         QCOMPARE(vm->link(), QString());
         QCOMPARE(stats->invitedCount(), QString());
-        QVERIFY(!stats->empty());
 
         // Retry, once the backend answers again.
         fx->backend().clearFault(QStringLiteral("/v1/me/referrals"));
         vm->reload();
-        QVERIFY(vm->loading());
-        QVERIFY(!vm->loadFailed());
-        QTRY_VERIFY(vm->contentShown());
+        QCOMPARE(phase(*vm), LoadState::Loading);
+        QTRY_COMPARE(phase(*vm), LoadState::Loaded);
         QCOMPARE(vm->code(), QStringLiteral("R1"));
         stats->reload();
-        QTRY_VERIFY(stats->contentShown());
+        QTRY_COMPARE(phase(*stats), LoadState::Loaded);
         QCOMPARE(stats->inviteeRows().rows().size(), 4);
     }
 
@@ -275,14 +274,13 @@ private Q_SLOTS:
         auto vm = referralVm();
         fx->backend().stop();
         QCoro::waitFor(vm->load());
-        QVERIFY(vm->loadFailed());
+        QCOMPARE(phase(*vm), LoadState::Failed);
 
         // Without a session nothing is asked and the error view shows.
         fx->account->logout();
         auto stats = statsVm();
         QCoro::waitFor(stats->load());
-        QVERIFY(stats->loadFailed());
-        QVERIFY(!stats->empty());
+        QCOMPARE(phase(*stats), LoadState::Failed);
     }
 
     void aReloadReplacesThePendingLoad()
@@ -294,10 +292,10 @@ private Q_SLOTS:
         vm->reload();
         QTRY_COMPARE(fx->backend().hits(QStringLiteral("/v1/me/referrals")), 1);
         QCoro::waitFor(vm->load());
-        QVERIFY(vm->contentShown());
+        QCOMPARE(phase(*vm), LoadState::Loaded);
         // The late failure changes nothing.
         QTest::qWait(450);
-        QVERIFY(vm->contentShown());
+        QCOMPARE(phase(*vm), LoadState::Loaded);
         QCOMPARE(vm->code(), QStringLiteral("R1"));
     }
 };

@@ -75,7 +75,7 @@ private Q_SLOTS:
     void catalogueShowsSortedCountriesThatOpenIntoServers()
     {
         auto vm = locations();
-        QTRY_COMPARE(vm->loadState(), LocationsViewModel::LoadState::Ready);
+        QTRY_COMPARE(vm->loadState()->phase(), LoadState::Loaded);
         LocationRowsModel& rows = vm->rowsModel();
         QStringList codes;
         for (int i = 0; i < rows.rowCount(); ++i)
@@ -99,15 +99,25 @@ private Q_SLOTS:
     {
         fx->backend().setFault(QStringLiteral("/v1/locations"), standin::Fault::reply(503, R"({"error":"down"})"));
         auto vm = locations();
-        QTRY_COMPARE(vm->loadState(), LocationsViewModel::LoadState::Ready); // the cached catalogue
+        QTRY_COMPARE(vm->loadState()->phase(), LoadState::Loaded); // the cached catalogue
         vm->retry();
-        QTRY_COMPARE(vm->loadState(), LocationsViewModel::LoadState::Failed);
+        QTRY_COMPARE(vm->loadState()->phase(), LoadState::Failed);
+        QCOMPARE(vm->loadState()->text(), currentMessages().rtLoadLocationsFailed());
         QCOMPARE(vm->rowsModel().rowCount(), 5); // the rows stay, the failure shows
         fx->backend().clearFaults();
         fx->backend().clearRequests();
         vm->retry();
-        QTRY_COMPARE(vm->loadState(), LocationsViewModel::LoadState::Ready);
+        QTRY_COMPARE(vm->loadState()->phase(), LoadState::Loaded);
         QVERIFY(fx->backend().hits(QStringLiteral("/v1/locations")) >= 1);
+    }
+
+    // Signed out there is no catalogue to load: an empty one, never a failure.
+    void signedOutThereAreNoLocations()
+    {
+        LocationsViewModel vm(nullptr, session.get(), {}, {});
+        QCOMPARE(vm.loadState()->phase(), LoadState::Empty);
+        QCOMPARE(vm.loadState()->text(), currentMessages().rtNoLocations());
+        QCOMPARE(vm.rowsModel().rowCount(), 0);
     }
 
     // A refreshed catalogue that renames a server updates the rows in place:
@@ -116,7 +126,7 @@ private Q_SLOTS:
     void refreshedCatalogueKeepsRowsInPlace()
     {
         auto vm = locations();
-        QTRY_COMPARE(vm->loadState(), LocationsViewModel::LoadState::Ready);
+        QTRY_COMPARE(vm->loadState()->phase(), LoadState::Loaded);
         LocationRowsModel& rows = vm->rowsModel();
         vm->toggleRow(0); // DE: fra1, fra2
         QCOMPARE(rows.rowCount(), 7);
@@ -133,7 +143,7 @@ private Q_SLOTS:
                 server["hostname"] = "fra2b.nodes.tarvex.test";
         }
         vm->retry();
-        QTRY_COMPARE(vm->loadState(), LocationsViewModel::LoadState::Ready);
+        QTRY_COMPARE(vm->loadState()->phase(), LoadState::Loaded);
 
         QCOMPARE(resets.size(), 0);
         QCOMPARE(removed.size(), 0);
@@ -153,7 +163,7 @@ private Q_SLOTS:
     void choosingWhileDisconnectedStoresTheChoiceAndSaysWhenItApplies()
     {
         auto vm = locations();
-        QTRY_COMPARE(vm->loadState(), LocationsViewModel::LoadState::Ready);
+        QTRY_COMPARE(vm->loadState()->phase(), LoadState::Loaded);
         QSignalSpy notices(Notices::instance(), &Notices::posted);
         vm->chooseRow(rowOf(vm->rowsModel(), "DE"));
         QTRY_COMPARE(notices.size(), 1);
@@ -201,7 +211,7 @@ private Q_SLOTS:
         else
             EngineStandin::script("TarvexTestConnection", {{"reply", reply.toStdString()}});
         auto vm = locations(150ms);
-        QTRY_COMPARE(vm->loadState(), LocationsViewModel::LoadState::Ready);
+        QTRY_COMPARE(vm->loadState()->phase(), LoadState::Loaded);
         vm->toggleRow(0);
         QSignalSpy pinging(vm.get(), &LocationsViewModel::pingingChanged);
         QCoro::waitFor(vm->runPings());

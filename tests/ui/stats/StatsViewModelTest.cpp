@@ -37,7 +37,7 @@ class StatsViewModelTest : public QObject {
     std::unique_ptr<StatsViewModel> loaded()
     {
         auto vm = std::make_unique<StatsViewModel>(rig->account.get());
-        [&] { QTRY_VERIFY(!vm->loading()); }();
+        [&] { QTRY_VERIFY(!vm->loadState()->busy()); }();
         return vm;
     }
 
@@ -59,7 +59,7 @@ private Q_SLOTS:
     {
         rig->demo().usage = weekOf(90, 100);
         auto vm = loaded();
-        QVERIFY(!vm->failed());
+        QCOMPARE(vm->loadState()->phase(), LoadState::Loaded);
         QVERIFY(!vm->unlimited());
         QCOMPARE(vm->usedText(), QStringLiteral("90.0 B"));
         QCOMPARE(vm->usedDetail(), QStringLiteral("of 100 B"));
@@ -125,8 +125,8 @@ private Q_SLOTS:
         rig->demo().usage = weekOf(90, 100);
         rig->backend().setFault(route, fault);
         auto vm = loaded();
-        QVERIFY(vm->failed());
-        QCOMPARE(vm->failureText(), text);
+        QCOMPARE(vm->loadState()->phase(), LoadState::Failed);
+        QCOMPARE(vm->loadState()->text(), text);
         // Never an unlimited, empty period in its place.
         QVERIFY(!vm->unlimited());
         QVERIFY(vm->usedText().isEmpty());
@@ -135,11 +135,11 @@ private Q_SLOTS:
 
         rig->backend().clearFaults();
         vm->refresh();
-        QVERIFY(vm->loading());
-        QVERIFY(vm->failureText().isEmpty());
-        QTRY_VERIFY(!vm->loading());
-        QVERIFY(!vm->failed());
-        QVERIFY(vm->failureText().isEmpty());
+        QCOMPARE(vm->loadState()->phase(), LoadState::Loading);
+        QVERIFY(vm->loadState()->text().isEmpty());
+        QTRY_VERIFY(!vm->loadState()->busy());
+        QCOMPARE(vm->loadState()->phase(), LoadState::Loaded);
+        QVERIFY(vm->loadState()->text().isEmpty());
         QCOMPARE(vm->usedText(), QStringLiteral("90.0 B"));
     }
 
@@ -149,7 +149,7 @@ private Q_SLOTS:
         auto vm = loaded();
         rig->backend().clearRequests();
         vm->setPeriod(QStringLiteral("7d"));
-        QVERIFY2(!vm->loading(), "the period shown does nothing");
+        QVERIFY2(!vm->loadState()->busy(), "the period shown does nothing");
         QCOMPARE(rig->backend().hits(QStringLiteral("/v1/me/usage")), 0);
 
         // A slow load for 30 days, overtaken by one for 1 day.
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QCOMPARE(vm->period(), QStringLiteral("30d"));
         vm->setPeriod(QStringLiteral("1d"));
         QCOMPARE(vm->periodIndex(), 0);
-        QTRY_VERIFY(!vm->loading());
+        QTRY_VERIFY(!vm->loadState()->busy());
         QTest::qWait(600); // the slow one has come back by now
         QCOMPARE(vm->series().size(), 24);
         QCOMPARE(vm->usedDetail(), QStringLiteral("in the last 1d"));

@@ -114,7 +114,7 @@ private Q_SLOTS:
         QCOMPARE(rows.first().status, QStringLiteral("SUCCEEDED"));
         QCOMPARE(rows.first().detail,
                  QStringLiteral("card · ") + billing::dayText(QDateTime::fromMSecsSinceEpoch(rig.clock.wallMs())));
-        QVERIFY(!s.vm.paymentsEmpty());
+        QCOMPARE(s.vm.paymentsState()->phase(), LoadState::Loaded);
 
         // A reload with fewer payments changes the rows in place.
         rig.setPayments(2, 500, "eur");
@@ -128,8 +128,8 @@ private Q_SLOTS:
 
         rig.setPayments(0);
         QVERIFY(s.load());
-        QVERIFY(s.vm.paymentsEmpty());
-        QCOMPARE(s.vm.paymentsErrorText(), QString());
+        QCOMPARE(s.vm.paymentsState()->phase(), LoadState::Empty);
+        QCOMPARE(s.vm.paymentsState()->text(), QStringLiteral("No payments yet."));
     }
 
     // A failed read is a failure with Retry, never "Free plan" or "No payments yet".
@@ -145,13 +145,15 @@ private Q_SLOTS:
         QCOMPARE(s.vm.card(), Card::Failed);
         QCOMPARE(s.vm.cardErrorText(), QStringLiteral("Server error. Please try again in a moment."));
         QCOMPARE(s.vm.accountTitle(), QString());
-        QVERIFY(!s.vm.paymentsEmpty());
-        QCOMPARE(s.vm.paymentsErrorText(), QStringLiteral("Can't reach the server. Check your connection."));
+        QCOMPARE(s.vm.paymentsState()->phase(), LoadState::Failed);
+        QCOMPARE(s.vm.paymentsState()->text(), QStringLiteral("Can't reach the server. Check your connection."));
+        // The cards show their failures themselves: the screen is no failure.
+        QCOMPARE(s.vm.loadState()->phase(), LoadState::Loaded);
 
         rig.backend().clearFaults();
         QVERIFY(s.load());
         QCOMPARE(s.vm.card(), Card::Subscription);
-        QCOMPARE(s.vm.paymentsErrorText(), QString());
+        QCOMPARE(s.vm.paymentsState()->phase(), LoadState::Loaded);
         QCOMPARE(s.vm.paymentRows().rows().size(), 2);
     }
 
@@ -163,7 +165,7 @@ private Q_SLOTS:
         rig.backend().setFault(kSubscription, standin::Fault::delay(400).once());
         Screen s{rig};
         s.vm.reload();
-        QVERIFY(s.vm.spinnerShown());
+        QCOMPARE(s.vm.loadState()->phase(), LoadState::Loading);
         rig.setPayments(3);
         QVERIFY(s.load());
         QCOMPARE(s.vm.paymentRows().rows().size(), 3);
@@ -171,7 +173,7 @@ private Q_SLOTS:
         rig.setPayments(1);
         QTest::qWait(600);
         QCOMPARE(s.vm.paymentRows().rows().size(), 3);
-        QVERIFY(!s.vm.loading());
+        QVERIFY(!s.vm.loadState()->busy());
     }
 
     void aRedeemedCodeKeepsItsTextThroughTheReload()
@@ -185,13 +187,17 @@ private Q_SLOTS:
         QCOMPARE(s.vm.card(), Card::Lapsed);
         QSignalSpy redeemed(&s.vm, &SubscriptionViewModel::promoRedeemed);
         // Whether the spinner hid the cards, or the success text went, at any point of the reload.
+        bool reloadedBehind = false;
         bool spinnerShown = false;
         bool succeeded = false;
         bool successLost = false;
         QObject::connect(&s.vm, &SubscriptionViewModel::promoRedeemed, &s.vm, [&] { succeeded = true; });
         QObject::connect(&s.vm, &SubscriptionViewModel::changed, &s.vm, [&] {
-            spinnerShown = spinnerShown || s.vm.spinnerShown();
             successLost = successLost || (succeeded && s.vm.promoSuccessText().isEmpty());
+        });
+        QObject::connect(s.vm.loadState(), &LoadState::changed, &s.vm, [&] {
+            reloadedBehind = reloadedBehind || s.vm.loadState()->busy();
+            spinnerShown = spinnerShown || s.vm.loadState()->phase() == LoadState::Loading;
         });
         const int paymentReads = rig.backend().hits(kPayments);
 
@@ -201,6 +207,7 @@ private Q_SLOTS:
         QCOMPARE(redeemed.size(), 1);
         QCOMPARE(rig.backend().hits(kPayments), paymentReads + 1);
         // The reload kept the cards on screen and the success text.
+        QVERIFY(reloadedBehind);
         QVERIFY(!spinnerShown);
         QVERIFY(!successLost);
         QCOMPARE(s.vm.promoSuccessText(), QStringLiteral("Promo applied — 30 day(s) added."));

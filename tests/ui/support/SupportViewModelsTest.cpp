@@ -171,8 +171,7 @@ private Q_SLOTS:
         demo().tickets = {ticket(QStringLiteral("tk_a"), 7, QString(), QStringLiteral("open")),
                           ticket(QStringLiteral("tk_b"), 8, QStringLiteral("Slow in Berlin"), QStringLiteral("waiting_on_customer"))};
         SupportTicketsViewModel vm(service, clock);
-        QTRY_VERIFY(!vm.loading());
-        QVERIFY(!vm.failed() && !vm.empty());
+        QTRY_COMPARE(vm.loadState()->phase(), LoadState::Loaded);
         QCOMPARE(vm.tickets()->rowCount(), 2);
         QStringList titles, statuses;
         for (int i = 0; i < 2; ++i) {
@@ -189,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(opened.size(), 1);
         rig->backend().clearRequests();
         vm.returned();
-        QTRY_VERIFY(!vm.loading());
+        QTRY_VERIFY(!vm.loadState()->busy());
         QCOMPARE(rig->backend().hits(QString::fromLatin1(kTickets), "GET"), 1);
     }
 
@@ -197,14 +196,14 @@ private Q_SLOTS:
     {
         rig->backend().setFault(QString::fromLatin1(kTickets), Fault::reply(500, R"({"error":"boom"})"));
         SupportTicketsViewModel vm(service, clock);
-        QTRY_VERIFY(!vm.loading());
-        QVERIFY(vm.failed());
-        QVERIFY(!vm.empty());
+        QTRY_VERIFY(!vm.loadState()->busy());
+        QCOMPARE(vm.loadState()->phase(), LoadState::Failed);
+        QCOMPARE(vm.loadState()->text(), m().ticketsListError());
         rig->backend().clearFaults();
         vm.refresh();
-        QTRY_VERIFY(!vm.loading());
-        QVERIFY(!vm.failed());
-        QVERIFY(vm.empty());
+        QTRY_VERIFY(!vm.loadState()->busy());
+        QCOMPARE(vm.loadState()->phase(), LoadState::Empty);
+        QCOMPARE(vm.loadState()->text(), m().ticketsEmpty());
     }
 
     void aClosedTicketHasNoComposer()
@@ -212,9 +211,11 @@ private Q_SLOTS:
         demo().tickets = {ticket(QStringLiteral("tk_c"), 9, QStringLiteral("Old"), QStringLiteral("closed"))};
         TicketThreadViewModel vm(service, nullptr, clock);
         vm.setTicketId(QStringLiteral("tk_c"));
-        QTRY_VERIFY(!vm.loading());
+        QTRY_VERIFY(!vm.loadState()->busy());
         QVERIFY(vm.closed());
-        QVERIFY(vm.empty());
+        // Its heading shows over the empty conversation.
+        QCOMPARE(vm.loadState()->phase(), LoadState::Empty);
+        QCOMPARE(vm.loadState()->text(), m().ticketsEmpty());
         QCOMPARE(vm.heading(), QStringLiteral("#9 — Old"));
         QCOMPARE(vm.statusText(), m().ticketStatusClosed());
         // Another language re-words what is shown without a new load.
@@ -242,7 +243,7 @@ private Q_SLOTS:
 
         TicketThreadViewModel vm(service, &badge, clock);
         vm.setTicketId(QStringLiteral("tk_d"));
-        QTRY_VERIFY(!vm.loading());
+        QTRY_VERIFY(!vm.loadState()->busy());
         QVERIFY(!vm.closed());
         QCOMPARE(vm.messages()->rowCount(), 1);
         QCOMPARE(rowValue(vm.messages(), 0, "author"), m().ticketAuthorSupport());
@@ -251,11 +252,21 @@ private Q_SLOTS:
 
         QVERIFY(!vm.send(QStringLiteral("   ")));
         QSignalSpy posted(&vm, &TicketThreadViewModel::replyPosted);
+        // The reload after the reply runs behind the thread: no spinner in place of it.
+        bool reloadedBehind = false;
+        bool spinnerShown = false;
+        QObject::connect(vm.loadState(), &LoadState::changed, &vm, [&] {
+            reloadedBehind = reloadedBehind || vm.loadState()->busy();
+            spinnerShown = spinnerShown || vm.loadState()->phase() == LoadState::Loading;
+        });
         QVERIFY(vm.send(QStringLiteral("  hello  ")));
         QVERIFY(vm.sending());
         QVERIFY2(!vm.send(QStringLiteral("hello")), "one press, one reply");
         QVERIFY(posted.wait(5000));
         QTRY_VERIFY(!vm.sending());
+        QVERIFY(reloadedBehind);
+        QVERIFY(!spinnerShown);
+        QCOMPARE(vm.loadState()->phase(), LoadState::Loaded);
         QVERIFY(rig->last(QStringLiteral("/v1/support/tickets/:id/messages"), "POST").json()["body"] == Json("hello"));
         QCOMPARE(vm.messages()->rowCount(), 2);
         QCOMPARE(rowValue(vm.messages(), 1, "author"), m().ticketAuthorYou());
@@ -273,7 +284,7 @@ private Q_SLOTS:
         demo().tickets = {ticket(QStringLiteral("tk_e"), 11, QStringLiteral("Help"), QStringLiteral("open"))};
         TicketThreadViewModel vm(service, nullptr, clock);
         vm.setTicketId(QStringLiteral("tk_e"));
-        QTRY_VERIFY(!vm.loading());
+        QTRY_VERIFY(!vm.loadState()->busy());
         if (postFails)
             rig->backend().setFault(QStringLiteral("/v1/support/tickets/:id/messages"), Fault::reply(500, R"({"error":"boom"})"));
         else
@@ -286,12 +297,13 @@ private Q_SLOTS:
             QCOMPARE(posted.size(), 0);
             QCOMPARE(notices.size(), 1);
             QCOMPARE(notices.first().first().toString(), m().ticketSendFailed());
-            QVERIFY(!vm.failed());
+            QVERIFY(vm.loadState()->phase() != LoadState::Failed);
         } else {
             // The reply went out: no failed-send notice, the field empties, and the thread shows its error view.
             QCOMPARE(posted.size(), 1);
             QCOMPARE(notices.size(), 0);
-            QVERIFY(vm.failed());
+            QCOMPARE(vm.loadState()->phase(), LoadState::Failed);
+            QCOMPARE(vm.loadState()->text(), m().ticketsListError());
             QCOMPARE(demo().tickets.first().messages.size(), 1);
         }
     }

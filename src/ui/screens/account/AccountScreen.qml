@@ -9,23 +9,16 @@ import Tarvex
 Page {
     id: screen
     objectName: "accountScreen"
-    signal openSubscription()
-    signal openReferral()
-    signal openReferralStats()
-    signal openUsage()
-    signal openDevices()
-    signal openSessions()
-    signal openSupport()
-    signal openTickets()
-    signal openLoginMethods()
-    // The sign-out ended: the screens above the main window are closed.
-    signal signedOut()
-    // The tickets screen opened from here was closed.
-    function ticketsClosed() { vm.ticketsClosed() }
 
     background: Rectangle { color: AppTheme.windowBackground }
 
-    AccountViewModel { id: vm; onSignedOut: screen.signedOut() }
+    // The sign-out ended: the screens above the main window are closed.
+    AccountViewModel { id: vm; onSignedOut: Navigator.closeAll() }
+    // Replies read on the tickets screen lower the badge.
+    Connections {
+        target: Navigator
+        function onClosed(closed) { if (closed === Navigator.SupportTickets) vm.ticketsClosed() }
+    }
 
     component SectionHeader: Label {
         Layout.fillWidth: true
@@ -161,21 +154,21 @@ Page {
                     objectName: "account-subscription"
                     iconName: "credit_card"; chevron: true
                     title: L10n.tr.manageSubscription; subtitle: L10n.tr.manageSubscriptionDesc
-                    onClicked: screen.openSubscription()
+                    onClicked: Navigator.open(Navigator.Subscription)
                 }
                 Divider {}
                 SettingsTile {
                     objectName: "account-referral"
                     iconName: "card_giftcard"; chevron: true
                     title: L10n.tr.referralTitle; subtitle: L10n.tr.referralTileSubtitle
-                    onClicked: screen.openReferral()
+                    onClicked: Navigator.open(Navigator.Referral)
                 }
                 Divider {}
                 SettingsTile {
                     objectName: "account-referral-stats"
                     iconName: "insights"; chevron: true
                     title: L10n.tr.referralStatsTitle; subtitle: L10n.tr.referralStatsTileSubtitle
-                    onClicked: screen.openReferralStats()
+                    onClicked: Navigator.open(Navigator.ReferralStats)
                 }
             }
 
@@ -185,28 +178,28 @@ Page {
                     objectName: "account-usage"
                     iconName: "data_usage"; chevron: true
                     title: L10n.tr.statsTitle; subtitle: L10n.tr.statsTileDesc
-                    onClicked: screen.openUsage()
+                    onClicked: Navigator.open(Navigator.UsageStats)
                 }
                 Divider {}
                 SettingsTile {
                     objectName: "account-devices"
                     iconName: "devices"; chevron: true
                     title: L10n.tr.myDevices; subtitle: L10n.tr.myDevicesDesc
-                    onClicked: screen.openDevices()
+                    onClicked: Navigator.open(Navigator.Devices)
                 }
                 Divider {}
                 SettingsTile {
                     objectName: "account-sessions"
                     iconName: "lock_clock"; chevron: true
                     title: L10n.tr.mySessions; subtitle: L10n.tr.mySessionsDesc
-                    onClicked: screen.openSessions()
+                    onClicked: Navigator.open(Navigator.Sessions)
                 }
                 Divider {}
                 SettingsTile {
                     objectName: "account-support"
                     iconName: "support_agent"; chevron: true
                     title: L10n.tr.support; subtitle: L10n.tr.supportDesc
-                    onClicked: screen.openSupport()
+                    onClicked: Navigator.open(Navigator.SupportForm)
                 }
                 Divider {}
                 SettingsTile {
@@ -216,7 +209,7 @@ Page {
                     value: ""
                     Accessible.name: title + (vm.unreadCount > 0 ? ", " + vm.unreadCount : "")
                     trailing: Badge { objectName: "account-tickets-badge"; count: vm.unreadCount }
-                    onClicked: screen.openTickets()
+                    onClicked: Navigator.open(Navigator.SupportTickets)
                 }
             }
 
@@ -227,7 +220,7 @@ Page {
                     objectName: "account-login-methods"
                     iconName: "lock"; chevron: true
                     title: L10n.tr.accManageLoginMethods; subtitle: vm.loginMethodsSummary
-                    onClicked: screen.openLoginMethods()
+                    onClicked: Navigator.open(Navigator.LoginMethods)
                 }
             }
 

@@ -10,9 +10,6 @@ Page {
     id: screen
     objectName: "connectScreen"
     signal openRoutes()
-    signal openSetupWizard()
-    signal openScan()
-    signal openReferral()
     property bool wide: false
 
     ConnectViewModel {
@@ -49,8 +46,8 @@ Page {
                 Layout.fillWidth: true
             }
             Item { visible: screen.wide; Layout.fillWidth: true }
-            AppIconButton { objectName: "connect-scan-qr"; iconName: "qr_code_scanner"; tip: L10n.tr.scanQr; onClicked: screen.openScan() }
-            AppIconButton { objectName: "connect-setup-wizard"; iconName: "auto_fix_high"; tip: L10n.tr.setupAssistantCardTitle; onClicked: screen.openSetupWizard() }
+            AppIconButton { objectName: "connect-scan-qr"; iconName: "qr_code_scanner"; tip: L10n.tr.scanQr; onClicked: ScannedCodes.scan() }
+            AppIconButton { objectName: "connect-setup-wizard"; iconName: "auto_fix_high"; tip: L10n.tr.setupAssistantCardTitle; onClicked: Navigator.open(Navigator.SetupWizard) }
         }
 
         Flickable {
@@ -237,7 +234,7 @@ Page {
                         trailingIcon: "qr_code"
                         text: L10n.tr.referralTitle
                         bold: true
-                        onClicked: screen.openReferral()
+                        onClicked: Navigator.open(Navigator.Referral)
                     }
                     // Location chip
                     Chip {

@@ -8,7 +8,6 @@
 #include "ui/Messages.h"
 #include "ui/Notices.h"
 #include "ui/SessionActions.h"
-#include "ui/LoadFailure.h"
 #include "ui/screens/devices/DevicesRules.h"
 
 #include <stdexcept>
@@ -32,9 +31,10 @@ QCoro::Task<std::function<void()>> noAccount()
 } // namespace
 
 AccountRecordsViewModel::AccountRecordsViewModel(AccountProvider* account, SessionActions* session,
-                                                 const Clock& clock, QObject* parent)
+                                                 const Clock& clock, Message emptyText, QObject* parent)
     : QObject(parent), account_(account), session_(session), clock_(clock)
 {
+    state_.setEmptyText(emptyText);
     if (auto* l10n = L10n::instance())
         connect(l10n, &L10n::changed, this, [this] {
             rebuild();
@@ -49,17 +49,11 @@ AccountRecordsViewModel::AccountRecordsViewModel(AccountProvider* account, Sessi
         });
 }
 
-QString AccountRecordsViewModel::errorText() const
-{
-    return failure_.text();
-}
-
 void AccountRecordsViewModel::reload() { detach(load(), lcAccount, "[account] records load"); }
 
 QCoro::Task<void> AccountRecordsViewModel::load()
 {
-    loading_ = true;
-    Q_EMIT changed();
+    state_.start();
     QCoro::Task<std::function<void()>> reading = account_ ? fetch(*account_) : noAccount();
     std::optional<std::function<void()>> keep;
     std::exception_ptr failure;
@@ -71,23 +65,22 @@ QCoro::Task<void> AccountRecordsViewModel::load()
     } catch (...) {
         failure = std::current_exception();
     }
-    loading_ = false;
     if (failure) {
-        failure_ = loadFailureMessage(failure);
         forget();
-    } else {
-        failure_ = {};
-        if (*keep)
-            (*keep)();
+    } else if (*keep) {
+        (*keep)();
     }
     rebuild();
-    Q_EMIT changed();
+    if (failure)
+        state_.fail(failure);
+    else
+        state_.finish(rows_.rowCount());
 }
 
 void AccountRecordsViewModel::rebuild()
 {
     const AppLocalizations* m = messages();
-    rows_.setRows(m && failure_.isNull() ? buildRows(*m, clock_.wallMs()) : QList<DeviceRow>{});
+    rows_.setRows(m ? buildRows(*m, clock_.wallMs()) : QList<DeviceRow>{});
 }
 
 void AccountRecordsViewModel::ask(int row)

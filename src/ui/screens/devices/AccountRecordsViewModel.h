@@ -9,7 +9,7 @@
 // through the normal sign-out instead of reloading.
 
 #include "core/Async.h"
-#include "ui/Messages.h"
+#include "ui/LoadState.h"
 #include "ui/screens/devices/DeviceRowsModel.h"
 
 #include <QCoroTask>
@@ -29,18 +29,13 @@ class SessionActions;
 class AccountRecordsViewModel : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool failed READ failed NOTIFY changed)
-    Q_PROPERTY(bool empty READ empty NOTIFY changed)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(tarvex::LoadState* loadState READ loadState CONSTANT)
     Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
     Q_PROPERTY(QString confirmBody READ confirmBody NOTIFY changed)
 
 public:
-    bool loading() const { return loading_; }
-    bool failed() const { return !loading_ && !failure_.isNull(); }
-    bool empty() const { return !loading_ && failure_.isNull() && rows_.rowCount() == 0; }
-    QString errorText() const;
+    LoadState* loadState() { return &state_; }
+    const LoadState* loadState() const { return &state_; }
     QAbstractItemModel* rows() { return &rows_; }
     const QList<DeviceRow>& rowList() const { return rows_.rows(); }
     QString confirmBody() const { return confirmBody_; }
@@ -68,7 +63,9 @@ Q_SIGNALS:
 
 protected:
     // `session` signs out when this client's own session ends; may be null.
-    AccountRecordsViewModel(AccountProvider* account, SessionActions* session, const Clock& clock, QObject* parent);
+    // `emptyText`: what the screen says without records.
+    AccountRecordsViewModel(AccountProvider* account, SessionActions* session, const Clock& clock, Message emptyText,
+                            QObject* parent);
 
     // Reads the list; the function returned keeps it (called only while
     // this load is the latest). Failures propagate.
@@ -91,8 +88,7 @@ private:
     const Clock& clock_;
     DeviceRowsModel rows_;
     LatestWins<std::function<void()>> loads_;
-    bool loading_ = false;
-    Message failure_;  // none while the last load succeeded
+    LoadState state_;
     QString confirmBody_;
     QString askedId_;     // the record the open confirmation is about
 };

@@ -21,19 +21,12 @@ Page {
         onBack: screen.back()
     }
 
-    BusyIndicator {
-        objectName: "devices-spinner"
-        anchors.centerIn: parent
-        visible: vm.loading
-        running: vm.loading
-        Accessible.ignored: true
-    }
-
     PullRefreshFlickable {
         id: flick
         objectName: "devices-list"
         anchors.fill: parent
-        visible: !vm.loading
+        // No pull while the spinner shows: that load is the newest already.
+        interactive: vm.loadState.phase !== LoadState.Loading
         contentWidth: width
         contentHeight: Math.max(height + 1, column.implicitHeight + 32)
         onRefreshRequested: vm.reload()
@@ -44,7 +37,7 @@ Page {
             y: 16
             width: Math.min(flick.width - 32, 640)
             spacing: 8
-            visible: !vm.failed && !vm.empty
+            visible: vm.loadState.phase === LoadState.Loaded
             Repeater {
                 model: vm.rows
                 delegate: DeviceListTile {
@@ -64,14 +57,15 @@ Page {
             }
         }
 
-        DeviceListState {
+        LoadStateView {
             objectName: "devices-state"
-            visible: vm.failed || vm.empty
-            width: Math.min(flick.width - 48, 420)
-            x: (flick.width - width) / 2
-            y: Math.max(16, (flick.height - implicitHeight) / 2)
-            failed: vm.failed
-            text: vm.failed ? vm.errorText : L10n.tr.deviceNone
+            load: vm.loadState
+            width: flick.width - 48
+            height: flick.height - 32
+            x: 24
+            y: 16
+            emptyIcon: "devices"
+            iconSize: 56
             onRetry: vm.reload()
         }
     }

@@ -17,7 +17,7 @@ DevicesViewModel::DevicesViewModel(QObject* parent)
 }
 
 DevicesViewModel::DevicesViewModel(AccountProvider* account, const Clock& clock, SessionActions* session, QObject* parent)
-    : AccountRecordsViewModel(account, session, clock, parent)
+    : AccountRecordsViewModel(account, session, clock, TARVEX_MESSAGE(deviceNone), parent)
 {
     reload();
 }

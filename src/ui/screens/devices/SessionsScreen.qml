@@ -5,25 +5,20 @@ import Tarvex
 
 // The account's sign-in sessions. Pull the list down to load it again;
 // ending a session asks first, then reloads the list. The title bar's QR
-// button signs another device in: the window opens the scanner and hands
-// its text back through scanned(), then the approval, whose answer comes
-// back through approvalFinished().
+// button signs another device in: the scanner's text goes to the view-model,
+// which asks for the approval; the approval's answer comes back to it.
 Page {
     id: screen
     objectName: "sessionsScreen"
     signal back()
-    signal scanRequested()
-    signal approvalRequested(string nonce)
     readonly property alias viewModel: vm
-    function scanned(text) { vm.scanned(text) }
-    function approvalFinished(approved) { vm.approvalFinished(approved) }
 
     background: Rectangle { color: AppTheme.windowBackground }
 
     SessionsViewModel {
         id: vm
         onConfirmationRequested: confirmDialog.open()
-        onApprovalRequested: (nonce) => screen.approvalRequested(nonce)
+        onApprovalRequested: (nonce) => Navigator.open(Navigator.QrApprove, { nonce: nonce }, (approved) => vm.approvalFinished(approved))
     }
 
     header: RowLayout {
@@ -39,23 +34,16 @@ Page {
             Layout.rightMargin: 8
             iconName: "qr_code_scanner"
             tip: L10n.tr.sessionAddByQr
-            onClicked: screen.scanRequested()
+            onClicked: Navigator.open(Navigator.QrScanner, { mode: QrScanMode.LoginNonce }, (text) => vm.scanned(text))
         }
-    }
-
-    BusyIndicator {
-        objectName: "sessions-spinner"
-        anchors.centerIn: parent
-        visible: vm.loading
-        running: vm.loading
-        Accessible.ignored: true
     }
 
     PullRefreshFlickable {
         id: flick
         objectName: "sessions-list"
         anchors.fill: parent
-        visible: !vm.loading
+        // No pull while the spinner shows: that load is the newest already.
+        interactive: vm.loadState.phase !== LoadState.Loading
         contentWidth: width
         contentHeight: Math.max(height + 1, column.implicitHeight + 32)
         onRefreshRequested: vm.reload()
@@ -66,7 +54,7 @@ Page {
             y: 16
             width: Math.min(flick.width - 32, 640)
             spacing: 8
-            visible: !vm.failed && !vm.empty
+            visible: vm.loadState.phase === LoadState.Loaded
             Repeater {
                 model: vm.rows
                 delegate: DeviceListTile {
@@ -90,14 +78,15 @@ Page {
             }
         }
 
-        DeviceListState {
+        LoadStateView {
             objectName: "sessions-state"
-            visible: vm.failed || vm.empty
-            width: Math.min(flick.width - 48, 420)
-            x: (flick.width - width) / 2
-            y: Math.max(16, (flick.height - implicitHeight) / 2)
-            failed: vm.failed
-            text: vm.failed ? vm.errorText : L10n.tr.sessionNone
+            load: vm.loadState
+            width: flick.width - 48
+            height: flick.height - 32
+            x: 24
+            y: 16
+            emptyIcon: "devices"
+            iconSize: 56
             onRetry: vm.reload()
         }
     }

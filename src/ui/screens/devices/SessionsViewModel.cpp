@@ -18,7 +18,7 @@ SessionsViewModel::SessionsViewModel(QObject* parent)
 }
 
 SessionsViewModel::SessionsViewModel(AccountProvider* account, const Clock& clock, SessionActions* session, QObject* parent)
-    : AccountRecordsViewModel(account, session, clock, parent)
+    : AccountRecordsViewModel(account, session, clock, TARVEX_MESSAGE(sessionNone), parent)
 {
     reload();
 }

@@ -26,7 +26,7 @@ public:
     // The scanner's text.
     Q_INVOKABLE void scanned(const QString& text);
     // The approval screen's answer: an approved sign-in reloads the list
-    // (the window has shown its notice already).
+    // (the approval has posted its notice already).
     Q_INVOKABLE void approvalFinished(bool approved);
 
 Q_SIGNALS:

@@ -1,9 +1,7 @@
 list(APPEND TARVEX_UI_QML
     screens/devices/DevicesScreen.qml
     screens/devices/SessionsScreen.qml
-    screens/devices/DeviceListTile.qml
-    screens/devices/DeviceListState.qml
-)
+    screens/devices/DeviceListTile.qml)
 list(APPEND TARVEX_UI_SOURCES
     screens/devices/DevicesRules.h screens/devices/DevicesRules.cpp
     screens/devices/DeviceRowsModel.h screens/devices/DeviceRowsModel.cpp

@@ -12,7 +12,6 @@ Page {
     objectName: "securitySettingsScreen"
     signal back()
     // The two-step set-up, for a first PIN or a new one.
-    signal openPinSetup(bool changing)
 
     SecuritySettingsViewModel { id: vm }
 
@@ -70,7 +69,7 @@ Page {
                         title: L10n.tr.lockAppLock
                         subtitle: L10n.tr.lockAppLockDesc
                         on: vm.hasPin
-                        onToggledTo: (value) => value ? screen.openPinSetup(false) : disableDialog.open()
+                        onToggledTo: (value) => value ? Navigator.open(Navigator.PinSetup, { changing: false }) : disableDialog.open()
                     }
                     Rectangle { visible: vm.hasPin; Layout.fillWidth: true; height: 1; color: AppTheme.outlineVariant }
                     SecuritySwitchTile {
@@ -80,7 +79,7 @@ Page {
                         iconName: "password"
                         title: L10n.tr.lockChangePin
                         subtitle: L10n.tr.lockChangePinDesc
-                        onClicked: screen.openPinSetup(true)
+                        onClicked: Navigator.open(Navigator.PinSetup, { changing: true })
                     }
                     Rectangle { visible: vm.hasPin; Layout.fillWidth: true; height: 1; color: AppTheme.outlineVariant }
                     SecuritySwitchTile {

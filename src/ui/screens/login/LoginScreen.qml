@@ -14,9 +14,6 @@ Page {
     // The window clears to the window background: no second fill to draw.
     background: null
 
-    signal openQrLogin()
-    signal openPassphraseLogin()
-    signal openPassphraseSignup()
 
     ScrollView {
         anchors.fill: parent
@@ -114,7 +111,7 @@ Page {
                                 iconName: "qr_code_2"
                                 label: "QR"
                                 enabled: !vm.busy
-                                onClicked: screen.openQrLogin()
+                                onClicked: Navigator.open(Navigator.QrLogin)
                             }
                             MethodCell {
                                 objectName: "login-method-passphrase"
@@ -123,7 +120,7 @@ Page {
                                 iconName: "password"
                                 label: L10n.tr.lgPassphrase
                                 enabled: !vm.busy
-                                onClicked: screen.openPassphraseLogin()
+                                onClicked: Navigator.open(Navigator.PassphraseLogin)
                             }
                         }
                     }
@@ -165,7 +162,7 @@ Page {
                                 iconName: "password"
                                 label: L10n.tr.lgPassphrase
                                 enabled: !vm.busy
-                                onClicked: screen.openPassphraseSignup()
+                                onClicked: Navigator.open(Navigator.PassphraseSignup)
                             }
                         }
                     }

@@ -24,38 +24,19 @@ void noticeFailure(std::exception_ptr failure)
 struct AuthMethodsFlows {
     using Self = QPointer<AuthMethodsViewModel>;
 
-    static QCoro::Task<void> detach(Self self, QPointer<AccountProvider> account, bool passphrase)
+    // Runs one account call; its notice says how it went.
+    static QCoro::Task<void> act(Self self, QCoro::Task<void> call, Notices::Text done)
     {
         std::exception_ptr failure;
         try {
-            QCoro::Task<void> call = passphrase ? account->detachPassphrase() : account->detachEmail();
-            co_await call;
+            co_await std::move(call);
         } catch (...) {
             failure = std::current_exception();
         }
         if (failure)
             noticeFailure(failure);
         else
-            Notices::post(passphrase ? &AppLocalizations::amPassphraseDeleted : &AppLocalizations::amEmailDeleted);
-        if (self) {
-            self->setBusy(false);
-            Q_EMIT self->actionFinished();
-        }
-    }
-
-    static QCoro::Task<void> attachEmail(Self self, QPointer<AccountProvider> account, QString email, QString password)
-    {
-        std::exception_ptr failure;
-        try {
-            QCoro::Task<void> call = account->attachEmail(email, password);
-            co_await call;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure)
-            noticeFailure(failure);
-        else
-            Notices::post(&AppLocalizations::amEmailLinkedCheckInbox);
+            Notices::post(std::move(done));
         if (self) {
             self->setBusy(false);
             Q_EMIT self->actionFinished();
@@ -110,7 +91,7 @@ bool AuthMethodsViewModel::detachPassphrase()
     if (busy() || !account_)
         return false;
     setBusy(true);
-    AuthMethodsFlows::detach(QPointer<AuthMethodsViewModel>(this), account_, true);
+    AuthMethodsFlows::act(QPointer<AuthMethodsViewModel>(this), account_->detachPassphrase(), &AppLocalizations::amPassphraseDeleted);
     return true;
 }
 
@@ -119,7 +100,7 @@ bool AuthMethodsViewModel::detachEmail()
     if (busy() || !account_)
         return false;
     setBusy(true);
-    AuthMethodsFlows::detach(QPointer<AuthMethodsViewModel>(this), account_, false);
+    AuthMethodsFlows::act(QPointer<AuthMethodsViewModel>(this), account_->detachEmail(), &AppLocalizations::amEmailDeleted);
     return true;
 }
 
@@ -141,7 +122,8 @@ bool AuthMethodsViewModel::linkEmail(const QString& email, const QString& passwo
     if (!emailError_.isNull() || !passwordError_.isNull() || busy() || !account_)
         return false;
     setBusy(true);
-    AuthMethodsFlows::attachEmail(QPointer<AuthMethodsViewModel>(this), account_, email.trimmed(), password);
+    AuthMethodsFlows::act(QPointer<AuthMethodsViewModel>(this), account_->attachEmail(email.trimmed(), password),
+                          &AppLocalizations::amEmailLinkedCheckInbox);
     return true;
 }
 

@@ -30,21 +30,15 @@ Page {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            BusyIndicator { anchors.centerIn: parent; visible: vm.loading; running: visible }
-            Label {
-                objectName: "logs-empty"
-                anchors.centerIn: parent
-                width: parent.width
-                visible: !vm.loading && vm.text.length === 0
-                text: vm.emptyText
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                color: AppTheme.onSurfaceVariant
+            LoadStateView {
+                objectName: "logs-state"
+                anchors.fill: parent
+                load: vm.loadState
             }
             ScrollView {
                 id: scroll
                 anchors.fill: parent
-                visible: !vm.loading && vm.text.length > 0
+                visible: vm.loadState.phase === LoadState.Loaded
                 // A bar only when the lines do not fit.
                 ScrollBar.vertical.policy: ScrollBar.vertical.size < 1.0 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                 TextArea {

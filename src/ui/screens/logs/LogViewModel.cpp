@@ -64,30 +64,25 @@ LogViewModel::LogViewModel(QObject* parent) : LogViewModel(engineLogFile(), 1000
 LogViewModel::LogViewModel(std::optional<QString> path, int noticeMs, FileAccess files, QObject* parent)
     : QObject(parent), path_(std::move(path)), noticeMs_(noticeMs), files_(std::move(files))
 {
-    refresh();
-}
-
-QString LogViewModel::emptyText() const
-{
     // Where the local-data folder is unknown there is no file to name; the
     // path reads as it would on Windows with the variable unset.
-    return QStringLiteral("No log file found at:\n") + path_.value_or(QStringLiteral("\\tarvex\\tarvex.log"));
+    state_.setEmptyText(QStringLiteral("No log file found at:\n") + path_.value_or(QStringLiteral("\\tarvex\\tarvex.log")));
+    refresh();
 }
 
 void LogViewModel::land(const Shown& shown)
 {
     if (shown)
         text_ = *shown;
-    loading_ = false;
     Q_EMIT changed();
+    state_.finish(text_.isEmpty() ? 0 : 1);
 }
 
 void LogViewModel::refresh() { detach(load(), lcLogScreen, "log load"); }
 
 QCoro::Task<void> LogViewModel::load()
 {
-    loading_ = true;
-    Q_EMIT changed();
+    state_.start();
     std::optional<QFuture<QString>> read;
     if (path_) {
         const QString path = *path_;

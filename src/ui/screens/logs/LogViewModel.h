@@ -7,6 +7,7 @@
 
 #include "core/Async.h"
 #include "core/SerialWorker.h"
+#include "ui/LoadState.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -21,8 +22,9 @@ class LogViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString text READ text NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
+    // Empty: no file, or an empty one ("No log file found at:" and the path).
+    // A read that failed shows its failure as the text.
+    Q_PROPERTY(tarvex::LoadState* loadState READ loadState CONSTANT)
 
 public:
     // How the file is read and emptied; both run on a worker thread.
@@ -44,8 +46,8 @@ public:
                  QObject* parent = nullptr);
 
     QString text() const { return text_; }
-    bool loading() const { return loading_; }
-    QString emptyText() const;
+    LoadState* loadState() { return &state_; }
+    const LoadState* loadState() const { return &state_; }
 
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void copy();
@@ -67,7 +69,7 @@ private:
     int noticeMs_;
     FileAccess files_;
     QString text_;
-    bool loading_ = true;
+    LoadState state_;
     LatestWins<Shown> requests_;
     // Last, so it goes first: it waits for the disk calls still running.
     SerialWorker disk_;

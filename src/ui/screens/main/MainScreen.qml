@@ -10,9 +10,6 @@ Page {
     id: main
     objectName: "mainScreen"
     property int currentTab: 0
-    signal openSetupWizard()
-    signal openScan()
-    signal openReferral()
     // Until the page has its size it is neither wide nor narrow: a tab built
     // for the layout it would have at size 0 would only be thrown away again.
     // Each is worked out from the size alone, so that neither is seen with
@@ -62,7 +59,7 @@ Page {
 
     Component {
         id: connectPage
-        ConnectScreen { wide: main.wide; onOpenRoutes: main.selectTab(1); onOpenSetupWizard: main.openSetupWizard(); onOpenScan: main.openScan(); onOpenReferral: main.openReferral() }
+        ConnectScreen { wide: main.wide; onOpenRoutes: main.selectTab(1) }
     }
     // The other tabs' pages (MainTabs.qml), made the first time one of
     // them is chosen: a start shows the connect screen only.

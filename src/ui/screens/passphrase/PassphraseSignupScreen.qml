@@ -12,8 +12,6 @@ Page {
     id: screen
     objectName: "passphraseSignupScreen"
     background: Rectangle { color: AppTheme.windowBackground }
-    // Main.qml keeps a screen with this flag when the gate signs in underneath.
-    readonly property bool keepAcrossSignIn: vm.keepAcrossSignIn
 
     // Leaves for the previous screen: the back button, or Continue (`confirmed`).
     signal back()

@@ -65,11 +65,6 @@ QString PassphraseSignupViewModel::passphrase() const
     return credentials_ ? credentials_->accountPassphrase() : QString();
 }
 
-bool PassphraseSignupViewModel::keepAcrossSignIn() const
-{
-    return credentials_ && (credentials_->signingUp() || credentials_->accountShown());
-}
-
 QString PassphraseSignupViewModel::errorText() const
 {
     if (disclosed() || !account_ || !account_->loginError())

@@ -34,10 +34,6 @@ class PassphraseSignupViewModel : public QObject {
     Q_PROPERTY(QString passphrase READ passphrase NOTIFY changed)
     Q_PROPERTY(bool saved READ saved NOTIFY changed)
     Q_PROPERTY(bool canContinue READ canContinue NOTIFY changed)
-    // While a sign-up runs and while its disclosure is owed: the new
-    // account's credentials are (about to be) shown, so the window keeps
-    // this screen when the gate swaps the sign-in screen underneath.
-    Q_PROPERTY(bool keepAcrossSignIn READ keepAcrossSignIn NOTIFY changed)
 
 public:
     explicit PassphraseSignupViewModel(QObject* parent = nullptr);
@@ -53,7 +49,6 @@ public:
     bool saved() const { return saved_; }
     // Continue is enabled only while the confirmation is ticked.
     bool canContinue() const { return disclosed() && saved_; }
-    bool keepAcrossSignIn() const;
 
     // Starts the sign-up; false while a flow runs or while a new account's
     // disclosure is owed.

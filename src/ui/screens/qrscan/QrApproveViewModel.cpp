@@ -3,6 +3,7 @@
 #include "account/AccountProvider.h"
 #include "l10n/L10n.h"
 #include "ui/Messages.h"
+#include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/lock/LocalAuthGate.h"
 #include "ui/screens/qrscan/QrApproveRules.h"
@@ -46,6 +47,10 @@ struct QrApproveFlows {
                 failure = std::current_exception();
             }
         }
+        // The approval is told wherever the user is, also when the screen
+        // was left while it was on its way.
+        if (approved)
+            Notices::post(&AppLocalizations::qrApproveSuccess);
         if (!self)
             co_return;
         if (approved) {

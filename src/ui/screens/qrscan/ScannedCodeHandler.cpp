@@ -4,9 +4,11 @@
 #include "l10n/L10n.h"
 #include "tunnel/TunnelProvider.h"
 #include "ui/Messages.h"
+#include "ui/Navigator.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/qrscan/QrScanRules.h"
+#include "ui/screens/qrscan/QrScannerViewModel.h"
 
 namespace tarvex {
 
@@ -46,13 +48,26 @@ struct ScannedCodeFlows {
 };
 
 ScannedCodeHandler::ScannedCodeHandler(QObject* parent)
-    : ScannedCodeHandler(SingletonSlot<AccountProvider>::get(), SingletonSlot<TunnelProvider>::get(), parent)
+    : ScannedCodeHandler(SingletonSlot<AccountProvider>::get(), SingletonSlot<TunnelProvider>::get(),
+                         Navigator::instance(), parent)
 {
 }
 
-ScannedCodeHandler::ScannedCodeHandler(AccountProvider* account, TunnelProvider* tunnel, QObject* parent)
-    : QObject(parent), account_(account), tunnel_(tunnel)
+ScannedCodeHandler::ScannedCodeHandler(AccountProvider* account, TunnelProvider* tunnel, Navigator* navigator,
+                                       QObject* parent)
+    : QObject(parent), account_(account), tunnel_(tunnel), navigator_(navigator)
 {
+}
+
+void ScannedCodeHandler::scan()
+{
+    if (!navigator_)
+        return;
+    navigator_->open(Navigator::QrScanner, {{QStringLiteral("mode"), int(QrScanMode::Either)}},
+                     [self = QPointer<ScannedCodeHandler>(this)](const QVariant& text) {
+                         if (self)
+                             self->handle(text.toString());
+                     });
 }
 
 void ScannedCodeHandler::handle(const QString& text)
@@ -62,6 +77,12 @@ void ScannedCodeHandler::handle(const QString& text)
             Notices::post(&AppLocalizations::qrApproveNeedLogin);
         } else {
             Q_EMIT approvalRequested(*nonce);
+            // A notice once the backend accepted the approval.
+            if (navigator_)
+                navigator_->open(Navigator::QrApprove, {{QStringLiteral("nonce"), *nonce}}, [](const QVariant& approved) {
+                    if (approved.toBool())
+                        Notices::post(&AppLocalizations::qrApproveSuccess);
+                });
         }
         Q_EMIT handled();
         return;

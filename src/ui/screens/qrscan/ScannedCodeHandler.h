@@ -1,7 +1,9 @@
 #pragma once
-// What the connect screen does with a scanned code: a sign-in code of
-// another device goes to the approval (signed in only), a server link
-// becomes a new entry of the server list. Outcomes are notices.
+// The connect screen's scan, and what it does with the code: a sign-in
+// code of another device goes to the approval (signed in only), a server
+// link becomes a new entry of the server list. Outcomes are notices. One
+// for the window (QML: `ScannedCodes`), so that a code read while the
+// connect screen was rebuilt is still handled.
 
 #include <QObject>
 #include <QPointer>
@@ -10,17 +12,23 @@
 namespace tarvex {
 
 class AccountProvider;
+class Navigator;
 class TunnelProvider;
 
 class ScannedCodeHandler : public QObject {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(ScannedCodes)
+    QML_SINGLETON
 
 public:
     explicit ScannedCodeHandler(QObject* parent = nullptr);
-    // For tests: given state objects.
-    ScannedCodeHandler(AccountProvider* account, TunnelProvider* tunnel, QObject* parent = nullptr);
+    // For tests: given state objects; without a navigator the approval is
+    // only asked for by approvalRequested.
+    ScannedCodeHandler(AccountProvider* account, TunnelProvider* tunnel, Navigator* navigator = nullptr,
+                       QObject* parent = nullptr);
 
+    // Opens the scanner for either kind of code; its text comes to handle().
+    Q_INVOKABLE void scan();
     Q_INVOKABLE void handle(const QString& text);
 
 Q_SIGNALS:
@@ -33,6 +41,7 @@ private:
     friend struct ScannedCodeFlows;
     QPointer<AccountProvider> account_;
     QPointer<TunnelProvider> tunnel_;
+    QPointer<Navigator> navigator_;
 };
 
 } // namespace tarvex

@@ -24,6 +24,7 @@ const AppLocalizations& english()
 ReferralLoad::ReferralLoad(AccountProvider* account, L10n* l10n, QObject* parent)
     : QObject(parent), account_(account), l10n_(l10n)
 {
+    state_.setFailureText(TARVEX_MESSAGE(referralLoadError));
     if (l10n_) {
         connect(l10n_, &L10n::changed, this, [this] {
             refreshed();
@@ -40,8 +41,7 @@ void ReferralLoad::reload() { detach(load(), lcReferral, "referrals: load"); }
 
 QCoro::Task<void> ReferralLoad::load()
 {
-    loading_ = true;
-    Q_EMIT changed();
+    state_.start();
 
     QCoro::Task<std::optional<ReferralsInfo>> reading =
         [](QPointer<AccountProvider> account) -> QCoro::Task<std::optional<ReferralsInfo>> {
@@ -63,9 +63,12 @@ QCoro::Task<void> ReferralLoad::load()
     if (!info)
         co_return;
     info_ = std::move(*info);
-    loading_ = false;
     refreshed();
     Q_EMIT changed();
+    if (failedView())
+        state_.fail();
+    else
+        state_.finish(shownRows());
 }
 
 } // namespace tarvex

@@ -3,10 +3,12 @@
 // referrals when the screen is made and again at each pull or Retry. A new
 // load replaces a pending one at once (the spinner shows again) and the
 // earlier one's outcome is dropped. A failure of any kind, and no session,
-// show the load-error view; what the backend said is never shown.
+// show the load-error view with referralLoadError; what the backend said is
+// never shown.
 
 #include "backend/AccountRecords.h"
 #include "core/Async.h"
+#include "ui/LoadState.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -24,16 +26,11 @@ class L10n;
 class ReferralLoad : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
-    // The centred spinner.
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    // The load-error view with its Retry.
-    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
-    Q_PROPERTY(bool contentShown READ contentShown NOTIFY changed)
+    Q_PROPERTY(tarvex::LoadState* loadState READ loadState CONSTANT)
 
 public:
-    bool loading() const { return loading_; }
-    bool loadFailed() const { return !loading_ && failedView(); }
-    bool contentShown() const { return !loading_ && !failedView(); }
+    LoadState* loadState() { return &state_; }
+    const LoadState* loadState() const { return &state_; }
     // The reply of the last load that ended; none when it failed.
     const std::optional<ReferralsInfo>& info() const { return info_; }
 
@@ -50,6 +47,8 @@ protected:
 
     // Whether the last load shows the load-error view.
     virtual bool failedView() const { return !info_; }
+    // What a good load shows: none shows the screen's empty text.
+    virtual qsizetype shownRows() const { return 1; }
     // The last load ended, or the interface language changed.
     virtual void refreshed() {}
 
@@ -62,9 +61,8 @@ protected:
 private:
     // A reply of its own: none when the load failed.
     LatestWins<std::optional<ReferralsInfo>> loads_;
-    // Until the first load ends the screen shows its spinner.
-    bool loading_ = true;
     std::optional<ReferralsInfo> info_;
+    LoadState state_;
 };
 
 } // namespace tarvex

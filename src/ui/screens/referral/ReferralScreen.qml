@@ -10,7 +10,6 @@ Page {
     id: screen
     objectName: "referralScreen"
     signal back()
-    signal openStats()
 
     ReferralViewModel { id: vm }
 
@@ -29,41 +28,38 @@ Page {
             Layout.rightMargin: 8
             iconName: "bar_chart"
             tip: L10n.tr.referralStatsTooltip
-            onClicked: screen.openStats()
+            onClicked: Navigator.open(Navigator.ReferralStats)
         }
-    }
-
-    BusyIndicator {
-        objectName: "referral-spinner"
-        anchors.centerIn: parent
-        visible: vm.loading
-        running: vm.loading
-        Accessible.ignored: true
     }
 
     PullRefreshFlickable {
         id: flick
         objectName: "referral-body"
         anchors.fill: parent
-        visible: !vm.loading
+        interactive: vm.loadState.phase !== LoadState.Loading
         contentWidth: width
-        contentHeight: Math.max(height, (vm.contentShown ? card.height : failure.implicitHeight) + 32)
+        contentHeight: Math.max(height, (card.visible ? card.height : failure.implicitHeight) + 32)
         onRefreshRequested: vm.reload()
 
-        ReferralLoadErrorView {
+        LoadStateView {
             id: failure
-            namePrefix: "referral"
-            visible: vm.loadFailed
-            width: Math.min(flick.width - 48, 420)
-            x: (flick.width - width) / 2
-            y: Math.max(16, (flick.height - implicitHeight) / 2)
+            objectName: "referral-state"
+            load: vm.loadState
+            width: flick.width - 48
+            height: flick.height - 32
+            x: 24
+            y: 16
+            failureIcon: "cloud_off"
+            failureIconColor: AppTheme.onSurfaceVariant
+            retryLook: LoadStateView.Outlined
+            retryText: L10n.tr.referralRetry
             onRetry: vm.reload()
         }
 
         Rectangle {
             id: card
             objectName: "referral-card"
-            visible: vm.contentShown
+            visible: vm.loadState.phase === LoadState.Loaded
             x: (flick.width - width) / 2
             y: 16
             width: Math.min(flick.width - 32, 520)
@@ -153,7 +149,7 @@ Page {
                             Item { Layout.fillWidth: true }
                         }
                     }
-                    ReferralOutlinedButton {
+                    OutlinedButton {
                         objectName: "referral-copyCode"
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1

@@ -59,36 +59,36 @@ Page {
         }
     }
 
-    BusyIndicator {
-        objectName: "referralStats-spinner"
-        anchors.centerIn: parent
-        visible: vm.loading
-        running: vm.loading
-        Accessible.ignored: true
-    }
-
     PullRefreshFlickable {
         id: flick
         objectName: "referralStats-body"
         anchors.fill: parent
-        visible: !vm.loading
+        interactive: vm.loadState.phase !== LoadState.Loading
         contentWidth: width
-        contentHeight: Math.max(height, (vm.contentShown ? column.implicitHeight : failure.implicitHeight) + 32)
+        contentHeight: Math.max(height, (column.visible ? column.implicitHeight : failure.implicitHeight) + 32)
         onRefreshRequested: vm.reload()
 
-        ReferralLoadErrorView {
+        // The empty list is drawn in its card, under the counters.
+        LoadStateView {
             id: failure
-            namePrefix: "referralStats"
-            visible: vm.loadFailed
-            width: Math.min(flick.width - 48, 420)
-            x: (flick.width - width) / 2
-            y: Math.max(16, (flick.height - implicitHeight) / 2)
+            objectName: "referralStats-state"
+            load: vm.loadState
+            width: flick.width - 48
+            height: flick.height - 32
+            x: 24
+            y: 16
+            showsEmpty: false
+            failureIcon: "cloud_off"
+            failureIconColor: AppTheme.onSurfaceVariant
+            retryLook: LoadStateView.Outlined
+            retryText: L10n.tr.referralRetry
             onRetry: vm.reload()
         }
 
         ColumnLayout {
             id: column
-            visible: vm.contentShown
+            readonly property bool empty: vm.loadState.phase === LoadState.Empty
+            visible: empty || vm.loadState.phase === LoadState.Loaded
             x: (flick.width - width) / 2
             y: 16
             width: Math.min(flick.width - 32, 640)
@@ -115,7 +115,7 @@ Page {
 
             Rectangle {
                 Layout.fillWidth: true
-                implicitHeight: vm.empty ? emptyText.implicitHeight + 40 : rows.implicitHeight
+                implicitHeight: column.empty ? emptyText.implicitHeight + 40 : rows.implicitHeight
                 radius: AppTheme.cardRadius
                 color: AppTheme.card
                 border.width: AppTheme.borderWidth
@@ -124,10 +124,10 @@ Page {
                 Label {
                     id: emptyText
                     objectName: "referralStats-empty"
-                    visible: vm.empty
+                    visible: column.empty
                     anchors.centerIn: parent
                     width: parent.width - 40
-                    text: L10n.tr.referralEmpty
+                    text: vm.loadState.text
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                     color: AppTheme.onSurfaceVariant
@@ -135,7 +135,7 @@ Page {
 
                 ColumnLayout {
                     id: rows
-                    visible: !vm.empty
+                    visible: !column.empty
                     width: parent.width
                     spacing: 0
                     Repeater {

@@ -14,6 +14,7 @@ ReferralStatsViewModel::ReferralStatsViewModel(QObject* parent)
 ReferralStatsViewModel::ReferralStatsViewModel(AccountProvider* account, L10n* l10n, QObject* parent)
     : ReferralLoad(account, l10n, parent)
 {
+    loadState()->setEmptyText(TARVEX_MESSAGE(referralEmpty));
 }
 
 QString ReferralStatsViewModel::invitedCount() const

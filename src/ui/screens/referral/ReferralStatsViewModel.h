@@ -17,8 +17,6 @@ class ReferralStatsViewModel : public tarvex::ReferralLoad {
     Q_PROPERTY(QString pendingRewards READ pendingRewards NOTIFY changed)
     Q_PROPERTY(QString grantedRewards READ grantedRewards NOTIFY changed)
     Q_PROPERTY(QAbstractItemModel* invitees READ invitees CONSTANT)
-    // A good load without invited users.
-    Q_PROPERTY(bool empty READ empty NOTIFY changed)
 
 public:
     // Loads at once.
@@ -31,10 +29,11 @@ public:
     QString grantedRewards() const;
     QAbstractItemModel* invitees() { return &invitees_; }
     const InviteeListModel& inviteeRows() const { return invitees_; }
-    bool empty() const { return contentShown() && invitees_.rowCount() == 0; }
 
 protected:
     void refreshed() override;
+    // A good load without invited users is Empty: the counters still show.
+    qsizetype shownRows() const override { return invitees_.rowCount(); }
 
 private:
     InviteeListModel invitees_;

@@ -1,8 +1,6 @@
 list(APPEND TARVEX_UI_QML
     screens/referral/ReferralScreen.qml
-    screens/referral/ReferralStatsScreen.qml
-    screens/referral/ReferralLoadErrorView.qml
-    screens/referral/ReferralOutlinedButton.qml)
+    screens/referral/ReferralStatsScreen.qml)
 list(APPEND TARVEX_UI_SOURCES
     screens/referral/ReferralRules.h screens/referral/ReferralRules.cpp
     screens/referral/InviteeListModel.h screens/referral/InviteeListModel.cpp

@@ -113,36 +113,15 @@ Item {
                 }
             }
 
-            BusyIndicator {
-                objectName: "routes-locations-loading"
-                Layout.alignment: Qt.AlignHCenter
-                visible: vm.loadState === LocationsViewModel.Loading
-                running: visible
-            }
-            ColumnLayout {
-                objectName: "routes-locations-failed"
-                Layout.alignment: Qt.AlignHCenter
-                visible: vm.loadState === LocationsViewModel.Failed
-                Label {
-                    Layout.alignment: Qt.AlignHCenter
-                    text: L10n.tr.rtLoadLocationsFailed
-                    color: AppTheme.error
-                }
-                AppButton {
-                    objectName: "routes-locations-retry"
-                    Layout.alignment: Qt.AlignHCenter
-                    flat: true
-                    font.capitalization: Font.MixedCase
-                    text: L10n.tr.retry
-                    onClicked: vm.retry()
-                }
-            }
-            Label {
-                objectName: "routes-no-locations"
-                Layout.alignment: Qt.AlignHCenter
-                visible: vm.loadState === LocationsViewModel.Empty
-                text: L10n.tr.rtNoLocations
-                color: AppTheme.onSurfaceVariant
+            // Under the header, above the countries: the spinner, the
+            // failure with its text button, or the empty text; no icons.
+            LoadStateView {
+                objectName: "routes-locations-state"
+                Layout.fillWidth: true
+                load: vm.loadState
+                failureIcon: ""
+                retryLook: LoadStateView.Flat
+                onRetry: vm.retry()
             }
             Item { implicitHeight: 2 }
         }

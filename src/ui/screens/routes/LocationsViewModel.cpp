@@ -34,6 +34,8 @@ LocationsViewModel::LocationsViewModel(AccountProvider* account, SessionActions*
                                        Options options, QObject* parent)
     : QObject(parent), account_(account), session_(session), probe_(std::move(probe)), options_(options)
 {
+    state_.setEmptyText(TARVEX_MESSAGE(rtNoLocations));
+    state_.setFailureText(TARVEX_MESSAGE(rtLoadLocationsFailed));
     if (account_)
         connect(account_, &AccountProvider::changed, this, &LocationsViewModel::syncSelection);
     if (L10n* l10n = L10n::instance())
@@ -57,21 +59,13 @@ void LocationsViewModel::syncSelection()
     Q_EMIT selectionChanged();
 }
 
-void LocationsViewModel::setLoadState(LoadState state)
-{
-    if (state == loadState_)
-        return;
-    loadState_ = state;
-    Q_EMIT loadStateChanged();
-}
-
 QCoro::Task<void> LocationsViewModel::load(bool force)
 {
-    setLoadState(LoadState::Loading);
+    state_.start();
     if (!account_) {
         loads_.drop();
         rows_.setCountries({});
-        setLoadState(LoadState::Empty);
+        state_.finish(0);
         co_return;
     }
     std::optional<QList<LocationCountry>> countries;
@@ -89,11 +83,11 @@ QCoro::Task<void> LocationsViewModel::load(bool force)
         failed = true;
     }
     if (failed) {
-        setLoadState(LoadState::Failed);
+        state_.fail();
         co_return;
     }
     rows_.setCountries(routes::sortedByScore(std::move(*countries)));
-    setLoadState(rows_.countries().isEmpty() ? LoadState::Empty : LoadState::Ready);
+    state_.finish(rows_.countries().size());
 }
 
 void LocationsViewModel::retry() { detach(load(true), lcRoutes, "location load"); }

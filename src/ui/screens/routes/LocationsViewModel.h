@@ -5,6 +5,7 @@
 #include "core/Async.h"
 #include "engine/ConnectionTestResult.h"
 #include "routing/LocationSelection.h"
+#include "ui/LoadState.h"
 #include "ui/screens/routes/LocationRowsModel.h"
 
 #include <QCoroTask>
@@ -23,15 +24,12 @@ class SessionActions;
 class LocationsViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(LoadState loadState READ loadState NOTIFY loadStateChanged)
+    Q_PROPERTY(tarvex::LoadState* loadState READ loadState CONSTANT)
     Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
     Q_PROPERTY(bool autoSelected READ autoSelected NOTIFY selectionChanged)
     Q_PROPERTY(bool pinging READ pinging NOTIFY pingingChanged)
 
 public:
-    enum class LoadState { Loading, Failed, Empty, Ready };
-    Q_ENUM(LoadState)
-
     // One probe of a server: its host and the SNI to present.
     using Probe = std::function<QCoro::Task<ConnectionTestResult>(QString host, QString sni)>;
 
@@ -45,7 +43,8 @@ public:
                        QObject* parent = nullptr);
     ~LocationsViewModel() override;
 
-    LoadState loadState() const { return loadState_; }
+    LoadState* loadState() { return &state_; }
+    const LoadState* loadState() const { return &state_; }
     QAbstractItemModel* rows() { return &rows_; }
     LocationRowsModel& rowsModel() { return rows_; }
     bool autoSelected() const;
@@ -66,12 +65,10 @@ public:
     QCoro::Task<void> load(bool force);
 
 Q_SIGNALS:
-    void loadStateChanged();
     void selectionChanged();
     void pingingChanged();
 
 private:
-    void setLoadState(LoadState state);
     void syncSelection();
     QCoro::Task<void> pingPass();
 
@@ -80,7 +77,7 @@ private:
     Probe probe_;
     Options options_;
     LocationRowsModel rows_;
-    LoadState loadState_ = LoadState::Loading;
+    LoadState state_;
     LatestWins<QList<LocationCountry>> loads_;
     bool pinging_ = false;
     SingleFlight<void> pings_;

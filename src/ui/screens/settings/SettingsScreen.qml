@@ -9,19 +9,15 @@ import Tarvex
 Page {
     id: screen
     objectName: "settingsScreen"
-    signal openSecurity()
-    signal openSpeedTest()
-    signal openLogs()
-    signal openLicences()
 
     background: Rectangle { color: AppTheme.windowBackground }
 
     SettingsViewModel {
         id: vm
-        onSecurityRequested: screen.openSecurity()
-        onSpeedTestRequested: screen.openSpeedTest()
-        onLogsRequested: screen.openLogs()
-        onLicencesRequested: screen.openLicences()
+        onSecurityRequested: Navigator.open(Navigator.SecuritySettings)
+        onSpeedTestRequested: Navigator.open(Navigator.SpeedTest)
+        onLogsRequested: Navigator.open(Navigator.Logs)
+        onLicencesRequested: Navigator.open(Navigator.Licences)
     }
     NetworkSettingsViewModel { id: network }
     TunnelDnsSheet { id: dnsSheet; model: network }

@@ -38,38 +38,22 @@ Page {
         }
     }
 
-    BusyIndicator {
-        objectName: "stats-loading"
-        anchors.centerIn: parent
-        visible: vm.loading
-        running: vm.loading
-        Accessible.name: L10n.tr.statsTitle
-    }
-
-    // A failed load: why it failed, with a retry; never an empty period.
-    ColumnLayout {
-        objectName: "stats-failed"
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 420)
-        visible: vm.failed
-        spacing: 12
-        Icon { Layout.alignment: Qt.AlignHCenter; name: "cloud_off"; size: 40; color: AppTheme.onSurfaceVariant }
-        Label {
-            objectName: "stats-failed-text"
-            Layout.fillWidth: true
-            text: vm.failureText
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-            color: AppTheme.onSurfaceVariant
-        }
-        AppButton { objectName: "stats-retry"; Layout.alignment: Qt.AlignHCenter; text: L10n.tr.retry; onClicked: vm.refresh() }
+    // The spinner, or a failed load: why it failed, with a retry; never an empty period.
+    LoadStateView {
+        objectName: "stats-state"
+        load: vm.loadState
+        anchors.fill: parent
+        anchors.margins: 24
+        failureIcon: "cloud_off"
+        failureIconColor: AppTheme.onSurfaceVariant
+        onRetry: vm.refresh()
     }
 
     Flickable {
         id: body
         objectName: "stats-body"
         anchors.fill: parent
-        visible: !vm.loading && !vm.failed
+        visible: vm.loadState.phase === LoadState.Loaded
         contentHeight: cards.implicitHeight + 32
         clip: true
         boundsBehavior: Flickable.DragOverBounds

@@ -2,8 +2,6 @@
 
 #include "account/AccountProvider.h"
 #include "l10n/L10n.h"
-#include "ui/Messages.h"
-#include "ui/LoadFailure.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/stats/StatsLog.h"
 
@@ -23,11 +21,6 @@ StatsViewModel::StatsViewModel(AccountProvider* account, QObject* parent) : QObj
 int StatsViewModel::periodIndex() const { return static_cast<int>(stats::periodCodes().indexOf(period_)); }
 
 bool StatsViewModel::unlimited() const { return bundle_ && stats::quotaOf(bundle_->report.totalBytes, bundle_->report.quotaRemaining).unlimited; }
-
-QString StatsViewModel::failureText() const
-{
-    return failed() ? failure_.text() : QString();
-}
 
 QString StatsViewModel::usedText() const { return bundle_ ? stats::formatBytes(bundle_->report.totalBytes) : QString(); }
 
@@ -91,8 +84,7 @@ void StatsViewModel::refresh() { load(); }
 
 QCoro::Task<void> StatsViewModel::load()
 {
-    loading_ = true;
-    Q_EMIT changed();
+    state_.start();
 
     QCoro::Task<Bundle> reading = [](QPointer<AccountProvider> account, QString period) -> QCoro::Task<Bundle> {
         try {
@@ -124,10 +116,12 @@ QCoro::Task<void> StatsViewModel::load()
         failure = std::current_exception();
     }
     bundle_ = std::move(bundle);
-    failure_ = failure ? loadFailureMessage(failure) : Message();
     nodes_.setRows(bundle_ ? stats::nodeRows(bundle_->nodes) : QList<stats::NodeRow>{});
-    loading_ = false;
     Q_EMIT changed();
+    if (failure)
+        state_.fail(failure);
+    else
+        state_.finish();
 }
 
 } // namespace tarvex

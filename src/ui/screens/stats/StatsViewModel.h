@@ -8,7 +8,7 @@
 
 #include "backend/AccountRecords.h"
 #include "core/Async.h"
-#include "ui/Messages.h"
+#include "ui/LoadState.h"
 #include "ui/Tone.h"
 #include "ui/screens/stats/StatsNodeModel.h"
 
@@ -30,11 +30,9 @@ class StatsViewModel : public QObject {
     QML_ELEMENT
     Q_PROPERTY(QString period READ period NOTIFY changed)
     Q_PROPERTY(int periodIndex READ periodIndex NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool failed READ failed NOTIFY changed)
-    // What a failed load says: the shared failure texts (network, server,
-    // session expired, anything else); empty unless failed.
-    Q_PROPERTY(QString failureText READ failureText NOTIFY changed)
+    // A failed load says what failed (network, server, session expired,
+    // anything else); a good one is never Empty.
+    Q_PROPERTY(tarvex::LoadState* loadState READ loadState CONSTANT)
     Q_PROPERTY(bool unlimited READ unlimited NOTIFY changed)
     Q_PROPERTY(QString usedText READ usedText NOTIFY changed)
     Q_PROPERTY(QString usedDetail READ usedDetail NOTIFY changed)
@@ -54,9 +52,8 @@ public:
 
     QString period() const { return period_; }
     int periodIndex() const;
-    bool loading() const { return loading_; }
-    bool failed() const { return !loading_ && !bundle_; }
-    QString failureText() const;
+    LoadState* loadState() { return &state_; }
+    const LoadState* loadState() const { return &state_; }
     bool unlimited() const;
     QString usedText() const;
     QString usedDetail() const;
@@ -90,9 +87,8 @@ private:
     QPointer<AccountProvider> account_;
     QString period_ = QStringLiteral("7d");
     LatestWins<Bundle> loads_;
-    bool loading_ = false;
+    LoadState state_;
     std::optional<Bundle> bundle_;
-    Message failure_; // the last load's failure; none when it succeeded
     StatsNodeModel nodes_;
 };
 

@@ -8,6 +8,7 @@ BillingCard {
     id: card
     objectName: "subscription-payments-card"
     required property SubscriptionViewModel vm
+    readonly property int phase: vm.paymentsState.phase
 
     RowLayout {
         Layout.fillWidth: true
@@ -23,8 +24,8 @@ BillingCard {
     Label {
         objectName: "subscription-payments-error"
         Layout.fillWidth: true
-        visible: text.length > 0
-        text: card.vm.paymentsErrorText
+        visible: card.phase === LoadState.Failed
+        text: card.vm.paymentsState.text
         color: AppTheme.error
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignLeft
@@ -33,15 +34,15 @@ BillingCard {
     }
     AppButton {
         objectName: "subscription-payments-retry"
-        visible: card.vm.paymentsErrorText.length > 0
+        visible: card.phase === LoadState.Failed
         text: L10n.tr.retry
         onClicked: card.vm.reload()
     }
     Label {
         objectName: "subscription-payments-empty"
         Layout.fillWidth: true
-        visible: card.vm.paymentsEmpty
-        text: L10n.tr.subscriptionHistoryEmpty
+        visible: card.phase === LoadState.Empty
+        text: card.vm.paymentsState.text
         color: AppTheme.onSurfaceVariant
         horizontalAlignment: Text.AlignLeft
     }

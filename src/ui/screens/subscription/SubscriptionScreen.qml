@@ -21,19 +21,18 @@ Page {
         onBack: page.back()
     }
 
-    BusyIndicator {
-        objectName: "subscription-spinner"
-        anchors.centerIn: parent
-        visible: viewModel.spinnerShown
-        running: viewModel.spinnerShown
-        Accessible.ignored: true
+    // The spinner only: each card shows its own failure.
+    LoadStateView {
+        objectName: "subscription-state"
+        load: viewModel.loadState
+        anchors.fill: parent
     }
 
     PullRefreshFlickable {
         id: flick
         objectName: "subscription-content"
         anchors.fill: parent
-        visible: !viewModel.spinnerShown
+        visible: viewModel.loadState.phase !== LoadState.Loading
         contentWidth: width
         contentHeight: column.implicitHeight + 32
         onRefreshRequested: viewModel.reload()
@@ -48,7 +47,7 @@ Page {
             // A load that is replaced while the cards stay on screen.
             ProgressBar {
                 Layout.fillWidth: true
-                visible: viewModel.loading && !viewModel.spinnerShown
+                visible: viewModel.loadState.busy && viewModel.loadState.phase !== LoadState.Loading
                 indeterminate: visible
                 Accessible.ignored: true
             }

@@ -32,6 +32,7 @@ SubscriptionViewModel::SubscriptionViewModel(QObject* parent)
 SubscriptionViewModel::SubscriptionViewModel(AccountProvider* account, WebLinks* links, Clock& clock, QObject* parent)
     : QObject(parent), account_(account), links_(links), clock_(clock)
 {
+    paymentsState_.setEmptyText(TARVEX_MESSAGE(subscriptionHistoryEmpty));
     // The card without a subscription follows the profile as it changes.
     if (account_)
         connect(account_, &AccountProvider::changed, this, &SubscriptionViewModel::changed);
@@ -43,13 +44,17 @@ SubscriptionViewModel::SubscriptionViewModel(AccountProvider* account, WebLinks*
 
 void SubscriptionViewModel::reload() { detach(load(), lcSubscriptionScreen, "subscription load"); }
 
-QCoro::Task<void> SubscriptionViewModel::load(bool keepCards)
+QCoro::Task<void> SubscriptionViewModel::load(bool behind)
 {
     const LatestWins<void>::Turn turn = loads_.take();
-    loading_ = true;
-    // Only a load after a finished one may keep the cards on screen.
-    keepCards_ = keepCards && loadedOnce_;
-    Q_EMIT changed();
+    // Only a load after a finished one keeps the cards on screen.
+    if (behind) {
+        loadState_.startBehind();
+        paymentsState_.startBehind();
+    } else {
+        loadState_.start();
+        paymentsState_.start();
+    }
 
     QPointer<AccountProvider> account = account_;
     // Not replaced by a newer load, and the screen still there.
@@ -95,12 +100,13 @@ QCoro::Task<void> SubscriptionViewModel::load(bool keepCards)
     // Without a profile the account's state is unknown: that is a failure too,
     // not a free plan.
     profileFailure_ = (!account || !account->me()) ? TARVEX_MESSAGE(errUnexpectedError) : Message();
-    paymentsFailure_ = paymentsFailure ? std::optional(loadFailureMessage(paymentsFailure)) : std::nullopt;
     payments_.setPayments(paymentsFailure ? QList<PaymentRecord>{} : payments);
-    loading_ = false;
-    keepCards_ = false;
-    loadedOnce_ = true;
     Q_EMIT changed();
+    if (paymentsFailure)
+        paymentsState_.fail(paymentsFailure);
+    else
+        paymentsState_.finish(payments_.rowCount());
+    loadState_.finish();
 }
 
 // ---- status card ----
@@ -243,10 +249,6 @@ void SubscriptionViewModel::openCabinet()
            lcSubscriptionScreen, "subscription web page");
 }
 
-// ---- payments ----
-
-QString SubscriptionViewModel::paymentsErrorText() const { return paymentsFailure_ ? paymentsFailure_->text() : QString(); }
-
 // ---- promo card ----
 
 QString SubscriptionViewModel::promoSuccessText() const
@@ -284,7 +286,7 @@ QCoro::Task<void> SubscriptionViewModel::redeem(QString code)
     Q_EMIT changed();
     Q_EMIT promoRedeemed();
     // The new plan shows once the reload is in; the card keeps its text meanwhile.
-    QCoro::Task<void> reloading = load(true);
+    QCoro::Task<void> reloading = load(/*behind=*/true);
     co_await reloading;
 }
 

@@ -5,11 +5,14 @@
 //
 // A load reads the profile, the subscription and the payments; a reload
 // replaces a pending one. A failed read shows as a failure with Retry, never
-// as "Free plan" or "No payments yet". The promo card's texts live here, so
-// the reload after a redemption keeps them.
+// as "Free plan" or "No payments yet": each card shows its own, so the screen's
+// load itself is never Failed, and the payments have a load state of their
+// own. The promo card's texts live here, so the reload after a redemption
+// keeps them, and that reload runs behind the cards.
 
 #include "backend/AccountRecords.h"
 #include "core/Async.h"
+#include "ui/LoadState.h"
 #include "ui/Messages.h"
 #include "ui/screens/subscription/BillingRules.h"
 #include "ui/screens/subscription/PaymentListModel.h"
@@ -31,9 +34,8 @@ class WebLinks;
 class SubscriptionViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // The centred spinner: a load runs that does not keep the cards shown.
-    Q_PROPERTY(bool spinnerShown READ spinnerShown NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    // The centred spinner, or the cards with a load behind them.
+    Q_PROPERTY(tarvex::LoadState* loadState READ loadState CONSTANT)
     Q_PROPERTY(tarvex::SubscriptionViewModel::Card card READ card NOTIFY changed)
     Q_PROPERTY(QString cardErrorText READ cardErrorText NOTIFY changed)
     // With a subscription.
@@ -52,8 +54,7 @@ class SubscriptionViewModel : public QObject {
     Q_PROPERTY(QString accountBody READ accountBody NOTIFY changed)
     // Payments.
     Q_PROPERTY(QAbstractItemModel* payments READ payments CONSTANT)
-    Q_PROPERTY(QString paymentsErrorText READ paymentsErrorText NOTIFY changed)
-    Q_PROPERTY(bool paymentsEmpty READ paymentsEmpty NOTIFY changed)
+    Q_PROPERTY(tarvex::LoadState* paymentsState READ paymentsState CONSTANT)
     // Promo card.
     Q_PROPERTY(bool promoBusy READ promoBusy NOTIFY changed)
     Q_PROPERTY(QString promoSuccessText READ promoSuccessText NOTIFY changed)
@@ -66,8 +67,8 @@ public:
     explicit SubscriptionViewModel(QObject* parent = nullptr);
     SubscriptionViewModel(AccountProvider* account, WebLinks* links, Clock& clock, QObject* parent = nullptr);
 
-    bool spinnerShown() const { return loading_ && !keepCards_; }
-    bool loading() const { return loading_; }
+    LoadState* loadState() { return &loadState_; }
+    const LoadState* loadState() const { return &loadState_; }
     Card card() const;
     QString cardErrorText() const;
     QString planTitle() const;
@@ -84,16 +85,17 @@ public:
     QString accountBody() const;
     QAbstractItemModel* payments() { return &payments_; }
     const PaymentListModel& paymentRows() const { return payments_; }
-    QString paymentsErrorText() const;
-    bool paymentsEmpty() const { return !paymentsFailure_ && payments_.rowCount() == 0; }
+    LoadState* paymentsState() { return &paymentsState_; }
+    const LoadState* paymentsState() const { return &paymentsState_; }
     bool promoBusy() const { return promoBusy_; }
     QString promoSuccessText() const;
     QString promoErrorText() const;
 
     // Starts a new load; a pending one is dropped.
     Q_INVOKABLE void reload();
-    // The whole load, for tests and for pull to refresh.
-    QCoro::Task<void> load(bool keepCards = false);
+    // The whole load, for tests and for pull to refresh; `behind`: the
+    // cards stay on screen meanwhile, once a load has shown them.
+    QCoro::Task<void> load(bool behind = false);
     // The cabinet's subscription page.
     Q_INVOKABLE void openCabinet();
     // Redeems the code as the field draws it (billing::promoCodeToSend); nothing while busy or for blanks.
@@ -114,14 +116,12 @@ private:
     PaymentListModel payments_;
 
     LatestWins<void> loads_;
-    bool loading_ = false;
-    bool keepCards_ = false;
-    bool loadedOnce_ = false;
+    LoadState loadState_;
+    LoadState paymentsState_;
     std::optional<SubscriptionInfo> subscription_;
     std::optional<billing::SubscriptionState> state_;  // worked out at the load
     Message subscriptionFailure_;  // none when the read succeeded
     Message profileFailure_;
-    std::optional<Message> paymentsFailure_;
 
     bool promoBusy_ = false;
     std::optional<qint64> promoDays_;

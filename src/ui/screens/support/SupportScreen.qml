@@ -11,7 +11,6 @@ Page {
     id: screen
     objectName: "supportScreen"
     signal back()
-    signal openTickets()
 
     SupportFormViewModel {
         id: vm
@@ -24,7 +23,7 @@ Page {
         objectName: "support"
         title: L10n.tr.supportFormTitle
         onBack: screen.back()
-        AppIconButton { objectName: "support-my-tickets"; iconName: "forum"; tip: L10n.tr.myTickets; onClicked: screen.openTickets() }
+        AppIconButton { objectName: "support-my-tickets"; iconName: "forum"; tip: L10n.tr.myTickets; onClicked: Navigator.open(Navigator.SupportTickets) }
     }
 
     Flickable {

@@ -10,9 +10,8 @@ Page {
     id: screen
     objectName: "supportTicketsScreen"
     signal back()
-    signal openThread(string ticketId)
 
-    SupportTicketsViewModel { id: vm; onOpenThread: (ticketId) => screen.openThread(ticketId) }
+    SupportTicketsViewModel { id: vm; onOpenThread: (ticketId) => Navigator.open(Navigator.TicketThread, { ticketId: ticketId }) }
     // Back from a thread: a status changed meanwhile shows at once.
     StackView.onActivated: vm.returned()
 
@@ -22,22 +21,20 @@ Page {
         objectName: "tickets"
         title: L10n.tr.myTickets
         onBack: screen.back()
-        AppIconButton { objectName: "tickets-refresh"; iconName: "refresh"; tip: L10n.tr.retry; enabled: !vm.loading; onClicked: vm.refresh() }
+        AppIconButton { objectName: "tickets-refresh"; iconName: "refresh"; tip: L10n.tr.retry; enabled: !vm.loadState.busy; onClicked: vm.refresh() }
     }
-
-    BusyIndicator { anchors.centerIn: parent; visible: vm.loading; running: vm.loading; Accessible.name: L10n.tr.myTickets }
 
     ListView {
         id: list
         objectName: "tickets-list"
         anchors.fill: parent
         anchors.margins: 16
-        visible: !vm.loading
+        visible: vm.loadState.phase === LoadState.Loaded
         spacing: 4
         clip: true
         boundsBehavior: Flickable.DragOverBounds
         onDragEnded: if (contentY < -64) vm.refresh()
-        model: vm.failed ? null : vm.tickets
+        model: vm.tickets
         delegate: AbstractButton {
             id: row
             required property int index
@@ -80,27 +77,23 @@ Page {
         }
     }
 
-    // Failed or empty: a centred state that can be pulled down, and the refresh action above.
-    Flickable {
-        objectName: "tickets-state"
+    // Loading, failed or empty: a centred state that can be pulled down, and the refresh action above.
+    PullRefreshFlickable {
+        objectName: "tickets-pull"
         anchors.fill: parent
-        visible: vm.failed || vm.empty
+        visible: stateView.drawn
+        interactive: vm.loadState.phase !== LoadState.Loading
         contentHeight: height + 1
-        boundsBehavior: Flickable.DragOverBounds
-        onDragEnded: if (contentY < -64) vm.refresh()
-        ColumnLayout {
-            width: Math.min(parent.width - 48, 420)
-            anchors.centerIn: parent
-            spacing: 12
-            Icon { Layout.alignment: Qt.AlignHCenter; name: vm.failed ? "error_outline" : "forum"; size: 48; color: vm.failed ? AppTheme.error : AppTheme.onSurfaceVariant }
-            Label {
-                objectName: "tickets-state-text"
-                Layout.fillWidth: true
-                text: vm.failed ? L10n.tr.ticketsListError : L10n.tr.ticketsEmpty
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-                color: AppTheme.onSurfaceVariant
-            }
+        onRefreshRequested: vm.refresh()
+        LoadStateView {
+            id: stateView
+            objectName: "tickets-state"
+            load: vm.loadState
+            x: 24
+            width: parent.width - 48
+            height: parent.height
+            emptyIcon: "forum"
+            retryLook: LoadStateView.NoRetry
         }
     }
 }

@@ -35,6 +35,8 @@ SupportTicketsViewModel::SupportTicketsViewModel(std::shared_ptr<SupportService>
                                                  QObject* parent)
     : QObject(parent), service_(std::move(service)), clock_(clock)
 {
+    state_.setEmptyText(TARVEX_MESSAGE(ticketsEmpty));
+    state_.setFailureText(TARVEX_MESSAGE(ticketsListError));
     if (auto* l10n = L10n::instance())
         connect(l10n, &L10n::changed, this, [this] {
             rebuild();
@@ -62,8 +64,7 @@ void SupportTicketsViewModel::returned()
 
 QCoro::Task<void> SupportTicketsViewModel::load()
 {
-    loading_ = true;
-    Q_EMIT changed();
+    state_.start();
     QCoro::Task<QList<SupportTicketSummary>> reading =
         [](std::shared_ptr<SupportService> service) -> QCoro::Task<QList<SupportTicketSummary>> {
         if (!service)
@@ -80,11 +81,12 @@ QCoro::Task<void> SupportTicketsViewModel::load()
     } catch (const std::exception&) {
         failed = true;
     }
-    loading_ = false;
-    failed_ = failed;
     loaded_ = tickets.value_or(QList<SupportTicketSummary>{});
     rebuild();
-    Q_EMIT changed();
+    if (failed)
+        state_.fail();
+    else
+        state_.finish(loaded_.size());
 }
 
 void SupportTicketsViewModel::rebuild()
@@ -113,6 +115,8 @@ TicketThreadViewModel::TicketThreadViewModel(std::shared_ptr<SupportService> ser
                                              const Clock& clock, QObject* parent)
     : QObject(parent), service_(std::move(service)), badge_(badge), clock_(clock)
 {
+    state_.setEmptyText(TARVEX_MESSAGE(ticketsEmpty));
+    state_.setFailureText(TARVEX_MESSAGE(ticketsListError));
     if (auto* l10n = L10n::instance())
         connect(l10n, &L10n::changed, this, [this] {
             rebuild();
@@ -130,10 +134,12 @@ void TicketThreadViewModel::setTicketId(const QString& id)
 
 void TicketThreadViewModel::reload() { load(); }
 
-QCoro::Task<void> TicketThreadViewModel::load()
+QCoro::Task<void> TicketThreadViewModel::load(bool behind)
 {
-    loading_ = true;
-    Q_EMIT changed();
+    if (behind)
+        state_.startBehind();
+    else
+        state_.start();
     QCoro::Task<SupportTicketThread> reading =
         [](std::shared_ptr<SupportService> service, QString id) -> QCoro::Task<SupportTicketThread> {
         if (!service)
@@ -148,14 +154,17 @@ QCoro::Task<void> TicketThreadViewModel::load()
             co_return; // replaced, or the screen is gone
     } catch (const std::exception&) {
     }
-    loading_ = false;
-    loaded_ = thread.has_value();
+    const bool loaded = thread.has_value();
     thread_ = std::move(thread);
     rebuild();
     // Reading the thread marked its replies read: the badge follows.
-    if (loaded_ && badge_)
+    if (loaded && badge_)
         badge_->refresh();
     Q_EMIT changed();
+    if (loaded)
+        state_.finish(messages_.rowCount());
+    else
+        state_.fail();
 }
 
 void TicketThreadViewModel::rebuild()
@@ -211,7 +220,7 @@ QCoro::Task<void> TicketThreadViewModel::post(QString text)
     // The reply is there: the field empties even when the reload then
     // fails, which shows the thread's error view rather than a failed send.
     Q_EMIT self->replyPosted();
-    co_await self->load();
+    co_await self->load(/*behind=*/true);
     if (!self)
         co_return;
     self->sending_ = false;

@@ -2,10 +2,11 @@
 // The ticket list and one ticket's thread. Each keeps one pending load: a
 // new one (a pull, the refresh action, a reply sent) replaces it, and an
 // earlier load that ends later is ignored. A failed load shows the error
-// view, never an empty list.
+// view (ticketsListError, whatever failed), never an empty list.
 
 #include "core/Async.h"
 #include "support/SupportModels.h"
+#include "ui/LoadState.h"
 #include "ui/Tone.h"
 #include "ui/screens/support/SupportRowsModel.h"
 
@@ -26,18 +27,15 @@ class SupportService;
 class SupportTicketsViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool failed READ failed NOTIFY changed)
-    Q_PROPERTY(bool empty READ empty NOTIFY changed)
+    Q_PROPERTY(tarvex::LoadState* loadState READ loadState CONSTANT)
     Q_PROPERTY(QAbstractItemModel* tickets READ tickets CONSTANT)
 
 public:
     explicit SupportTicketsViewModel(QObject* parent = nullptr);
     SupportTicketsViewModel(std::shared_ptr<SupportService> service, const Clock& clock, QObject* parent = nullptr);
 
-    bool loading() const { return loading_; }
-    bool failed() const { return !loading_ && failed_; }
-    bool empty() const { return !loading_ && !failed_ && tickets_.rowCount() == 0; }
+    LoadState* loadState() { return &state_; }
+    const LoadState* loadState() const { return &state_; }
     QAbstractItemModel* tickets() { return &tickets_; }
 
     Q_INVOKABLE void refresh();
@@ -57,8 +55,7 @@ private:
     std::shared_ptr<SupportService> service_;
     const Clock& clock_;
     LatestWins<QList<SupportTicketSummary>> loads_;
-    bool loading_ = false;
-    bool failed_ = false;
+    LoadState state_;
     QList<SupportTicketSummary> loaded_;
     bool threadOpen_ = false;
     SupportRowsModel tickets_{{"ticketId", "number", "title", "statusText", "statusTone", "updated"}};
@@ -68,13 +65,12 @@ class TicketThreadViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString ticketId READ ticketId WRITE setTicketId NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    // A thread without messages is Empty: its heading still shows.
+    Q_PROPERTY(tarvex::LoadState* loadState READ loadState CONSTANT)
     Q_PROPERTY(QString heading READ heading NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(tarvex::Tone::Value statusTone READ statusTone NOTIFY changed)
     Q_PROPERTY(bool closed READ closed NOTIFY changed)
-    Q_PROPERTY(bool empty READ empty NOTIFY changed)
     Q_PROPERTY(bool sending READ sending NOTIFY changed)
     Q_PROPERTY(QAbstractItemModel* messages READ messages CONSTANT)
 
@@ -86,13 +82,12 @@ public:
     QString ticketId() const { return ticketId_; }
     // Loads the thread of a new id.
     void setTicketId(const QString& id);
-    bool loading() const { return loading_; }
-    bool failed() const { return !loading_ && !loaded_; }
+    LoadState* loadState() { return &state_; }
+    const LoadState* loadState() const { return &state_; }
     QString heading() const { return heading_; }
     QString statusText() const { return statusText_; }
     Tone::Value statusTone() const { return statusTone_; }
     bool closed() const { return closed_; }
-    bool empty() const { return loaded_ && messages_.rowCount() == 0; }
     bool sending() const { return sending_; }
     QAbstractItemModel* messages() { return &messages_; }
 
@@ -107,7 +102,8 @@ Q_SIGNALS:
     void replyPosted();
 
 private:
-    QCoro::Task<void> load();
+    // `behind`: the thread shown stays while the load runs (after a reply).
+    QCoro::Task<void> load(bool behind = false);
     QCoro::Task<void> post(QString text);
     // The heading and the messages of the last thread, in the interface language.
     void rebuild();
@@ -117,8 +113,7 @@ private:
     const Clock& clock_;
     QString ticketId_;
     LatestWins<SupportTicketThread> loads_;
-    bool loading_ = false;
-    bool loaded_ = false;
+    LoadState state_;
     bool sending_ = false;
     bool closed_ = false;
     QString heading_;

@@ -20,30 +20,32 @@ Page {
         objectName: "thread"
         title: L10n.tr.myTickets
         onBack: screen.back()
-        AppIconButton { objectName: "thread-refresh"; iconName: "refresh"; tip: L10n.tr.retry; enabled: !vm.loading; onClicked: vm.reload() }
+        AppIconButton { objectName: "thread-refresh"; iconName: "refresh"; tip: L10n.tr.retry; enabled: !vm.loadState.busy; onClicked: vm.reload() }
     }
 
-    BusyIndicator { anchors.centerIn: parent; visible: vm.loading && !vm.sending; running: visible; Accessible.name: L10n.tr.myTickets }
-
-    Flickable {
-        objectName: "thread-failed"
+    // Loading or failed; an empty thread shows its heading over the empty text.
+    PullRefreshFlickable {
+        objectName: "thread-pull"
         anchors.fill: parent
-        visible: vm.failed
+        visible: stateView.drawn
+        interactive: vm.loadState.phase !== LoadState.Loading
         contentHeight: height + 1
-        boundsBehavior: Flickable.DragOverBounds
-        onDragEnded: if (contentY < -64) vm.reload()
-        ColumnLayout {
-            width: Math.min(parent.width - 48, 420)
-            anchors.centerIn: parent
-            spacing: 12
-            Icon { Layout.alignment: Qt.AlignHCenter; name: "error_outline"; size: 48; color: AppTheme.error }
-            Label { objectName: "thread-failed-text"; Layout.fillWidth: true; text: L10n.tr.ticketsListError; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignHCenter; color: AppTheme.onSurfaceVariant }
+        onRefreshRequested: vm.reload()
+        LoadStateView {
+            id: stateView
+            objectName: "thread-state"
+            load: vm.loadState
+            x: 24
+            width: parent.width - 48
+            height: parent.height
+            showsEmpty: false
+            retryLook: LoadStateView.NoRetry
         }
     }
 
     ColumnLayout {
         anchors.fill: parent
-        visible: !vm.failed && !(vm.loading && !vm.sending)
+        visible: vm.loadState.phase === LoadState.Loaded || vm.loadState.phase === LoadState.Empty
         spacing: 0
 
         ListView {
@@ -62,7 +64,7 @@ Page {
                 Label { objectName: "thread-heading"; Layout.fillWidth: true; Layout.margins: 16; Layout.bottomMargin: 0; text: vm.heading; font.pixelSize: 18; font.bold: true; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignLeft }
                 SupportStatusChip { Layout.leftMargin: 16; text: vm.statusText; tone: vm.statusTone }
                 Rectangle { Layout.fillWidth: true; Layout.topMargin: 4; Layout.bottomMargin: 8; implicitHeight: 1; color: AppTheme.outlineVariant }
-                Label { visible: vm.empty; Layout.fillWidth: true; Layout.margins: 16; text: L10n.tr.ticketsEmpty; horizontalAlignment: Text.AlignHCenter; color: AppTheme.onSurfaceVariant }
+                Label { objectName: "thread-empty"; visible: vm.loadState.phase === LoadState.Empty; Layout.fillWidth: true; Layout.margins: 16; text: vm.loadState.text; horizontalAlignment: Text.AlignHCenter; color: AppTheme.onSurfaceVariant }
             }
             delegate: Item {
                 id: bubbleRow

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Tarvex
 
 // A button drawn as an outline without a fill; its label is shown as given
