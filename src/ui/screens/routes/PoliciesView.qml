@@ -127,15 +127,15 @@ Item {
                 Layout.topMargin: 6
                 spacing: 16
                 Repeater {
+                    // The legend's own colours: normal text, the muted tone, the bad tone.
                     model: [
-                        { icon: "public", text: L10n.tr.rtViaVpn, tone: 0 },
-                        { icon: "north_east", text: L10n.tr.rtDirect, tone: 1 },
-                        { icon: "block", text: L10n.tr.rtBlock, tone: 2 }
+                        { icon: "public", text: L10n.tr.rtViaVpn, tint: AppTheme.onSurface },
+                        { icon: "north_east", text: L10n.tr.rtDirect, tint: AppTheme.toneTexts[Tone.Muted] },
+                        { icon: "block", text: L10n.tr.rtBlock, tint: AppTheme.toneTexts[Tone.Bad] }
                     ]
                     delegate: Row {
                         required property var modelData
-                        readonly property color tint: modelData.tone === 0 ? AppTheme.onSurface
-                                                    : modelData.tone === 1 ? AppTheme.onSurfaceVariant : AppTheme.error
+                        readonly property color tint: modelData.tint
                         spacing: 4
                         Icon { name: modelData.icon; size: 14; color: parent.tint }
                         Label { text: modelData.text; font.pixelSize: 12; color: parent.tint }
