@@ -34,7 +34,7 @@ Page {
         id: signOutDialog
         objectName: "account-signOutDialog"
         names: "account-signOut"
-        destructive: true
+        // Two text buttons.
         title: L10n.tr.signOutConfirmTitle
         text: L10n.tr.signOutConfirmBody
         confirmText: L10n.tr.signOut

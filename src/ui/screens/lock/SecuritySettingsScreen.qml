@@ -151,7 +151,7 @@ Page {
         id: disableDialog
         objectName: "security-disableDialog"
         names: "security-disable"
-        destructive: true
+        // Two text buttons.
         title: L10n.tr.lockDisableTitle
         text: L10n.tr.lockDisableBody
         confirmText: L10n.tr.lockDisableConfirm
