@@ -7,6 +7,7 @@
 #include <QTcpServer>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -36,6 +37,14 @@ TunnelConfig server(const QString& key, const QString& psk = QStringLiteral("k")
     TunnelConfig c = localServer(key);
     c.psk = psk;
     return c;
+}
+
+// The fast timings with a change.
+TunnelTimings fastTimingsWith(const std::function<void(TunnelTimings&)>& change)
+{
+    TunnelTimings t = fastTimings();
+    change(t);
+    return t;
 }
 
 std::vector<TunnelConfig> servers(const QStringList& keys)
@@ -537,11 +546,7 @@ private Q_SLOTS:
 
     void slowProbeTimesOut()
     {
-        f = std::make_unique<TunnelFixture>([] {
-            TunnelTimings t = fastTimings();
-            t.pingLimit = 100ms;
-            return t;
-        }());
+        f = std::make_unique<TunnelFixture>(fastTimingsWith([&](TunnelTimings& t) { t.pingLimit = 100ms; }));
         EngineStandin::script("TarvexTestConnection", {{"hang", true}});
         tunnel().addConfig(server("127.0.0.1:1"));
         f->wait(tunnel().pingAllServers());
@@ -574,11 +579,7 @@ private Q_SLOTS:
         QFETCH(int, probes);
         QFETCH(bool, atLeast);
         constexpr auto delay = 300ms;
-        f = std::make_unique<TunnelFixture>([&] {
-            TunnelTimings t = fastTimings();
-            t.pingDelayAfterLoad = delay;
-            return t;
-        }());
+        f = std::make_unique<TunnelFixture>(fastTimingsWith([&](TunnelTimings& t) { t.pingDelayAfterLoad = delay; }));
         EngineStandin::script("TarvexTestConnection", {{"reply", R"({"latency_ms":7})"}});
         const QStringList savedKeys{"127.0.0.1:1", "127.0.0.1:2", "127.0.0.1:3"};
         const std::vector<TunnelConfig> saved = servers(savedKeys);
@@ -614,11 +615,7 @@ private Q_SLOTS:
     // when more of them hang than threads are kept for tests.
     void hungProbesDoNotHoldUpTheSweep()
     {
-        f = std::make_unique<TunnelFixture>([] {
-            TunnelTimings t = fastTimings();
-            t.pingLimit = 100ms;
-            return t;
-        }());
+        f = std::make_unique<TunnelFixture>(fastTimingsWith([&](TunnelTimings& t) { t.pingLimit = 100ms; }));
         // The obfs servers with a key take the full test, which hangs.
         EngineStandin::script("TarvexTestConnectionFull", {{"hang", true}});
         EngineStandin::script("TarvexTestConnection", {{"reply", R"({"latency_ms":9})"}});
