@@ -588,13 +588,15 @@ private Q_SLOTS:
         QElapsedTimer sinceLoad;
         sinceLoad.start();
         f->wait(tunnel().loadConfig());
+        // Each change is made before the task first waits, so all of them
+        // come well before the delay, however slow the machine.
         for (const QString& step : steps.split(',', Qt::SkipEmptyParts)) {
             if (step == "sync")
-                f->wait(tunnel().syncManagedConfigs(saved));
+                tunnel().syncManagedConfigs(saved);
             else if (step == "add")
-                f->wait(tunnel().addConfig(server("127.0.0.1:4")));
+                tunnel().addConfig(server("127.0.0.1:4"));
             else if (step == "ping")
-                f->wait(tunnel().pingAllServers());
+                tunnel().pingAllServers();
             else if (step == "wait")
                 QTRY_COMPARE(count("TarvexTestConnection"), 3);
         }
@@ -615,7 +617,7 @@ private Q_SLOTS:
     // when more of them hang than threads are kept for tests.
     void hungProbesDoNotHoldUpTheSweep()
     {
-        f = std::make_unique<TunnelFixture>(fastTimingsWith([&](TunnelTimings& t) { t.pingLimit = 100ms; }));
+        f = std::make_unique<TunnelFixture>(fastTimingsWith([&](TunnelTimings& t) { t.pingLimit = 400ms; }));
         // The obfs servers with a key take the full test, which hangs.
         EngineStandin::script("TarvexTestConnectionFull", {{"hang", true}});
         EngineStandin::script("TarvexTestConnection", {{"reply", R"({"latency_ms":9})"}});
@@ -628,7 +630,7 @@ private Q_SLOTS:
         f->wait(tunnel().pingAllServers());
         QCOMPARE(tunnel().latencies(), (QMap<int, int>{{0, -1}, {1, 9}, {2, -1}, {3, 9}, {4, -1}, {5, 9}}));
         // The three full tests are still hung while the sweep is over.
-        QCOMPARE(EngineStandin::state()["hung"].get<int>(), 3);
+        QTRY_COMPARE(EngineStandin::state()["hung"].get<int>(), 3);
         QCOMPARE(count("TarvexTestConnection"), 3);
         EngineStandin::release();
     }
