@@ -1,14 +1,19 @@
 // Times TarvexBridge::getStats() against the stand-in engine (a direct call
 // the UI thread makes every second while connected; the median must stay
-// under 50 microseconds), and checks that a download from the stand-in's
+// under 50 microseconds) and one connection test as a latency sweep makes
+// them (the CPU time each costs, with and without reused threads), and checks that a download from the stand-in's
 // speed-test endpoint through its SOCKS5 listener runs at no less than 0.8 of
 // a plain loopback TCP transfer.
 
 #include "common/LoopbackTransfer.h"
+#include "core/Worker.h"
+#include "engine/ProbeWorkers.h"
 #include "engine/TarvexBridge.h"
 #include "engine/TarvexFFI.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -112,6 +117,43 @@ void BM_PlainLoopbackDownload(benchmark::State& state)
 }
 BENCHMARK(BM_PlainLoopbackDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// One connection test to a port nothing listens on, awaited in turn as a
+// latency sweep does: on a thread started for it (0), on the reused threads
+// the client's tests run on (1), and through the facade as the client makes
+// it (2). Process CPU time: the worker threads and the engine's work count.
+void BM_ConnectionTest(benchmark::State& state)
+{
+    const QString server = QStringLiteral("127.0.0.1:9");
+    for (auto _ : state) {
+        QString reply;
+        switch (state.range(0)) {
+        case 0:
+            reply = runOnWorker([server] { return TarvexFFI::testConnection(server, "s", "chrome"); }).result();
+            break;
+        case 1:
+            reply = ProbeWorkers::shared()
+                        .run([server] { return TarvexFFI::testConnection(server, "s", "chrome"); })
+                        .result();
+            break;
+        default: {
+            const ConnectionTestResult r = QCoro::waitFor(TarvexBridge::testConnection(server, "s", "chrome"));
+            reply = r.error.value_or(QString());
+        }
+        }
+        if (!reply.contains(QLatin1String("refused")))
+            state.SkipWithError("the test was not refused");
+    }
+}
+BENCHMARK(BM_ConnectionTest)
+    ->ArgName("way")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
 // Prints as usual and keeps what the verdict needs.
 class Reporter : public benchmark::ConsoleReporter {
 public:
@@ -135,6 +177,9 @@ public:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The engine logs every connection test: into a folder of this run.
+    QTemporaryDir logs;
+    qputenv("XDG_DATA_HOME", logs.path().toUtf8());
     if (!bench::startStandinEngine())
         return 1;
     benchmark::Initialize(&argc, argv);

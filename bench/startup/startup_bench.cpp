@@ -13,7 +13,7 @@
 //
 //   startup_bench [--runs N=3] [--idle S=60] [--servers N=5000]
 //                 [--client PATH] [--baseline PATH] [--before PATH]
-//                 [--before-profile PATH]
+//                 [--before-profile PATH] [--timeline]
 //
 // The client is a build of the client that talks to the backend this program
 // starts (TARVEX_BENCH_API_BASE_URL); the default paths come from the build.
@@ -22,6 +22,8 @@
 // measured against what it replaces under the same load. --before-profile
 // names that build's startup_profile: its returning user's profile is then
 // made by it, as that build stores it (needed when the stored files changed).
+// --timeline prints, for each start of a client, the CPU time it used in each
+// half second, and the connection tests the engine logged (latency probes).
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -115,9 +118,13 @@ struct Sample {
     double rss5Mb = -1;
     double rss30Mb = -1;
     double idleCpuPercent = -1;
+    // With --timeline: the CPU milliseconds used in each half second from the start.
+    std::vector<double> timelineMs;
 };
 
-Sample measure(const std::string& program, const Env& env, bool waitForConnect, int idleSeconds)
+constexpr double kTimelineStep = 0.5;
+
+Sample measure(const std::string& program, const Env& env, bool waitForConnect, int idleSeconds, bool timeline)
 {
     int out = -1;
     const long long start = monotonicNs();
@@ -134,11 +141,27 @@ Sample measure(const std::string& program, const Env& env, bool waitForConnect, 
     if (auto it = found.find("CONNECT_FRAME"); it != found.end())
         s.connectFrameMs = static_cast<double>(it->second - start) / 1e6;
 
-    const auto sleepUntil = [start](double seconds) {
-        const long long target = start + static_cast<long long>(seconds * 1e9);
-        const long long now = monotonicNs();
-        if (target > now)
-            std::this_thread::sleep_for(std::chrono::nanoseconds(target - now));
+    double lastCpu = 0;
+    const auto sleepUntil = [start, timeline, pid, &s, &lastCpu](double seconds) {
+        const auto sleepTo = [start](double at) {
+            const long long target = start + static_cast<long long>(at * 1e9);
+            const long long now = monotonicNs();
+            if (target > now)
+                std::this_thread::sleep_for(std::chrono::nanoseconds(target - now));
+        };
+        if (!timeline) {
+            sleepTo(seconds);
+            return;
+        }
+        // Half a second at a time, noting the CPU time of each.
+        for (double at = kTimelineStep * static_cast<double>(s.timelineMs.size() + 1); at <= seconds + 1e-9;
+             at += kTimelineStep) {
+            sleepTo(at);
+            const double cpu = cpuSeconds(pid);
+            s.timelineMs.push_back((cpu - lastCpu) * 1000.0);
+            lastCpu = cpu;
+        }
+        sleepTo(seconds);
     };
     // The rest of the output is not read; a full pipe would only stall its logging.
     sleepUntil(5.0);
@@ -180,6 +203,16 @@ int runToEnd(const std::vector<std::string>& argv, const Env& env)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
+int countLines(const fs::path& file, const std::string& word)
+{
+    std::ifstream f(file);
+    std::string line;
+    int n = 0;
+    while (std::getline(f, line))
+        n += line.find(word) != std::string::npos ? 1 : 0;
+    return n;
+}
+
 Env profileEnv(const fs::path& profile)
 {
     return {{"XDG_DATA_HOME", (profile / "data").string()},
@@ -193,8 +226,19 @@ int main(int argc, char** argv)
 {
     int runs = 3, idle = 60, servers = 5000;
     std::string client = TARVEX_BENCH_CLIENT, baseline = TARVEX_BENCH_BASELINE, before, beforeProfileTool;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string opt = argv[i], value = argv[i + 1];
+    bool timeline = false;
+    for (int i = 1; i < argc; i += 2) {
+        const std::string opt = argv[i];
+        if (opt == "--timeline") {
+            timeline = true;
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "%s needs a value\n", opt.c_str());
+            return 2;
+        }
+        const std::string value = argv[i + 1];
         if (opt == "--runs")
             runs = std::atoi(value.c_str());
         else if (opt == "--idle")
@@ -260,7 +304,7 @@ int main(int argc, char** argv)
     }
 
     struct Figures {
-        std::vector<double> frame, connect, rss5, rss30, cpu;
+        std::vector<double> frame, connect, rss5, rss30, cpu, timelineCpu;
     } figures[5];
     // 3 and 4: the earlier build on the first and the returning profile.
     const char* names[5] = {"baseline", "first", "returning", "before-first", "before-returning"};
@@ -276,17 +320,27 @@ int main(int argc, char** argv)
                          fs::copy_options::recursive | fs::copy_options::overwrite_existing);
             Env env = profileEnv(profile);
             env["TARVEX_BENCH_API_BASE_URL"] = api;
-            const Sample s = measure(p == 0 ? baseline : p >= 3 ? before : client, env, returningUser, idle);
+            const Sample s =
+                measure(p == 0 ? baseline : p >= 3 ? before : client, env, returningUser, idle, timeline && p > 0);
             std::printf("run %d %-16s first frame %7.1f ms  connect screen %7.1f ms  rss %6.1f MB (30 s: %6.1f MB)  "
                         "idle cpu %5.2f %%  load %.2f\n",
                         r + 1, names[p], s.firstFrameMs, s.connectFrameMs, s.rss5Mb, s.rss30Mb, s.idleCpuPercent,
                         loadAverage());
+            if (!s.timelineMs.empty()) {
+                std::printf("  cpu ms per %.1f s:", kTimelineStep);
+                for (double ms : s.timelineMs)
+                    std::printf(" %.0f", ms);
+                std::printf("\n  connection tests in the engine's log: %d\n",
+                            countLines(profile / "data" / "tarvex" / "tarvex.log", " connection test "));
+            }
             std::fflush(stdout);
             figures[p].frame.push_back(s.firstFrameMs);
             figures[p].connect.push_back(s.connectFrameMs);
             figures[p].rss5.push_back(s.rss5Mb);
             figures[p].rss30.push_back(s.rss30Mb);
             figures[p].cpu.push_back(s.idleCpuPercent);
+            if (!s.timelineMs.empty())
+                figures[p].timelineCpu.push_back(std::accumulate(s.timelineMs.begin(), s.timelineMs.end(), 0.0));
             fs::remove_all(profile);
         }
     }
@@ -305,7 +359,17 @@ int main(int argc, char** argv)
                 median(figures[0].cpu));
     std::printf("returning: connect screen (ms)  %9.1f  %9.1f   x%.2f (target <= 1.50)\n", rc, bf, rc / bf);
     std::printf("returning: resident at 30 s (MB)%9.1f  %9.1f   %+.1f MB (target <= +60)\n", rr30, br30, rr30 - br30);
-    std::printf("returning: cpu from 5 s (%% core)%9.2f\n", median(figures[2].cpu));
+    std::printf("returning: cpu from 5 s (%% core)%9.2f             (runs %.2f to %.2f)\n", median(figures[2].cpu),
+                *std::min_element(figures[2].cpu.begin(), figures[2].cpu.end()),
+                *std::max_element(figures[2].cpu.begin(), figures[2].cpu.end()));
+    if (timeline) {
+        // The timeline covers the whole start: to 30 s, or to the end of the idle period.
+        const double covered = std::max(30.0, 5.0 + idle);
+        std::printf("returning: cpu of the first %.0f s (ms)%6.0f             (runs %.0f to %.0f)\n", covered,
+                    median(figures[2].timelineCpu),
+                    *std::min_element(figures[2].timelineCpu.begin(), figures[2].timelineCpu.end()),
+                    *std::max_element(figures[2].timelineCpu.begin(), figures[2].timelineCpu.end()));
+    }
     if (!before.empty()) {
         const double bff = median(figures[3].frame), bfr5 = median(figures[3].rss5);
         const double brc = median(figures[4].connect), brr30 = median(figures[4].rss30);
@@ -320,6 +384,9 @@ int main(int argc, char** argv)
                     brr30 - br30, rr30 - br30);
         std::printf("returning: cpu from 5 s (%% core)   %9.2f  %9.2f\n", median(figures[4].cpu),
                     median(figures[2].cpu));
+        if (timeline)
+            std::printf("returning: cpu of the start (ms)   %9.0f  %9.0f\n", median(figures[4].timelineCpu),
+                        median(figures[2].timelineCpu));
     }
     return 0;
 }

@@ -18,24 +18,55 @@
 
 namespace tarvex {
 
+namespace detail {
+
+// A call and the future it settles, for a worker thread: run() makes the
+// call and keeps its value (or the exception it threw); finish() then lets
+// the future's waiters go. A pool that reuses its threads puts the thread
+// back between the two, so that a caller who saw the future finish finds it
+// idle.
+template<typename F>
+class PromisedCall {
+public:
+    using Result = std::invoke_result_t<std::decay_t<F>>;
+
+    explicit PromisedCall(F&& call)
+        : promise_(std::make_shared<QPromise<Result>>()), fn_(std::forward<F>(call))
+    {
+        promise_->start();
+    }
+
+    QFuture<Result> future() const { return promise_->future(); }
+
+    void run()
+    {
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                fn_();
+            } else {
+                promise_->addResult(fn_());
+            }
+        } catch (...) {
+            promise_->setException(std::current_exception());
+        }
+    }
+    void finish() { promise_->finish(); }
+
+private:
+    std::shared_ptr<QPromise<Result>> promise_;
+    std::decay_t<F> fn_;
+};
+
+} // namespace detail
+
 template<typename F>
 auto runOnWorker(F&& call) -> QFuture<std::invoke_result_t<std::decay_t<F>>>
 {
-    using R = std::invoke_result_t<std::decay_t<F>>;
-    auto promise = std::make_shared<QPromise<R>>();
-    promise->start();
-    QFuture<R> future = promise->future();
-    std::thread([promise, fn = std::forward<F>(call)]() mutable {
-        try {
-            if constexpr (std::is_void_v<R>) {
-                fn();
-            } else {
-                promise->addResult(fn());
-            }
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
+    detail::PromisedCall<F> job(std::forward<F>(call));
+    auto future = job.future();
+    std::thread([job = std::move(job)]() mutable {
+        job.run();
+        job.finish();
     }).detach();
     return future;
 }

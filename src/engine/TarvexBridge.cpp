@@ -2,6 +2,7 @@
 
 #include "core/Worker.h"
 #include "engine/Log.h"
+#include "engine/ProbeWorkers.h"
 #include "engine/TarvexFFI.h"
 
 #include <QCoroFuture>
@@ -21,8 +22,8 @@ QString failureText(std::exception_ptr failure)
     }
 }
 
-// The worker entry points: each runs on its own short-lived thread, which
-// opens the library again for itself.
+// The worker entry points: each runs on a thread other than the caller's,
+// which opens the library again for itself (a reused thread keeps it open).
 QString _ffiStartTunnel(const QString& json) { return TarvexFFI::startTunnel(json); }
 QString _ffiStartDesktopVPN(const QString& json) { return TarvexFFI::startDesktopVPN(json); }
 QString _ffiStopTunnel() { return TarvexFFI::stopTunnel(); }
@@ -114,13 +115,16 @@ QCoro::Task<ConnectionTestResult> TarvexBridge::testConnection(QString server, Q
 {
     std::exception_ptr failure;
     try {
+        // Tests share a few reused threads among themselves (a sweep makes
+        // thousands); a hung one still holds only its own.
         QFuture<QString> work;
         if (options.transport == QLatin1String("obfs") && !options.psk.isEmpty()) {
-            work = runOnWorker([server, sni, fingerprint, options] {
+            work = ProbeWorkers::shared().run([server, sni, fingerprint, options] {
                 return _ffiTestConnectionFull(server, sni, fingerprint, options.transport, options.psk);
             });
         } else {
-            work = runOnWorker([server, sni, fingerprint] { return _ffiTestConnection(server, sni, fingerprint); });
+            work = ProbeWorkers::shared().run(
+                [server, sni, fingerprint] { return _ffiTestConnection(server, sni, fingerprint); });
         }
         const QString reply = co_await work;
         co_return ConnectionTestResult::fromReply(reply);

@@ -1,8 +1,9 @@
 #pragma once
 // The asynchronous facade over the native tunnel engine that all other code
 // uses. Worker operations run the engine call on a short-lived thread of
-// their own and are awaited as tasks; direct operations call the engine on
-// the calling thread (the UI thread) and must stay quick.
+// their own and are awaited as tasks; connection tests share a few reused
+// threads among themselves instead (ProbeWorkers.h). Direct operations call
+// the engine on the calling thread (the UI thread) and must stay quick.
 //
 // "None on success": an empty engine reply gives std::nullopt, any other
 // reply is returned unchanged as the error text. Where an operation passes a

@@ -339,6 +339,9 @@ private:
     // A newer sweep of the latencies replaces the one under way (the list
     // it walks may have been replaced too), so two never run side by side.
     LatestWins<void> sweeps_;
+    // Sweeps started so far, and the list revision the newest one began on.
+    quint64 sweepsStarted_ = 0;
+    quint64 sweptRevision_ = 0;
     QSet<QString> favorites_;
     QSet<QString> managedKeys_;
     quint64 listRevision_ = 0;

@@ -219,7 +219,14 @@ QCoro::Task<void> TunnelProvider::loadConfig()
     ++listRevision_;
     Q_EMIT settingsChanged();
     serversMoved();
-    QTimer::singleShot(timings_.pingDelayAfterLoad, this, [this] { pingAllServers(); });
+    // The latencies of the loaded list, a little later. A sweep started
+    // meanwhile (the account's servers arrived, the user asked) over the
+    // list as it is then has them fresh: a second pass would repeat it.
+    const quint64 sweepsAtLoad = sweepsStarted_;
+    QTimer::singleShot(timings_.pingDelayAfterLoad, this, [this, sweepsAtLoad] {
+        if (sweepsStarted_ == sweepsAtLoad || sweptRevision_ != listRevision_)
+            pingAllServers();
+    });
     pendingAutoConnect_ = autoConnect_;
 }
 
@@ -389,6 +396,8 @@ QCoro::Task<void> TunnelProvider::pingAllServers()
 {
     QPointer<TunnelProvider> self(this);
     const LatestWins<void>::Turn turn = sweeps_.take();
+    ++sweepsStarted_;
+    sweptRevision_ = listRevision_;
     for (std::size_t pos = 0; self && turn.current() && pos < configs().size(); ++pos) {
         const TunnelConfig& c = configs()[pos];
         const QString serverKey = c.server;

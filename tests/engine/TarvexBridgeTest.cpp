@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 
+#include "engine/ProbeWorkers.h"
 #include "engine/TarvexBridge.h"
 #include "engine/TarvexFFI.h"
 #include "fakes/EngineStandin.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include <functional>
+#include <future>
 
 using namespace tarvex;
 using namespace std::chrono_literals;
@@ -148,6 +150,69 @@ private Q_SLOTS:
         QVERIFY(calls[0]["thread"] != uiThread);
         QVERIFY(calls[1]["thread"] != uiThread);
         QVERIFY(calls[0]["thread"] != calls[1]["thread"]);
+    }
+
+    // Connection tests share a few threads that are reused from one test to
+    // the next; a hung test holds only its own, so the next test, and a stop
+    // on a worker of its own, still go through.
+    void connectionTestsReuseTheirThreads()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoro::waitFor(TarvexBridge::testConnection("127.0.0.1:1", "s", "c"));
+        TarvexBridge::getConnectionState(); // on this thread
+        Json calls = EngineStandin::calls(nullptr, true);
+        QCOMPARE(calls.size(), 4u);
+        QCOMPARE(js(calls[1]["thread"]), js(calls[0]["thread"]));
+        QCOMPARE(js(calls[2]["thread"]), js(calls[0]["thread"]));
+        QVERIFY(calls[0]["thread"] != calls[3]["thread"]);
+
+        EngineStandin::script("TarvexTestConnectionFull", {{"hang", true}});
+        auto hung = TarvexBridge::testConnection("127.0.0.1:1", "s", "c", {.psk = "k", .transport = "obfs"});
+        QTRY_COMPARE(EngineStandin::state()["hung"].get<int>(), 1);
+        QCOMPARE(QCoro::waitFor(TarvexBridge::testConnection("127.0.0.1:1", "s", "c")).error, "connection refused");
+        QCOMPARE(text(QCoro::waitFor(TarvexBridge::stopTunnel())), "<none>");
+        QCOMPARE(EngineStandin::state()["hung"].get<int>(), 1);
+        EngineStandin::release();
+        QCOMPARE(QCoro::waitFor(std::move(hung)).error, "connection refused");
+        calls = EngineStandin::calls();
+        QCOMPARE(calls.size(), 3u);
+        QVERIFY(calls[1]["thread"] != calls[0]["thread"]);
+    }
+
+    // The pool keeps at most `keep` idle threads and reuses them, lets them
+    // go once idle for `idleFor`, passes a call's failure on, and never
+    // waits for a busy thread when it goes.
+    void probeWorkersKeepAFewForAWhile()
+    {
+        auto workers = std::make_unique<ProbeWorkers>(ProbeWorkers::Limits{.keep = 2, .idleFor = 1h});
+        std::promise<void> go;
+        const std::shared_future<void> released = go.get_future().share();
+        std::vector<QFuture<int>> busy;
+        for (int i = 0; i < 4; ++i)
+            busy.push_back(workers->run([released, i] {
+                released.wait();
+                return i;
+            }));
+        QCOMPARE(workers->threads(), 4);
+        go.set_value();
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(busy[static_cast<std::size_t>(i)].result(), i);
+        QTRY_COMPARE(workers->threads(), 2);
+        QCOMPARE(workers->idle(), 2);
+
+        QFuture<int> failing = workers->run([]() -> int { throw std::runtime_error("engine gone"); });
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, failing.waitForFinished());
+        QCOMPARE(workers->threads(), 2); // an idle one took it
+
+        std::promise<void> later;
+        QFuture<void> stillBusy = workers->run([held = later.get_future().share()] { held.wait(); });
+        workers.reset(); // returns with the call still under way
+        later.set_value();
+        stillBusy.waitForFinished();
+
+        ProbeWorkers brief(ProbeWorkers::Limits{.keep = 2, .idleFor = 50ms});
+        brief.run([] {}).waitForFinished();
+        QTRY_COMPARE(brief.threads(), 0);
     }
 
     void statsParsing_data()

@@ -3,9 +3,11 @@
 
 #include "TunnelFixture.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -35,6 +37,14 @@ TunnelConfig server(const QString& key, const QString& psk = QStringLiteral("k")
     TunnelConfig c = localServer(key);
     c.psk = psk;
     return c;
+}
+
+// The fast timings with a change.
+TunnelTimings fastTimingsWith(const std::function<void(TunnelTimings&)>& change)
+{
+    TunnelTimings t = fastTimings();
+    change(t);
+    return t;
 }
 
 std::vector<TunnelConfig> servers(const QStringList& keys)
@@ -536,15 +546,92 @@ private Q_SLOTS:
 
     void slowProbeTimesOut()
     {
-        f = std::make_unique<TunnelFixture>([] {
-            TunnelTimings t = fastTimings();
-            t.pingLimit = 100ms;
-            return t;
-        }());
+        f = std::make_unique<TunnelFixture>(fastTimingsWith([&](TunnelTimings& t) { t.pingLimit = 100ms; }));
         EngineStandin::script("TarvexTestConnection", {{"hang", true}});
         tunnel().addConfig(server("127.0.0.1:1"));
         f->wait(tunnel().pingAllServers());
         QCOMPARE(tunnel().latencies(), (QMap<int, int>{{0, -1}}));
+        EngineStandin::release();
+    }
+
+    // A returning start probes its saved list once: the sweep asked for a
+    // little after the load is left out when a sweep of the list as it is
+    // has started since (the account's servers arrived, the user asked).
+    // `steps`: what happens right after the load; the counts are the probes
+    // of three saved servers, `atLeast` where a replaced sweep's share varies.
+    void oneSweepAfterAReturningStart_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<int>("probes");
+        QTest::addColumn<bool>("atLeast");
+        QTest::newRow("nothing: the delayed sweep") << "" << 3 << false;
+        QTest::newRow("the account's servers first") << "sync" << 3 << false;
+        QTest::newRow("the user asks first") << "ping" << 3 << false;
+        // The sync's sweep has begun on a list that changed after: one more
+        // pass over all four, besides at least the first probe of the sync's.
+        QTest::newRow("a server added after the sync") << "sync,add" << 5 << true;
+        // The account's servers after the delayed sweep get their own.
+        QTest::newRow("the account's servers late") << "wait,sync" << 6 << false;
+    }
+    void oneSweepAfterAReturningStart()
+    {
+        QFETCH(QString, steps);
+        QFETCH(int, probes);
+        QFETCH(bool, atLeast);
+        constexpr auto delay = 300ms;
+        f = std::make_unique<TunnelFixture>(fastTimingsWith([&](TunnelTimings& t) { t.pingDelayAfterLoad = delay; }));
+        EngineStandin::script("TarvexTestConnection", {{"reply", R"({"latency_ms":7})"}});
+        const QStringList savedKeys{"127.0.0.1:1", "127.0.0.1:2", "127.0.0.1:3"};
+        const std::vector<TunnelConfig> saved = servers(savedKeys);
+        f->secrets.values["saved_configs"] = listText(saved);
+        f->prefs.setStringList("managed_config_keys", savedKeys);
+        QElapsedTimer sinceLoad;
+        sinceLoad.start();
+        f->wait(tunnel().loadConfig());
+        // Each change is made before the task first waits, so all of them
+        // come well before the delay, however slow the machine.
+        for (const QString& step : steps.split(',', Qt::SkipEmptyParts)) {
+            if (step == "sync")
+                tunnel().syncManagedConfigs(saved);
+            else if (step == "add")
+                tunnel().addConfig(server("127.0.0.1:4"));
+            else if (step == "ping")
+                tunnel().pingAllServers();
+            else if (step == "wait")
+                QTRY_COMPARE(count("TarvexTestConnection"), 3);
+        }
+        // Past the delay, with time for a sweep it started to show.
+        QTRY_VERIFY(sinceLoad.elapsed() > delay.count() + 300);
+        QTRY_COMPARE(tunnel().latencies().size(), tunnel().configCount());
+        if (atLeast) {
+            QTRY_VERIFY2(count("TarvexTestConnection") >= probes, qPrintable(QString::number(count("TarvexTestConnection"))));
+        } else {
+            QTRY_COMPARE(count("TarvexTestConnection"), probes);
+            QTest::qWait(100);
+            QCOMPARE(count("TarvexTestConnection"), probes);
+        }
+    }
+
+    // Tests that hang hold up neither the rest of the sweep nor each other:
+    // each gives -1 at its limit and the next server is probed at once, also
+    // when more of them hang than threads are kept for tests.
+    void hungProbesDoNotHoldUpTheSweep()
+    {
+        f = std::make_unique<TunnelFixture>(fastTimingsWith([&](TunnelTimings& t) { t.pingLimit = 400ms; }));
+        // The obfs servers with a key take the full test, which hangs.
+        EngineStandin::script("TarvexTestConnectionFull", {{"hang", true}});
+        EngineStandin::script("TarvexTestConnection", {{"reply", R"({"latency_ms":9})"}});
+        for (int i = 1; i <= 6; ++i) {
+            TunnelConfig c = server(QStringLiteral("127.0.0.1:%1").arg(i), "key");
+            if (i % 2 == 1)
+                c.transport = "obfs";
+            tunnel().addConfig(c);
+        }
+        f->wait(tunnel().pingAllServers());
+        QCOMPARE(tunnel().latencies(), (QMap<int, int>{{0, -1}, {1, 9}, {2, -1}, {3, 9}, {4, -1}, {5, 9}}));
+        // The three full tests are still hung while the sweep is over.
+        QTRY_COMPARE(EngineStandin::state()["hung"].get<int>(), 3);
+        QCOMPARE(count("TarvexTestConnection"), 3);
         EngineStandin::release();
     }
 
