@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(TarvexPlugin)
@@ -72,6 +73,10 @@ class KeyboardTest : public QObject {
     {
         for (int i = 0; i < limit; ++i) {
             QTest::keyClick(app->window(), Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+            // Judged as the user sees it: after the layouts have placed what
+            // just appeared (a banner that arrived meanwhile has no size
+            // until then) and the screen has scrolled to the focus.
+            QQuickTest::qWaitForPolish(app->window());
             QQuickItem* now = focused();
             stops << describe(now);
             const QString hidden = hiddenReason(now);
