@@ -8,6 +8,7 @@
 #include "e2e/AccessibilityWalk.h"
 #include "e2e/QrPictures.h"
 #include "e2e/ScreenSteps.h"
+#include "ui/Notices.h"
 
 #include "tunnel/TunnelProvider.h"
 #include "ui/screens/qrlogin/QrLoginRules.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -216,12 +218,19 @@ private Q_SLOTS:
         TARVEX_VERIFY_ALL_NAMED(*app, "QR approval failed");
         photograph(*app, QStringLiteral("qr-approve-failed"));
 
-        // The next try goes through: the screen leaves with its notice, and
-        // the backend holds a session for this device's label.
+        // The next try goes through: the screen leaves with its notice (one,
+        // not one from the approval and another from the scan), and the
+        // backend holds a session for this device's label.
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
         QVERIFY(approveWithoutPin());
         QVERIFY2(AppHarness::waitUntil([&] { return !shown(QStringLiteral("qrApproveScreen")); }),
                  qPrintable(QStringLiteral("still on the approval: ") + approvalError()));
         QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("Sign-in approved"); }));
+        QTest::qWait(200);
+        int approvedNotices = 0;
+        for (const QList<QVariant>& n : notices)
+            approvedNotices += n.at(0).toString() == QStringLiteral("Sign-in approved") ? 1 : 0;
+        QCOMPARE(approvedNotices, 1);
         QCOMPARE(app->backend.backend.hits(QStringLiteral("/v1/auth/qr/approve")), 2);
         const auto* qr = app->backend.backend.state().qrByNonce(nonce);
         QVERIFY(qr && qr->state == standin::QrNonce::State::Approved);

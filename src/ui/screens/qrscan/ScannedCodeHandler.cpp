@@ -76,13 +76,9 @@ void ScannedCodeHandler::handle(const QString& text)
         if (!account_ || !account_->hasSession()) {
             Notices::post(&AppLocalizations::qrApproveNeedLogin);
         } else {
-            Q_EMIT approvalRequested(*nonce);
-            // A notice once the backend accepted the approval.
+            // The approval posts its own notice when the backend accepts it.
             if (navigator_)
-                navigator_->open(Navigator::QrApprove, {{QStringLiteral("nonce"), *nonce}}, [](const QVariant& approved) {
-                    if (approved.toBool())
-                        Notices::post(&AppLocalizations::qrApproveSuccess);
-                });
+                navigator_->open(Navigator::QrApprove, {{QStringLiteral("nonce"), *nonce}}, Navigator::ResultHandler{});
         }
         Q_EMIT handled();
         return;

@@ -22,8 +22,8 @@ class ScannedCodeHandler : public QObject {
 
 public:
     explicit ScannedCodeHandler(QObject* parent = nullptr);
-    // For tests: given state objects; without a navigator the approval is
-    // only asked for by approvalRequested.
+    // For tests: given state objects; without a navigator a sign-in code
+    // opens nothing.
     ScannedCodeHandler(AccountProvider* account, TunnelProvider* tunnel, Navigator* navigator = nullptr,
                        QObject* parent = nullptr);
 
@@ -32,8 +32,6 @@ public:
     Q_INVOKABLE void handle(const QString& text);
 
 Q_SIGNALS:
-    // A sign-in code read while signed in: the approval screen opens with it.
-    void approvalRequested(const QString& nonce);
     // The code was dealt with (after its notice); for tests.
     void handled();
 
