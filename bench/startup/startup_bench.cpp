@@ -7,9 +7,10 @@
 // in turn: the bare window; the client on an empty profile (the sign-in
 // screen); the client on a fresh copy of the returning user's profile
 // (straight to the connect screen). For each it takes the time from process
-// start to the first frame shown (and, for the returning user, to the first
-// frame of the connect screen), the resident memory 5 s and 30 s after
-// start, and the CPU time used from 5 s on over an idle period.
+// start to the first frame shown and to the first frame of the screen it
+// starts on (the sign-in screen, the returning user's connect screen), the
+// resident memory 5 s and 30 s after start, and the CPU time used from 5 s
+// on over an idle period.
 //
 //   startup_bench [--runs N=3] [--idle S=60] [--servers N=5000]
 //                 [--client PATH] [--baseline PATH] [--before PATH]
@@ -114,7 +115,8 @@ std::map<std::string, long long> readTags(int fd, const std::vector<std::string>
 
 struct Sample {
     double firstFrameMs = -1;
-    double connectFrameMs = -1;
+    // The first frame that shows the screen the client starts on.
+    double screenFrameMs = -1;
     double rss5Mb = -1;
     double rss30Mb = -1;
     double idleCpuPercent = -1;
@@ -124,7 +126,9 @@ struct Sample {
 
 constexpr double kTimelineStep = 0.5;
 
-Sample measure(const std::string& program, const Env& env, bool waitForConnect, int idleSeconds, bool timeline)
+// `screenTag`: the client's tag for the frame of the screen it should start
+// on (the sign-in screen, the connect screen); none for the bare window.
+Sample measure(const std::string& program, const Env& env, const char* screenTag, int idleSeconds, bool timeline)
 {
     int out = -1;
     const long long start = monotonicNs();
@@ -132,14 +136,16 @@ Sample measure(const std::string& program, const Env& env, bool waitForConnect, 
     all["TARVEX_BENCH_FIRST_FRAME"] = "1";
     const pid_t pid = spawn({program}, all, &out, true);
     std::vector<std::string> tags{"FIRST_FRAME"};
-    if (waitForConnect)
-        tags.push_back("CONNECT_FRAME");
+    if (screenTag)
+        tags.push_back(screenTag);
     const auto found = readTags(out, tags, start + 30LL * 1000000000LL);
     Sample s;
     if (auto it = found.find("FIRST_FRAME"); it != found.end())
         s.firstFrameMs = static_cast<double>(it->second - start) / 1e6;
-    if (auto it = found.find("CONNECT_FRAME"); it != found.end())
-        s.connectFrameMs = static_cast<double>(it->second - start) / 1e6;
+    if (screenTag) {
+        if (auto it = found.find(screenTag); it != found.end())
+            s.screenFrameMs = static_cast<double>(it->second - start) / 1e6;
+    }
 
     double lastCpu = 0;
     const auto sleepUntil = [start, timeline, pid, &s, &lastCpu](double seconds) {
@@ -304,7 +310,8 @@ int main(int argc, char** argv)
     }
 
     struct Figures {
-        std::vector<double> frame, connect, rss5, rss30, cpu, timelineCpu;
+        // The bare window's first frame; the client's frame of the screen it starts on.
+        std::vector<double> frame, rss5, rss30, cpu, timelineCpu;
     } figures[5];
     // 3 and 4: the earlier build on the first and the returning profile.
     const char* names[5] = {"baseline", "first", "returning", "before-first", "before-returning"};
@@ -320,12 +327,13 @@ int main(int argc, char** argv)
                          fs::copy_options::recursive | fs::copy_options::overwrite_existing);
             Env env = profileEnv(profile);
             env["TARVEX_BENCH_API_BASE_URL"] = api;
+            const char* screenTag = p == 0 ? nullptr : returningUser ? "CONNECT_FRAME" : "LOGIN_FRAME";
             const Sample s =
-                measure(p == 0 ? baseline : p >= 3 ? before : client, env, returningUser, idle, timeline && p > 0);
-            std::printf("run %d %-16s first frame %7.1f ms  connect screen %7.1f ms  rss %6.1f MB (30 s: %6.1f MB)  "
+                measure(p == 0 ? baseline : p >= 3 ? before : client, env, screenTag, idle, timeline && p > 0);
+            std::printf("run %d %-16s first frame %7.1f ms  %s %7.1f ms  rss %6.1f MB (30 s: %6.1f MB)  "
                         "idle cpu %5.2f %%  load %.2f\n",
-                        r + 1, names[p], s.firstFrameMs, s.connectFrameMs, s.rss5Mb, s.rss30Mb, s.idleCpuPercent,
-                        loadAverage());
+                        r + 1, names[p], s.firstFrameMs, returningUser ? "connect screen" : "sign-in screen",
+                        s.screenFrameMs, s.rss5Mb, s.rss30Mb, s.idleCpuPercent, loadAverage());
             if (!s.timelineMs.empty()) {
                 std::printf("  cpu ms per %.1f s:", kTimelineStep);
                 for (double ms : s.timelineMs)
@@ -334,8 +342,7 @@ int main(int argc, char** argv)
                             countLines(profile / "data" / "tarvex" / "tarvex.log", " connection test "));
             }
             std::fflush(stdout);
-            figures[p].frame.push_back(s.firstFrameMs);
-            figures[p].connect.push_back(s.connectFrameMs);
+            figures[p].frame.push_back(p == 0 ? s.firstFrameMs : s.screenFrameMs);
             figures[p].rss5.push_back(s.rss5Mb);
             figures[p].rss30.push_back(s.rss30Mb);
             figures[p].cpu.push_back(s.idleCpuPercent);
@@ -351,13 +358,13 @@ int main(int argc, char** argv)
 
     const double bf = median(figures[0].frame), br5 = median(figures[0].rss5), br30 = median(figures[0].rss30);
     const double ff = median(figures[1].frame), fr5 = median(figures[1].rss5);
-    const double rc = median(figures[2].connect), rr30 = median(figures[2].rss30);
+    const double rc = median(figures[2].frame), rr30 = median(figures[2].rss30);
     std::printf("\nmedian of %d runs                  client   baseline   ratio / difference\n", runs);
-    std::printf("first start: first frame (ms)   %9.1f  %9.1f   x%.2f (target <= 1.30)\n", ff, bf, ff / bf);
+    std::printf("first start: sign-in screen (ms)%9.1f  %9.1f   x%.2f (target <= 1.20)\n", ff, bf, ff / bf);
     std::printf("first start: resident (MB)      %9.1f  %9.1f   %+.1f MB (target <= +40)\n", fr5, br5, fr5 - br5);
     std::printf("first start: idle cpu (%% core)  %9.2f  %9.2f   (target < 1.00)\n", median(figures[1].cpu),
                 median(figures[0].cpu));
-    std::printf("returning: connect screen (ms)  %9.1f  %9.1f   x%.2f (target <= 1.50)\n", rc, bf, rc / bf);
+    std::printf("returning: connect screen (ms)  %9.1f  %9.1f   x%.2f (target <= 1.30)\n", rc, bf, rc / bf);
     std::printf("returning: resident at 30 s (MB)%9.1f  %9.1f   %+.1f MB (target <= +60)\n", rr30, br30, rr30 - br30);
     std::printf("returning: cpu from 5 s (%% core)%9.2f             (runs %.2f to %.2f)\n", median(figures[2].cpu),
                 *std::min_element(figures[2].cpu.begin(), figures[2].cpu.end()),
@@ -372,9 +379,9 @@ int main(int argc, char** argv)
     }
     if (!before.empty()) {
         const double bff = median(figures[3].frame), bfr5 = median(figures[3].rss5);
-        const double brc = median(figures[4].connect), brr30 = median(figures[4].rss30);
+        const double brc = median(figures[4].frame), brr30 = median(figures[4].rss30);
         std::printf("\nthe earlier build, same runs          before      after\n");
-        std::printf("first start: first frame (ms)      %9.1f  %9.1f   (x%.2f and x%.2f of the bare window)\n", bff,
+        std::printf("first start: sign-in screen (ms)   %9.1f  %9.1f   (x%.2f and x%.2f of the bare window)\n", bff,
                     ff, bff / bf, ff / bf);
         std::printf("first start: resident (MB)         %9.1f  %9.1f   (%+.1f and %+.1f MB)\n", bfr5, fr5, bfr5 - br5,
                     fr5 - br5);

@@ -48,6 +48,7 @@ QCoro::Task<void> start(Process& process)
     }
     if (qEnvironmentVariableIsSet("TARVEX_BENCH_FIRST_FRAME")) {
         tarvex::reportFirstFrame(*process.engine);
+        tarvex::reportFirstFrameWith(*process.engine, QStringLiteral("loginScreen"), "LOGIN_FRAME");
         tarvex::reportFirstFrameWith(*process.engine, QStringLiteral("connectScreen"), "CONNECT_FRAME");
     }
 }

@@ -30,6 +30,12 @@ ApplicationWindow {
         id: gatePage
         objectName: "gatePage"
         anchors.fill: parent
+        // The first page is built while the window starts showing (its
+        // render thread sets up meanwhile), so the page is there sooner; each
+        // later page replaces the shown one at once, with no empty frame.
+        property bool builtOnce: false
+        asynchronous: !builtOnce
+        onLoaded: builtOnce = true
         sourceComponent: {
             switch (AuthGate.beneath) {
             case AuthGate.Login: return loginPage

@@ -28,8 +28,12 @@ namespace tarvex::test {
 
 class AppHarness {
 public:
-    AppHarness()
+    // `beforeStart` sets the stand-in backend up before the client first asks
+    // it anything (the account asks for the catalogue as soon as it loads).
+    explicit AppHarness(const std::function<void(BackendHarness&)>& beforeStart = {})
     {
+        if (beforeStart)
+            beforeStart(backend);
         TarvexFFI::init();
         EngineStandin::reset();
         // A binding loop is a layout fault of the screen that prints it: the
@@ -54,7 +58,15 @@ public:
     }
     Q_DISABLE_COPY_MOVE(AppHarness)
 
-    bool ready() { return backend.ready() && window() && QTest::qWaitForWindowExposed(window()); }
+    // The window is shown with its first page built (the page is built
+    // while the window starts, so it may come a few frames after it).
+    bool ready()
+    {
+        if (!backend.ready() || !window() || !QTest::qWaitForWindowExposed(window()))
+            return false;
+        QObject* gate = window()->findChild<QObject*>(QStringLiteral("gatePage"));
+        return gate && waitUntil([gate] { return gate->property("item").value<QObject*>() != nullptr; });
+    }
 
     QQuickWindow* window() const
     {

@@ -43,6 +43,14 @@ class MainRoadTest : public QObject {
         });
     }
 
+    // The sign-in screen's icon, read whole (the image is 256 pixels square).
+    bool heroIconShown()
+    {
+        QQuickItem* hero = app->find(QStringLiteral("login-hero"));
+        return hero && hero->property("status").toInt() == 1 /* Image.Ready */
+            && hero->property("sourceSize").toSize() == QSize(256, 256);
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -56,6 +64,8 @@ private Q_SLOTS:
         // The spinner first, then the sign-in screen: no session yet.
         QVERIFY(AppHarness::waitUntil([&] { return app->page() == AuthGate::Page::Login; }));
         QVERIFY(!app->root->binder());
+        QVERIFY(app->waitForItem(QStringLiteral("login-hero")));
+        QVERIFY(heroIconShown());
         QVERIFY(signInThroughTheScreen());
         QVERIFY(app->root->account()->hasSession());
         QVERIFY2(app->root->binder(), "the main window comes with its configuration binder");
@@ -92,6 +102,7 @@ private Q_SLOTS:
         app->root->account()->logout();
         QVERIFY(AppHarness::waitUntil([&] { return app->page() == AuthGate::Page::Login; }));
         QVERIFY(app->waitForItem(QStringLiteral("login-email-input")));
+        QVERIFY(heroIconShown());
         QVERIFY(!app->find(QStringLiteral("connect-power")));
         QVERIFY(!app->root->binder());
     }

@@ -82,6 +82,17 @@ private Q_SLOTS:
         app = std::make_unique<AppHarness>();
         QVERIFY(app->ready());
     }
+
+    // A new window whose backend answers the catalogue with `reply` from the
+    // first request on (the account's own, as it loads, included).
+    void startWithCatalogueReply(const standin::Fault& reply)
+    {
+        app.reset();
+        app = std::make_unique<AppHarness>([&](BackendHarness& backend) {
+            backend.backend.setFault(QStringLiteral("/v1/locations"), reply);
+        });
+        QVERIFY(app->ready());
+    }
     void cleanup()
     {
         EngineStandin::release();
@@ -264,7 +275,7 @@ private Q_SLOTS:
 
     void failedLoadShowsRetry()
     {
-        app->backend.backend.setFault(QStringLiteral("/v1/locations"), standin::Fault::reply(503, R"({"error":"down"})"));
+        startWithCatalogueReply(standin::Fault::reply(503, R"({"error":"down"})"));
         QVERIFY(signInAsDemo(*app));
         QVERIFY(press(QStringLiteral("navRail-1")));
         QVERIFY(waitShown(QStringLiteral("routes-locations-state-retry")));
@@ -281,7 +292,7 @@ private Q_SLOTS:
     // A catalogue without countries says so, with nothing to retry.
     void anEmptyCatalogue()
     {
-        app->backend.backend.setFault(QStringLiteral("/v1/locations"), standin::Fault::reply(200, R"({"countries":[]})"));
+        startWithCatalogueReply(standin::Fault::reply(200, R"({"countries":[]})"));
         QVERIFY(signInAsDemo(*app));
         QVERIFY(press(QStringLiteral("navRail-1")));
         QVERIFY(waitShown(QStringLiteral("routes-locations-state-text")));

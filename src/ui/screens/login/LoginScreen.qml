@@ -34,8 +34,9 @@ Page {
                 color: AppTheme.dark ? AppTheme.surface : AppTheme.inverseSurface
                 clip: true
                 Image {
+                    objectName: "login-hero"
                     anchors.fill: parent
-                    source: "qrc:/tarvex/assets/tarvex_icon.png"
+                    source: "image://prepared/appIcon"
                     fillMode: Image.PreserveAspectCrop
                     smooth: true
                     Accessible.ignored: true
