@@ -27,7 +27,6 @@
 #include "platform/UrlOpener.h"
 #include "platform/WindowChannel.h"
 #include "ui/AppFonts.h"
-#include "ui/PreparedImages.h"
 #include "ui/AuthGate.h"
 #include "ui/NewCredentials.h"
 #include "ui/Navigator.h"
@@ -305,12 +304,6 @@ void Root::publish()
 
 void Root::show(QQmlApplicationEngine& engine)
 {
-    // The sign-in screen's icon is decoded beside the window's load (a
-    // returning user's first page does not show it). The engine owns the provider.
-    auto* images = new PreparedImages(appImageFiles());
-    if (gate_->beneath() != AuthGate::Page::Main)
-        images->prepare(QString::fromLatin1(kAppIconImage));
-    engine.addImageProvider(QString::fromLatin1(PreparedImages::kProviderId), images);
     addResourceFont(QStringLiteral(":/tarvex/fonts/MaterialIcons-Regular.ttf"));
     loadAppFonts();
     // Before any field exists: an item keeps the accessible interface it first gets.

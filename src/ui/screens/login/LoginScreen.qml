@@ -36,7 +36,7 @@ Page {
                 Image {
                     objectName: "login-hero"
                     anchors.fill: parent
-                    source: "image://prepared/appIcon"
+                    source: "qrc:/tarvex/assets/tarvex_icon.png"
                     fillMode: Image.PreserveAspectCrop
                     smooth: true
                     Accessible.ignored: true
