@@ -14,7 +14,7 @@
 //
 //   startup_bench [--runs N=3] [--idle S=60] [--servers N=5000]
 //                 [--client PATH] [--baseline PATH] [--before PATH]
-//                 [--before-profile PATH] [--timeline]
+//                 [--before-profile PATH] [--timeline] [--frames-only]
 //
 // The client is a build of the client that talks to the backend this program
 // starts (TARVEX_BENCH_API_BASE_URL); the default paths come from the build.
@@ -23,8 +23,10 @@
 // measured against what it replaces under the same load. --before-profile
 // names that build's startup_profile: its returning user's profile is then
 // made by it, as that build stores it (needed when the stored files changed).
-// --timeline prints, for each start of a client, the CPU time it used in each
-// half second, and the connection tests the engine logged (latency probes).
+// --frames-only ends each start at its frames (no memory, no idle CPU): the
+// quick round for a change to the start. --timeline prints, for each start
+// of a client, the CPU time it used in each half second, and the connection
+// tests the engine logged (latency probes).
 
 #include <algorithm>
 #include <chrono>
@@ -128,7 +130,8 @@ constexpr double kTimelineStep = 0.5;
 
 // `screenTag`: the client's tag for the frame of the screen it should start
 // on (the sign-in screen, the connect screen); none for the bare window.
-Sample measure(const std::string& program, const Env& env, const char* screenTag, int idleSeconds, bool timeline)
+Sample measure(const std::string& program, const Env& env, const char* screenTag, int idleSeconds, bool timeline,
+               bool framesOnly)
 {
     int out = -1;
     const long long start = monotonicNs();
@@ -145,6 +148,13 @@ Sample measure(const std::string& program, const Env& env, const char* screenTag
     if (screenTag) {
         if (auto it = found.find(screenTag); it != found.end())
             s.screenFrameMs = static_cast<double>(it->second - start) / 1e6;
+    }
+
+    if (framesOnly) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        close(out);
+        return s;
     }
 
     double lastCpu = 0;
@@ -232,11 +242,11 @@ int main(int argc, char** argv)
 {
     int runs = 3, idle = 60, servers = 5000;
     std::string client = TARVEX_BENCH_CLIENT, baseline = TARVEX_BENCH_BASELINE, before, beforeProfileTool;
-    bool timeline = false;
+    bool timeline = false, framesOnly = false;
     for (int i = 1; i < argc; i += 2) {
         const std::string opt = argv[i];
-        if (opt == "--timeline") {
-            timeline = true;
+        if (opt == "--timeline" || opt == "--frames-only") {
+            (opt == "--timeline" ? timeline : framesOnly) = true;
             --i;
             continue;
         }
@@ -328,8 +338,8 @@ int main(int argc, char** argv)
             Env env = profileEnv(profile);
             env["TARVEX_BENCH_API_BASE_URL"] = api;
             const char* screenTag = p == 0 ? nullptr : returningUser ? "CONNECT_FRAME" : "LOGIN_FRAME";
-            const Sample s =
-                measure(p == 0 ? baseline : p >= 3 ? before : client, env, screenTag, idle, timeline && p > 0);
+            const Sample s = measure(p == 0 ? baseline : p >= 3 ? before : client, env, screenTag, idle,
+                                     timeline && p > 0, framesOnly);
             std::printf("run %d %-16s first frame %7.1f ms  %s %7.1f ms  rss %6.1f MB (30 s: %6.1f MB)  "
                         "idle cpu %5.2f %%  load %.2f\n",
                         r + 1, names[p], s.firstFrameMs, returningUser ? "connect screen" : "sign-in screen",
@@ -359,12 +369,26 @@ int main(int argc, char** argv)
     const double bf = median(figures[0].frame), br5 = median(figures[0].rss5), br30 = median(figures[0].rss30);
     const double ff = median(figures[1].frame), fr5 = median(figures[1].rss5);
     const double rc = median(figures[2].frame), rr30 = median(figures[2].rss30);
+    // Run by run, each start against the bare window of its own run.
+    const auto perRun = [&figures](int kind) {
+        std::string text;
+        for (std::size_t r = 0; r < figures[kind].frame.size(); ++r) {
+            char one[16];
+            std::snprintf(one, sizeof one, " x%.2f", figures[kind].frame[r] / figures[0].frame[r]);
+            text += one;
+        }
+        return text;
+    };
     std::printf("\nmedian of %d runs                  client   baseline   ratio / difference\n", runs);
-    std::printf("first start: sign-in screen (ms)%9.1f  %9.1f   x%.2f (target <= 1.20)\n", ff, bf, ff / bf);
+    std::printf("first start: sign-in screen (ms)%9.1f  %9.1f   x%.2f (target <= 1.20; runs%s)\n", ff, bf, ff / bf,
+                perRun(1).c_str());
+    std::printf("returning: connect screen (ms)  %9.1f  %9.1f   x%.2f (target <= 1.30; runs%s)\n", rc, bf, rc / bf,
+                perRun(2).c_str());
+    if (framesOnly)
+        return 0;
     std::printf("first start: resident (MB)      %9.1f  %9.1f   %+.1f MB (target <= +40)\n", fr5, br5, fr5 - br5);
     std::printf("first start: idle cpu (%% core)  %9.2f  %9.2f   (target < 1.00)\n", median(figures[1].cpu),
                 median(figures[0].cpu));
-    std::printf("returning: connect screen (ms)  %9.1f  %9.1f   x%.2f (target <= 1.30)\n", rc, bf, rc / bf);
     std::printf("returning: resident at 30 s (MB)%9.1f  %9.1f   %+.1f MB (target <= +60)\n", rr30, br30, rr30 - br30);
     std::printf("returning: cpu from 5 s (%% core)%9.2f             (runs %.2f to %.2f)\n", median(figures[2].cpu),
                 *std::min_element(figures[2].cpu.begin(), figures[2].cpu.end()),

@@ -6,6 +6,9 @@
 
 #include "backend/BackendErrors.h"
 #include "backend/WireReaders.h"
+#include "core/Worker.h"
+
+#include <QCoroFuture>
 
 namespace tarvex {
 
@@ -191,7 +194,11 @@ QCoro::Task<QList<LocationCountry>> AccountService::getLocations()
     call.contentType = false;
     const BufferedReply reply = co_await self->request(std::move(call));
     ensureOk(reply);
-    co_return recordList<LocationCountry>(jsonObject(reply), "countries");
+    // With a large fleet the catalogue runs to megabytes: it is read on a
+    // worker, not on the UI thread (it arrives while the window starts).
+    QFuture<QList<LocationCountry>> reading =
+        runOnWorker([reply] { return recordList<LocationCountry>(jsonObject(reply), "countries"); });
+    co_return co_await reading;
 }
 
 } // namespace tarvex

@@ -31,10 +31,10 @@ ApplicationWindow {
         objectName: "gatePage"
         anchors.fill: parent
         // The first page is built while the window starts showing (its
-        // render thread sets up meanwhile), so the page is there sooner; each
-        // later page replaces the shown one at once, with no empty frame.
+        // render thread sets itself up and draws the first frame meanwhile);
+        // each later page replaces the shown one at once, with no empty frame.
         property bool builtOnce: false
-        asynchronous: !builtOnce
+        asynchronous: !builtOnce && AuthGate.beneath === AuthGate.Login
         onLoaded: builtOnce = true
         sourceComponent: {
             switch (AuthGate.beneath) {

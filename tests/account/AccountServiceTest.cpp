@@ -218,6 +218,11 @@ private slots:
         QVERIFY(run(service->getMe(token)).failure<TypeFailure>());
         backend().setFault("/v1/me", Fault::nonJson());
         QVERIFY(run(service->getMe(token)).failure<FormatFailure>());
+        // The catalogue is read on a worker: its failures still reach the caller as they are.
+        backend().setFault("/v1/locations", Fault::reply(200, "[1,2]"));
+        QVERIFY(run(service->getLocations()).failure<TypeFailure>());
+        backend().setFault("/v1/locations", Fault::nonJson());
+        QVERIFY(run(service->getLocations()).failure<FormatFailure>());
     }
 };
 
