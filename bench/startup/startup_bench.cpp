@@ -24,7 +24,8 @@
 // names that build's startup_profile: its returning user's profile is then
 // made by it, as that build stores it (needed when the stored files changed).
 // --frames-only ends each start at its frames (no memory, no idle CPU): the
-// quick round for a change to the start. --timeline prints, for each start
+// quick round for a change to the start; with --before, the earlier build
+// must print the sign-in screen's frame too (LOGIN_FRAME). --timeline prints, for each start
 // of a client, the CPU time it used in each half second, and the connection
 // tests the engine logged (latency probes).
 
@@ -384,15 +385,16 @@ int main(int argc, char** argv)
                 perRun(1).c_str());
     std::printf("returning: connect screen (ms)  %9.1f  %9.1f   x%.2f (target <= 1.30; runs%s)\n", rc, bf, rc / bf,
                 perRun(2).c_str());
-    if (framesOnly)
-        return 0;
-    std::printf("first start: resident (MB)      %9.1f  %9.1f   %+.1f MB (target <= +40)\n", fr5, br5, fr5 - br5);
-    std::printf("first start: idle cpu (%% core)  %9.2f  %9.2f   (target < 1.00)\n", median(figures[1].cpu),
-                median(figures[0].cpu));
-    std::printf("returning: resident at 30 s (MB)%9.1f  %9.1f   %+.1f MB (target <= +60)\n", rr30, br30, rr30 - br30);
-    std::printf("returning: cpu from 5 s (%% core)%9.2f             (runs %.2f to %.2f)\n", median(figures[2].cpu),
-                *std::min_element(figures[2].cpu.begin(), figures[2].cpu.end()),
-                *std::max_element(figures[2].cpu.begin(), figures[2].cpu.end()));
+    if (!framesOnly) {
+        std::printf("first start: resident (MB)      %9.1f  %9.1f   %+.1f MB (target <= +40)\n", fr5, br5, fr5 - br5);
+        std::printf("first start: idle cpu (%% core)  %9.2f  %9.2f   (target < 1.00)\n", median(figures[1].cpu),
+                    median(figures[0].cpu));
+        std::printf("returning: resident at 30 s (MB)%9.1f  %9.1f   %+.1f MB (target <= +60)\n", rr30, br30,
+                    rr30 - br30);
+        std::printf("returning: cpu from 5 s (%% core)%9.2f             (runs %.2f to %.2f)\n", median(figures[2].cpu),
+                    *std::min_element(figures[2].cpu.begin(), figures[2].cpu.end()),
+                    *std::max_element(figures[2].cpu.begin(), figures[2].cpu.end()));
+    }
     if (timeline) {
         // The timeline covers the whole start: to 30 s, or to the end of the idle period.
         const double covered = std::max(30.0, 5.0 + idle);
@@ -407,10 +409,12 @@ int main(int argc, char** argv)
         std::printf("\nthe earlier build, same runs          before      after\n");
         std::printf("first start: sign-in screen (ms)   %9.1f  %9.1f   (x%.2f and x%.2f of the bare window)\n", bff,
                     ff, bff / bf, ff / bf);
-        std::printf("first start: resident (MB)         %9.1f  %9.1f   (%+.1f and %+.1f MB)\n", bfr5, fr5, bfr5 - br5,
-                    fr5 - br5);
         std::printf("returning: connect screen (ms)     %9.1f  %9.1f   (x%.2f and x%.2f of the bare window)\n", brc,
                     rc, brc / bf, rc / bf);
+        if (framesOnly)
+            return 0;
+        std::printf("first start: resident (MB)         %9.1f  %9.1f   (%+.1f and %+.1f MB)\n", bfr5, fr5, bfr5 - br5,
+                    fr5 - br5);
         std::printf("returning: resident at 30 s (MB)   %9.1f  %9.1f   (%+.1f and %+.1f MB)\n", brr30, rr30,
                     brr30 - br30, rr30 - br30);
         std::printf("returning: cpu from 5 s (%% core)   %9.2f  %9.2f\n", median(figures[4].cpu),
