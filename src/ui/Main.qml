@@ -30,9 +30,11 @@ ApplicationWindow {
         id: gatePage
         objectName: "gatePage"
         anchors.fill: parent
-        // The first page is built while the window starts showing (its
-        // render thread sets itself up and draws the first frame meanwhile);
-        // each later page replaces the shown one at once, with no empty frame.
+        // The sign-in screen, when it is the window's first page, is built
+        // while the window starts showing (its render thread sets itself up
+        // and draws the first frame meanwhile). Every other page, and every
+        // later one, replaces the shown one at once: a returning user's
+        // connect screen, built a slice per frame, would come later.
         property bool builtOnce: false
         asynchronous: !builtOnce && AuthGate.beneath === AuthGate.Login
         onLoaded: builtOnce = true
