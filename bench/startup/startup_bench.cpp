@@ -25,9 +25,9 @@
 // made by it, as that build stores it (needed when the stored files changed).
 // --frames-only ends each start at its frames (no memory, no idle CPU): the
 // quick round for a change to the start; with --before, the earlier build
-// must print the sign-in screen's frame too (LOGIN_FRAME). --timeline prints, for each start
-// of a client, the CPU time it used in each half second, and the connection
-// tests the engine logged (latency probes).
+// must print the sign-in screen's frame too (LOGIN_FRAME). --timeline
+// prints, for each start of a client, the CPU time it used in each half
+// second, and the connection tests the engine logged (latency probes).
 
 #include <algorithm>
 #include <chrono>

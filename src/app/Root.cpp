@@ -155,8 +155,6 @@ Root::~Root()
     binder_ = nullptr;
     if (WebLinks::instance() == webLinks_)
         WebLinks::setInstance(nullptr);
-    if (Navigator::instance() == navigator_)
-        Navigator::setInstance(nullptr);
     if (NewCredentials::instance() == newCredentials_)
         NewCredentials::setInstance(nullptr);
     if (SessionActions::instance() == session_)

@@ -155,7 +155,6 @@ bool Navigator::open(Screen screen, const QVariantMap& args, const QJSValue& onR
     return open(screen, args, std::move(handler));
 }
 
-
 Navigator::Entry Navigator::pop()
 {
     Entry top = stack_.takeLast();

@@ -14,7 +14,6 @@
 // owed: it stays over the main window, and it comes back wherever the
 // user is when an account made in the background is ready to be shown.
 
-#include <QHash>
 #include <QJSValue>
 #include <QList>
 #include <QObject>

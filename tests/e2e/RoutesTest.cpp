@@ -76,6 +76,17 @@ class RoutesTest : public QObject {
         app->screenshot(QStringLiteral("routes-") + name);
     }
 
+    // A new window whose backend answers the catalogue with `reply` from the
+    // first request on (the account's own, as it loads, included).
+    bool startWithCatalogueReply(const standin::Fault& reply)
+    {
+        app.reset();
+        app = std::make_unique<AppHarness>([&](BackendHarness& backend) {
+            backend.backend.setFault(QStringLiteral("/v1/locations"), reply);
+        });
+        return app->ready();
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -83,16 +94,6 @@ private Q_SLOTS:
         QVERIFY(app->ready());
     }
 
-    // A new window whose backend answers the catalogue with `reply` from the
-    // first request on (the account's own, as it loads, included).
-    void startWithCatalogueReply(const standin::Fault& reply)
-    {
-        app.reset();
-        app = std::make_unique<AppHarness>([&](BackendHarness& backend) {
-            backend.backend.setFault(QStringLiteral("/v1/locations"), reply);
-        });
-        QVERIFY(app->ready());
-    }
     void cleanup()
     {
         EngineStandin::release();
@@ -275,7 +276,7 @@ private Q_SLOTS:
 
     void failedLoadShowsRetry()
     {
-        startWithCatalogueReply(standin::Fault::reply(503, R"({"error":"down"})"));
+        QVERIFY(startWithCatalogueReply(standin::Fault::reply(503, R"({"error":"down"})")));
         QVERIFY(signInAsDemo(*app));
         QVERIFY(press(QStringLiteral("navRail-1")));
         QVERIFY(waitShown(QStringLiteral("routes-locations-state-retry")));
@@ -292,7 +293,7 @@ private Q_SLOTS:
     // A catalogue without countries says so, with nothing to retry.
     void anEmptyCatalogue()
     {
-        startWithCatalogueReply(standin::Fault::reply(200, R"({"countries":[]})"));
+        QVERIFY(startWithCatalogueReply(standin::Fault::reply(200, R"({"countries":[]})")));
         QVERIFY(signInAsDemo(*app));
         QVERIFY(press(QStringLiteral("navRail-1")));
         QVERIFY(waitShown(QStringLiteral("routes-locations-state-text")));
