@@ -300,10 +300,9 @@ void Root::publish()
     SingletonSlot<Paths>::set(&paths_);
 }
 
-void Root::show(QQmlApplicationEngine& engine)
+void Root::show(QQmlApplicationEngine& engine, std::optional<AppFonts> fonts)
 {
-    addResourceFont(QStringLiteral(":/tarvex/fonts/MaterialIcons-Regular.ttf"));
-    loadAppFonts();
+    applyAppFonts(fonts ? std::move(*fonts) : registerAppFonts());
     // Before any field exists: an item keeps the accessible interface it first gets.
     installTextFieldAccessibility();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

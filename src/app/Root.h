@@ -5,10 +5,12 @@
 #include "account/AccountProvider.h"
 #include "platform/Clipboard.h"
 #include "platform/Paths.h"
+#include "ui/AppFonts.h"
 
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 class QQmlApplicationEngine;
 
@@ -79,8 +81,9 @@ public:
     SessionActions* session() const { return session_; }
     Navigator* navigator() const { return navigator_; }
 
-    // Loads Main.qml into `engine`.
-    void show(QQmlApplicationEngine& engine);
+    // Loads Main.qml into `engine` with the typefaces registered: `fonts`
+    // when the start registered them meanwhile (registerAppFonts), else here.
+    void show(QQmlApplicationEngine& engine, std::optional<AppFonts> fonts = std::nullopt);
 
 private:
     void publish();

@@ -4,8 +4,11 @@
 #include "app/Root.h"
 #include "app/Startup.h"
 #include "core/Memory.h"
+#include "core/Worker.h"
 #include "platform/Paths.h"
+#include "ui/AppFonts.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -23,8 +26,9 @@ struct Process {
     std::unique_ptr<QQmlApplicationEngine> engine;
 };
 
-// Start-up in order; nothing else runs before the first frame.
-QCoro::Task<void> start(Process& process)
+// Start-up in order; nothing else runs before the first frame. `fonts`:
+// the window's typefaces, registered on a worker meanwhile.
+QCoro::Task<void> start(Process& process, QFuture<tarvex::AppFonts> fonts)
 {
     // 2 to 4. Identification, the engine, the network repair (at most 10 s).
     QCoro::Task<void> preparing = tarvex::prepareProcess();
@@ -41,7 +45,8 @@ QCoro::Task<void> start(Process& process)
     process.root = std::make_unique<tarvex::Root>(tarvex::Paths::system());
 #endif
     process.engine = std::make_unique<QQmlApplicationEngine>();
-    process.root->show(*process.engine);
+    co_await fonts;
+    process.root->show(*process.engine, fonts.result());
     if (process.engine->rootObjects().isEmpty()) {
         QCoreApplication::exit(1);
         co_return;
@@ -63,9 +68,12 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationName(QStringLiteral("tarvex"));
     QGuiApplication::setOrganizationName(QString());
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    // Reading the faces (some megabytes) and the system's font list takes
+    // about as long as steps 2 to 5 before the window: they run side by side.
+    QFuture<tarvex::AppFonts> fonts = tarvex::runOnWorker(&tarvex::registerAppFonts);
 
     Process process;
-    auto startup = start(process);
+    auto startup = start(process, std::move(fonts));
     const int code = app.exec();
     // The window host ends the process; nothing is stopped first.
     process.engine.reset();

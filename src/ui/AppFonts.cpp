@@ -51,9 +51,10 @@ int addResourceFont(const QString& path)
     return QFontDatabase::addApplicationFont(path);
 }
 
-AppFonts loadAppFonts()
+AppFonts registerAppFonts()
 {
     AppFonts fonts;
+    addResourceFont(QStringLiteral(":/tarvex/fonts/MaterialIcons-Regular.ttf"));
     fonts.family = addFaces({":/tarvex/fonts/Inter-Regular.otf", ":/tarvex/fonts/Inter-Medium.otf",
                              ":/tarvex/fonts/Inter-SemiBold.otf", ":/tarvex/fonts/Inter-Bold.otf"});
 
@@ -70,10 +71,14 @@ AppFonts loadAppFonts()
 #endif
     cjkCandidates << QStringLiteral("Noto Sans CJK SC") << QStringLiteral("Noto Sans SC")
                   << QStringLiteral("Source Han Sans SC") << QStringLiteral("WenQuanYi Micro Hei");
-    const QString cjk = systemFamily(cjkCandidates);
-    if (!cjk.isEmpty())
-        fonts.fallbacks << cjk;
+    fonts.cjk = systemFamily(cjkCandidates);
+    if (!fonts.cjk.isEmpty())
+        fonts.fallbacks << fonts.cjk;
+    return fonts;
+}
 
+AppFonts applyAppFonts(AppFonts fonts)
+{
     if (fonts.family.isEmpty()) {
         fonts.family = QGuiApplication::font().family();
         qCInfo(lcFonts).noquote() << "Inter not loaded; using the system font " + fonts.family;
@@ -87,9 +92,14 @@ AppFonts loadAppFonts()
     }
     qCInfo(lcFonts).noquote() << "fallback fonts: "
             + (fonts.fallbacks.isEmpty() ? QStringLiteral("none") : fonts.fallbacks.join(QStringLiteral(", ")));
-    if (cjk.isEmpty())
+    if (fonts.cjk.isEmpty())
         qCInfo(lcFonts).noquote() << "no font for Chinese found";
     return fonts;
+}
+
+AppFonts loadAppFonts()
+{
+    return applyAppFonts(registerAppFonts());
 }
 
 } // namespace tarvex

@@ -4,6 +4,7 @@
 // every sign-out takes along.
 
 #include "app/Root.h"
+#include "core/Worker.h"
 #include "account/AccountProvider.h"
 #include "engine/TarvexFFI.h"
 #include "fakes/EngineStandin.h"
@@ -20,10 +21,12 @@
 #include "ui/NewCredentials.h"
 #include "ui/QmlTypes.h"
 #include "ui/SessionActions.h"
+#include "ui/AppFonts.h"
 #include "ui/screens/lock/PinLockViewModel.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -339,6 +342,22 @@ private Q_SLOTS:
         QVERIFY(waitForPage(*root, AuthGate::Page::Main));
         QTRY_VERIFY(hits("/v1/me/announcements") > 0);
         QTRY_VERIFY(hits("/v1/public/updates/:platform") > 0);
+    }
+
+    // The start registers the typefaces on a worker while it prepares: they
+    // are registered there (the family names come from the faces read) and
+    // the application's font then asks for Inter with its fallbacks.
+    void typefacesRegisteredOnAWorkerServeTheWindow()
+    {
+        QFuture<AppFonts> registering = runOnWorker(&registerAppFonts);
+        QTRY_VERIFY(registering.isFinished());
+        const AppFonts fonts = applyAppFonts(registering.result());
+        QCOMPARE(fonts.family, QStringLiteral("Inter"));
+        QVERIFY(fonts.fallbacks.contains(QStringLiteral("Noto Sans Arabic")));
+        QCOMPARE(QGuiApplication::font().families().value(0), QStringLiteral("Inter"));
+        // The font database keeps substitutes in lower case.
+        QCOMPARE(QFont::substitutes(QStringLiteral("Inter")).value(0), fonts.fallbacks.value(0).toLower());
+        QVERIFY(QFontDatabase::families().contains(QStringLiteral("Material Icons")));
     }
 };
 
