@@ -79,7 +79,10 @@ ApplicationWindow {
     NoticeHost { id: noticeHost }
     LocalAuthGateHost { id: localAuthGateHost }
     // A passphrase just linked, wherever the user is when the link ends.
-    PassphraseDisclosureDialog {}
+    ShownOnce {
+        shown: NewCredentials.passphraseShown
+        sourceComponent: Component { PassphraseDisclosureDialog {} }
+    }
 
     // Above every page, screen and popup of the window while locked.
     PinLockLayer {

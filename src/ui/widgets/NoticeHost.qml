@@ -5,19 +5,21 @@ import Tarvex
 // The window's notice host: shows posted notices one after another at the
 // bottom edge. It lives in the window, not in a page. The notices wait in
 // Notices, which makes their text in the language shown.
+// The popup is made with the first notice.
 Item {
     id: host
     objectName: "noticeHost"
-    readonly property alias currentText: label.text
-    readonly property bool showing: popup.opened
+    readonly property string currentText: popup.item ? popup.item.text : ""
+    readonly property bool showing: popup.item ? popup.item.opened : false
 
     // A notice still sliding in or out counts as shown: the next waits
     // until it has closed.
     function next() {
-        if (popup.visible || !Notices.takeNext())
+        if ((popup.item && popup.item.visible) || !Notices.takeNext())
             return
+        popup.active = true
         timer.interval = Notices.durationMs
-        popup.open()
+        popup.item.open()
         timer.restart()
     }
 
@@ -27,30 +29,34 @@ Item {
     }
     Component.onCompleted: host.next()
 
-    Timer { id: timer; onTriggered: popup.close() }
+    Timer { id: timer; onTriggered: popup.item.close() }
 
-    Popup {
+    Loader {
         id: popup
-        parent: Overlay.overlay
-        x: (parent.width - width) / 2
-        // By the content's height: the popup's own height gives way to a
-        // window too short for it, and that would depend on this y.
-        y: parent.height - implicitHeight - 24
-        width: Math.min(parent.width - 32, 560)
-        padding: 14
-        closePolicy: Popup.NoAutoClose
-        modal: false
-        focus: false
-        onClosed: host.next()
-        background: Rectangle { radius: AppTheme.controlRadius; color: AppTheme.noticeBackground }
-        contentItem: Label {
-            id: label
-            objectName: "noticeText"
-            text: Notices.text
-            color: AppTheme.noticeText
-            wrapMode: Text.Wrap
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: text
+        active: false
+        sourceComponent: Popup {
+            readonly property string text: label.text
+            parent: Overlay.overlay
+            x: (parent.width - width) / 2
+            // By the content's height: the popup's own height gives way to a
+            // window too short for it, and that would depend on this y.
+            y: parent.height - implicitHeight - 24
+            width: Math.min(parent.width - 32, 560)
+            padding: 14
+            closePolicy: Popup.NoAutoClose
+            modal: false
+            focus: false
+            onClosed: host.next()
+            background: Rectangle { radius: AppTheme.controlRadius; color: AppTheme.noticeBackground }
+            contentItem: Label {
+                id: label
+                objectName: "noticeText"
+                text: Notices.text
+                color: AppTheme.noticeText
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
         }
     }
 }

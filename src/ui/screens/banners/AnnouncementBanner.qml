@@ -6,6 +6,7 @@ import Tarvex
 BannerStrip {
     id: banner
     objectName: "announcementBanner"
+    required property AnnouncementBannerViewModel vm
     shown: vm.shown
     tone: vm.tone
     icon: vm.icon
@@ -14,13 +15,11 @@ BannerStrip {
     closable: vm.dismissible
     onCloseClicked: vm.dismiss()
 
-    AnnouncementBannerViewModel { id: vm }
-
     StripButton {
         objectName: "announcement-cta"
-        visible: vm.hasCta
-        text: vm.ctaLabel
+        visible: banner.vm.hasCta
+        text: banner.vm.ctaLabel
         tint: banner.foreground
-        onClicked: vm.openCta()
+        onClicked: banner.vm.openCta()
     }
 }

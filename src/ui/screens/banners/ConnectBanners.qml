@@ -4,18 +4,37 @@ import Tarvex
 
 // The connect screen's banners below the kill-switch warning: the
 // announcement, the trial, the subscription and the update, in this order.
-// Each takes no space while it has nothing to show.
+// Each takes no space while it has nothing to show, and is built the first
+// time it has something.
 ColumnLayout {
     id: column
     objectName: "connectBanners"
     spacing: 8
     // The strips' own flags: `visible` of a child also follows this column.
-    visible: announcement.shown || trial.shown || subscription.shown || update.shown
+    visible: announcementVm.shown || billingVm.trialShown || billingVm.subscriptionShown || updateVm.shown
 
-    BillingBannersViewModel { id: billing }
+    AnnouncementBannerViewModel { id: announcementVm }
+    BillingBannersViewModel { id: billingVm }
+    UpdateBannerViewModel { id: updateVm }
 
-    AnnouncementBanner { id: announcement; Layout.fillWidth: true }
-    TrialBanner { id: trial; vm: billing; Layout.fillWidth: true }
-    SubscriptionBanner { id: subscription; vm: billing; Layout.fillWidth: true }
-    UpdateBanner { id: update; Layout.fillWidth: true }
+    ShownOnce {
+        shown: announcementVm.shown
+        Layout.fillWidth: true
+        sourceComponent: Component { AnnouncementBanner { vm: announcementVm } }
+    }
+    ShownOnce {
+        shown: billingVm.trialShown
+        Layout.fillWidth: true
+        sourceComponent: Component { TrialBanner { vm: billingVm } }
+    }
+    ShownOnce {
+        shown: billingVm.subscriptionShown
+        Layout.fillWidth: true
+        sourceComponent: Component { SubscriptionBanner { vm: billingVm } }
+    }
+    ShownOnce {
+        shown: updateVm.shown
+        Layout.fillWidth: true
+        sourceComponent: Component { UpdateBanner { vm: updateVm } }
+    }
 }

@@ -5,6 +5,7 @@ import Tarvex
 // A newer client version; a tap opens its download page, Later snoozes it.
 BannerStrip {
     objectName: "updateBanner"
+    required property UpdateBannerViewModel vm
     shown: vm.shown
     tone: Tone.News
     icon: "system_update"
@@ -16,6 +17,4 @@ BannerStrip {
     closable: true
     closeTip: L10n.tr.updateLater
     onCloseClicked: vm.snooze()
-
-    UpdateBannerViewModel { id: vm }
 }

@@ -84,7 +84,15 @@ Page {
                 height: flick.contentHeight - 16
                 spacing: 12
 
-                KillSwitchWarningBanner { Layout.fillWidth: true; Layout.maximumWidth: 720; Layout.alignment: Qt.AlignHCenter }
+                ShownOnce {
+                    shown: TunnelProvider.killSwitch
+                           && TunnelProvider.state !== TunnelState.Connected
+                           && TunnelProvider.state !== TunnelState.Connecting
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 720
+                    Layout.alignment: Qt.AlignHCenter
+                    sourceComponent: Component { KillSwitchWarningBanner {} }
+                }
                 ConnectBanners { Layout.fillWidth: true; Layout.maximumWidth: 720; Layout.alignment: Qt.AlignHCenter }
 
                 ColumnLayout {

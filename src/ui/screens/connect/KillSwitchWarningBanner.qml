@@ -4,15 +4,13 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tarvex
 
-// Shown while the kill switch blocks traffic and no tunnel is up or coming up.
-// Its two dialogs are made when they open and go when they close.
+// Shown while the kill switch blocks traffic and no tunnel is up or coming up
+// (the connect screen says when). Its two dialogs are made when they open
+// and go when they close.
 Rectangle {
     id: banner
     objectName: "killSwitchBanner"
-    visible: TunnelProvider.killSwitch
-             && TunnelProvider.state !== TunnelState.Connected
-             && TunnelProvider.state !== TunnelState.Connecting
-    implicitHeight: visible ? column.implicitHeight + 24 : 0
+    implicitHeight: column.implicitHeight + 24
     radius: 12
     color: AppTheme.alpha(AppTheme.warn, 0.12)
     border.color: AppTheme.alpha(AppTheme.warn, 0.40)
