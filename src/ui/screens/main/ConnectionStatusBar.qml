@@ -6,16 +6,15 @@ import Tarvex
 
 // A strip over the other tabs while the tunnel is connecting, disconnecting
 // or failed; a tap leads back to the servers tab. What it says and offers
-// comes from its view-model.
+// comes from its view-model, which the main window holds.
 Rectangle {
     id: bar
     objectName: "connectionStatusBar"
+    required property StatusStripViewModel vm
     signal tapped()
     readonly property bool shown: vm.shown
     readonly property bool failed: vm.tone === Tone.Bad
     readonly property color textColor: failed ? AppTheme.onError : AppTheme.onSurface
-
-    StatusStripViewModel { id: vm }
 
     visible: shown
     implicitHeight: shown ? 44 : 0

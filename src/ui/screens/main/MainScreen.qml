@@ -18,6 +18,8 @@ Page {
     readonly property bool narrow: width > 0 && height > 0 && !Layouts.isWide(width, height)
 
     MainViewModel { id: vm }
+    // What the status strip over the other tabs says, in either layout.
+    StatusStripViewModel { id: strip }
     // The window clears to the window background: no second fill to draw.
     background: null
 
@@ -34,9 +36,12 @@ Page {
     // Set while a tab chosen moves the page view: that move is an arrival.
     property bool choosing: false
 
+    // The narrow layout's page view, while the narrow layout is built.
+    readonly property Item swipe: narrowLayout.item ? narrowLayout.item.pages : null
+
     function selectTab(index) {
         currentTab = index
-        if (!wide && swipe.currentIndex !== index) {
+        if (!wide && swipe && swipe.currentIndex !== index) {
             choosing = true
             swipe.currentIndex = index // arrives through onCurrentIndexChanged
             choosing = false
@@ -47,7 +52,7 @@ Page {
 
     // A resize is no arrival: the page only catches up with the tab.
     function followTab() {
-        if (wide)
+        if (wide || !swipe)
             return
         followingLayout = true
         swipe.setCurrentIndex(currentTab)
@@ -76,93 +81,100 @@ Page {
         return [otherTabs.routesPage, otherTabs.accountPage, otherTabs.settingsPage][index - 1]
     }
 
+    // Each layout is built while it is the one shown.
     // Wide
-    RowLayout {
+    Loader {
         anchors.fill: parent
-        visible: main.wide
-        spacing: 0
-        NavRail {
-            Layout.fillHeight: true
-            Layout.preferredWidth: 196
-            model: main.tabs
-            currentIndex: main.currentTab
-            onSelected: (index) => main.selectTab(index)
-            header: RowLayout {
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 10
-                LogoMark { implicitWidth: 28; implicitHeight: 28; Accessible.ignored: true }
-                Label { text: L10n.tr.appTitle; color: AppTheme.onSurface; font.pixelSize: 16; font.bold: true }
+        active: main.wide
+        sourceComponent: RowLayout {
+            spacing: 0
+            NavRail {
+                Layout.fillHeight: true
+                Layout.preferredWidth: 196
+                model: main.tabs
+                currentIndex: main.currentTab
+                onSelected: (index) => main.selectTab(index)
+                header: RowLayout {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 10
+                    LogoMark { implicitWidth: 28; implicitHeight: 28; Accessible.ignored: true }
+                    Label { text: L10n.tr.appTitle; color: AppTheme.onSurface; font.pixelSize: 16; font.bold: true }
+                }
             }
-        }
-        Rectangle { Layout.fillHeight: true; Layout.preferredWidth: AppTheme.borderWidth; color: AppTheme.outlineVariant }
-        Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Loader {
-                active: main.wide
-                width: Math.min(860, parent.width)
-                height: parent.height
-                anchors.horizontalCenter: parent.horizontalCenter
-                sourceComponent: main.page(main.currentTab)
-            }
-            ConnectionStatusBar {
-                visible: main.wide && main.currentTab !== 0 && shown
-                anchors { left: parent.left; right: parent.right; top: parent.top }
-                onTapped: main.selectTab(0)
+            Rectangle { Layout.fillHeight: true; Layout.preferredWidth: AppTheme.borderWidth; color: AppTheme.outlineVariant }
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Loader {
+                    width: Math.min(860, parent.width)
+                    height: parent.height
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    sourceComponent: main.page(main.currentTab)
+                }
+                ShownOnce {
+                    shown: main.currentTab !== 0 && strip.shown
+                    anchors { left: parent.left; right: parent.right; top: parent.top }
+                    sourceComponent: Component { ConnectionStatusBar { vm: strip; onTapped: main.selectTab(0) } }
+                }
             }
         }
     }
 
     // Narrow
-    ColumnLayout {
+    Loader {
+        id: narrowLayout
         anchors.fill: parent
-        visible: !main.wide
-        spacing: 0
-        Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            SwipeView {
-                id: swipe
-                objectName: "mainPages"
-                anchors.fill: parent
-                interactive: !main.wide
-                onCurrentIndexChanged: {
-                    if (main.followingLayout || main.wide)
-                        return
-                    // Only a swipe or a tab chosen goes to another tab. The
-                    // view lays its pages out again at a new width, later when
-                    // a screen on top hid it meanwhile, and may land on
-                    // another page: it is put back on the tab.
-                    if (!main.choosing && !contentItem.moving && currentIndex !== main.currentTab) {
-                        Qt.callLater(main.followTab)
-                        return
+        active: main.narrow
+        sourceComponent: ColumnLayout {
+            readonly property alias pages: pageView
+            spacing: 0
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                SwipeView {
+                    id: pageView
+                    objectName: "mainPages"
+                    anchors.fill: parent
+                    onCurrentIndexChanged: {
+                        if (main.followingLayout || main.wide)
+                            return
+                        // Only a swipe or a tab chosen goes to another tab. The
+                        // view lays its pages out again at a new width, later when
+                        // a screen on top hid it meanwhile, and may land on
+                        // another page: it is put back on the tab.
+                        if (!main.choosing && !contentItem.moving && currentIndex !== main.currentTab) {
+                            Qt.callLater(main.followTab)
+                            return
+                        }
+                        main.currentTab = currentIndex
+                        vm.arrivedAt(currentIndex)
                     }
-                    main.currentTab = currentIndex
-                    vm.arrivedAt(currentIndex)
+                    // Made on the tab the wide layout left it on.
+                    Component.onCompleted: main.followTab()
+                    Repeater {
+                        model: 4
+                        delegate: Loader {
+                            required property int index
+                            // Each tab is built anew when it is shown.
+                            active: SwipeView.isCurrentItem
+                            sourceComponent: main.page(index)
+                        }
+                    }
                 }
-                Repeater {
-                    model: 4
-                    delegate: Loader {
-                        required property int index
-                        // Each tab is built anew when it is shown.
-                        active: main.narrow && SwipeView.isCurrentItem
-                        sourceComponent: main.page(index)
-                    }
+                ShownOnce {
+                    objectName: "connectionStatusBar"
+                    // Over the page the view shows, never over the connect screen.
+                    shown: main.currentTab !== 0 && pageView.currentIndex !== 0 && strip.shown
+                    anchors { left: parent.left; right: parent.right; top: parent.top }
+                    sourceComponent: Component { ConnectionStatusBar { vm: strip; onTapped: main.selectTab(0) } }
                 }
             }
-            ConnectionStatusBar {
-                objectName: "connectionStatusBar"
-                // Over the page the view shows, never over the connect screen.
-                visible: !main.wide && main.currentTab !== 0 && swipe.currentIndex !== 0 && shown
-                anchors { left: parent.left; right: parent.right; top: parent.top }
-                onTapped: main.selectTab(0)
+            BottomNavBar {
+                Layout.fillWidth: true
+                model: main.tabs
+                currentIndex: main.currentTab
+                onSelected: (index) => main.selectTab(index)
             }
-        }
-        BottomNavBar {
-            Layout.fillWidth: true
-            model: main.tabs
-            currentIndex: main.currentTab
-            onSelected: (index) => main.selectTab(index)
         }
     }
 }
