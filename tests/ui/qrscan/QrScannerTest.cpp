@@ -168,6 +168,31 @@ private Q_SLOTS:
         QCOMPARE(scanned[0][0].toString(), kLink);
     }
 
+    // The machine's cameras come through the camera module beside the
+    // program, loaded at the first start: here, a machine without a camera.
+    // Without the module the source fails and says why.
+    void cameraThroughTheModule_data()
+    {
+        QTest::addColumn<bool>("moduleThere");
+        QTest::addColumn<QrFrameSource::Status>("status");
+        QTest::newRow("module, no camera") << true << QrFrameSource::Status::NoCamera;
+        QTest::newRow("no module") << false << QrFrameSource::Status::CameraFailed;
+    }
+    void cameraThroughTheModule()
+    {
+        QFETCH(bool, moduleThere);
+        QFETCH(QrFrameSource::Status, status);
+        QTemporaryDir empty;
+        std::unique_ptr<QrFrameSource> camera = makeCameraFrameSource(nullptr, moduleThere ? QString() : empty.path());
+        QCOMPARE(camera->status(), QrFrameSource::Status::Idle);
+        QSignalSpy changes(camera.get(), &QrFrameSource::statusChanged);
+        camera->start();
+        QCOMPARE(camera->status(), status);
+        QVERIFY(changes.count() >= 1);
+        QCOMPARE(camera->failure().contains(QStringLiteral("tarvex_camera")), !moduleThere);
+        camera->stop();
+    }
+
     // The camera runs only while the window can be used: the PIN lock or
     // the window leaving the foreground stops it, and it starts again after.
     // A code shown meanwhile is not taken; one decoded from a frame taken

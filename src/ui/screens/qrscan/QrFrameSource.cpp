@@ -1,12 +1,11 @@
 #include "ui/screens/qrscan/QrFrameSource.h"
+#include "ui/screens/qrscan/CameraDevice.h"
 
-#include <QCamera>
-#include <QCameraDevice>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
+#include <QLoggingCategory>
 #include <QPointer>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 namespace tarvex {
 
@@ -27,127 +26,98 @@ void ImageFrameSource::show(const QImage& image)
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcCamera, "tarvex.ui.camera")
+
+// The camera module's device behind the scanner's frame source. The module
+// is loaded when the camera is first started.
 class CameraFrameSource final : public QrFrameSource {
 public:
-    explicit CameraFrameSource(QObject* parent) : QrFrameSource(parent)
+    CameraFrameSource(QString moduleFolder, QObject* parent)
+        : QrFrameSource(parent), moduleFolder_(std::move(moduleFolder))
     {
-        session_.setVideoSink(&sink_);
-        connect(&sink_, &QVideoSink::videoFrameChanged, this, &CameraFrameSource::onFrame);
     }
-    ~CameraFrameSource() override { stop(); }
 
     void start() override
     {
-        const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
-        if (cameras.isEmpty()) {
-            setStatus(Status::NoCamera);
+        if (!device_ && !open())
             return;
-        }
-        openCamera(cameras.value(index_ % cameras.size()));
+        device_->start();
     }
-
     void stop() override
     {
-        if (camera_)
-            camera_->stop();
-        if (status_ == Status::Running)
-            setStatus(Status::Idle);
+        if (device_)
+            device_->stop();
     }
+    Status status() const override
+    {
+        if (!device_)
+            return failure_.isEmpty() ? Status::Idle : Status::CameraFailed;
+        switch (device_->state()) {
+        case camera::State::Idle: return Status::Idle;
+        case camera::State::Running: return Status::Running;
+        case camera::State::NoCamera: return Status::NoCamera;
+        case camera::State::Failed: return Status::CameraFailed;
+        }
+        return Status::CameraFailed;
+    }
+    QString failure() const override { return device_ ? device_->failure() : failure_; }
 
-    Status status() const override { return status_; }
-    QString failure() const override { return failure_; }
-
-    bool torchSupported() const override { return camera_ && camera_->isTorchModeSupported(QCamera::TorchOn); }
-    bool torchOn() const override { return camera_ && camera_->torchMode() == QCamera::TorchOn; }
+    bool torchSupported() const override { return device_ && device_->torchSupported(); }
+    bool torchOn() const override { return device_ && device_->torchOn(); }
     void setTorch(bool on) override
     {
-        if (!torchSupported())
-            return;
-        camera_->setTorchMode(on ? QCamera::TorchOn : QCamera::TorchOff);
-        Q_EMIT capabilitiesChanged();
+        if (device_)
+            device_->setTorch(on);
     }
-    int cameraCount() const override { return int(QMediaDevices::videoInputs().size()); }
+    int cameraCount() const override { return device_ ? device_->cameraCount() : 0; }
     void nextCamera() override
     {
-        const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
-        if (cameras.size() < 2)
-            return;
-        index_ = (index_ + 1) % int(cameras.size());
-        openCamera(cameras[index_]);
+        if (device_)
+            device_->nextCamera();
     }
-
     void setPreview(QObject* output) override
     {
-        // The preview's own sink shows the picture; frames are read from it too.
         preview_ = output;
-        QVideoSink* sink = output ? output->property("videoSink").value<QVideoSink*>() : nullptr;
-        disconnect(&sink_, nullptr, this, nullptr);
-        if (previewSink_)
-            disconnect(previewSink_, nullptr, this, nullptr);
-        previewSink_ = sink;
-        if (sink) {
-            session_.setVideoOutput(output);
-            connect(sink, &QVideoSink::videoFrameChanged, this, &CameraFrameSource::onFrame);
-        } else {
-            session_.setVideoSink(&sink_);
-            connect(&sink_, &QVideoSink::videoFrameChanged, this, &CameraFrameSource::onFrame);
-        }
+        if (device_)
+            device_->setPreview(output);
     }
 
 private:
-    void setStatus(Status status)
+    bool open()
     {
-        if (status == status_)
-            return;
-        status_ = status;
-        Q_EMIT statusChanged();
+        // Only from the program's own folder.
+        QLibrary module(QDir(moduleFolder_).filePath(QString::fromLatin1(camera::kModuleName)));
+        auto openDevice = reinterpret_cast<camera::OpenDevice>(module.resolve(camera::kOpenDeviceSymbol));
+        if (!openDevice) {
+            failure_ = module.errorString();
+            qCWarning(lcCamera).noquote() << "camera module not loaded: " + failure_;
+            Q_EMIT statusChanged();
+            return false;
+        }
+        camera::Events events;
+        events.wanted = [this] { return !paused(); };
+        events.frame = [this](const QImage& frame) { Q_EMIT frameReady(frame); };
+        events.stateChanged = [this] { Q_EMIT statusChanged(); };
+        events.capabilitiesChanged = [this] { Q_EMIT capabilitiesChanged(); };
+        device_.reset(openDevice(std::move(events)));
+        if (preview_)
+            device_->setPreview(preview_);
+        return true;
     }
 
-    void openCamera(const QCameraDevice& device)
-    {
-        camera_ = std::make_unique<QCamera>(device);
-        connect(camera_.get(), &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString& text) {
-            if (error == QCamera::NoError)
-                return;
-            failure_ = text;
-            setStatus(Status::CameraFailed);
-        });
-        connect(camera_.get(), &QCamera::activeChanged, this, [this](bool active) {
-            if (active)
-                setStatus(Status::Running);
-            Q_EMIT capabilitiesChanged();
-        });
-        session_.setCamera(camera_.get());
-        failure_.clear();
-        camera_->start();
-        Q_EMIT capabilitiesChanged();
-    }
-
-    void onFrame(const QVideoFrame& frame)
-    {
-        if (status_ != Status::Running || paused() || !frame.isValid())
-            return;
-        const QImage image = frame.toImage();
-        if (!image.isNull())
-            Q_EMIT frameReady(image);
-    }
-
-    // The sink outlives the session that draws into it.
-    QVideoSink sink_;
-    QMediaCaptureSession session_;
-    QPointer<QVideoSink> previewSink_;
+    QString moduleFolder_;
+    // The module stays loaded once opened: the device's code lives in it.
+    std::unique_ptr<camera::Device> device_;
     QPointer<QObject> preview_;
-    std::unique_ptr<QCamera> camera_;
-    int index_ = 0;
-    Status status_ = Status::Idle;
     QString failure_;
 };
 
 } // namespace
 
-std::unique_ptr<QrFrameSource> makeCameraFrameSource(QObject* parent)
+std::unique_ptr<QrFrameSource> makeCameraFrameSource(QObject* parent, const QString& moduleFolder)
 {
-    return std::make_unique<CameraFrameSource>(parent);
+    return std::make_unique<CameraFrameSource>(
+        moduleFolder.isEmpty() ? QCoreApplication::applicationDirPath() : moduleFolder, parent);
 }
 
 } // namespace tarvex

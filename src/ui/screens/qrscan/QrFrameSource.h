@@ -65,7 +65,10 @@ private:
     bool running_ = false;
 };
 
-// The machine's cameras through Qt Multimedia; the first one at first.
-std::unique_ptr<QrFrameSource> makeCameraFrameSource(QObject* parent = nullptr);
+// The machine's cameras through the camera module (CameraDevice.h); the
+// first one at first. The module is looked for in `moduleFolder` (the
+// program's folder when empty) when the camera first starts; without it the
+// source fails with the loader's text.
+std::unique_ptr<QrFrameSource> makeCameraFrameSource(QObject* parent = nullptr, const QString& moduleFolder = {});
 
 } // namespace tarvex
