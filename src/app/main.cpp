@@ -44,7 +44,6 @@ QCoro::Task<void> start(Process& process, QFuture<tarvex::AppFonts> fonts)
 #else
     process.root = std::make_unique<tarvex::Root>(tarvex::Paths::system());
 #endif
-    process.engine = std::make_unique<QQmlApplicationEngine>();
     co_await fonts;
     process.root->show(*process.engine, fonts.result());
     if (process.engine->rootObjects().isEmpty()) {
@@ -73,6 +72,9 @@ int main(int argc, char* argv[])
     QFuture<tarvex::AppFonts> fonts = tarvex::runOnWorker(&tarvex::registerAppFonts);
 
     Process process;
+    // The QML engine (its script heap, its loader thread) is part of the UI
+    // runtime too: made while the typefaces are read.
+    process.engine = std::make_unique<QQmlApplicationEngine>();
     auto startup = start(process, std::move(fonts));
     const int code = app.exec();
     // The window host ends the process; nothing is stopped first.
