@@ -22,7 +22,9 @@ add_library(tarvex_camera MODULE screens/qrscan/CameraModule.cpp screens/qrscan/
 target_include_directories(tarvex_camera PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(tarvex_camera PRIVATE Qt6::Gui Qt6::Multimedia)
 set_target_properties(tarvex_camera PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-add_custom_command(TARGET tarvex_camera POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tests
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tarvex_camera> ${CMAKE_BINARY_DIR}/tests/)
+if(TARVEX_BUILD_TESTS)
+  add_custom_command(TARGET tarvex_camera POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tests
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tarvex_camera> ${CMAKE_BINARY_DIR}/tests/)
+endif()
 add_dependencies(tarvex_ui tarvex_camera)
