@@ -340,15 +340,20 @@ inline bool resizeTo(AppHarness& harness, const QSize& size)
     // The window's size first, then its content's; the main window then
     // builds the tabs for the other layout, with the rail or the bottom bar.
     const bool wide = size.width() > 600;
-    return AppHarness::waitUntil([&] {
+    const bool sized = AppHarness::waitUntil([&] {
                if (w->size() != size || w->contentItem()->size() != QSizeF(size))
                    return false;
                if (harness.page() != AuthGate::Page::Main || !harness.find(QStringLiteral("mainScreen")))
                    return true;
                return wide ? harness.find(QStringLiteral("navRail")) && !harness.find(QStringLiteral("bottomNavBar"))
                            : harness.find(QStringLiteral("bottomNavBar")) && !harness.find(QStringLiteral("navRail"));
-           }, 5000)
-        && settle(harness);
+           }, 5000);
+    // What the other layout left goes now, not at some later turn of the
+    // event loop: a dialog of a screen that went with it lies in the
+    // window's overlay, still shown, until its deferred deletion, and a test
+    // that brings its state back would take it for the one it reopens.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return sized && settle(harness);
 }
 
 } // namespace layout
