@@ -7,6 +7,7 @@
 #include "ui/Notices.h"
 #include "ui/screens/qrscan/QrDecoder.h"
 #include "ui/screens/qrscan/QrScannerViewModel.h"
+#include "ui/screens/qrscan/ScannedCodeHandler.h"
 #include "ui/widgets/QrCodeItem.h"
 
 #include <QFile>
@@ -88,6 +89,19 @@ public:
     int starts = 0;
     int stops = 0;
     bool running = false;
+};
+
+// Every message logged while it lives.
+struct LogCapture {
+    static QStringList& lines()
+    {
+        static QStringList all;
+        return all;
+    }
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& text) { lines().append(text); }
+    QtMessageHandler previous;
+    LogCapture() : previous(qInstallMessageHandler(&LogCapture::handler)) { lines().clear(); }
+    ~LogCapture() { qInstallMessageHandler(previous); }
 };
 
 } // namespace
@@ -265,6 +279,41 @@ private Q_SLOTS:
         // Once a code is taken the camera stays off.
         QVERIFY(!camera->running);
         QCOMPARE(camera->starts, 2);
+    }
+
+    // A link of the right scheme that the URI parser refuses is reported
+    // with the parser's reason only: the user id, the pre-shared key and the
+    // query reach neither the notice (read out as an alert) nor the log.
+    void refusedLinkShowsNoSecret_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("space in the user info")
+            << "tarvex://usr7 id:SECRETKEY9@h.example:443?sni=QUERYVAL" << "Invalid user name";
+        QTest::newRow("space in the key") << "tarvex://usr7id:SECRET KEY9@h.example?fp=QUERYVAL" << "Invalid password";
+        QTest::newRow("port 99999") << "tarvex://usr7id:SECRETKEY9@h.example:99999?sni=QUERYVAL"
+                                    << "Invalid port or port number out of range";
+        QTest::newRow("port not a number") << "tarvex://usr7id:SECRETKEY9@h.example:port?tr=QUERYVAL"
+                                           << "Invalid port or port number out of range";
+        QTest::newRow("bad IPv6 host") << "tarvex://usr7id:SECRETKEY9@[zz::1]:443?dns=QUERYVAL" << "Invalid IPv6 address";
+    }
+    void refusedLinkShowsNoSecret()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, reason);
+        LogCapture log;
+        ScannedCodeHandler handler(nullptr, nullptr, nullptr);
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        handler.handle(link);
+        QTRY_COMPARE(notices.count(), 1);
+        const QString shown = notices[0][0].toString();
+        QCOMPARE(shown, QStringLiteral("Not a valid Tarvex config QR code: ") + reason);
+        const QString logged = LogCapture::lines().join(QLatin1Char('\n'));
+        for (const char* secret : {"usr7", "SECRET", "KEY9", "QUERYVAL", "h.example"}) {
+            QVERIFY2(!shown.contains(QLatin1String(secret)), qPrintable(shown));
+            QVERIFY2(!logged.contains(QLatin1String(secret)), qPrintable(logged));
+        }
+        Notices::instance()->clear();
     }
 
     // A picture the user chose that holds no usable code says so; the

@@ -108,6 +108,21 @@ bool isDnsAddress(const QString& text)
     return address.protocol() == QAbstractSocket::IPv6Protocol;
 }
 
+QString linkFailureReason(const QString& parserText)
+{
+    // The parser's text quotes the whole link ("source was ...") and the parts
+    // it read (user name, password, host); it names the character it refused
+    // in parentheses. A link carries the user id and the pre-shared key, and
+    // the notice is read out on the accessibility bus: only the reason stays.
+    QString reason = parserText;
+    if (const qsizetype cut = reason.indexOf(QLatin1Char(';')); cut >= 0)
+        reason.truncate(cut);
+    if (const qsizetype paren = reason.indexOf(QLatin1String(" (")); paren >= 0)
+        reason.truncate(paren);
+    reason = reason.trimmed();
+    return reason.isEmpty() ? QStringLiteral("Invalid URL") : reason;
+}
+
 ServerLink parseServerLink(const QString& text)
 {
     ServerLink out;
@@ -118,7 +133,7 @@ ServerLink parseServerLink(const QString& text)
         if (colon <= 0 || text.left(colon).compare(QLatin1String("tarvex"), Qt::CaseInsensitive) != 0)
             return out;
         out.outcome = ServerLink::Outcome::Unreadable;
-        out.error = url.errorString();
+        out.error = linkFailureReason(url.errorString());
         return out;
     }
     if (url.scheme().compare(QLatin1String("tarvex"), Qt::CaseInsensitive) != 0)

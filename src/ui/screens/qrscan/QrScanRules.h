@@ -36,13 +36,17 @@ struct ServerLink {
         NotALink,    // another scheme: "not a valid config code"
         Invalid,     // the right scheme, but no usable server (empty host or
                      // credentials, a bad port or DNS address)
-        Unreadable,  // not a URI at all; `error` says why
+        Unreadable,  // not a URI at all; `error` says why, without the link
     };
     Outcome outcome = Outcome::NotALink;
     TunnelConfig config;
     QString error;
 };
 ServerLink parseServerLink(const QString& text);
+// What the URI parser's failure text says is wrong ("Invalid port or port
+// number out of range"), without anything of the text it was given: no user
+// info, key, host or query, and not the refused character.
+QString linkFailureReason(const QString& parserText);
 
 // An address with an optional port: IPv4 "a.b.c.d[:port]", IPv6 "[addr]:port"
 // or a bare IPv6 address; ports 1 to 65535.
