@@ -107,6 +107,12 @@ QCoro::Task<HttpResponse> perform(std::shared_ptr<QNetworkAccessManager> nam, Ht
             request.body.clear();
             request.removeHeader("Content-Type");
         }
+        // A 307 or 308 keeps the method and the body: the body of a sign-in,
+        // a token refresh or an approval (a password, a refresh token, a
+        // nonce) would be posted to whoever the redirect names.
+        if (!request.body.isEmpty() && !check.sameOrigin)
+            throw HttpFailure(HttpFailure::Kind::Protocol,
+                              QStringLiteral("redirect with a request body to another origin refused"), request.url);
         request.url = target;
     }
 }
@@ -128,7 +134,8 @@ RedirectCheck checkRedirect(const QUrl& from, const QUrl& to)
         return check;
     }
     check.allowed = true;
-    check.keepAuthorization = sameOrigin(from, to);
+    check.sameOrigin = sameOrigin(from, to);
+    check.keepAuthorization = check.sameOrigin;
     return check;
 }
 

@@ -6,7 +6,9 @@
 // reads its body without a limit, so an idle stream is not cut.
 //
 // Redirects (at most 5) are followed here, never from https to http, and the
-// Authorization header is dropped when one leads to another origin. Plain
+// Authorization header is dropped when one leads to another origin; one to
+// another origin that would carry the request's body along (a 307 or 308 of
+// a POST) is refused as a failure. Plain
 // http goes only to loopback hosts.
 
 #include "backend/HttpTypes.h"
@@ -45,6 +47,7 @@ namespace detail {
 // Authorization header may go with it.
 struct RedirectCheck {
     bool allowed = false;
+    bool sameOrigin = false;
     bool keepAuthorization = false;
     QString refusal;
 };

@@ -393,6 +393,52 @@ private Q_SLOTS:
         QCOMPARE(loop.failure<HttpFailure>()->kind(), HttpFailure::Kind::Protocol);
     }
 
+    // A redirect that keeps the method (307, 308) would carry the body (a
+    // password here) along: to another origin it is refused before anything
+    // is sent there. One that turns the request into a GET without its body
+    // (303), and one on the same origin, are followed.
+    void redirectWithABody_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("sameOrigin");
+        QTest::newRow("307 to another origin") << 307 << false;
+        QTest::newRow("308 to another origin") << 308 << false;
+        QTest::newRow("303 to another origin") << 303 << false;
+        QTest::newRow("307 on the same origin") << 307 << true;
+        QTest::newRow("308 on the same origin") << 308 << true;
+    }
+    void redirectWithABody()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, sameOrigin);
+        BackendHarness a, b;
+        auto client = std::make_shared<UserAgentClient>();
+        const QByteArray body = R"({"email":"demo@tarvex.test","password":"pw-SECRET-1"})";
+        const QString target = (sameOrigin ? a.backend.apiBaseUrl() : b.backend.apiBaseUrl()) + "/v1/auth/login";
+        a.backend.setFault(QStringLiteral("/v1/auth/login"),
+                           Fault::reply(status).withHeader("Location", target.toUtf8()).once());
+        HttpRequest request = get(a.backend.apiBaseUrl() + "/v1/auth/login");
+        request.method = "POST";
+        request.body = body;
+        request.setHeader("Content-Type", "application/json");
+        const auto got = run(fetch(client, request));
+
+        const bool carriesBody = status != 303;
+        if (carriesBody && !sameOrigin) {
+            const auto failure = got.failure<HttpFailure>();
+            QVERIFY2(failure, qPrintable(got.describe()));
+            QCOMPARE(failure->kind(), HttpFailure::Kind::Protocol);
+            QCOMPARE(b.backend.requests().size(), 0);
+            QCOMPARE(a.backend.requests().size(), 1);
+            return;
+        }
+        QVERIFY2(got.ok(), qPrintable(got.describe()));
+        const auto& log = sameOrigin ? a.backend.requests() : b.backend.requests();
+        QCOMPARE(log.size(), sameOrigin ? 2 : 1);
+        QCOMPARE(log.last().method, carriesBody ? QByteArray("POST") : QByteArray("GET"));
+        QCOMPARE(log.last().body, carriesBody ? body : QByteArray());
+    }
+
     void redirectRules_data()
     {
         QTest::addColumn<QString>("from");
