@@ -2,6 +2,7 @@
 
 #include "backend/WireReaders.h"
 #include "core/Json.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,7 @@ namespace tarvex {
 SessionFileStore::SessionFileStore(const QString& folder)
     : path_(folder + QLatin1Char('/') + QLatin1String(kFileName))
 {
-    QDir().mkpath(folder);
+    makePrivateFolder(folder);
 }
 
 bool SessionFileStore::exists() const

@@ -1,6 +1,7 @@
 #include "platform/BackgroundFileWriter.h"
 
 #include "platform/Log.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -89,10 +90,15 @@ void BackgroundFileWriter::run()
 
 QString BackgroundFileWriter::writeAtomically(const QString& path, const QByteArray& bytes)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!makePrivateFolder(QFileInfo(path).absolutePath()))
+        return QStringLiteral("cannot make the folder of ") + path;
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return QStringLiteral("cannot open for writing ") + path;
+    if (!makeOwnerOnly(f)) {
+        f.cancelWriting();
+        return QStringLiteral("cannot make private ") + path;
+    }
     f.write(bytes);
     if (!f.commit())
         return QStringLiteral("write failed ") + path;

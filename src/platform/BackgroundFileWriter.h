@@ -61,7 +61,8 @@ public:
     const QString& path() const { return path_; }
 
     // The default WriteFile: QSaveFile into the file's folder (made when
-    // missing), renamed over the old file once complete.
+    // missing), renamed over the old file once complete; the file and a
+    // folder it makes are the user's alone (PrivateFiles.h).
     static QString writeAtomically(const QString& path, const QByteArray& bytes);
 
 private:

@@ -1,4 +1,5 @@
 #include "platform/Log.h"
+#include "platform/PrivateFiles.h"
 #include "platform/SecretStore.h"
 
 #include <sodium.h>
@@ -86,7 +87,7 @@ private:
     {
         QByteArray k(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
         crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(k.data()));
-        QDir().mkpath(QFileInfo(keyPath_).absolutePath());
+        makePrivateFolder(QFileInfo(keyPath_).absolutePath());
         const QString temp = keyPath_ + QStringLiteral(".new-") + QString::number(QCoreApplication::applicationPid())
             + QLatin1Char('-') + QString::number(quintptr(this), 16);
         const QByteArray tempName = QFile::encodeName(temp);

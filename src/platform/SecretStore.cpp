@@ -3,6 +3,7 @@
 #include "core/Json.h"
 #include "platform/BackgroundFileWriter.h"
 #include "platform/Log.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,10 +116,15 @@ bool FileSecretStore::save(const std::map<QString, QString>& values)
     const auto sealed = this->sealed(values);
     if (!sealed)
         return false;
-    QDir().mkpath(QFileInfo(path_).absolutePath());
+    makePrivateFolder(QFileInfo(path_).absolutePath());
     QSaveFile f(path_);
     if (!f.open(QIODevice::WriteOnly)) {
         qCWarning(lcPlatform) << "secret store: cannot open for writing" << path_;
+        return false;
+    }
+    if (!makeOwnerOnly(f)) {
+        f.cancelWriting();
+        qCWarning(lcPlatform) << "secret store: cannot make private" << path_;
         return false;
     }
     f.write(*sealed);

@@ -11,6 +11,8 @@
 #include <latch>
 #include <thread>
 
+#include <sys/stat.h>
+
 using namespace tarvex;
 
 namespace {
@@ -26,6 +28,20 @@ void writeAll(const QString& path, const QByteArray& bytes)
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
 }
+// The mode bits of a file or folder as the system has them; -1 when absent.
+int modeOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+// Sets the process's umask for as long as it lives.
+struct Umask {
+    mode_t previous;
+    explicit Umask(mode_t mask) : previous(::umask(mask)) {}
+    ~Umask() { ::umask(previous); }
+};
 } // namespace
 
 class StoresTest : public QObject {
@@ -120,6 +136,59 @@ private Q_SLOTS:
         QVERIFY(perms.testFlag(QFileDevice::ReadOwner));
         QCOMPARE(perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
                  QFileDevice::Permissions());
+    }
+
+    // Under the usual umask (022) every file of the profile is made 0600 and
+    // the folders made for them 0700, and a replaced file stays 0600, also
+    // one that an older version left readable to all.
+    void profileFilesAreTheUsersAlone_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::newRow("preferences") << "preferences";
+        QTest::newRow("secret store, background writes") << "background";
+        QTest::newRow("secret store, immediate writes") << "immediate";
+        QTest::newRow("sealed file") << "uncached";
+    }
+    void profileFilesAreTheUsersAlone()
+    {
+        QFETCH(QString, store);
+        const Umask mask(022);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("profile/support/stored.bin");
+        const QString config = dir.filePath("profile/config");
+        auto writeTwice = [&](const QString& value) {
+            if (store == QLatin1String("preferences")) {
+                PreferenceStore prefs(file);
+                QVERIFY(prefs.setString("tarvex.account.email", value));
+                QVERIFY(prefs.flush());
+                QVERIFY(prefs.setString("tarvex.account.email", value + "2"));
+                QVERIFY(prefs.flush());
+                return;
+            }
+            const auto writes = store == QLatin1String("background") ? FileSecretStore::Writes::Background
+                : store == QLatin1String("immediate")                ? FileSecretStore::Writes::Immediate
+                                                                     : FileSecretStore::Writes::Uncached;
+            FileSecretStore secrets(file, makePlatformCipher(config), writes);
+            QVERIFY(secrets.write("servers", value));
+            QVERIFY(secrets.flush());
+            QVERIFY(secrets.write("servers", value + "2"));
+            QVERIFY(secrets.flush());
+        };
+        writeTwice("first");
+        QCOMPARE(modeOf(file), 0600);
+        QCOMPARE(modeOf(dir.filePath("profile/support")), 0700);
+        QCOMPARE(modeOf(dir.filePath("profile")), 0700);
+        if (store != QLatin1String("preferences")) {
+            QCOMPARE(modeOf(config), 0700);
+            QCOMPARE(modeOf(config + "/secret.key"), 0600);
+        }
+
+        // A file left readable to all is private again once replaced.
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                | QFileDevice::ReadOther));
+        QCOMPARE(modeOf(file), 0644);
+        writeTwice("second");
+        QCOMPARE(modeOf(file), 0600);
     }
 
     // The session store and the server list share one key file. On a first

@@ -1,5 +1,7 @@
 #include "ui/screens/passphrase/PassphraseRules.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -85,6 +87,12 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
+    // The passphrase is in the clear: no other user of the machine reads it.
+    if (!makeOwnerOnly(file)) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
     if (file.write(body) != body.size()) {
         const QString error = file.errorString();
         file.cancelWriting();
