@@ -1,6 +1,7 @@
 // The process entry: prepares the process and shows the root.
 
 #include "app/FirstFrameProbe.h"
+#include "app/LibrarySearch.h"
 #include "app/Root.h"
 #include "app/Startup.h"
 #include "core/Memory.h"
@@ -61,12 +62,21 @@ QCoro::Task<void> start(Process& process, QFuture<tarvex::AppFonts> fonts)
 
 int main(int argc, char* argv[])
 {
+#ifdef _WIN32
+    // Before anything loads a library by name (the engine's fallback, Qt's
+    // plugins and their dependencies).
+    const bool librarySearchRestricted = tarvex::restrictLibrarySearch();
+#endif
     tarvex::returnLargeBlocksAtOnce();
     // 1. The UI runtime.
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("tarvex"));
     QGuiApplication::setOrganizationName(QString());
     QQuickStyle::setStyle(QStringLiteral("Material"));
+#ifdef _WIN32
+    if (!librarySearchRestricted)
+        qWarning("the library search could not be limited to the program's and the system's folders");
+#endif
     // Reading the faces (some megabytes) and the system's font list takes
     // about as long as steps 2 to 5 before the window: they run side by side.
     QFuture<tarvex::AppFonts> fonts = tarvex::runOnWorker(&tarvex::registerAppFonts);
