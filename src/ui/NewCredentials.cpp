@@ -109,6 +109,14 @@ void NewCredentials::copyLinkedPassphrase()
     Notices::post(&AppLocalizations::copied);
 }
 
+void NewCredentials::copySelectedLinkedPassphrase(const QString& selected)
+{
+    if (!passphraseShown_ || selected.isEmpty() || !linkedPassphrase_.contains(selected))
+        return;
+    if (clipboard_)
+        clipboard_->copySecret(selected);
+}
+
 void NewCredentials::signedOut()
 {
     closeAccount();

@@ -78,6 +78,9 @@ public:
     bool linkPassphrase();
     // The linked passphrase on the clipboard, as a secret; then "Copied".
     Q_INVOKABLE void copyLinkedPassphrase();
+    // The keyboard's copy (Ctrl+C) of the selected part of the shown
+    // passphrase: a secret too, without a notice.
+    Q_INVOKABLE void copySelectedLinkedPassphrase(const QString& selected);
     // "I've saved it".
     Q_INVOKABLE void closePassphrase();
 

@@ -2,7 +2,8 @@
 // account and a newly linked passphrase are disclosed also when the user
 // left their screen while the backend made them; and the secrets copied
 // from those disclosures are marked for the clipboard's history and leave
-// it at the sign-out, while a plain copy stays.
+// it at the sign-out, while a plain copy stays; so do those copied from the
+// shown text with the keyboard.
 
 #include "e2e/ScreenSteps.h"
 
@@ -152,6 +153,11 @@ private Q_SLOTS:
                                             << "psu-appbar-back" << true;
         QTest::newRow("linked passphrase") << Source::LinkedPassphrase << "am-disclosure-copy" << "am-disclosure-value"
                                            << "am-disclosure-saved" << true;
+        // Ctrl+C on the selected text of a shown passphrase.
+        QTest::newRow("sign-up passphrase, keyboard") << Source::SignUpPassphrase << "" << "psu-passphrase-value"
+                                                      << "psu-appbar-back" << true;
+        QTest::newRow("linked passphrase, keyboard") << Source::LinkedPassphrase << "" << "am-disclosure-value"
+                                                     << "am-disclosure-saved" << true;
         QTest::newRow("account number") << Source::AccountNumber << "account-id-copy" << "account-id" << "" << false;
     }
     void copiedSecretsGoAtSignOut()
@@ -175,13 +181,24 @@ private Q_SLOTS:
             break;
         }
         QVERIFY(AppHarness::waitUntil([&] { return !textOf(*app, value).isEmpty(); }));
-        QVERIFY(press(copy));
+        if (copy.isEmpty()) {
+            QQuickItem* text = app->find(value);
+            QVERIFY(text);
+            QVERIFY(QMetaObject::invokeMethod(text, "selectAll"));
+            text->forceActiveFocus();
+            QVERIFY(text->hasActiveFocus());
+            QTest::keyClick(app->window(), Qt::Key_C, Qt::ControlModifier);
+        } else {
+            QVERIFY(press(copy));
+        }
         const QString shownValue = textOf(*app, value);
         if (source == Source::SignUpBoth)
             QVERIFY(clipboardText().contains(QStringLiteral("Passphrase: ") + shownValue));
         else
             QCOMPARE(clipboardText(), shownValue);
         QCOMPARE(markedSecret(), secret);
+        // A secret's time on the clipboard runs.
+        QCOMPARE(app->root->clipboard()->secretPending(), secret);
         const QString copied = clipboardText();
 
         if (!leave.isEmpty()) {

@@ -17,7 +17,10 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace tarvex;
 using namespace tarvex::test;
@@ -268,6 +271,9 @@ private Q_SLOTS:
         QTest::newRow("account number") << "number" << false << "Copied";
         QTest::newRow("passphrase") << "passphrase" << true << "Copied";
         QTest::newRow("copy both") << "both" << true << "Account number and passphrase copied";
+        // Ctrl+C on a selection of the shown value: the same road, no notice.
+        QTest::newRow("account number, keyboard") << "number-selection" << false << "";
+        QTest::newRow("passphrase, keyboard") << "passphrase-selection" << true << "";
     }
     void copying()
     {
@@ -280,6 +286,10 @@ private Q_SLOTS:
                 vm->copyAccountNumber();
             else if (which == QLatin1String("passphrase"))
                 vm->copyPassphrase();
+            else if (which == QLatin1String("number-selection"))
+                vm->copySelectedAccountNumber(vm->accountNumber().mid(1));
+            else if (which == QLatin1String("passphrase-selection"))
+                vm->copySelectedPassphrase(vm->passphrase().mid(2));
             else
                 vm->copyBoth();
         };
@@ -288,13 +298,16 @@ private Q_SLOTS:
         QVERIFY(signUp(*vm));
         const QString expected = which == QLatin1String("number") ? vm->accountNumber()
             : which == QLatin1String("passphrase")                 ? vm->passphrase()
+            : which == QLatin1String("number-selection")           ? vm->accountNumber().mid(1)
+            : which == QLatin1String("passphrase-selection")       ? vm->passphrase().mid(2)
                                                                     : vm->fileBody();
 
         QSignalSpy notices(Notices::instance(), &Notices::posted);
         copy();
         QCOMPARE(clipboardText(), expected);
-        QCOMPARE(notices.count(), 1);
-        QCOMPARE(notices[0][0].toString(), notice);
+        QCOMPARE(notices.count(), notice.isEmpty() ? 0 : 1);
+        if (!notice.isEmpty())
+            QCOMPARE(notices[0][0].toString(), notice);
         QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")),
                  secret ? QByteArrayLiteral("secret") : QByteArray());
         QTRY_VERIFY(!clipboard->secretPending());
@@ -334,11 +347,17 @@ private Q_SLOTS:
 
         // No downloads folder on disk: the documents folder (which exists) takes it.
         QVERIFY(QDir().mkpath(*paths().documents));
+        const mode_t previousMask = ::umask(022);
+        const auto restoreMask = qScopeGuard([&] { ::umask(previousMask); });
+        const auto othersMay = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+            | QFileDevice::WriteOther;
         vm->saveFile();
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
         QCOMPARE(finished.last()[0].toBool(), true);
         const QString inDocuments = *paths().documents + QLatin1Char('/') + name;
         QCOMPARE(readFile(inDocuments), expectedBody);
+        // The passphrase is in the clear: the file is the user's alone.
+        QCOMPARE(QFile::permissions(inDocuments) & othersMay, QFileDevice::Permissions());
         QCOMPARE(notices.last()[0].toString(), QStringLiteral("Saved to ") + QDir::toNativeSeparators(inDocuments));
 
         // With a downloads folder it goes there; saving again replaces the file.
@@ -352,6 +371,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 5000);
         QCOMPARE(readFile(inDownloads), expectedBody);
         QCOMPARE(QFile(inDownloads).size(), expectedBody.toUtf8().size()); // no BOM, nothing of the old file
+        QCOMPARE(QFile::permissions(inDownloads) & othersMay, QFileDevice::Permissions()); // the old one was 0644
     }
 
     void aFailedSaveSaysWhy()

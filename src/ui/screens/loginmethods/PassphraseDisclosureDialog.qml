@@ -25,6 +25,7 @@ AppDialog {
             color: AppTheme.primaryContainer
             TextEdit {
                 id: value
+                textFormat: TextEdit.PlainText
                 objectName: "am-disclosure-value"
                 anchors.fill: parent
                 anchors.margins: 10
@@ -36,6 +37,13 @@ AppDialog {
                 color: AppTheme.onPrimaryContainer
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
+                // The keyboard's copy takes the secret road too.
+                Keys.onPressed: (event) => {
+                    if (event.matches(StandardKey.Copy)) {
+                        event.accepted = true
+                        NewCredentials.copySelectedLinkedPassphrase(selectedText)
+                    }
+                }
             }
         }
         AppButton {
@@ -52,6 +60,7 @@ AppDialog {
                     color: AppTheme.onSurface
                 }
                 Label {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: copyButton.text
                     font: copyButton.font

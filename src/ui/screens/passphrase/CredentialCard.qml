@@ -5,12 +5,15 @@ import QtQuick.Layouts
 import Tarvex
 
 // One disclosed credential: its label, the value as selectable monospace
-// text and a copy button named `<objectName>-copy`.
+// text and a copy button named `<objectName>-copy`. The keyboard's copy of a
+// selection goes to `copySelection`, so that the screen puts it on the
+// clipboard the way its button does (a secret marked and taken off again).
 Rectangle {
     id: card
     property string label
     property string value
     signal copy()
+    signal copySelection(string selected)
     implicitHeight: column.implicitHeight + 24
     radius: AppTheme.cardRadius
     color: AppTheme.card
@@ -25,8 +28,9 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
-            Label { text: card.label; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
+            Label { textFormat: Text.PlainText; text: card.label; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
             TextEdit {
+                textFormat: TextEdit.PlainText
                 objectName: card.objectName + "-value"
                 Layout.fillWidth: true
                 text: card.value
@@ -40,6 +44,12 @@ Rectangle {
                 selectedTextColor: AppTheme.onPrimary
                 Accessible.role: Accessible.StaticText
                 Accessible.name: card.label + ": " + card.value
+                Keys.onPressed: (event) => {
+                    if (event.matches(StandardKey.Copy)) {
+                        event.accepted = true
+                        card.copySelection(selectedText)
+                    }
+                }
             }
         }
         AppIconButton {

@@ -86,6 +86,7 @@ Page {
                     }
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "psu-error"
                     Layout.fillWidth: true
                     visible: text.length > 0
@@ -133,6 +134,7 @@ Page {
                     label: L10n.tr.psuAccountNumber
                     value: vm.accountNumber
                     onCopy: vm.copyAccountNumber()
+                    onCopySelection: (selected) => vm.copySelectedAccountNumber(selected)
                 }
                 CredentialCard {
                     objectName: "psu-passphrase"
@@ -140,6 +142,7 @@ Page {
                     label: L10n.tr.psuPassphrase
                     value: vm.passphrase
                     onCopy: vm.copyPassphrase()
+                    onCopySelection: (selected) => vm.copySelectedPassphrase(selected)
                 }
                 RowLayout {
                     Layout.fillWidth: true
@@ -181,6 +184,7 @@ Page {
                     checked: vm.saved
                     onToggled: vm.setSaved(checked)
                     contentItem: Label {
+                        textFormat: Text.PlainText
                         readonly property real beside: savedBox.indicator.width + savedBox.spacing
                         leftPadding: savedBox.mirrored ? 0 : beside
                         rightPadding: savedBox.mirrored ? beside : 0

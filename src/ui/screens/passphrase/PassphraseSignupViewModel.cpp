@@ -99,7 +99,20 @@ void PassphraseSignupViewModel::copy(const QString& text, Kind kind, Notices::Te
         else
             clipboard_->copy(text);
     }
-    Notices::post(std::move(noticeText));
+    if (noticeText)
+        Notices::post(std::move(noticeText));
+}
+
+void PassphraseSignupViewModel::copySelectedAccountNumber(const QString& selected)
+{
+    if (!selected.isEmpty() && accountNumber().contains(selected))
+        copy(selected, Kind::Plain, {});
+}
+
+void PassphraseSignupViewModel::copySelectedPassphrase(const QString& selected)
+{
+    if (!selected.isEmpty() && passphrase().contains(selected))
+        copy(selected, Kind::Secret, {});
 }
 
 void PassphraseSignupViewModel::copyAccountNumber()

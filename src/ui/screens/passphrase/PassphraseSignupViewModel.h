@@ -61,6 +61,12 @@ public:
     Q_INVOKABLE void copyAccountNumber();
     Q_INVOKABLE void copyPassphrase();
     Q_INVOKABLE void copyBoth();
+    // The keyboard's copy (Ctrl+C) of the part of a shown value that is
+    // selected: the same clipboard road as the value's own button (the
+    // passphrase as a secret), without a notice. Nothing for a text that is
+    // not part of the value.
+    Q_INVOKABLE void copySelectedAccountNumber(const QString& selected);
+    Q_INVOKABLE void copySelectedPassphrase(const QString& selected);
     // Writes the credentials file; the outcome arrives as a notice.
     Q_INVOKABLE void saveFile();
     Q_INVOKABLE void setSaved(bool saved);
