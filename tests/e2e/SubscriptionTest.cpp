@@ -90,6 +90,30 @@ private Q_SLOTS:
         app.reset();
     }
 
+    // An announcement is the backend's text: one that starts with an image
+    // tag shows the tag as it stands, and nothing asks for the address in it
+    // (which would leave outside the tunnel).
+    void anAnnouncementIsShownAsPlainText()
+    {
+        standin::BackendState& state = app->backend.backend.state();
+        standin::Json a = announcement("tagged", "info", "<img src=\"{origin}/pixel.png\">Maintenance", false);
+        a["body"] = "<b>Tokyo</b> <img src=\"{origin}/body.png\">";
+        state.announcements = standin::Json::array({a});
+        QVERIFY(signInAsDemo(*app));
+        const QString origin = app->backend.backend.rootBaseUrl();
+        QVERIFY(waitText(QStringLiteral("announcementBanner-title"),
+                         QStringLiteral("<img src=\"") + origin + QStringLiteral("/pixel.png\">Maintenance")));
+        QVERIFY(waitText(QStringLiteral("announcementBanner-body"),
+                         QStringLiteral("<b>Tokyo</b> <img src=\"") + origin + QStringLiteral("/body.png\">")));
+        for (const char* name : {"announcementBanner-title", "announcementBanner-body"})
+            QCOMPARE(app->find(QString::fromLatin1(name))->property("textFormat").toInt(), int(Qt::PlainText));
+        // A frame drawn with the text, and time for a fetch to go out.
+        QVERIFY(QTest::qWaitForWindowExposed(app->window()));
+        QTest::qWait(300);
+        for (const auto& request : app->backend.backend.requests())
+            QVERIFY2(!request.path.endsWith(".png"), request.path.constData());
+    }
+
     void theBannersOfTheConnectScreen()
     {
         standin::BackendState& state = app->backend.backend.state();

@@ -29,6 +29,7 @@ ToolBar {
             onClicked: bar.back()
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: bar.title
             font.pixelSize: AppTheme.titleFontSize

@@ -12,6 +12,7 @@ Rectangle {
     color: AppTheme.error
     Label {
         id: countLabel
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: String(parent.count)
         color: AppTheme.onError

@@ -55,6 +55,7 @@ ToolBar {
                         Badge { anchors.right: parent.right; anchors.top: parent.top; anchors.rightMargin: 8; anchors.topMargin: -4; count: dest.entry.badge || 0 }
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.alignment: Qt.AlignHCenter
                         text: dest.entry.label || ""
                         color: dest.tint

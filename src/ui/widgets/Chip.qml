@@ -24,6 +24,7 @@ AbstractButton {
         spacing: 8
         Icon { Layout.leftMargin: 12; name: chip.leadingIcon; size: 20; color: chip.accent }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: chip.text
             color: AppTheme.onSurface
@@ -33,6 +34,6 @@ AbstractButton {
             font.weight: chip.bold ? Font.DemiBold : Font.Normal
         }
         Icon { visible: chip.trailingIcon.length > 0; Layout.rightMargin: 12; name: chip.trailingIcon; size: 20; color: chip.accent }
-        Label { visible: chip.trailingText.length > 0; Layout.rightMargin: 14; text: chip.trailingText; color: chip.accent; font.weight: Font.DemiBold }
+        Label { textFormat: Text.PlainText; visible: chip.trailingText.length > 0; Layout.rightMargin: 14; text: chip.trailingText; color: chip.accent; font.weight: Font.DemiBold }
     }
 }

@@ -39,6 +39,7 @@ AppDialog {
     ColumnLayout {
         width: dialog.availableWidth
         Label {
+            textFormat: Text.PlainText
             objectName: dialog.names + "-body"
             Layout.fillWidth: true
             text: dialog.text

@@ -9,6 +9,7 @@ import Tarvex
 AppButton {
     id: button
     contentItem: Label {
+        textFormat: Text.PlainText
         text: button.text
         font.family: button.font.family
         font.pixelSize: button.font.pixelSize

@@ -21,6 +21,7 @@ Rectangle {
         spacing: 8
         Icon { name: "error_outline"; color: AppTheme.error; size: 20 }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: banner.message
             wrapMode: Text.Wrap

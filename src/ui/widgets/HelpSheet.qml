@@ -31,13 +31,14 @@ BottomSheet {
                 color: AppTheme.outlineVariant
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: sheet.title
                 font.pixelSize: 22
                 font.weight: Font.DemiBold
                 wrapMode: Text.Wrap
             }
-            Label { Layout.fillWidth: true; text: sheet.body; wrapMode: Text.Wrap }
+            Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: sheet.body; wrapMode: Text.Wrap }
             Label {
                 Layout.fillWidth: true
                 text: L10n.tr.helpWhenToEnable
@@ -45,7 +46,7 @@ BottomSheet {
                 font.weight: Font.DemiBold
                 wrapMode: Text.Wrap
             }
-            Label { Layout.fillWidth: true; text: sheet.when; wrapMode: Text.Wrap }
+            Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: sheet.when; wrapMode: Text.Wrap }
             AppButton {
                 objectName: sheet.objectName + "-close"
                 Layout.alignment: Qt.AlignRight

@@ -15,6 +15,7 @@ Item {
 
     Label {
         id: label
+        textFormat: Text.PlainText
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
         width: Math.min(implicitWidth, Math.max(0, row.width - help.implicitWidth - 2))

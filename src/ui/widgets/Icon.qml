@@ -3,6 +3,7 @@ import Tarvex
 
 // A Material icon drawn from the icon font by its ligature name.
 Text {
+    textFormat: Text.PlainText
     property string name
     property real size: 24
     text: name

@@ -62,6 +62,7 @@ Item {
             color: view.failed ? view.failureIconColor : AppTheme.onSurfaceVariant
         }
         Label {
+            textFormat: Text.PlainText
             objectName: view.objectName + "-text"
             Layout.fillWidth: true
             text: view.load ? view.load.text : ""

@@ -22,6 +22,6 @@ AbstractButton {
     contentItem: ColumnLayout {
         spacing: 4
         Icon { Layout.alignment: Qt.AlignHCenter; name: cell.iconName; color: AppTheme.onSurface }
-        Label { Layout.alignment: Qt.AlignHCenter; text: cell.label; color: AppTheme.onSurface; elide: Text.ElideRight; maximumLineCount: 1 }
+        Label { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: cell.label; color: AppTheme.onSurface; elide: Text.ElideRight; maximumLineCount: 1 }
     }
 }

@@ -63,6 +63,7 @@ Pane {
                         Badge { anchors.right: parent.right; anchors.top: parent.top; anchors.margins: -6; count: dest.entry.badge || 0 }
                     }
                     Label {
+                        textFormat: Text.PlainText
                         text: dest.entry.label || ""
                         Layout.fillWidth: true
                         elide: Text.ElideRight

@@ -50,6 +50,7 @@ Item {
             background: Rectangle { radius: AppTheme.controlRadius; color: AppTheme.noticeBackground }
             contentItem: Label {
                 id: label
+                textFormat: Text.PlainText
                 objectName: "noticeText"
                 text: Notices.text
                 color: AppTheme.noticeText

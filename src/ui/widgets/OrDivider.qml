@@ -8,6 +8,6 @@ RowLayout {
     property string label
     spacing: 10
     Rectangle { Layout.fillWidth: true; height: AppTheme.borderWidth; color: AppTheme.outlineVariant }
-    Label { text: parent.label; color: AppTheme.onSurfaceVariant; font.pixelSize: 12 }
+    Label { textFormat: Text.PlainText; text: parent.label; color: AppTheme.onSurfaceVariant; font.pixelSize: 12 }
     Rectangle { Layout.fillWidth: true; height: AppTheme.borderWidth; color: AppTheme.outlineVariant }
 }

@@ -9,6 +9,7 @@ AppButton {
     property bool monospace: false
     flat: true
     contentItem: Label {
+        textFormat: Text.PlainText
         text: button.text
         color: AppTheme.onSurface
         font.family: button.monospace ? AppTheme.monoFamily : AppTheme.fontFamily

@@ -21,6 +21,7 @@ AppButton {
     contentItem: Item {
         implicitHeight: 24
         Label {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             visible: !button.loading
             text: button.text

@@ -57,6 +57,7 @@ Rectangle {
                 Accessible.onPressAction: if (enabled) clicked()
                 onClicked: pill.selected(index)
                 contentItem: Label {
+                    textFormat: Text.PlainText
                     text: parent.modelData
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

@@ -69,7 +69,7 @@ BottomSheet {
                     contentItem: RowLayout {
                         spacing: 12
                         Icon { name: glyph; size: 20; color: AppTheme.onSurfaceVariant }
-                        Label { Layout.fillWidth: true; text: label; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignLeft }
+                        Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: label; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignLeft }
                     }
                     onClicked: {
                         sheet.model.chooseDns(upstream)

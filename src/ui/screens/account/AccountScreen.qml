@@ -78,6 +78,7 @@ Page {
                         Layout.fillWidth: true
                         spacing: 6
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "account-headline"
                             Layout.fillWidth: true
                             text: vm.headline
@@ -93,9 +94,10 @@ Page {
                                 implicitHeight: planLabel.implicitHeight + 6
                                 radius: height / 2
                                 color: AppTheme.selectedBackground
-                                Label { id: planLabel; objectName: "account-plan"; anchors.centerIn: parent; text: vm.plan; font.pixelSize: 12 }
+                                Label { id: planLabel; textFormat: Text.PlainText; objectName: "account-plan"; anchors.centerIn: parent; text: vm.plan; font.pixelSize: 12 }
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "account-devices-count"
                                 text: vm.deviceCountText
                                 font.pixelSize: 12
@@ -118,6 +120,7 @@ Page {
                         Layout.fillWidth: true
                         spacing: 2
                         TextEdit {
+                            textFormat: TextEdit.PlainText
                             objectName: "account-id"
                             Layout.fillWidth: true
                             text: vm.accountNumber

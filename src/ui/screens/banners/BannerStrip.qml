@@ -71,6 +71,7 @@ Rectangle {
             anchors.rightMargin: strip.closable ? 4 : 0
             spacing: 2
             Label {
+                textFormat: Text.PlainText
                 objectName: strip.objectName + "-title"
                 width: parent.width
                 text: strip.title
@@ -80,6 +81,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignLeft
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: strip.objectName + "-body"
                 width: parent.width
                 visible: text.length > 0

@@ -32,6 +32,7 @@ AppDialog {
             onAccepted: vm.apply(text)
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "promoDialog-error"
             Layout.fillWidth: true
             visible: text.length > 0
@@ -66,6 +67,7 @@ AppDialog {
                 implicitHeight: label.implicitHeight
                 Label {
                     id: label
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     visible: !vm.busy
                     text: apply.text

@@ -196,6 +196,7 @@ Page {
                     }
 
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "connect-status"
                         Layout.alignment: Qt.AlignHCenter
                         text: L10n.tr[vm.statusKey]
@@ -212,6 +213,7 @@ Page {
                             Layout.alignment: Qt.AlignHCenter
                             Icon { name: "schedule"; size: 18; color: AppTheme.onSurfaceVariant }
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "connect-uptime"
                                 text: vm.uptime
                                 font.weight: Font.DemiBold
@@ -220,6 +222,7 @@ Page {
                             }
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "connect-traffic"
                             Layout.alignment: Qt.AlignHCenter
                             text: "↑ " + vm.upText + "     ↓ " + vm.downText

@@ -38,6 +38,7 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 8
                 Label {
+                    textFormat: Text.PlainText
                     objectName: tile.objectName + "-title"
                     Layout.fillWidth: tile.markText.length === 0
                     Layout.maximumWidth: implicitWidth
@@ -59,6 +60,7 @@ Rectangle {
                     Accessible.name: tile.markText
                     Label {
                         id: markLabel
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: tile.markText
                         font.pixelSize: 11
@@ -70,6 +72,7 @@ Rectangle {
                 Item { Layout.fillWidth: tile.markText.length > 0 }
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: tile.objectName + "-detail"
                 Layout.fillWidth: true
                 visible: tile.detailText.length > 0
@@ -81,6 +84,7 @@ Rectangle {
                 color: AppTheme.onSurfaceVariant
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: tile.objectName + "-meta"
                 Layout.fillWidth: true
                 text: tile.metaText

@@ -69,6 +69,7 @@ Item {
                         onAccepted: LocalAuthGate.submitPin(text)
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "localAuth-pinError"
                         Layout.fillWidth: true
                         visible: text.length > 0
@@ -102,6 +103,7 @@ Item {
                             implicitHeight: label.implicitHeight
                             Label {
                                 id: label
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 visible: !LocalAuthGate.busy
                                 text: nextButton.text

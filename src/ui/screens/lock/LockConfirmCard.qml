@@ -46,6 +46,7 @@ FocusScope {
             width: parent.width
             spacing: 16
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: card.title
                 font.pixelSize: 20
@@ -53,6 +54,7 @@ FocusScope {
                 wrapMode: Text.Wrap
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: card.body
                 wrapMode: Text.Wrap

@@ -26,6 +26,7 @@ AppButton {
     }
     contentItem: Item {
         Label {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             visible: key.iconName.length === 0
             text: key.text

@@ -56,6 +56,7 @@ Page {
             shake: vm.shake
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "pinLock-error"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 8

@@ -36,6 +36,7 @@ Page {
                 onClicked: screen.back()
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "pinSetup-title"
                 Layout.fillWidth: true
                 text: vm.title
@@ -58,6 +59,7 @@ Page {
             color: AppTheme.onSurfaceVariant
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "pinSetup-hint"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
@@ -101,6 +103,7 @@ Page {
             onAccepted: vm.confirm(text)
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "pinSetup-error"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter

@@ -38,8 +38,9 @@ ItemDelegate {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Label { Layout.fillWidth: true; text: tile.title; wrapMode: Text.Wrap; font.weight: Font.Medium }
+            Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: tile.title; wrapMode: Text.Wrap; font.weight: Font.Medium }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: tile.subtitle
@@ -49,6 +50,7 @@ ItemDelegate {
             }
         }
         Label {
+            textFormat: Text.PlainText
             visible: !tile.hasSwitch && tile.trailingText.length > 0
             text: tile.trailingText
             color: AppTheme.onSurfaceVariant

@@ -23,6 +23,7 @@ ColumnLayout {
         onAccepted: field.accepted()
     }
     Label {
+        textFormat: Text.PlainText
         visible: field.errorText.length > 0
         text: field.errorText
         color: AppTheme.error

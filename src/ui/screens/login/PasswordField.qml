@@ -33,6 +33,7 @@ ColumnLayout {
         }
     }
     Label {
+        textFormat: Text.PlainText
         visible: field.errorText.length > 0
         text: field.errorText
         color: AppTheme.error

@@ -126,7 +126,7 @@ Page {
                 Accessible.description: vm.emailError
                 onAccepted: passwordInput.forceActiveFocus()
             }
-            Label { objectName: "am-email-error"; visible: text.length > 0; text: vm.emailError; color: AppTheme.error; font.pixelSize: 12 }
+            Label { textFormat: Text.PlainText; objectName: "am-email-error"; visible: text.length > 0; text: vm.emailError; color: AppTheme.error; font.pixelSize: 12 }
             Label { text: L10n.tr.amPasswordLabel; font.pixelSize: 12; color: AppTheme.onSurfaceVariant; Accessible.ignored: true }
             RowLayout {
                 Layout.fillWidth: true
@@ -149,7 +149,7 @@ Page {
                     onClicked: passwordInput.shown = !passwordInput.shown
                 }
             }
-            Label { objectName: "am-password-error"; visible: text.length > 0; text: vm.passwordError; color: AppTheme.error; font.pixelSize: 12 }
+            Label { textFormat: Text.PlainText; objectName: "am-password-error"; visible: text.length > 0; text: vm.passwordError; color: AppTheme.error; font.pixelSize: 12 }
         }
         footer: DialogButtonBox {
             AppButton { objectName: "am-email-cancel"; flat: true; text: L10n.tr.cancel; onClicked: emailDialog.close() }

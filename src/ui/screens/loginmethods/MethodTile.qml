@@ -25,6 +25,7 @@ RowLayout {
         spacing: 2
         // Aligned to the start also when the text is Latin in a right-to-left layout.
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignLeft
             text: tile.title
@@ -33,6 +34,7 @@ RowLayout {
             elide: Text.ElideRight
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: tile.subtitle.length > 0
             horizontalAlignment: Text.AlignLeft

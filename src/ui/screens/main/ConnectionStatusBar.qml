@@ -43,6 +43,7 @@ Rectangle {
             border.color: AppTheme.onError
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "statusBar-label"
             Layout.fillWidth: true
             text: vm.text

@@ -70,6 +70,7 @@ Page {
                     onAccepted: passphraseField.forceActiveFocus()
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "pli-number-error"
                     visible: vm.accountNumberError.length > 0
                     text: vm.accountNumberError
@@ -105,6 +106,7 @@ Page {
                     }
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "pli-passphrase-error"
                     visible: vm.passphraseError.length > 0
                     text: vm.passphraseError
@@ -114,6 +116,7 @@ Page {
             }
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "pli-error"
                 Layout.fillWidth: true
                 visible: text.length > 0

@@ -74,6 +74,7 @@ Page {
                     spacing: 6
                     Icon { name: "timer"; size: 18; color: AppTheme.onSurfaceVariant }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "qrLogin-countdown"
                         text: vm.countdownText
                         color: AppTheme.onSurfaceVariant

@@ -18,6 +18,7 @@ ColumnLayout {
 
     Icon { Layout.alignment: Qt.AlignHCenter; name: body.iconName; size: 56; color: body.iconColor }
     Label {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
@@ -29,6 +30,7 @@ ColumnLayout {
         Accessible.name: text
     }
     Label {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap

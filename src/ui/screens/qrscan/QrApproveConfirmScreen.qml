@@ -137,6 +137,7 @@ Page {
                             }
                         }
                         Label {
+                            textFormat: Text.PlainText
                             text: approveButton.text
                             color: AppTheme.onPrimary
                             font.weight: Font.DemiBold

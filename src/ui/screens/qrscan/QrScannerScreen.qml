@@ -116,6 +116,7 @@ Page {
         spacing: 14
         Icon { Layout.alignment: Qt.AlignHCenter; name: "no_photography"; size: 56; color: AppTheme.onSurfaceVariant }
         Label {
+            textFormat: Text.PlainText
             objectName: "qrScanner-problem-text"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter

@@ -107,6 +107,7 @@ Page {
                     border.color: AppTheme.outlineVariant
                     TextEdit {
                         id: linkText
+                        textFormat: TextEdit.PlainText
                         objectName: "referral-link"
                         x: 12
                         y: 10
@@ -141,6 +142,7 @@ Page {
                             Item { Layout.fillWidth: true }
                             Icon { name: "content_copy"; size: 18; color: AppTheme.onPrimary }
                             Label {
+                                textFormat: Text.PlainText
                                 text: copyLink.text
                                 color: AppTheme.onPrimary
                                 font.weight: Font.DemiBold

@@ -40,6 +40,7 @@ Page {
             width: parent.width - 16
             spacing: 4
             Label {
+                textFormat: Text.PlainText
                 objectName: counter.objectName + "-value"
                 Layout.fillWidth: true
                 text: counter.value
@@ -49,6 +50,7 @@ Page {
                 color: AppTheme.onSurface
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: counter.label
                 font.pixelSize: 12
@@ -123,6 +125,7 @@ Page {
 
                 Label {
                     id: emptyText
+                    textFormat: Text.PlainText
                     objectName: "referralStats-empty"
                     visible: column.empty
                     anchors.centerIn: parent
@@ -169,6 +172,7 @@ Page {
                                     Layout.fillWidth: true
                                     spacing: 2
                                     Label {
+                                        textFormat: Text.PlainText
                                         objectName: "referralStats-row-" + row.index + "-name"
                                         Layout.fillWidth: true
                                         text: row.name
@@ -178,6 +182,7 @@ Page {
                                         color: AppTheme.onSurface
                                     }
                                     Label {
+                                        textFormat: Text.PlainText
                                         objectName: "referralStats-row-" + row.index + "-date"
                                         visible: row.date.length > 0
                                         text: row.date
@@ -204,6 +209,7 @@ Page {
                                             color: rewardBadge.accent
                                         }
                                         Label {
+                                            textFormat: Text.PlainText
                                             text: row.chipText
                                             font.pixelSize: 12
                                             font.weight: Font.DemiBold

@@ -93,6 +93,7 @@ AbstractButton {
                 implicitHeight: titleText.implicitHeight
                 Label {
                     id: titleText
+                    textFormat: Text.PlainText
                     anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, parent.width - (codeText.visible ? codeText.implicitWidth + 6 : 0))
@@ -104,6 +105,7 @@ AbstractButton {
                 }
                 Label {
                     id: codeText
+                    textFormat: Text.PlainText
                     anchors.left: titleText.right
                     anchors.leftMargin: 6
                     anchors.verticalCenter: parent.verticalCenter
@@ -123,6 +125,7 @@ AbstractButton {
                     color: AppTheme.tones[row.scoreTone]
                 }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: row.isServer
                     text: row.isServer ? row.subtitle : row.nodeText
                     horizontalAlignment: Text.AlignLeft

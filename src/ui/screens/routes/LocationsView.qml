@@ -101,7 +101,7 @@ Item {
                             padding: 0
                         }
                         Icon { visible: !vm.pinging; name: "network_ping"; size: 18; color: AppTheme.primary }
-                        Label { text: pingButton.text; color: pingButton.enabled ? AppTheme.primary : AppTheme.onSurfaceVariant }
+                        Label { textFormat: Text.PlainText; text: pingButton.text; color: pingButton.enabled ? AppTheme.primary : AppTheme.onSurfaceVariant }
                     }
                     background: Rectangle {
                         radius: AppTheme.controlRadius

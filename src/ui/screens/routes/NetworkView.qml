@@ -77,7 +77,7 @@ Item {
                                     wrapMode: Text.Wrap
                                 }
                             }
-                            Label { objectName: "network-dns-value"; text: vm.dnsValue; color: AppTheme.onSurfaceVariant }
+                            Label { textFormat: Text.PlainText; objectName: "network-dns-value"; text: vm.dnsValue; color: AppTheme.onSurfaceVariant }
                             Icon { name: L10n.rightToLeft ? "chevron_left" : "chevron_right"; size: 20; color: AppTheme.onSurfaceVariant }
                         }
                     }

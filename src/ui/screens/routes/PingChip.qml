@@ -16,6 +16,7 @@ Rectangle {
     border.color: AppTheme.alpha(toneColor, 0.35)
     Label {
         id: label
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: chip.text
         color: chip.toneColor

@@ -138,7 +138,7 @@ Item {
                         readonly property color tint: modelData.tint
                         spacing: 4
                         Icon { name: modelData.icon; size: 14; color: parent.tint }
-                        Label { text: modelData.text; font.pixelSize: 12; color: parent.tint }
+                        Label { textFormat: Text.PlainText; text: modelData.text; font.pixelSize: 12; color: parent.tint }
                     }
                 }
             }

@@ -33,6 +33,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 2
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: row.title
                 font.weight: Font.DemiBold
@@ -40,6 +41,7 @@ Rectangle {
                 maximumLineCount: 1
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: row.subtitle.length > 0
                 text: row.subtitle

@@ -41,6 +41,7 @@ BottomSheet {
                     color: AppTheme.outlineVariant
                 }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     Layout.topMargin: 8
                     text: sheet.title
@@ -65,7 +66,7 @@ BottomSheet {
                             spacing: 12
                             LocaleFlag { visible: flag.length > 0; code: flag; implicitWidth: 28; implicitHeight: 19.6 }
                             Icon { visible: flag.length === 0 && sheet.objectName === "language-sheet"; name: "language"; size: 20; color: AppTheme.onSurfaceVariant }
-                            Label { Layout.fillWidth: true; text: label; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignLeft }
+                            Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: label; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignLeft }
                         }
                         onClicked: {
                             sheet.chosen(value)

@@ -26,7 +26,7 @@ Page {
         anchors.topMargin: 4
         spacing: 8
         Label { text: "Tarvex"; font.pixelSize: 18; font.weight: Font.DemiBold }
-        Label { objectName: "licences-version"; text: vm.version; color: AppTheme.onSurfaceVariant }
+        Label { textFormat: Text.PlainText; objectName: "licences-version"; text: vm.version; color: AppTheme.onSurfaceVariant }
         ListView {
             objectName: "licences-list"
             Layout.fillWidth: true
@@ -48,8 +48,8 @@ Page {
                     id: entry
                     anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 12 }
                     spacing: 2
-                    Label { Layout.fillWidth: true; text: value; font.weight: Font.DemiBold; horizontalAlignment: Text.AlignLeft }
-                    Label { Layout.fillWidth: true; text: label; font.pixelSize: 12; color: AppTheme.onSurfaceVariant; horizontalAlignment: Text.AlignLeft }
+                    Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: value; font.weight: Font.DemiBold; horizontalAlignment: Text.AlignLeft }
+                    Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: label; font.pixelSize: 12; color: AppTheme.onSurfaceVariant; horizontalAlignment: Text.AlignLeft }
                 }
             }
         }

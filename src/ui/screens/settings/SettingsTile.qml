@@ -52,6 +52,7 @@ AbstractButton {
                 when: tile.helpWhen
             }
             Label {
+                textFormat: Text.PlainText
                 visible: tile.helpBody.length === 0
                 Layout.fillWidth: true
                 text: tile.title
@@ -59,6 +60,7 @@ AbstractButton {
                 wrapMode: Text.Wrap
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: tile.objectName + "-subtitle"
                 visible: tile.subtitle.length > 0
                 Layout.fillWidth: true
@@ -70,6 +72,7 @@ AbstractButton {
         }
         RowLayout { id: extra; spacing: 0 }
         Label {
+            textFormat: Text.PlainText
             objectName: tile.objectName + "-value"
             visible: tile.value.length > 0
             text: tile.value

@@ -31,6 +31,6 @@ Rectangle {
             padding: 0
             Material.accent: chip.ink
         }
-        Label { text: chip.text; color: chip.ink; font.pixelSize: 13; font.weight: Font.DemiBold }
+        Label { textFormat: Text.PlainText; text: chip.text; color: chip.ink; font.pixelSize: 13; font.weight: Font.DemiBold }
     }
 }

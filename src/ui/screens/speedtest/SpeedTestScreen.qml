@@ -81,6 +81,7 @@ Page {
                             Layout.fillWidth: false
                             spacing: 8
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "speedTest-server"
                                 text: vm.currentLabel
                                 elide: Text.ElideRight
@@ -94,10 +95,11 @@ Page {
                                 implicitHeight: 22
                                 implicitWidth: badge.implicitWidth + 14
                                 color: AppTheme.secondaryContainer
-                                Label { id: badge; anchors.centerIn: parent; text: vm.badgeText; color: AppTheme.onSecondaryContainer; font.pixelSize: 12; font.bold: true }
+                                Label { id: badge; textFormat: Text.PlainText; anchors.centerIn: parent; text: vm.badgeText; color: AppTheme.onSecondaryContainer; font.pixelSize: 12; font.bold: true }
                             }
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "speedTest-value"
                             Layout.alignment: Qt.AlignHCenter
                             text: vm.bigNumber
@@ -106,6 +108,7 @@ Page {
                             font.bold: true
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "speedTest-phase"
                             Layout.alignment: Qt.AlignHCenter
                             text: vm.phaseLabel
@@ -150,7 +153,7 @@ Page {
                                     spacing: 6
                                     Item { Layout.fillWidth: true }
                                     Icon { name: vm.running ? "stop" : "play_arrow"; size: 20; color: AppTheme.onPrimary; opacity: parent.parent.enabled ? 1 : 0.5 }
-                                    Label { text: parent.parent.text; color: AppTheme.onPrimary; font.weight: Font.DemiBold; opacity: parent.parent.enabled ? 1 : 0.5 }
+                                    Label { textFormat: Text.PlainText; text: parent.parent.text; color: AppTheme.onPrimary; font.weight: Font.DemiBold; opacity: parent.parent.enabled ? 1 : 0.5 }
                                     Item { Layout.fillWidth: true }
                                 }
                                 onClicked: vm.running ? vm.stop() : vm.start()
@@ -166,7 +169,7 @@ Page {
                                     spacing: 6
                                     Item { Layout.fillWidth: true }
                                     Icon { name: "travel_explore"; size: 20; color: AppTheme.primary; opacity: parent.parent.enabled ? 1 : 0.5 }
-                                    Label { text: parent.parent.text; color: AppTheme.primary; font.weight: Font.DemiBold; opacity: parent.parent.enabled ? 1 : 0.5 }
+                                    Label { textFormat: Text.PlainText; text: parent.parent.text; color: AppTheme.primary; font.weight: Font.DemiBold; opacity: parent.parent.enabled ? 1 : 0.5 }
                                     Item { Layout.fillWidth: true }
                                 }
                                 background: Rectangle {
@@ -232,6 +235,7 @@ Page {
                                         implicitWidth: 32; implicitHeight: 32; radius: 16
                                         color: rank === 1 ? AppTheme.alpha(AppTheme.warn, 0.18) : AppTheme.windowBackground
                                         Label {
+                                            textFormat: Text.PlainText
                                             anchors.centerIn: parent
                                             text: String(rank)
                                             font.bold: true
@@ -241,8 +245,8 @@ Page {
                                     ColumnLayout {
                                         Layout.fillWidth: true
                                         spacing: 2
-                                        Label { text: label; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
-                                        Label { objectName: "speedTest-summary"; text: summary; color: AppTheme.onSurfaceVariant; font.pixelSize: 12; wrapMode: Text.Wrap; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
+                                        Label { textFormat: Text.PlainText; text: label; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
+                                        Label { textFormat: Text.PlainText; objectName: "speedTest-summary"; text: summary; color: AppTheme.onSurfaceVariant; font.pixelSize: 12; wrapMode: Text.Wrap; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
                                     }
                                 }
                             }
@@ -297,10 +301,10 @@ Page {
                         spacing: 2
                         RowLayout {
                             Layout.fillWidth: true
-                            Label { text: label; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
-                            Label { text: time; color: AppTheme.onSurfaceVariant; font.pixelSize: 12 }
+                            Label { textFormat: Text.PlainText; text: label; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
+                            Label { textFormat: Text.PlainText; text: time; color: AppTheme.onSurfaceVariant; font.pixelSize: 12 }
                         }
-                        Label { text: summary; color: AppTheme.onSurfaceVariant; font.pixelSize: 12; wrapMode: Text.Wrap; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
+                        Label { textFormat: Text.PlainText; text: summary; color: AppTheme.onSurfaceVariant; font.pixelSize: 12; wrapMode: Text.Wrap; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
                     }
                 }
                 footer: Item {

@@ -96,8 +96,8 @@ Page {
                     }
                     RowLayout {
                         spacing: 8
-                        Label { objectName: "stats-used"; text: vm.usedText; font.pixelSize: 28; font.bold: true }
-                        Label { objectName: "stats-used-detail"; text: vm.usedDetail; color: AppTheme.onSurfaceVariant; font.pixelSize: 13; Layout.alignment: Qt.AlignBaseline; Layout.fillWidth: true; elide: Text.ElideRight; horizontalAlignment: Text.AlignLeft }
+                        Label { textFormat: Text.PlainText; objectName: "stats-used"; text: vm.usedText; font.pixelSize: 28; font.bold: true }
+                        Label { textFormat: Text.PlainText; objectName: "stats-used-detail"; text: vm.usedDetail; color: AppTheme.onSurfaceVariant; font.pixelSize: 13; Layout.alignment: Qt.AlignBaseline; Layout.fillWidth: true; elide: Text.ElideRight; horizontalAlignment: Text.AlignLeft }
                     }
                     Rectangle {
                         objectName: "stats-quota-bar"
@@ -116,6 +116,7 @@ Page {
                         }
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "stats-remaining"
                         visible: !vm.unlimited
                         text: vm.remainingText
@@ -127,7 +128,7 @@ Page {
                         visible: vm.plan.length > 0
                         spacing: 6
                         Icon { name: "workspace_premium"; size: 16; color: AppTheme.onSurfaceVariant }
-                        Label { objectName: "stats-plan"; text: vm.plan; font.pixelSize: 12; font.weight: Font.DemiBold; color: AppTheme.onSurfaceVariant }
+                        Label { textFormat: Text.PlainText; objectName: "stats-plan"; text: vm.plan; font.pixelSize: 12; font.weight: Font.DemiBold; color: AppTheme.onSurfaceVariant }
                     }
                 }
             }
@@ -211,8 +212,8 @@ Page {
                             spacing: 4
                             RowLayout {
                                 Layout.fillWidth: true
-                                Label { text: label; font.weight: Font.DemiBold; elide: Text.ElideRight; maximumLineCount: 1; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
-                                Label { text: bytes; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
+                                Label { textFormat: Text.PlainText; text: label; font.weight: Font.DemiBold; elide: Text.ElideRight; maximumLineCount: 1; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
+                                Label { textFormat: Text.PlainText; text: bytes; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
                             }
                             Rectangle {
                                 Layout.fillWidth: true

@@ -12,6 +12,7 @@ AppButton {
         Item { Layout.fillWidth: true }
         Icon { name: "open_in_new"; size: 18; color: AppTheme.onPrimary }
         Label {
+            textFormat: Text.PlainText
             text: button.text
             color: AppTheme.onPrimary
             font.weight: Font.DemiBold

@@ -22,6 +22,7 @@ BillingCard {
         }
     }
     Label {
+        textFormat: Text.PlainText
         objectName: "subscription-payments-error"
         Layout.fillWidth: true
         visible: card.phase === LoadState.Failed
@@ -39,6 +40,7 @@ BillingCard {
         onClicked: card.vm.reload()
     }
     Label {
+        textFormat: Text.PlainText
         objectName: "subscription-payments-empty"
         Layout.fillWidth: true
         visible: card.phase === LoadState.Empty
@@ -62,6 +64,7 @@ BillingCard {
                 Layout.fillWidth: true
                 spacing: 0
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "payment-amount"
                     Layout.fillWidth: true
                     text: parent.parent.amount
@@ -69,6 +72,7 @@ BillingCard {
                     horizontalAlignment: Text.AlignLeft
                 }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: parent.parent.detail
                     color: AppTheme.onSurfaceVariant
@@ -78,6 +82,7 @@ BillingCard {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 text: parent.status
                 color: AppTheme.toneTexts[parent.tone]
                 font.pixelSize: 12

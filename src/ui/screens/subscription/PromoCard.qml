@@ -38,6 +38,7 @@ BillingCard {
         onAccepted: card.vm.redeemPromo(text)
     }
     Label {
+        textFormat: Text.PlainText
         objectName: "subscription-promo-success"
         Layout.fillWidth: true
         visible: text.length > 0
@@ -49,6 +50,7 @@ BillingCard {
         Accessible.name: text
     }
     Label {
+        textFormat: Text.PlainText
         objectName: "subscription-promo-error"
         Layout.fillWidth: true
         visible: text.length > 0
@@ -71,6 +73,7 @@ BillingCard {
             implicitHeight: label.implicitHeight
             Label {
                 id: label
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: !card.vm.promoBusy
                 text: apply.text

@@ -21,6 +21,7 @@ BillingCard {
         spacing: 10
         Icon { name: "error_outline"; size: 22; color: AppTheme.error }
         Label {
+            textFormat: Text.PlainText
             objectName: "subscription-error"
             Layout.fillWidth: true
             text: vm.cardErrorText
@@ -45,6 +46,7 @@ BillingCard {
         spacing: 10
         Icon { name: "workspace_premium"; size: 26; color: card.accent }
         Label {
+            textFormat: Text.PlainText
             objectName: "subscription-plan"
             Layout.fillWidth: true
             text: vm.planTitle
@@ -60,6 +62,7 @@ BillingCard {
             implicitHeight: pill.implicitHeight + 8
             Label {
                 id: pill
+                textFormat: Text.PlainText
                 objectName: "subscription-status"
                 anchors.centerIn: parent
                 text: vm.statusLabel
@@ -104,6 +107,7 @@ BillingCard {
             spacing: 8
             Icon { name: "warning_amber"; size: 20; color: AppTheme.warnText }
             Label {
+                textFormat: Text.PlainText
                 objectName: "subscription-warning-text"
                 Layout.fillWidth: true
                 text: vm.warningText
@@ -128,6 +132,7 @@ BillingCard {
             Layout.fillWidth: true
             spacing: 4
             Label {
+                textFormat: Text.PlainText
                 objectName: "subscription-account-title"
                 Layout.fillWidth: true
                 text: vm.accountTitle
@@ -137,6 +142,7 @@ BillingCard {
                 horizontalAlignment: Text.AlignLeft
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "subscription-account-body"
                 Layout.fillWidth: true
                 text: vm.accountBody
@@ -166,12 +172,14 @@ BillingCard {
         spacing: 10
         Icon { name: parent.icon; size: 18; color: AppTheme.onSurfaceVariant }
         Label {
+            textFormat: Text.PlainText
             text: parent.label
             color: AppTheme.onSurfaceVariant
             horizontalAlignment: Text.AlignLeft
         }
         Item { Layout.fillWidth: true }
         Label {
+            textFormat: Text.PlainText
             objectName: parent.valueName
             text: parent.value
             color: parent.highlighted ? parent.highlightColor : AppTheme.onSurface

@@ -72,6 +72,7 @@ Page {
             RowLayout {
                 Layout.fillWidth: true
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "support-description-error"
                     Layout.fillWidth: true
                     text: vm.descriptionError
@@ -80,7 +81,7 @@ Page {
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignLeft
                 }
-                Label { objectName: "support-counter"; text: description.length + " / " + vm.maxLength; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
+                Label { textFormat: Text.PlainText; objectName: "support-counter"; text: description.length + " / " + vm.maxLength; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
             }
 
             CheckBox {

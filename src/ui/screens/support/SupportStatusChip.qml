@@ -13,5 +13,5 @@ Rectangle {
     implicitWidth: label.implicitWidth + 14
     radius: height / 2
     color: AppTheme.alpha(ink, 0.12)
-    Label { id: label; anchors.centerIn: parent; text: chip.text; color: chip.ink; font.pixelSize: 11; font.bold: true }
+    Label { id: label; textFormat: Text.PlainText; anchors.centerIn: parent; text: chip.text; color: chip.ink; font.pixelSize: 11; font.bold: true }
 }

@@ -64,15 +64,15 @@ Page {
                     Layout.leftMargin: 12
                     implicitWidth: 40; implicitHeight: 40; radius: 20
                     color: AppTheme.selectedBackground
-                    Label { anchors.centerIn: parent; text: "#" + row.number; font.pixelSize: 11; font.bold: true; color: AppTheme.primary }
+                    Label { textFormat: Text.PlainText; anchors.centerIn: parent; text: "#" + row.number; font.pixelSize: 11; font.bold: true; color: AppTheme.primary }
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 4
-                    Label { Layout.fillWidth: true; text: row.title; font.weight: Font.DemiBold; wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight; horizontalAlignment: Text.AlignLeft }
+                    Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: row.title; font.weight: Font.DemiBold; wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight; horizontalAlignment: Text.AlignLeft }
                     SupportStatusChip { text: row.statusText; tone: row.statusTone }
                 }
-                Label { Layout.rightMargin: 12; text: row.updated; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
+                Label { textFormat: Text.PlainText; Layout.rightMargin: 12; text: row.updated; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
             }
         }
     }

@@ -61,10 +61,10 @@ Page {
             header: ColumnLayout {
                 width: ListView.view.width
                 spacing: 8
-                Label { objectName: "thread-heading"; Layout.fillWidth: true; Layout.margins: 16; Layout.bottomMargin: 0; text: vm.heading; font.pixelSize: 18; font.bold: true; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignLeft }
+                Label { textFormat: Text.PlainText; objectName: "thread-heading"; Layout.fillWidth: true; Layout.margins: 16; Layout.bottomMargin: 0; text: vm.heading; font.pixelSize: 18; font.bold: true; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignLeft }
                 SupportStatusChip { Layout.leftMargin: 16; text: vm.statusText; tone: vm.statusTone }
                 Rectangle { Layout.fillWidth: true; Layout.topMargin: 4; Layout.bottomMargin: 8; implicitHeight: 1; color: AppTheme.outlineVariant }
-                Label { objectName: "thread-empty"; visible: vm.loadState.phase === LoadState.Empty; Layout.fillWidth: true; Layout.margins: 16; text: vm.loadState.text; horizontalAlignment: Text.AlignHCenter; color: AppTheme.onSurfaceVariant }
+                Label { textFormat: Text.PlainText; objectName: "thread-empty"; visible: vm.loadState.phase === LoadState.Empty; Layout.fillWidth: true; Layout.margins: 16; text: vm.loadState.text; horizontalAlignment: Text.AlignHCenter; color: AppTheme.onSurfaceVariant }
             }
             delegate: Item {
                 id: bubbleRow
@@ -95,9 +95,9 @@ Page {
                         anchors.leftMargin: 14
                         anchors.rightMargin: 14
                         spacing: 4
-                        Label { Layout.alignment: bubbleRow.mine ? Qt.AlignRight : Qt.AlignLeft; text: bubbleRow.author; font.pixelSize: 11; font.bold: true; opacity: 0.7; color: bubble.ink }
-                        Label { Layout.fillWidth: true; Layout.maximumWidth: screen.width * 0.82 - 60; text: bubbleRow.body; wrapMode: Text.Wrap; color: bubble.ink; horizontalAlignment: Text.AlignLeft }
-                        Label { visible: bubbleRow.time.length > 0; Layout.alignment: bubbleRow.mine ? Qt.AlignRight : Qt.AlignLeft; text: bubbleRow.time; font.pixelSize: 11; opacity: 0.6; color: bubble.ink }
+                        Label { textFormat: Text.PlainText; Layout.alignment: bubbleRow.mine ? Qt.AlignRight : Qt.AlignLeft; text: bubbleRow.author; font.pixelSize: 11; font.bold: true; opacity: 0.7; color: bubble.ink }
+                        Label { textFormat: Text.PlainText; Layout.fillWidth: true; Layout.maximumWidth: screen.width * 0.82 - 60; text: bubbleRow.body; wrapMode: Text.Wrap; color: bubble.ink; horizontalAlignment: Text.AlignLeft }
+                        Label { textFormat: Text.PlainText; visible: bubbleRow.time.length > 0; Layout.alignment: bubbleRow.mine ? Qt.AlignRight : Qt.AlignLeft; text: bubbleRow.time; font.pixelSize: 11; opacity: 0.6; color: bubble.ink }
                     }
                 }
             }
@@ -158,6 +158,7 @@ Page {
                     implicitHeight: sendLabel.implicitHeight
                     Label {
                         id: sendLabel
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         visible: !vm.sending
                         text: send.text

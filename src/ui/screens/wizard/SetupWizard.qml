@@ -31,6 +31,7 @@ Page {
             Rectangle { anchors.left: parent.left; height: parent.height; width: parent.width * vm.progress; color: AppTheme.primary }
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "wizard-step"
             visible: !vm.onSummary
             Layout.leftMargin: 24
@@ -71,8 +72,8 @@ Page {
                 x: (parent.width - width) / 2
                 y: 16
                 spacing: 12
-                Label { text: L10n.tr[vm.titleKey(vm.step)]; font.pixelSize: 22; font.bold: true; wrapMode: Text.Wrap; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
-                Label { text: L10n.tr[vm.bodyKey(vm.step)]; color: AppTheme.onSurfaceVariant; wrapMode: Text.Wrap; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft; Layout.bottomMargin: 8 }
+                Label { textFormat: Text.PlainText; text: L10n.tr[vm.titleKey(vm.step)]; font.pixelSize: 22; font.bold: true; wrapMode: Text.Wrap; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
+                Label { textFormat: Text.PlainText; text: L10n.tr[vm.bodyKey(vm.step)]; color: AppTheme.onSurfaceVariant; wrapMode: Text.Wrap; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft; Layout.bottomMargin: 8 }
                 Repeater {
                     model: vm.stepChoices
                     delegate: WizardChoiceTile {
@@ -142,8 +143,8 @@ Page {
                                     Layout.margins: 8
                                     spacing: 10
                                     Icon { name: modelData.icon; size: 20; color: AppTheme.onSurfaceVariant }
-                                    Label { text: modelData.title; wrapMode: Text.Wrap; Layout.fillWidth: true; font.pixelSize: 13; horizontalAlignment: Text.AlignLeft }
-                                    Label { text: modelData.answer; font.bold: true; color: AppTheme.primary; font.pixelSize: 13; wrapMode: Text.Wrap; Layout.maximumWidth: rows.width * 0.45; horizontalAlignment: Text.AlignRight }
+                                    Label { textFormat: Text.PlainText; text: modelData.title; wrapMode: Text.Wrap; Layout.fillWidth: true; font.pixelSize: 13; horizontalAlignment: Text.AlignLeft }
+                                    Label { textFormat: Text.PlainText; text: modelData.answer; font.bold: true; color: AppTheme.primary; font.pixelSize: 13; wrapMode: Text.Wrap; Layout.maximumWidth: rows.width * 0.45; horizontalAlignment: Text.AlignRight }
                                 }
                             }
                         }

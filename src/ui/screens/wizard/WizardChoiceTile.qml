@@ -42,8 +42,8 @@ AbstractButton {
             Layout.fillWidth: true
             Layout.rightMargin: 16
             spacing: 2
-            Label { text: tile.label; font.weight: Font.DemiBold; wrapMode: Text.Wrap; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
-            Label { visible: tile.hint.length > 0; text: tile.hint; color: AppTheme.onSurfaceVariant; font.pixelSize: 12; wrapMode: Text.Wrap; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
+            Label { textFormat: Text.PlainText; text: tile.label; font.weight: Font.DemiBold; wrapMode: Text.Wrap; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
+            Label { textFormat: Text.PlainText; visible: tile.hint.length > 0; text: tile.hint; color: AppTheme.onSurfaceVariant; font.pixelSize: 12; wrapMode: Text.Wrap; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
         }
     }
 }
