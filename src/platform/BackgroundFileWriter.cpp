@@ -5,9 +5,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPromise>
 #include <QSaveFile>
 
 namespace tarvex {
+
+struct BackgroundFileWriter::Waiter {
+    quint64 target = 0;
+    QPromise<bool> promise;
+};
 
 BackgroundFileWriter::BackgroundFileWriter(QString path, Render render, Options options)
     : path_(std::move(path)), render_(std::move(render)), options_(std::move(options))
@@ -23,6 +29,11 @@ BackgroundFileWriter::~BackgroundFileWriter()
     }
     wake_.notify_all();
     thread_.join();
+    // The last write covered every change; nothing should be left waiting.
+    for (auto& waiter : waiters_) {
+        waiter->promise.addResult(ok_);
+        waiter->promise.finish();
+    }
 }
 
 void BackgroundFileWriter::changed()
@@ -44,6 +55,19 @@ int BackgroundFileWriter::writes() const
 {
     std::lock_guard lock(mutex_);
     return attempts_;
+}
+
+QFuture<bool> BackgroundFileWriter::whenWritten()
+{
+    std::lock_guard lock(mutex_);
+    if (written_ >= asked_)
+        return QtFuture::makeReadyFuture(ok_);
+    auto waiter = std::make_unique<Waiter>();
+    waiter->target = asked_;
+    waiter->promise.start();
+    QFuture<bool> future = waiter->promise.future();
+    waiters_.push_back(std::move(waiter));
+    return future;
 }
 
 bool BackgroundFileWriter::flush()
@@ -83,6 +107,15 @@ void BackgroundFileWriter::run()
         written_ = target;
         ok_ = error.isEmpty();
         done_.notify_all();
+        for (auto it = waiters_.begin(); it != waiters_.end();) {
+            if ((*it)->target > written_) {
+                ++it;
+                continue;
+            }
+            (*it)->promise.addResult(ok_);
+            (*it)->promise.finish();
+            it = waiters_.erase(it);
+        }
         if (last)
             return;
     }
@@ -90,8 +123,8 @@ void BackgroundFileWriter::run()
 
 QString BackgroundFileWriter::writeAtomically(const QString& path, const QByteArray& bytes)
 {
-    if (!makePrivateFolder(QFileInfo(path).absolutePath()))
-        return QStringLiteral("cannot make the folder of ") + path;
+    // A folder that cannot be made shows as the file that cannot be opened.
+    makePrivateFolder(QFileInfo(path).absolutePath());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return QStringLiteral("cannot open for writing ") + path;

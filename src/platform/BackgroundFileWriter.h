@@ -13,14 +13,17 @@
 // new one is complete.
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace tarvex {
 
@@ -55,6 +58,10 @@ public:
     // Waits until every change made so far has been written or has failed;
     // true when the file holds them. For tests and tools, not the UI thread.
     bool flush();
+    // Finishes once every change made so far has been written or has
+    // failed, without blocking: true when the file holds them. The result
+    // is set on the writer thread; an awaiting coroutine resumes on its own.
+    QFuture<bool> whenWritten();
     // How many writes have been attempted.
     int writes() const;
 
@@ -81,6 +88,9 @@ private:
     int hurry_ = 0;       // flushes waiting: no gathering
     int attempts_ = 0;
     bool stopping_ = false;
+    // whenWritten(): the change number each one waits for.
+    struct Waiter;
+    std::vector<std::unique_ptr<Waiter>> waiters_;
     std::thread thread_;
 };
 

@@ -181,6 +181,28 @@ bool FileSecretStore::write(const QString& key, const QString& value)
     return saved;
 }
 
+QFuture<bool> FileSecretStore::writeDurably(const QString& key, const QString& value)
+{
+    if (!writer_)
+        return QtFuture::makeReadyFuture(write(key, value));
+    if (!ensureLoaded())
+        return QtFuture::makeReadyFuture(false);
+    // What change() answers is the previous write's outcome: this one's is
+    // that of the write that covers it.
+    change(key, value);
+    return writer_->whenWritten();
+}
+
+QFuture<bool> FileSecretStore::removeDurably(const QString& key)
+{
+    if (!writer_)
+        return QtFuture::makeReadyFuture(remove(key));
+    if (!ensureLoaded())
+        return QtFuture::makeReadyFuture(false);
+    change(key, std::nullopt);
+    return writer_->whenWritten();
+}
+
 bool FileSecretStore::remove(const QString& key)
 {
     if (!ensureLoaded())

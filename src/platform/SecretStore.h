@@ -2,6 +2,7 @@
 // The encrypted per-user secret store: a JSON map of strings by key.
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 
 #include <map>
@@ -20,6 +21,15 @@ public:
     virtual bool write(const QString& key, const QString& value) = 0;
     // true when the key is gone afterwards (also when it was never there).
     virtual bool remove(const QString& key) = 0;
+
+    // The same, finished only once the change is on disk (or failed to get
+    // there): for a change whose outcome the user is told. A store that
+    // writes before it returns answers at once.
+    virtual QFuture<bool> writeDurably(const QString& key, const QString& value)
+    {
+        return QtFuture::makeReadyFuture(write(key, value));
+    }
+    virtual QFuture<bool> removeDurably(const QString& key) { return QtFuture::makeReadyFuture(remove(key)); }
 };
 
 // What `store` holds under `key`; when it holds nothing there, an older copy
@@ -70,6 +80,8 @@ public:
     std::optional<QString> read(const QString& key) override;
     bool write(const QString& key, const QString& value) override;
     bool remove(const QString& key) override;
+    QFuture<bool> writeDurably(const QString& key, const QString& value) override;
+    QFuture<bool> removeDurably(const QString& key) override;
 
     // Background writes: waits until every change so far is written or has
     // failed; true when the file holds them. For tests and tools.

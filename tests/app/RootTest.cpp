@@ -106,7 +106,7 @@ private Q_SLOTS:
             QVERIFY(signIn(*root));
             QVERIFY(waitForPage(*root, AuthGate::Page::Main));
             QVERIFY(root->binder());
-            QVERIFY(root->lock()->setPin(QStringLiteral("4821")));
+            QVERIFY(test::run(root->lock()->setPin(QStringLiteral("4821"))).value.value_or(false));
             QCOMPARE(root->gate()->page(), AuthGate::Page::Main);
         }
 
@@ -279,7 +279,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(root->tunnel()->configCount() > 0, 10000);
         QVERIFY(run(root->tunnel()->connect()).ok());
         QCOMPARE(root->tunnel()->state(), TunnelState::Connected);
-        QVERIFY(root->lock()->setPin(QStringLiteral("4821")));
+        QVERIFY(test::run(root->lock()->setPin(QStringLiteral("4821"))).value.value_or(false));
         root->lock()->lockNow();
         QVERIFY(waitForPage(*root, AuthGate::Page::PinLock));
         EngineStandin::calls(nullptr, true);

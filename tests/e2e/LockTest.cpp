@@ -6,6 +6,7 @@
 
 #include "e2e/AccessibilityWalk.h"
 #include "e2e/ScreenSteps.h"
+#include "fakes/TaskRunner.h"
 
 #include "account/AccountProvider.h"
 #include "appearance/LocaleProvider.h"
@@ -123,7 +124,7 @@ private Q_SLOTS:
         // The user is on the routes tab with the gate's PIN dialog open and half typed.
         QVERIFY(press(QStringLiteral("navRail-1")));
         QVERIFY(AppHarness::waitUntil([&] { return item(QStringLiteral("mainScreen"))->property("currentTab") == 1; }));
-        QVERIFY(lock()->setPin(QStringLiteral("1234")));
+        QVERIFY(test::run(lock()->setPin(QStringLiteral("1234"))).value.value_or(false));
         GuardedApproval approval;
         approval.run(app->root->account(), QStringLiteral("no-such-nonce"));
         QVERIFY(waitSettled(*app, QStringLiteral("localAuth-pinInput")));
@@ -178,7 +179,7 @@ private Q_SLOTS:
 
     void keypad()
     {
-        QVERIFY(lock()->setPin(QStringLiteral("123456")));
+        QVERIFY(test::run(lock()->setPin(QStringLiteral("123456"))).value.value_or(false));
         lock()->lockNow();
         QVERIFY(waitSettled(*app, QStringLiteral("pinLockScreen")));
         // No biometric unlock: its slot stays empty.
@@ -199,7 +200,7 @@ private Q_SLOTS:
 
     void forgottenPinEndsOnTheSignInScreen()
     {
-        QVERIFY(lock()->setPin(QStringLiteral("2468")));
+        QVERIFY(test::run(lock()->setPin(QStringLiteral("2468"))).value.value_or(false));
         QVERIFY(press(QStringLiteral("connect-power")));
         QVERIFY(AppHarness::waitUntil([&] { return app->root->tunnel()->state() == TunnelState::Connected; }));
         lock()->lockNow();

@@ -8,6 +8,7 @@
 #include "e2e/AccessibilityWalk.h"
 #include "e2e/QrPictures.h"
 #include "e2e/ScreenSteps.h"
+#include "fakes/TaskRunner.h"
 #include "ui/Notices.h"
 
 #include "tunnel/TunnelProvider.h"
@@ -163,7 +164,7 @@ private Q_SLOTS:
     // imported while the window is locked, only once it is unlocked.
     void nothingIsImportedWhileLocked()
     {
-        QVERIFY(app->root->lock()->setPin(QStringLiteral("1234")));
+        QVERIFY(test::run(app->root->lock()->setPin(QStringLiteral("1234"))).value.value_or(false));
         QVERIFY(openScanner());
         // The lock hides what it covers: the scanner is reached before.
         QPointer<QObject> scanner = scannerViewModel();

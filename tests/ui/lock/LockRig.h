@@ -7,6 +7,7 @@
 #include "fakes/FakeClock.h"
 #include "fakes/FakeUserVerifier.h"
 #include "fakes/MemorySecretStore.h"
+#include "fakes/TaskRunner.h"
 #include "l10n/L10n.h"
 #include "lock/LockProvider.h"
 #include "platform/PreferenceStore.h"
@@ -16,6 +17,12 @@
 #include <memory>
 
 namespace tarvex::test {
+
+// Sets the PIN and waits until it is stored; its answer.
+inline bool setPinNow(LockProvider& lock, const QString& pin)
+{
+    return run(lock.setPin(pin)).value.value_or(false);
+}
 
 struct LockRig {
     L10n l10n{{QStringLiteral("en")}};
@@ -37,7 +44,7 @@ struct LockRig {
     // A stored PIN, the app locked as at a start.
     void lockedWith(const QString& pin)
     {
-        QVERIFY(lock.setPin(pin));
+        QVERIFY(setPinNow(lock, pin));
         lock.lockNow();
         QVERIFY(lock.locked());
     }

@@ -103,7 +103,7 @@ private Q_SLOTS:
 
     void approvalWaitsForTheAppPin()
     {
-        QVERIFY(rig->lock.setPin(QStringLiteral("1234")));
+        QVERIFY(setPinNow(rig->lock, QStringLiteral("1234")));
         auto vm = model(otherDeviceCode());
         QSignalSpy finished(vm.get(), &QrApproveViewModel::finished);
         vm->approve();

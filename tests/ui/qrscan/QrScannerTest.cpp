@@ -224,7 +224,7 @@ private Q_SLOTS:
         LockRig rig;
         // Without a PIN here a return to the foreground does not lock.
         if (cover == QLatin1String("lock"))
-            QVERIFY(rig.lock.setPin(QStringLiteral("1234")));
+            QVERIFY(setPinNow(rig.lock, QStringLiteral("1234")));
         auto owned = std::make_unique<FakeCamera>();
         FakeCamera* camera = owned.get();
         QrScannerViewModel vm(std::move(owned), QrScanMode::Either, &rig.lock, &rig.lifecycle);

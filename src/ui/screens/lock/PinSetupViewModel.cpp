@@ -88,19 +88,39 @@ void PinSetupViewModel::confirm(const QString& confirmation)
         Q_EMIT confirmationCleared();
         return;
     }
-    done_ = true;
-    const bool stored = lock_ && lock_->setPin(first_);
-    if (!stored) {
-        // The store refused: the set-up stays, with both entries, and Save
-        // tries again.
-        done_ = false;
-        qCWarning(lcPinSetup) << "the PIN could not be stored";
+    if (!lock_) {
         Notices::post(&AppLocalizations::lockPinSaveFailed);
         return;
     }
-    first_.clear();
-    Notices::post(changing_ ? &AppLocalizations::lockPinChanged : &AppLocalizations::lockPinSetSuccess, kNoticeMs);
-    Q_EMIT finished();
+    // Busy until the PIN is on disk; a second Save meanwhile does nothing.
+    done_ = true;
+    Q_EMIT changed();
+    store(QPointer<PinSetupViewModel>(this), lock_, first_, changing_);
+}
+
+QCoro::Task<void> PinSetupViewModel::store(QPointer<PinSetupViewModel> self, QPointer<LockProvider> lock, QString pin,
+                                           bool changing)
+{
+    QCoro::Task<bool> setting = lock->setPin(std::move(pin));
+    const bool stored = co_await setting;
+    // The outcome is the user's also when the screen has gone meanwhile.
+    if (!stored) {
+        qCWarning(lcPinSetup) << "the PIN could not be stored";
+        Notices::post(&AppLocalizations::lockPinSaveFailed);
+    } else {
+        Notices::post(changing ? &AppLocalizations::lockPinChanged : &AppLocalizations::lockPinSetSuccess, kNoticeMs);
+    }
+    if (!self)
+        co_return;
+    if (!stored) {
+        // The store refused: the set-up stays, with both entries, and Save
+        // tries again.
+        self->done_ = false;
+        Q_EMIT self->changed();
+        co_return;
+    }
+    self->first_.clear();
+    Q_EMIT self->finished();
 }
 
 } // namespace tarvex

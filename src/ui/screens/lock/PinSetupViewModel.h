@@ -2,6 +2,7 @@
 // The two-step PIN set-up (setting a first PIN and changing it): the entry,
 // its confirmation, and the save with its notice.
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -42,8 +43,10 @@ public:
     Q_INVOKABLE void next(const QString& first);
     // Step 1: the same PIN again stores it and ends the set-up; another
     // one says so and empties only the confirmation. A PIN the store
-    // refuses gives a notice and the set-up stays.
+    // refuses gives a notice and the set-up stays. The outcome is told
+    // once the PIN is on disk; meanwhile `saving` holds.
     Q_INVOKABLE void confirm(const QString& confirmation);
+    bool saving() const { return done_; }
 
 Q_SIGNALS:
     void changed();
@@ -53,6 +56,8 @@ Q_SIGNALS:
 
 private:
     enum class Error { None, Format, Mismatch };
+    static QCoro::Task<void> store(QPointer<PinSetupViewModel> self, QPointer<LockProvider> lock, QString pin,
+                                   bool changing);
 
     QPointer<LockProvider> lock_;
     bool changing_ = false;

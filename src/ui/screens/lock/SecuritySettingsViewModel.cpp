@@ -118,13 +118,27 @@ void SecuritySettingsViewModel::choosePolicy(int index)
 
 void SecuritySettingsViewModel::disableLock()
 {
-    if (!lock_ || !lock_->hasPin())
+    if (!lock_ || !lock_->hasPin() || disabling_)
         return;
+    disabling_ = true;
+    Q_EMIT changed();
+    turnOff(QPointer<SecuritySettingsViewModel>(this), lock_);
+}
+
+QCoro::Task<void> SecuritySettingsViewModel::turnOff(QPointer<SecuritySettingsViewModel> self,
+                                                     QPointer<LockProvider> lock)
+{
+    QCoro::Task<bool> removing = lock->removePin();
+    const bool removed = co_await removing;
     // Once the digest is gone the lock is off, whatever else was left; a
-    // lock that is still on says so, and the switch stays on.
-    if (!lock_->reset() && lock_->hasPin()) {
-        Notices::instance()->show(&AppLocalizations::lockDisableFailed);
-    }
+    // lock that is still on says so (also when the screen has gone), and
+    // the switch stays on.
+    if (!removed && lock && lock->hasPin())
+        Notices::post(&AppLocalizations::lockDisableFailed);
+    if (!self)
+        co_return;
+    self->disabling_ = false;
+    Q_EMIT self->changed();
 }
 
 } // namespace tarvex

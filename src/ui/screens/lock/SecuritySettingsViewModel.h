@@ -6,6 +6,7 @@
 
 #include "lock/LockPolicy.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -62,9 +63,12 @@ Q_SIGNALS:
 
 private:
     void askAvailability();
+    static QCoro::Task<void> turnOff(QPointer<SecuritySettingsViewModel> self, QPointer<LockProvider> lock);
 
     QPointer<LockProvider> lock_;
     Availability availability_ = Availability::Pending;
+    // The lock is being turned off: a second press meanwhile does nothing.
+    bool disabling_ = false;
 };
 
 } // namespace tarvex
