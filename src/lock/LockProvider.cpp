@@ -8,7 +8,10 @@
 #include "platform/SecretStore.h"
 #include "platform/UserVerifier.h"
 
+#include <QCoroFuture>
 #include <QPointer>
+
+#include <algorithm>
 
 #include <chrono>
 #include <exception>
@@ -17,12 +20,116 @@ namespace tarvex {
 
 namespace {
 QString key(const char* k) { return QString::fromLatin1(k); }
+
+std::optional<qint64> storedNumber(SecretStore& secrets, const char* k)
+{
+    const std::optional<QString> text = secrets.read(key(k));
+    bool ok = false;
+    const qint64 value = text ? text->toLongLong(&ok) : 0;
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
 } // namespace
 
-LockProvider::LockProvider(PreferenceStore& prefs, SecretStore& secrets, UserVerifier& verifier,
-                           AppLifecycle& lifecycle, Clock& clock, QObject* parent)
-    : QObject(parent), prefs_(prefs), secrets_(secrets), verifier_(verifier), lifecycle_(lifecycle), clock_(clock)
+std::chrono::milliseconds PinWaits::after(int failures) const
 {
+    if (failures < freeAttempts)
+        return std::chrono::milliseconds(0);
+    std::chrono::milliseconds wait = firstWait;
+    for (int i = freeAttempts; i < failures && wait < longestWait; ++i)
+        wait *= 2;
+    return std::min(wait, longestWait);
+}
+
+LockProvider::LockProvider(PreferenceStore& prefs, SecretStore& secrets, UserVerifier& verifier,
+                           AppLifecycle& lifecycle, Clock& clock, QObject* parent, PinWaits waits)
+    : QObject(parent), prefs_(prefs), secrets_(secrets), verifier_(verifier), lifecycle_(lifecycle), clock_(clock),
+      waits_(waits)
+{
+}
+
+void LockProvider::loadAttempts()
+{
+    failures_ = int(std::clamp<qint64>(storedNumber(secrets_, kPinFailuresKey).value_or(0), 0, 1'000'000));
+    waitUntilMono_.reset();
+    const std::optional<qint64> until = storedNumber(secrets_, kPinWaitUntilKey);
+    if (!until || failures_ < waits_.freeAttempts)
+        return;
+    // A wall clock set back would lengthen the wait without end, one set
+    // forward would end it: what is left is at most the whole wait.
+    const qint64 whole = waits_.after(failures_).count();
+    const qint64 left = std::min(*until - clock_.wallMs(), whole);
+    const qint64 sinceStart = clock_.wallMs() - (*until - whole);
+    if (sinceStart < 0) {
+        // The clock went back past the wait's start: it starts again.
+        waitUntilMono_ = clock_.monotonicMs() + whole;
+        return;
+    }
+    if (left > 0)
+        waitUntilMono_ = clock_.monotonicMs() + left;
+}
+
+qint64 LockProvider::pinWaitLeftMs() const
+{
+    if (!waitUntilMono_)
+        return 0;
+    return std::max<qint64>(0, *waitUntilMono_ - clock_.monotonicMs());
+}
+
+void LockProvider::storeAttempts()
+{
+    // Written behind: the answer "wrong" does not wait for the disk; the
+    // store writes within moments and before the process ends.
+    bool stored = true;
+    if (failures_ == 0) {
+        stored = secrets_.remove(key(kPinFailuresKey)) && stored;
+        stored = secrets_.remove(key(kPinWaitUntilKey)) && stored;
+    } else {
+        stored = secrets_.write(key(kPinFailuresKey), QString::number(failures_)) && stored;
+        if (waitUntilMono_)
+            stored = secrets_.write(key(kPinWaitUntilKey),
+                                    QString::number(clock_.wallMs() + pinWaitLeftMs())) && stored;
+    }
+    if (!stored)
+        qCWarning(lcLock) << "the count of wrong PINs could not be stored";
+}
+
+void LockProvider::recordFailure(const QString& candidate)
+{
+    // The same entry typed on (a check at four digits, then at five, six)
+    // is one wrong PIN; a new entry counts again.
+    const bool sameEntry = !lastWrong_.isEmpty() && candidate.size() > lastWrong_.size()
+        && candidate.startsWith(lastWrong_);
+    lastWrong_ = candidate;
+    if (sameEntry)
+        return;
+    ++failures_;
+    const auto wait = waits_.after(failures_);
+    if (wait.count() > 0) {
+        waitUntilMono_ = clock_.monotonicMs() + wait.count();
+        // A new wait ends every entry: what follows is a new one.
+        lastWrong_.clear();
+        qCInfo(lcLock) << "wrong PIN" << failures_ << "times in a row; next try in" << wait.count() / 1000 << "s";
+    }
+    storeAttempts();
+    Q_EMIT changed();
+}
+
+void LockProvider::clearFailures()
+{
+    lastWrong_.clear();
+    if (failures_ == 0 && !waitUntilMono_)
+        return;
+    failures_ = 0;
+    waitUntilMono_.reset();
+    storeAttempts();
+}
+
+void LockProvider::clearedPin()
+{
+    // Without a PIN there is nothing to count; a new PIN starts afresh.
+    lastWrong_.clear();
+    failures_ = 0;
+    waitUntilMono_.reset();
 }
 
 void LockProvider::load()
@@ -33,6 +140,7 @@ void LockProvider::load()
     const std::optional<QString> digest = secrets_.read(key(kPinHashKey));
     hasPin_ = digest && !digest->isEmpty();
     locked_ = hasPin_;
+    loadAttempts();
     loaded_ = true;
     Q_EMIT changed();
     if (!listening_) {
@@ -41,40 +149,54 @@ void LockProvider::load()
     }
 }
 
-bool LockProvider::setPin(const QString& pin)
+QCoro::Task<bool> LockProvider::setPin(QString pin)
 {
     if (!validPinFormat(pin))
-        return false;
-    const std::optional<QString> previousSalt = secrets_.read(key(kPinSaltKey));
+        co_return false;
+    QPointer<LockProvider> self(this);
+    SecretStore& secrets = secrets_;
+    const std::optional<QString> previousSalt = secrets.read(key(kPinSaltKey));
     const QString salt = newPinSalt();
     const QString digest = hashPin(pin, salt);
-    if (!secrets_.write(key(kPinSaltKey), salt)) {
+    // Both are on disk before the answer: "App lock enabled" and "PIN
+    // updated" are true when shown, and a failure reaches the caller.
+    const bool saltStored = co_await secrets.writeDurably(key(kPinSaltKey), salt);
+    if (!saltStored) {
         qCWarning(lcLock) << "the PIN salt could not be stored";
-        return false;
+        co_return false;
     }
-    if (!secrets_.write(key(kPinHashKey), digest)) {
+    const bool digestStored = co_await secrets.writeDurably(key(kPinHashKey), digest);
+    if (!digestStored) {
         // Put the old salt back so that a PIN stored before still matches.
-        const bool restored = previousSalt ? secrets_.write(key(kPinSaltKey), *previousSalt)
-                                           : secrets_.remove(key(kPinSaltKey));
+        const bool restored = previousSalt ? secrets.write(key(kPinSaltKey), *previousSalt)
+                                           : secrets.remove(key(kPinSaltKey));
         qCWarning(lcLock) << "the PIN digest could not be stored; previous salt restored:" << restored;
-        return false;
+        co_return false;
     }
+    if (!self)
+        co_return true;
     hasPin_ = true;
     locked_ = false;
+    clearFailures();
     Q_EMIT changed();
-    return true;
+    co_return true;
 }
 
 bool LockProvider::tryUnlockWithPin(const QString& pin)
 {
     if (!hasPin_)
         return true;
+    if (pinWaiting())
+        return false;
     const std::optional<QString> digest = secrets_.read(key(kPinHashKey));
     const std::optional<QString> salt = secrets_.read(key(kPinSaltKey));
     if (!digest || !salt)
         return false;
-    if (!constantTimeEquals(hashPin(pin, *salt).toLatin1(), digest->toUtf8()))
+    if (!constantTimeEquals(hashPin(pin, *salt).toLatin1(), digest->toUtf8())) {
+        recordFailure(pin);
         return false;
+    }
+    clearFailures();
     unlock();
     return true;
 }
@@ -166,6 +288,9 @@ bool LockProvider::reset()
     if (!ok)
         qCWarning(lcLock) << "the PIN salt could not be removed";
     ok = prefs_.setBool(key(kBiometricEnabledKey), false) && ok;
+    clearedPin();
+    ok = secrets_.remove(key(kPinFailuresKey)) && ok;
+    ok = secrets_.remove(key(kPinWaitUntilKey)) && ok;
     hasPin_ = false;
     biometricEnabled_ = false;
     locked_ = false;
@@ -173,6 +298,35 @@ bool LockProvider::reset()
     backgroundedAtMono_.reset();
     Q_EMIT changed();
     return ok;
+}
+
+QCoro::Task<bool> LockProvider::removePin()
+{
+    QPointer<LockProvider> self(this);
+    SecretStore& secrets = secrets_;
+    PreferenceStore& prefs = prefs_;
+    const bool digestRemoved = co_await secrets.removeDurably(key(kPinHashKey));
+    if (!digestRemoved) {
+        qCWarning(lcLock) << "the PIN digest could not be removed";
+        co_return false;
+    }
+    // Without the digest no PIN is set, whatever else fails below.
+    bool ok = co_await secrets.removeDurably(key(kPinSaltKey));
+    if (!ok)
+        qCWarning(lcLock) << "the PIN salt could not be removed";
+    ok = secrets.remove(key(kPinFailuresKey)) && ok;
+    ok = secrets.remove(key(kPinWaitUntilKey)) && ok;
+    ok = prefs.setBool(key(kBiometricEnabledKey), false) && ok;
+    if (!self)
+        co_return ok;
+    clearedPin();
+    hasPin_ = false;
+    biometricEnabled_ = false;
+    locked_ = false;
+    backgroundedAt_.reset();
+    backgroundedAtMono_.reset();
+    Q_EMIT changed();
+    co_return ok;
 }
 
 void LockProvider::unlock()

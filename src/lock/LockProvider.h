@@ -5,6 +5,13 @@
 //
 // Only a random salt and the salted digest of the PIN are kept, both in the
 // secret store; the three settings live in the preference store.
+//
+// Wrong PINs are counted: after `PinWaits::freeAttempts` in a row each
+// further try waits, the first wait `firstWait` long and every next one
+// twice the one before, up to `longestWait`. The count and the end of the
+// wait are kept in the secret store, so a restart neither clears nor
+// shortens them; a right PIN clears them. A wrong entry typed on digit by
+// digit (a check at four digits, again at five and six) counts once.
 
 #include "lock/LockPolicy.h"
 
@@ -13,6 +20,7 @@
 #include <QCoroTask>
 #include <QObject>
 
+#include <chrono>
 #include <optional>
 
 namespace tarvex {
@@ -22,6 +30,14 @@ class PreferenceStore;
 class SecretStore;
 class UserVerifier;
 
+struct PinWaits {
+    int freeAttempts = 5;
+    std::chrono::milliseconds firstWait{30'000};
+    std::chrono::milliseconds longestWait{15 * 60'000};
+    // The wait after `failures` wrong PINs in a row; zero below the limit.
+    std::chrono::milliseconds after(int failures) const;
+};
+
 class LockProvider final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
@@ -30,6 +46,10 @@ class LockProvider final : public QObject {
     Q_PROPERTY(tarvex::lockpolicy::LockPolicy policy READ policy NOTIFY changed)
     Q_PROPERTY(bool locked READ locked NOTIFY changed)
     Q_PROPERTY(bool requireBiometricOnConnect READ requireBiometricOnConnect NOTIFY changed)
+    // Wrong PINs in a row, and whether a wait is running (its time left
+    // is read from pinWaitLeftMs(), which moves without a notification).
+    Q_PROPERTY(int failedPinAttempts READ failedPinAttempts NOTIFY changed)
+    Q_PROPERTY(bool pinWaiting READ pinWaiting NOTIFY changed)
 
 public:
     static constexpr const char* kBiometricEnabledKey = "lock_biometric_enabled";
@@ -37,9 +57,13 @@ public:
     static constexpr const char* kPolicyKey = "lock_policy";
     static constexpr const char* kPinSaltKey = "lock_pin_salt";
     static constexpr const char* kPinHashKey = "lock_pin_hash";
+    // The count of wrong PINs in a row and the wall-clock end of the wait
+    // (UTC milliseconds), both as decimal texts.
+    static constexpr const char* kPinFailuresKey = "lock_pin_failures";
+    static constexpr const char* kPinWaitUntilKey = "lock_pin_wait_until";
 
     LockProvider(PreferenceStore& prefs, SecretStore& secrets, UserVerifier& verifier, AppLifecycle& lifecycle,
-                 Clock& clock, QObject* parent = nullptr);
+                 Clock& clock, QObject* parent = nullptr, PinWaits waits = {});
     Q_DISABLE_COPY_MOVE(LockProvider)
 
     bool loaded() const { return loaded_; }
@@ -56,11 +80,18 @@ public:
     void load();
 
     // False, changing nothing, for a PIN of the wrong form or when the salt
-    // or the digest could not be stored; true once stored (unlocked).
-    bool setPin(const QString& pin);
+    // or the digest could not be stored; true once both are on disk
+    // (unlocked). Nothing is answered before the writes have ended.
+    QCoro::Task<bool> setPin(QString pin);
     // True at once without a PIN; otherwise true and unlocked when the PIN
-    // matches the stored digest.
+    // matches the stored digest. While a wait runs the PIN is not checked
+    // and the answer is false.
     bool tryUnlockWithPin(const QString& pin);
+
+    int failedPinAttempts() const { return failures_; }
+    bool pinWaiting() const { return pinWaitLeftMs() > 0; }
+    // What is left of the wait, in milliseconds; 0 when none runs.
+    qint64 pinWaitLeftMs() const;
     // The system's verification, only while a PIN is set and biometric
     // unlock is on; a verified user unlocks the app.
     QCoro::Task<bool> tryUnlockWithBiometric(QString reason);
@@ -79,8 +110,13 @@ public:
     Q_INVOKABLE void lockNow();
     // Removes the PIN and turns biometric unlock off; the policy and the
     // connect verification stay. False when something could not be removed
-    // or written; once the digest is gone the PIN is gone either way.
+    // or written; once the digest is gone the PIN is gone either way. The
+    // removals are written behind (the sign-out reports nothing of them).
     bool reset();
+    // The same for turning the lock off, where the user is told the
+    // outcome: answered once the removals are on disk; false, with the PIN
+    // still set, when the digest could not be removed.
+    QCoro::Task<bool> removePin();
 
 Q_SIGNALS:
     void changed();
@@ -89,6 +125,11 @@ private:
     void onLifecycle(AppLifecycle::State state);
     void unlock();
     QCoro::Task<bool> verifyUser(QString reason);
+    void loadAttempts();
+    void recordFailure(const QString& candidate);
+    void clearFailures();
+    void storeAttempts();
+    void clearedPin();
 
     PreferenceStore& prefs_;
     SecretStore& secrets_;
@@ -107,6 +148,13 @@ private:
     // not shorten the stay.
     std::optional<qint64> backgroundedAtMono_;
     bool listening_ = false;
+
+    PinWaits waits_;
+    int failures_ = 0;
+    // The end of the wait on the monotonic clock; none when no wait runs.
+    std::optional<qint64> waitUntilMono_;
+    // The last wrong candidate: its continuation is the same entry.
+    QString lastWrong_;
 };
 
 } // namespace tarvex

@@ -2,14 +2,17 @@
 #include "fakes/FakeClock.h"
 #include "fakes/FakeUserVerifier.h"
 #include "fakes/MemorySecretStore.h"
+#include "fakes/TaskRunner.h"
 #include "lock/LockProvider.h"
 #include "lock/PinHash.h"
 #include "platform/PreferenceStore.h"
+#include "platform/SecretStore.h"
 
 #include <QCoroTask>
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -18,6 +21,12 @@ using namespace tarvex;
 using State = AppLifecycle::State;
 
 namespace {
+
+// Sets the PIN and waits until it is stored; its answer.
+bool setPinNow(LockProvider& lock, const QString& pin)
+{
+    return test::run(lock.setPin(pin)).value.value_or(false);
+}
 
 // The lock with every outside part faked; `prefs` keeps its values in memory.
 struct Rig {
@@ -34,7 +43,7 @@ struct Rig {
     void withPin(const QString& pin = QStringLiteral("2580"))
     {
         lock->load();
-        QVERIFY(lock->setPin(pin));
+        QVERIFY(setPinNow(*lock, pin));
     }
     void leaveFor(qint64 seconds)
     {
@@ -80,7 +89,7 @@ private Q_SLOTS:
         Rig rig;
         rig.lock->load();
         QSignalSpy changed(rig.lock.get(), &LockProvider::changed);
-        QCOMPARE(rig.lock->setPin(pin), valid);
+        QCOMPARE(setPinNow(*rig.lock, pin), valid);
         QCOMPARE(rig.lock->hasPin(), valid);
         QCOMPARE(changed.count(), valid ? 1 : 0);
         if (!valid)
@@ -91,8 +100,8 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.withPin(QStringLiteral("0420"));
-        QCOMPARE(rig.secrets.log, QStringList({"read:lock_pin_hash", "read:lock_pin_salt", "write:lock_pin_salt",
-                                               "write:lock_pin_hash"}));
+        QCOMPARE(rig.secrets.log, QStringList({"read:lock_pin_hash", "read:lock_pin_failures", "read:lock_pin_wait_until",
+                                               "read:lock_pin_salt", "write:lock_pin_salt", "write:lock_pin_hash"}));
         const QString salt = rig.secrets.values.at("lock_pin_salt");
         const QString digest = rig.secrets.values.at("lock_pin_hash");
         // Base64url with padding of 16 bytes.
@@ -103,7 +112,7 @@ private Q_SLOTS:
         QVERIFY(!digest.contains("0420") && !salt.contains("0420"));
 
         // Setting the PIN again draws a new salt.
-        QVERIFY(rig.lock->setPin(QStringLiteral("0420")));
+        QVERIFY(setPinNow(*rig.lock, QStringLiteral("0420")));
         QVERIFY(rig.secrets.values.at("lock_pin_salt") != salt);
         QCOMPARE(rig.secrets.values.at("lock_pin_hash"), sha256Hex(rig.secrets.values.at("lock_pin_salt") + ":0420"));
     }
@@ -295,13 +304,10 @@ private Q_SLOTS:
         QSignalSpy changed(rig.lock.get(), &LockProvider::changed);
         QCOMPARE(rig.lock->tryUnlockWithPin(attempt), unlocks);
         QCOMPARE(rig.lock->locked(), !unlocks);
-        QCOMPARE(changed.count(), unlocks ? 1 : 0);
-        // Wrong attempts are not counted: the right PIN still works after many.
-        if (dropKey.isEmpty()) {
-            for (int i = 0; i < 20; ++i)
-                rig.lock->tryUnlockWithPin("999999");
-            QVERIFY(rig.lock->tryUnlockWithPin("135790"));
-        }
+        // A wrong PIN is counted (and notified); without a salt or a digest
+        // nothing is checked.
+        QCOMPARE(changed.count(), unlocks || dropKey.isEmpty() ? 1 : 0);
+        QCOMPARE(rig.lock->failedPinAttempts(), !unlocks && dropKey.isEmpty() ? 1 : 0);
     }
 
     void pinSurvivesARestart()
@@ -331,7 +337,7 @@ private Q_SLOTS:
         QSignalSpy changed(rig.lock.get(), &LockProvider::changed);
         rig.secrets.failingKeys = {failingKey};
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be stored"));
-        QVERIFY(!rig.lock->setPin("2222"));
+        QVERIFY(!setPinNow(*rig.lock, "2222"));
         QCOMPARE(changed.count(), 0);
         QVERIFY(rig.lock->locked());
         rig.secrets.failingKeys.clear();
@@ -470,7 +476,8 @@ private Q_SLOTS:
         rig.secrets.log.clear();
         QSignalSpy changed(rig.lock.get(), &LockProvider::changed);
         QVERIFY(rig.lock->reset());
-        QCOMPARE(rig.secrets.log, QStringList({"remove:lock_pin_hash", "remove:lock_pin_salt"}));
+        QCOMPARE(rig.secrets.log, QStringList({"remove:lock_pin_hash", "remove:lock_pin_salt", "remove:lock_pin_failures",
+                                               "remove:lock_pin_wait_until"}));
         QVERIFY(rig.secrets.values.empty());
         QCOMPARE(changed.count(), 1);
         QVERIFY(!rig.lock->hasPin());
@@ -503,6 +510,145 @@ private Q_SLOTS:
         QVERIFY(!rig.lock->reset());
         QVERIFY(!rig.lock->hasPin());
         QVERIFY(!rig.lock->locked());
+    }
+
+    // After five wrong PINs in a row each try waits: 30 s, then twice as
+    // long with each further wrong PIN, up to 15 minutes. While a wait runs
+    // no PIN is checked (the right one neither) and nothing is counted.
+    void wrongPinsMakeTheNextTryWait_data()
+    {
+        QTest::addColumn<int>("wrong");
+        QTest::addColumn<int>("waitSeconds");
+        QTest::newRow("4 wrong") << 4 << 0;
+        QTest::newRow("5 wrong") << 5 << 30;
+        QTest::newRow("6 wrong") << 6 << 60;
+        QTest::newRow("7 wrong") << 7 << 120;
+        QTest::newRow("9 wrong") << 9 << 480;
+        QTest::newRow("10 wrong") << 10 << 900;
+        QTest::newRow("12 wrong") << 12 << 900;
+    }
+    void wrongPinsMakeTheNextTryWait()
+    {
+        QFETCH(int, wrong);
+        QFETCH(int, waitSeconds);
+        Rig rig;
+        rig.withPin("2580");
+        rig.lock->lockNow();
+        for (int i = 0; i < wrong; ++i) {
+            rig.clock.advance(rig.lock->pinWaitLeftMs());
+            QVERIFY(!rig.lock->tryUnlockWithPin(QString::number(1000 + i)));
+        }
+        QCOMPARE(rig.lock->failedPinAttempts(), wrong);
+        QCOMPARE(rig.lock->pinWaitLeftMs(), qint64(waitSeconds) * 1000);
+        QCOMPARE(rig.lock->pinWaiting(), waitSeconds > 0);
+        if (waitSeconds == 0) {
+            QVERIFY(rig.lock->tryUnlockWithPin("2580"));
+            QCOMPARE(rig.lock->failedPinAttempts(), 0);
+            return;
+        }
+        QVERIFY(!rig.lock->tryUnlockWithPin("2580"));
+        QVERIFY(!rig.lock->tryUnlockWithPin("0000"));
+        QVERIFY(rig.lock->locked());
+        QCOMPARE(rig.lock->failedPinAttempts(), wrong);
+
+        // A restart keeps the count and what is left of the wait.
+        rig.clock.advance(10'000);
+        rig.rebuild();
+        rig.lock->load();
+        QCOMPARE(rig.lock->failedPinAttempts(), wrong);
+        QCOMPARE(rig.lock->pinWaitLeftMs(), qint64(waitSeconds - 10) * 1000);
+        // A clock set back a day neither lengthens the wait beyond its whole
+        // nor ends it.
+        rig.clock.setWall(rig.clock.wallMs() - 24 * 3600 * 1000);
+        rig.rebuild();
+        rig.lock->load();
+        QCOMPARE(rig.lock->pinWaitLeftMs(), qint64(waitSeconds) * 1000);
+        rig.clock.advance(rig.lock->pinWaitLeftMs() - 1);
+        QVERIFY(!rig.lock->tryUnlockWithPin("2580"));
+
+        // Once it is over the right PIN unlocks and the count starts again,
+        // also after the next restart.
+        rig.clock.advance(1);
+        QVERIFY(rig.lock->tryUnlockWithPin("2580"));
+        QCOMPARE(rig.lock->failedPinAttempts(), 0);
+        QVERIFY(!rig.secrets.stored("lock_pin_failures"));
+        QVERIFY(!rig.secrets.stored("lock_pin_wait_until"));
+        rig.rebuild();
+        rig.lock->load();
+        QCOMPARE(rig.lock->failedPinAttempts(), 0);
+        QVERIFY(!rig.lock->pinWaiting());
+    }
+
+    // The lock screen checks from the fourth digit on: one wrong entry typed
+    // on to six digits is one wrong PIN, a new entry another.
+    void anEntryTypedOnCountsOnce()
+    {
+        Rig rig;
+        rig.withPin("246801");
+        rig.lock->lockNow();
+        for (const char* candidate : {"1357", "13579", "135799"})
+            QVERIFY(!rig.lock->tryUnlockWithPin(QString::fromLatin1(candidate)));
+        QCOMPARE(rig.lock->failedPinAttempts(), 1);
+        for (const char* candidate : {"1358", "2468", "24680"})
+            QVERIFY(!rig.lock->tryUnlockWithPin(QString::fromLatin1(candidate)));
+        QCOMPARE(rig.lock->failedPinAttempts(), 3);
+        QVERIFY(rig.lock->tryUnlockWithPin("246801"));
+        QCOMPARE(rig.lock->failedPinAttempts(), 0);
+    }
+
+    // Setting the PIN answers once the salt and the digest are on disk: a
+    // store that writes behind and cannot write its file makes it fail, and
+    // no PIN is set; one that can has both in its file when it answers.
+    void setPinWaitsForTheDisk_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("the file cannot be written") << false;
+        QTest::newRow("the file is written") << true;
+    }
+    void setPinWaitsForTheDisk()
+    {
+        QFETCH(bool, writable);
+        QTemporaryDir dir;
+        const QString file = writable ? dir.filePath("support/secrets.bin") : QStringLiteral("/dev/null/t/secrets.bin");
+        PreferenceStore prefs;
+        test::FakeUserVerifier verifier;
+        test::FakeAppLifecycle lifecycle;
+        test::FakeClock clock;
+        auto secrets = std::make_unique<FileSecretStore>(file, makePlatformCipher(dir.filePath("config")),
+                                                         FileSecretStore::Writes::Background);
+        LockProvider lock(prefs, *secrets, verifier, lifecycle, clock);
+        lock.load();
+        if (!writable)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("secret store: cannot open for writing"));
+        QCOMPARE(setPinNow(lock, "1234"), writable);
+        QCOMPARE(lock.hasPin(), writable);
+        if (!writable)
+            return;
+        // Read from the file by another store, before anything is flushed.
+        FileSecretStore onDisk(file, makePlatformCipher(dir.filePath("config")));
+        QVERIFY(onDisk.read("lock_pin_hash"));
+        QVERIFY(onDisk.read("lock_pin_salt"));
+
+        // Turning the lock off answers once the digest is gone from the file.
+        QVERIFY(test::run(lock.removePin()).value.value_or(false));
+        QVERIFY(!lock.hasPin());
+        FileSecretStore afterwards(file, makePlatformCipher(dir.filePath("config")));
+        QVERIFY(!afterwards.read("lock_pin_hash"));
+    }
+
+    // A lock-off whose digest cannot be removed fails and leaves the PIN.
+    void aFailedLockOffKeepsThePin()
+    {
+        Rig rig;
+        rig.withPin("8642");
+        rig.secrets.failingKeys = {"lock_pin_hash"};
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("digest could not be removed"));
+        QVERIFY(!test::run(rig.lock->removePin()).value.value_or(true));
+        QVERIFY(rig.lock->hasPin());
+        rig.secrets.failingKeys.clear();
+        QVERIFY(test::run(rig.lock->removePin()).value.value_or(false));
+        QVERIFY(!rig.lock->hasPin());
+        QVERIFY(rig.secrets.values.empty());
     }
 };
 

@@ -182,7 +182,7 @@ private Q_SLOTS:
     void gateWithBiometricsAndAVerifiedUserAsksNothingElse()
     {
         LockRig rig;
-        QVERIFY(rig.lock.setPin(QStringLiteral("1234")));
+        QVERIFY(setPinNow(rig.lock, QStringLiteral("1234")));
         rig.lock.setBiometricEnabled(true);
         LocalAuthGate gate(&rig.lock);
         QSignalSpy stages(&gate, &LocalAuthGate::changed);
@@ -203,10 +203,52 @@ private Q_SLOTS:
         QTRY_COMPARE(second.answer, std::optional<bool>(true));
     }
 
+    // Five wrong PINs: the lock screen counts the wait down in the active
+    // language and takes no digit until it is over; the PIN prompt of the
+    // re-authentication gate says the same. "Forgot PIN?" is not touched.
+    void tooManyWrongPinsShowTheWait()
+    {
+        LockRig rig;
+        rig.lockedWith(QStringLiteral("1234"));
+        PinLockViewModel vm(&rig.lock, nullptr, 1ms);
+        for (const char* wrong : {"900000", "910000", "920000", "930000", "940000"})
+            type(vm, QString::fromLatin1(wrong));
+        QVERIFY(vm.waiting());
+        QCOMPARE(vm.errorText(), QStringLiteral("Too many wrong PINs. Try again in 0:30"));
+        type(vm, QStringLiteral("1234"));
+        QCOMPARE(vm.digitCount(), 0);
+        QVERIFY(rig.lock.locked());
+        rig.clock.advance(14'500);
+        QCOMPARE(vm.errorText(), QStringLiteral("Too many wrong PINs. Try again in 0:16"));
+
+        // The prompt of the gate, while the same wait runs.
+        QVERIFY(rig.lock.tryUnlockWithPin(QStringLiteral("1234")) == false);
+        rig.lock.lockNow();
+        LocalAuthGate gate(&rig.lock);
+        QObject caller;
+        GateCall call;
+        call.start(gate, &caller);
+        QCOMPARE(gate.stage(), Stage::PinPrompt);
+        QCOMPARE(gate.pinError(), QStringLiteral("Too many wrong PINs. Try again in 0:16"));
+        gate.submitPin(QStringLiteral("1234"));
+        QVERIFY(!call.answer);
+
+        rig.l10n.setChosenLanguage(QStringLiteral("ru"));
+        QCOMPARE(vm.errorText(), QStringLiteral("Слишком много неверных PIN. Повторите через 0:16"));
+        rig.l10n.setChosenLanguage(QStringLiteral("en"));
+
+        rig.clock.advance(15'500);
+        QVERIFY(!vm.waiting());
+        QCOMPARE(gate.pinError(), QString());
+        gate.submitPin(QStringLiteral("1234"));
+        QTRY_COMPARE(call.answer, std::optional<bool>(true));
+        QCOMPARE(rig.lock.failedPinAttempts(), 0);
+    }
+
     void gatePinPrompt()
     {
         LockRig rig;
-        QVERIFY(rig.lock.setPin(QStringLiteral("4321")));
+        QVERIFY(setPinNow(rig.lock, QStringLiteral("4321")));
         LocalAuthGate gate(&rig.lock);
         QSignalSpy cleared(&gate, &LocalAuthGate::pinFieldCleared);
         QSignalSpy answered(&gate, &LocalAuthGate::answered);
@@ -237,7 +279,7 @@ private Q_SLOTS:
     void gateRefusesWhenTheCallerGoesOrIsBusy()
     {
         LockRig rig;
-        QVERIFY(rig.lock.setPin(QStringLiteral("4321")));
+        QVERIFY(setPinNow(rig.lock, QStringLiteral("4321")));
         LocalAuthGate gate(&rig.lock);
         auto* caller = new QObject;
         GateCall first;
@@ -316,7 +358,7 @@ private Q_SLOTS:
     void policyAfterFiveMinutesLocksAt300Seconds()
     {
         LockRig rig;
-        QVERIFY(rig.lock.setPin(QStringLiteral("1234")));
+        QVERIFY(setPinNow(rig.lock, QStringLiteral("1234")));
         SecuritySettingsViewModel vm(&rig.lock);
         QCOMPARE(vm.policyLabel(), QStringLiteral("Immediately on background"));
         vm.choosePolicy(2);
@@ -358,7 +400,7 @@ private Q_SLOTS:
         QFETCH(bool, stillOn);
         QFETCH(QString, notice);
         LockRig rig;
-        QVERIFY(rig.lock.setPin(QStringLiteral("1234")));
+        QVERIFY(setPinNow(rig.lock, QStringLiteral("1234")));
         SecuritySettingsViewModel vm(&rig.lock);
         QVERIFY(vm.hasPin());
         QSignalSpy notices(Notices::instance(), &Notices::posted);
@@ -413,7 +455,7 @@ private Q_SLOTS:
     void changingAndAStoreThatRefuses()
     {
         LockRig rig;
-        QVERIFY(rig.lock.setPin(QStringLiteral("1234")));
+        QVERIFY(setPinNow(rig.lock, QStringLiteral("1234")));
         QSignalSpy notices(Notices::instance(), &Notices::posted);
         {
             PinSetupViewModel vm(&rig.lock);

@@ -30,6 +30,25 @@ LocalAuthGate::LocalAuthGate(LockProvider* lock, QObject* parent)
 {
     if (auto* l10n = L10n::instance())
         connect(l10n, &L10n::changed, this, &LocalAuthGate::changed);
+    waitTick_.setInterval(lockui::kWaitTickMs);
+    connect(&waitTick_, &QTimer::timeout, this, [this] {
+        followWait();
+        Q_EMIT changed();
+    });
+}
+
+bool LocalAuthGate::waiting() const
+{
+    LockProvider* lockNow = lock();
+    return stage_ == Stage::PinPrompt && lockNow && lockNow->pinWaiting();
+}
+
+void LocalAuthGate::followWait()
+{
+    if (waiting() && !waitTick_.isActive())
+        waitTick_.start();
+    else if (!waiting())
+        waitTick_.stop();
 }
 
 LocalAuthGate* LocalAuthGate::instance()
@@ -55,6 +74,9 @@ LockProvider* LocalAuthGate::lock() const
 
 QString LocalAuthGate::pinError() const
 {
+    // While a wait after wrong PINs runs, the prompt counts it down.
+    if (waiting())
+        return lockui::waitMessage(lock()->pinWaitLeftMs());
     auto* l10n = L10n::instance();
     if (!l10n)
         return {};
@@ -74,6 +96,7 @@ void LocalAuthGate::setStage(Stage stage)
     stage_ = stage;
     busy_ = false;
     pinError_ = PinError::None;
+    followWait();
     Q_EMIT changed();
     // Each prompt starts empty (the dialog keeps its field while it stays open).
     if (stage == Stage::PinPrompt)
@@ -144,6 +167,11 @@ void LocalAuthGate::submitPin(const QString& text)
         return;
     }
     LockProvider* lockNow = lock();
+    if (waiting()) {
+        // Nothing is checked until the wait is over; the field empties.
+        Q_EMIT pinFieldCleared();
+        return;
+    }
     busy_ = true;
     Q_EMIT changed();
     const bool matched = lockNow && lockNow->tryUnlockWithPin(text);
@@ -153,6 +181,7 @@ void LocalAuthGate::submitPin(const QString& text)
     }
     busy_ = false;
     pinError_ = PinError::Wrong;
+    followWait();
     Q_EMIT changed();
     Q_EMIT pinFieldCleared();
 }

@@ -23,6 +23,7 @@
 #include <QCoroTask>
 #include <QJSValue>
 #include <QObject>
+#include <QTimer>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
@@ -87,6 +88,8 @@ private:
     LockProvider* lock() const;
     void setStage(Stage stage);
     void finish(bool approved);
+    bool waiting() const;
+    void followWait();
 
     QPointer<LockProvider> injected_;
     bool useInjected_ = false;
@@ -94,6 +97,8 @@ private:
     bool busy_ = false;
     PinError pinError_ = PinError::None;
     QMetaObject::Connection callerGone_;
+    // Redraws the countdown of a wait after wrong PINs while the prompt shows.
+    QTimer waitTick_;
 };
 
 } // namespace tarvex

@@ -1,8 +1,23 @@
 #include "ui/screens/lock/LockRules.h"
 
+#include "l10n/L10n.h"
 #include "lock/PinHash.h"
 
 namespace tarvex::lockui {
+
+QString waitClock(qint64 ms)
+{
+    const qint64 seconds = (std::max<qint64>(ms, 0) + 999) / 1000;
+    const qint64 rest = seconds % 60;
+    return QString::number(seconds / 60) + QLatin1Char(':') + (rest < 10 ? QStringLiteral("0") : QString())
+        + QString::number(rest);
+}
+
+QString waitMessage(qint64 ms)
+{
+    auto* l10n = L10n::instance();
+    return l10n ? l10n->messages().lockTryAgainIn(waitClock(ms)) : waitClock(ms);
+}
 
 bool acceptsDigit(const KeypadState& state) { return !state.verifying && state.digits.size() < kMaxPinDigits; }
 

@@ -21,6 +21,14 @@ struct KeypadState {
     bool verifying = false;
 };
 
+// The time left of a wait after wrong PINs as minutes and seconds, "0:30",
+// "14:59", in ASCII digits; a started second counts as a whole one.
+QString waitClock(qint64 ms);
+// The message under the dots or the field while such a wait runs.
+QString waitMessage(qint64 ms);
+// How often a shown countdown is redrawn.
+inline constexpr int kWaitTickMs = 1000;
+
 // A digit is taken unless a check runs or six are typed.
 bool acceptsDigit(const KeypadState& state);
 // Backspace works unless a check runs or nothing is typed.

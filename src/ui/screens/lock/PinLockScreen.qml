@@ -70,6 +70,7 @@ Page {
         Item { Layout.fillHeight: true }
         PinKeypad {
             Layout.alignment: Qt.AlignHCenter
+            enabled: !vm.waiting
             biometricKey: vm.biometricKey
             onDigit: (value) => vm.digit(value)
             onBackspace: vm.backspace()

@@ -43,8 +43,16 @@ PinLockViewModel::PinLockViewModel(LockProvider* lock, SessionActions* session,
         shake_ = false;
         Q_EMIT changed();
     });
-    if (lock_)
+    waitTick_.setInterval(lockui::kWaitTickMs);
+    connect(&waitTick_, &QTimer::timeout, this, [this] {
+        followWait();
+        Q_EMIT changed();
+    });
+    if (lock_) {
         connect(lock_, &LockProvider::changed, this, &PinLockViewModel::changed);
+        connect(lock_, &LockProvider::changed, this, &PinLockViewModel::followWait);
+    }
+    followWait();
     if (session_)
         connect(session_, &SessionActions::changed, this, &PinLockViewModel::changed);
     if (auto* l10n = L10n::instance())
@@ -53,8 +61,22 @@ PinLockViewModel::PinLockViewModel(LockProvider* lock, SessionActions* session,
 
 QString PinLockViewModel::errorText() const
 {
+    if (waiting())
+        return lockui::waitMessage(lock_->pinWaitLeftMs());
     auto* l10n = L10n::instance();
     return wrong_ && l10n ? l10n->messages().lockWrongPin() : QString();
+}
+
+bool PinLockViewModel::waiting() const { return lock_ && lock_->pinWaiting(); }
+
+void PinLockViewModel::followWait()
+{
+    // The countdown is redrawn each second while it runs, and nothing
+    // ticks otherwise.
+    if (waiting() && !waitTick_.isActive())
+        waitTick_.start();
+    else if (!waiting())
+        waitTick_.stop();
 }
 
 bool PinLockViewModel::biometricKey() const { return lock_ && lock_->biometricEnabled(); }
@@ -63,7 +85,7 @@ bool PinLockViewModel::resetting() const { return session_ && session_->signingO
 
 void PinLockViewModel::digit(int value)
 {
-    if (value < 0 || value > 9 || !lockui::acceptsDigit(keypad_))
+    if (value < 0 || value > 9 || !lockui::acceptsDigit(keypad_) || waiting())
         return;
     keypad_.digits.append(QChar(u'0' + value));
     wrong_ = false;
@@ -100,6 +122,9 @@ void PinLockViewModel::submit()
         keypad_.digits.clear();
         break;
     case lockui::Attempt::KeepTyping:
+        // A wait that this wrong PIN began ends the entry.
+        if (waiting())
+            keypad_.digits.clear();
         break;
     case lockui::Attempt::Wrong:
         keypad_.digits.clear();

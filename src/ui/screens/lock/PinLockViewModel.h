@@ -26,6 +26,9 @@ class PinLockViewModel : public QObject {
     Q_PROPERTY(bool verifying READ verifying NOTIFY changed)
     Q_PROPERTY(bool shake READ shake NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    // After too many wrong PINs: the keypad takes no digit until the wait
+    // is over; errorText counts it down.
+    Q_PROPERTY(bool waiting READ waiting NOTIFY changed)
     Q_PROPERTY(bool biometricKey READ biometricKey NOTIFY changed)
     // The forgotten-PIN reset runs: its button shows it and takes no press.
     Q_PROPERTY(bool resetting READ resetting NOTIFY changed)
@@ -44,6 +47,7 @@ public:
     int maxDigits() const { return lockui::kMaxPinDigits; }
     bool verifying() const { return keypad_.verifying; }
     bool shake() const { return shake_; }
+    bool waiting() const;
     QString errorText() const;
     // The fingerprint key shows while biometric unlock is on.
     bool biometricKey() const;
@@ -67,6 +71,8 @@ Q_SIGNALS:
 
 private:
     void submit();
+    // Starts or stops the countdown's redraw with the lock's wait.
+    void followWait();
 
     QPointer<LockProvider> lock_;
     QPointer<SessionActions> session_;
@@ -75,6 +81,7 @@ private:
     bool wrong_ = false;
     bool biometricTried_ = false;
     QTimer shakeTimer_;
+    QTimer waitTick_;
 };
 
 } // namespace tarvex
