@@ -198,6 +198,28 @@ private Q_SLOTS:
         QVERIFY(shown(QStringLiteral("connect-power")));
     }
 
+    // Five wrong PINs: the lock screen counts the wait down and its keypad
+    // takes nothing, while "Forgot PIN?" stays.
+    void wrongPinsWait()
+    {
+        QVERIFY(test::run(lock()->setPin(QStringLiteral("1234"))).value.value_or(false));
+        lock()->lockNow();
+        QVERIFY(waitSettled(*app, QStringLiteral("pinLockScreen")));
+        for (const char* wrong : {"9999", "8888", "7777", "6666", "5555"}) {
+            typeKeys(QString::fromLatin1(wrong));
+            for (int i = 0; i < 4; ++i)
+                QTest::keyClick(app->window(), Qt::Key_Backspace);
+        }
+        QVERIFY(lock()->pinWaiting());
+        QVERIFY2(text(QStringLiteral("pinLock-error")).startsWith(QStringLiteral("Too many wrong PINs. Try again in 0:")),
+                 qPrintable(text(QStringLiteral("pinLock-error"))));
+        typeKeys(QStringLiteral("1234"));
+        QCOMPARE(item(QStringLiteral("pinLock-dots"))->property("count").toInt(), 0);
+        QVERIFY(lock()->locked());
+        QVERIFY(item(QStringLiteral("pinLock-forgot"))->isEnabled());
+        photograph(*app, QStringLiteral("lock-wait"));
+    }
+
     void forgottenPinEndsOnTheSignInScreen()
     {
         QVERIFY(test::run(lock()->setPin(QStringLiteral("2468"))).value.value_or(false));

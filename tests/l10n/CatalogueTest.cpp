@@ -59,9 +59,9 @@ private Q_SLOTS:
         }
         // 533 of the interface, the QR scanner's three camera texts, and the
         // names of the busy page and the scanner's two buttons, and a save
-        // failure's reason.
+        // failure's reason; with parameters, also the wait after wrong PINs.
         QCOMPARE(plain, 541);
-        QCOMPARE(withParams, 32);
+        QCOMPARE(withParams, 33);
         QCOMPARE(counted, 2);
     }
 
