@@ -17,6 +17,7 @@
 #include "engine/TunnelStats.h"
 #include "routing/SplitTunnelRules.h"
 #include "tunnel/SystemEvent.h"
+#include "tunnel/TunnelError.h"
 #include "tunnel/TunnelState.h"
 
 #include <QAbstractItemModel>
@@ -27,6 +28,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -132,7 +134,8 @@ public:
     const std::optional<TunnelStats>& stats() const { return stats_; }
     // Wall-clock milliseconds (UTC epoch) of the first connected report.
     std::optional<qint64> connectedSince() const { return connectedSince_; }
-    const std::optional<QString>& lastError() const { return lastError_; }
+    // The engine's text, or what the client says itself (see TunnelError).
+    const std::optional<TunnelError>& lastError() const { return lastError_; }
     const QString& biometricConnectReason() const { return biometricConnectReason_; }
     // Kept in step with the interface language; an empty text is ignored.
     Q_INVOKABLE void setBiometricConnectReason(const QString& reason);
@@ -196,7 +199,10 @@ public:
     // the engine is asked first and the value is stored once it agrees. A
     // refusal gives the engine's text (also in lastError) and leaves the old
     // value, shown and stored. A change made while connecting is sent once
-    // the tunnel is up. Nullopt when the change stands.
+    // the tunnel is up, and its task ends with the engine's answer then (or
+    // when the connect fails and the value waits for the next start), so a
+    // refusal reaches whoever made the change. Nullopt when the change
+    // stands, or when a later change of the same setting replaced it.
     QCoro::Task<std::optional<QString>> setKillSwitch(bool on);
     QCoro::Task<std::optional<QString>> setDnsUpstream(QString text);
     QCoro::Task<void> setAutostart(bool on);
@@ -227,7 +233,8 @@ public:
     // What the screens read (credentials are left out).
     QVariantMap statsMap() const;
     QDateTime connectedSinceTime() const;
-    QString lastErrorText() const { return lastError_.value_or(QString()); }
+    // The log's form of the last error (the engine's text as it stands).
+    QString lastErrorText() const { return lastError_ ? lastError_->text() : QString(); }
     QVariantList configsList() const;
     int configCount() const { return static_cast<int>(configs_->size()); }
     QString activeLabel() const;
@@ -305,7 +312,7 @@ private:
     TunnelState state_ = TunnelState::Disconnected;
     std::optional<TunnelStats> stats_;
     std::optional<qint64> connectedSince_;
-    std::optional<QString> lastError_;
+    std::optional<TunnelError> lastError_;
     QString biometricConnectReason_ = QStringLiteral("Authenticate to connect Tarvex VPN");
     SingleFlight<void> connectInFlight_;
     SingleFlight<void> disconnectInFlight_;
@@ -320,6 +327,15 @@ private:
         QString dnsUpstream;
     };
     std::optional<EngineSettings> engineSettings_;
+    // A change made while the tunnel was coming up, whose maker waits for
+    // the engine's answer to it.
+    using PendingChange = std::shared_ptr<QPromise<std::optional<QString>>>;
+    PendingChange pendingKillSwitch_;
+    PendingChange pendingDnsUpstream_;
+    // Waits for the answer to a change made while connecting.
+    QCoro::Task<std::optional<QString>> awaitTunnelTaking(PendingChange TunnelProvider::*slot);
+    // Tells the waiting maker the answer and forgets the change.
+    static void settle(PendingChange& slot, std::optional<QString> answer);
     QCoro::Task<std::optional<QString>> sendKillSwitch(bool on, bool old);
     QCoro::Task<std::optional<QString>> sendDnsUpstream(QString text, QString old);
     // Sends the settings changed while the tunnel was not up.

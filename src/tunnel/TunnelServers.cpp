@@ -447,15 +447,42 @@ QCoro::Task<std::optional<QString>> askEngine(QCoro::Task<std::optional<QString>
 
 } // namespace
 
+void TunnelProvider::settle(PendingChange& slot, std::optional<QString> answer)
+{
+    const PendingChange pending = std::move(slot);
+    slot.reset();
+    if (!pending)
+        return;
+    pending->addResult(std::move(answer));
+    pending->finish();
+}
+
+QCoro::Task<std::optional<QString>> TunnelProvider::awaitTunnelTaking(PendingChange TunnelProvider::*slot)
+{
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    promise->start();
+    QFuture<std::optional<QString>> answer = promise->future();
+    this->*slot = std::move(promise);
+    // Settled by the catch-up once the tunnel is up, by a connect that ends
+    // otherwise, by a later change, or by the controller's end.
+    co_await answer;
+    co_return answer.result();
+}
+
 QCoro::Task<std::optional<QString>> TunnelProvider::setKillSwitch(bool on)
 {
     const bool old = killSwitch_;
     killSwitch_ = on;
+    // A change still waiting for the tunnel is replaced by this one.
+    settle(pendingKillSwitch_, std::nullopt);
     Q_EMIT settingsChanged();
     if (state_ != TunnelState::Connected) {
         // Sent with the next start, or once the tunnel being started is up.
         prefs_.setBool(key(kKillSwitchKey), on);
-        co_return std::nullopt;
+        if (state_ != TunnelState::Connecting)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<QString>> taking = awaitTunnelTaking(&TunnelProvider::pendingKillSwitch_);
+        co_return co_await taking;
     }
     QCoro::Task<std::optional<QString>> sending = sendKillSwitch(on, old);
     co_return co_await sending;
@@ -490,10 +517,14 @@ QCoro::Task<std::optional<QString>> TunnelProvider::setDnsUpstream(QString text)
 {
     const QString old = dnsUpstream_;
     dnsUpstream_ = text;
+    settle(pendingDnsUpstream_, std::nullopt);
     Q_EMIT settingsChanged();
     if (state_ != TunnelState::Connected) {
         prefs_.setString(key(kDnsUpstreamKey), text);
-        co_return std::nullopt;
+        if (state_ != TunnelState::Connecting)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<QString>> taking = awaitTunnelTaking(&TunnelProvider::pendingDnsUpstream_);
+        co_return co_await taking;
     }
     QCoro::Task<std::optional<QString>> sending = sendDnsUpstream(text, old);
     co_return co_await sending;
@@ -529,16 +560,30 @@ QCoro::Task<void> TunnelProvider::catchUpEngineSettings()
     if (!engineSettings_ || state_ != TunnelState::Connected)
         co_return;
     const EngineSettings running = *engineSettings_;
+    // The engine's answer goes to the change's maker, unless a later change
+    // replaced that change meanwhile (it then has an answer of its own).
+    const PendingChange killSwitchChange = pendingKillSwitch_;
+    std::optional<QString> killSwitchAnswer;
     if (killSwitch_ != running.killSwitch) {
         QCoro::Task<std::optional<QString>> sending = sendKillSwitch(killSwitch_, running.killSwitch);
-        co_await sending;
-        if (!self || !engineSettings_ || state_ != TunnelState::Connected)
+        killSwitchAnswer = co_await sending;
+        if (!self)
             co_return;
     }
+    if (pendingKillSwitch_ == killSwitchChange)
+        settle(pendingKillSwitch_, killSwitchAnswer);
+    if (!engineSettings_ || state_ != TunnelState::Connected)
+        co_return;
+    const PendingChange dnsChange = pendingDnsUpstream_;
+    std::optional<QString> dnsAnswer;
     if (dnsUpstream_ != running.dnsUpstream) {
         QCoro::Task<std::optional<QString>> sending = sendDnsUpstream(dnsUpstream_, running.dnsUpstream);
-        co_await sending;
+        dnsAnswer = co_await sending;
+        if (!self)
+            co_return;
     }
+    if (pendingDnsUpstream_ == dnsChange)
+        settle(pendingDnsUpstream_, dnsAnswer);
 }
 
 void TunnelProvider::setDisableIPv6(bool on)

@@ -693,8 +693,11 @@ private Q_SLOTS:
         tunnel().addConfig(server("127.0.0.1:1"));
         EngineStandin::script("TarvexStartTunnel", {{"delay_ms", 150}});
         auto connecting = tunnel().connect();
-        f->wait(tunnel().setKillSwitch(true));
+        // The change ends once the tunnel is up and took it.
+        auto change = tunnel().setKillSwitch(true);
         QCOMPARE(count("TarvexSetKillSwitch"), 0);
+        QVERIFY(!f->wait(std::move(change)));
+        QCOMPARE(tunnel().state(), TunnelState::Connected);
         f->wait(std::move(connecting));
         const Json sent = calls("TarvexSetKillSwitch");
         QCOMPARE(sent.size(), 1u);
@@ -735,13 +738,45 @@ private Q_SLOTS:
         tunnel().addConfig(server("127.0.0.1:1"));
         EngineStandin::script("TarvexStartTunnel", {{"delay_ms", 150}});
         auto connecting = tunnel().connect();
-        QVERIFY(!f->wait(tunnel().setDnsUpstream("9.9.9.9:53")));
+        auto change = tunnel().setDnsUpstream("9.9.9.9:53");
         QCOMPARE(count("TarvexSetDNSUpstream"), 0);
+        QVERIFY(!f->wait(std::move(change)));
+        QCOMPARE(count("TarvexSetDNSUpstream"), 1);
         f->wait(std::move(connecting));
-        QTRY_COMPARE(count("TarvexSetDNSUpstream"), 1);
         JCOMPARE(calls("TarvexStartTunnel")[0]["args"][0]["dns_upstream"], "1.1.1.1:53");
         JCOMPARE(EngineStandin::state()["dns_upstream"], "9.9.9.9:53");
         QCOMPARE(f->prefs.getString("dns_upstream").value_or(""), QStringLiteral("9.9.9.9:53"));
+    }
+
+    // A change made while connecting whose tunnel never comes up ends too:
+    // the value stands for the next start, and nothing is refused.
+    void changeWhileConnectingEndsWhenTheConnectDoesNotSucceed_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("start refused") << "refused";
+        QTest::newRow("start times out") << "hang";
+    }
+    void changeWhileConnectingEndsWhenTheConnectDoesNotSucceed()
+    {
+        QFETCH(QString, ending);
+        tunnel().addConfig(server("127.0.0.1:1"));
+        if (ending == "refused")
+            EngineStandin::script("TarvexStartTunnel", {{"delay_ms", 100}, {"reply", "listen refused"}});
+        else if (ending == "hang")
+            EngineStandin::script("TarvexStartTunnel", {{"hang", true}});
+        auto connecting = tunnel().connect();
+        auto killSwitch = tunnel().setKillSwitch(true);
+        auto dns = tunnel().setDnsUpstream("9.9.9.9:53");
+        QVERIFY(!f->wait(std::move(killSwitch)));
+        QVERIFY(!f->wait(std::move(dns)));
+        QVERIFY(tunnel().state() != TunnelState::Connected);
+        QVERIFY(tunnel().killSwitch());
+        QCOMPARE(f->prefs.getBool("kill_switch"), true);
+        QCOMPARE(f->prefs.getString("dns_upstream").value_or(""), QStringLiteral("9.9.9.9:53"));
+        QCOMPARE(count("TarvexSetKillSwitch") + count("TarvexSetDNSUpstream"), 0);
+        EngineStandin::release();
+        f->wait(std::move(connecting));
+        QTRY_VERIFY(tunnel().state() == TunnelState::Disconnected || tunnel().state() == TunnelState::Error);
     }
 
     void autostart_data()
@@ -774,7 +809,7 @@ private Q_SLOTS:
             JCOMPARE(EngineStandin::state()["autostart"], on);
         } else {
             QCOMPARE(tunnel().autostart(), before);
-            QCOMPARE(tunnel().lastError().value_or(""), refusal);
+            QCOMPARE(tunnel().lastErrorText(), refusal);
             QVERIFY(!f->prefs.contains("autostart"));
         }
     }

@@ -219,10 +219,12 @@ QCoro::Task<void> SettingsViewModel::applyKillSwitch(bool on)
         co_return;
     // While connected the engine may refuse: the switch shows the old value
     // again and the engine's text is shown.
+    // A change made while connecting is answered once the tunnel is up; the
+    // refusal is told even when the tab is gone by then.
     QCoro::Task<std::optional<QString>> change = tunnel->setKillSwitch(on);
     const std::optional<QString> refusal = co_await change;
-    if (self && refusal)
-        self->showRefusal(*refusal);
+    if (refusal)
+        Notices::post(*refusal);
 }
 
 void SettingsViewModel::chooseFingerprint(const QString& choice)
