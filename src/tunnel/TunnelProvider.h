@@ -205,7 +205,13 @@ public:
     // stands, or when a later change of the same setting replaced it.
     QCoro::Task<std::optional<QString>> setKillSwitch(bool on);
     QCoro::Task<std::optional<QString>> setDnsUpstream(QString text);
-    QCoro::Task<void> setAutostart(bool on);
+    // Shown at once; installed or removed through the engine, one change at
+    // a time in the order asked for, so that the switch, the preference and
+    // the system end with the last change asked for (a change replaced
+    // before its turn is not made). A refusal of the last change puts back
+    // what the system has and gives the engine's text (also in lastError);
+    // nullopt when the change stands or a later one replaced it.
+    QCoro::Task<std::optional<QString>> setAutostart(bool on);
     void setDisableIPv6(bool on);
     void setSystemKillSwitch(bool on);
     void setAutoConnect(bool on);
@@ -369,6 +375,12 @@ private:
     QString dnsUpstream_ = QStringLiteral("1.1.1.1:53");
     QString tlsFingerprintOverride_;
     bool autostart_ = false;
+    // Whether the system starts the client, as last known (loaded, asked of
+    // the engine, or set by a change it made).
+    bool autostartInstalled_ = false;
+    // Changes asked for so far; the end of the last one's turn.
+    quint64 autostartRequests_ = 0;
+    std::optional<QFuture<void>> autostartTurns_;
     bool desktopVpnEnabled_ = false;
 
     // system events

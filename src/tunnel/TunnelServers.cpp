@@ -98,7 +98,10 @@ void TunnelProvider::loadDesktopVpnPref()
 void TunnelProvider::refreshAutostart()
 {
     try {
-        autostart_ = TarvexBridge::isAutostartInstalled();
+        autostartInstalled_ = TarvexBridge::isAutostartInstalled();
+        // A change asked for meanwhile is shown until its answer comes.
+        if (!autostartTurns_ || autostartTurns_->isFinished())
+            autostart_ = autostartInstalled_;
         Q_EMIT settingsChanged();
     } catch (const std::exception& e) {
         qCInfo(lcTunnel).noquote() << "[tunnel_provider] autostart query failed: " + QString::fromUtf8(e.what());
@@ -143,6 +146,7 @@ QCoro::Task<void> TunnelProvider::loadConfig()
     systemKillSwitch_ = prefs_.getBool(key(kSystemKillSwitchKey)).value_or(false);
     dnsUpstream_ = prefs_.getString(key(kDnsUpstreamKey)).value_or(QStringLiteral("1.1.1.1:53"));
     autostart_ = prefs_.getBool(key(kAutostartKey)).value_or(false);
+    autostartInstalled_ = autostart_;
     // 3: what the engine says about autostart.
     refreshAutostart();
 
@@ -624,12 +628,32 @@ void TunnelProvider::setDesktopVpnEnabled(bool on)
     prefs_.setBool(key(kDesktopVpnKey), on);
 }
 
-QCoro::Task<void> TunnelProvider::setAutostart(bool on)
+QCoro::Task<std::optional<QString>> TunnelProvider::setAutostart(bool on)
 {
     QPointer<TunnelProvider> self(this);
-    const bool old = autostart_;
+    const quint64 request = ++autostartRequests_;
     autostart_ = on;
     Q_EMIT settingsChanged();
+
+    // The install and the uninstall each run on a worker of their own, and
+    // nothing would order two of them: each change waits for the one asked
+    // for before it.
+    const std::optional<QFuture<void>> before = autostartTurns_;
+    auto turn = std::make_shared<QPromise<void>>();
+    turn->start();
+    autostartTurns_ = turn->future();
+    struct EndOfTurn {
+        std::shared_ptr<QPromise<void>> turn;
+        ~EndOfTurn() { turn->finish(); }
+    } endOfTurn{turn};
+    if (before) {
+        QFuture<void> previous = *before;
+        co_await previous;
+    }
+    // Replaced before its turn: the later change decides, and runs next.
+    if (!self || request != autostartRequests_)
+        co_return std::nullopt;
+
     std::optional<QString> error;
     try {
         QCoro::Task<std::optional<QString>> change =
@@ -640,15 +664,23 @@ QCoro::Task<void> TunnelProvider::setAutostart(bool on)
         error = QString::fromUtf8(e.what());
     }
     if (!self)
-        co_return;
+        co_return error;
     if (!error) {
+        // The preference follows the system, also for a change a later one
+        // replaced while it ran (the later one comes next and writes its own).
+        autostartInstalled_ = on;
         prefs_.setBool(key(kAutostartKey), on);
-        co_return;
+        co_return std::nullopt;
     }
-    autostart_ = old;
+    qCInfo(lcTunnel).noquote() << "[tunnel_provider] autostart change refused: " + *error;
+    // A later change owns the switch; the system keeps what it had.
+    if (request != autostartRequests_)
+        co_return std::nullopt;
+    autostart_ = autostartInstalled_;
     lastError_ = *error;
     Q_EMIT settingsChanged();
     Q_EMIT stateChanged();
+    co_return error;
 }
 
 // ---- for QML ----

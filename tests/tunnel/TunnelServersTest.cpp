@@ -814,6 +814,71 @@ private Q_SLOTS:
         }
     }
 
+    // Quick flips of "start with the system": the changes reach the engine
+    // one after another in the order asked for, and the switch, the
+    // preference and the system end with the last one asked for.
+    void quickAutostartFlipsEndAsTheLastOne_data()
+    {
+        QTest::addColumn<QList<bool>>("flips");
+        QTest::addColumn<QString>("slowExport");
+        QTest::addColumn<QString>("refusedExport");
+        QTest::addColumn<bool>("expected");
+        QTest::addColumn<int>("engineCalls");
+        QTest::newRow("on, off; the install slow") << QList<bool>{true, false} << "TarvexInstallAutostart" << ""
+                                                   << false << 2;
+        QTest::newRow("off, on; the removal slow") << QList<bool>{false, true} << "TarvexUninstallAutostart" << ""
+                                                   << true << 2;
+        // The middle one is replaced before its turn and never made.
+        QTest::newRow("on, off, on") << QList<bool>{true, false, true} << "TarvexInstallAutostart" << "" << true << 2;
+        // The last one refused: what the system has (the first change) shows.
+        QTest::newRow("on, off refused") << QList<bool>{true, false} << "TarvexInstallAutostart"
+                                         << "TarvexUninstallAutostart" << true << 2;
+    }
+    void quickAutostartFlipsEndAsTheLastOne()
+    {
+        QFETCH(QList<bool>, flips);
+        QFETCH(QString, slowExport);
+        QFETCH(QString, refusedExport);
+        QFETCH(bool, expected);
+        QFETCH(int, engineCalls);
+        f->wait(tunnel().loadConfig());
+        if (!flips.first())
+            f->wait(tunnel().setAutostart(true));
+        EngineStandin::calls(nullptr, true);
+        EngineStandin::script(slowExport.toStdString().c_str(), {{"delay_ms", 150}});
+        if (!refusedExport.isEmpty())
+            EngineStandin::script(refusedExport.toStdString().c_str(), {{"reply", "access denied"}});
+
+        std::vector<QCoro::Task<std::optional<QString>>> changes;
+        for (bool on : flips) {
+            changes.push_back(tunnel().setAutostart(on));
+            QCOMPARE(tunnel().autostart(), on); // shown at once
+        }
+        std::vector<std::optional<QString>> answers;
+        for (auto& change : changes)
+            answers.push_back(f->wait(std::move(change)));
+
+        QCOMPARE(tunnel().autostart(), expected);
+        QCOMPARE(f->prefs.getBool("autostart"), expected);
+        JCOMPARE(EngineStandin::state()["autostart"], expected);
+        // Only the last change can be refused to its maker.
+        for (std::size_t i = 0; i + 1 < answers.size(); ++i)
+            QVERIFY(!answers[i]);
+        QCOMPARE(answers.back().value_or(""), refusedExport.isEmpty() ? QString() : QStringLiteral("access denied"));
+        // One engine call at a time, in the order of the flips.
+        Json made = Json::array();
+        for (const Json& call : EngineStandin::calls(nullptr)) {
+            const std::string name = call["export"].get<std::string>();
+            if (name == "TarvexInstallAutostart" || name == "TarvexUninstallAutostart")
+                made.push_back(call);
+        }
+        QCOMPARE(int(made.size()), engineCalls);
+        for (std::size_t i = 1; i < made.size(); ++i)
+            QVERIFY(seqOf(made[i]) > doneOf(made[i - 1]));
+        QCOMPARE(made.front()["export"].get<std::string>() == "TarvexInstallAutostart", flips.first());
+        QCOMPARE(made.back()["export"].get<std::string>() == "TarvexInstallAutostart", flips.last());
+    }
+
     void labels()
     {
         tunnel().addConfig(server("127.0.0.1:1"));
