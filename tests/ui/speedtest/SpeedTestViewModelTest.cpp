@@ -208,11 +208,13 @@ private Q_SLOTS:
         vm->start();
         QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), phase, 5000);
         QTest::qWait(200);
+        // The run may end while the stop is awaited.
+        QSignalSpy ended(vm.get(), &SpeedTestViewModel::testEnded);
         if (behindTheController)
             QVERIFY(!QCoro::waitFor(TarvexBridge::stopTunnel()));
         else
             tunnel().disconnectTunnel();
-        QVERIFY(waitForEnd());
+        QVERIFY(ended.size() == 1 || ended.wait(20'000));
 
         QCOMPARE(vm->results().size(), 1);
         QCOMPARE(vm->results().first().sample, SpeedTestSample::failed(error));
