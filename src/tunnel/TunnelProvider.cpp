@@ -212,6 +212,7 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
     overlay.killSwitch = killSwitch_;
     overlay.systemKillSwitch = systemKillSwitch_;
     overlay.tlsFingerprintOverride = tlsFingerprintOverride_;
+    TunnelConfig starting = *active;
     TunnelConfig config = active->copyWith(overlay);
     const EngineSettings sent{killSwitch_, dnsUpstream_};
     // The rules' per-application entries are not sent.
@@ -259,6 +260,7 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
             connectedSince_ = clock_.wallMs();
         upAttempt_ = attempt;
         engineSettings_ = sent;
+        runningConfig_ = std::move(starting);
         Q_EMIT stateChanged();
         startConnectivityMonitor();
         try {
@@ -378,6 +380,7 @@ QCoro::Task<void> TunnelProvider::doDisconnect()
     stats_.reset();
     connectedSince_.reset();
     engineSettings_.reset();
+    runningConfig_.reset();
     if (failure) {
         // The engine could not be asked to stop: say so instead of hanging
         // in "disconnecting", and let the user try again.

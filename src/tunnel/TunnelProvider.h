@@ -156,6 +156,13 @@ public:
     int activeIndex() const { return activeIndex_; }
     // The active configuration, when the index names one.
     const TunnelConfig* activeConfig() const;
+    // The configuration the tunnel runs on: the one its start was made
+    // with, from a successful start until the tunnel is down, also when a
+    // sync has since moved the active index or removed that server. None
+    // while no tunnel runs.
+    const TunnelConfig* tunnelConfig() const { return runningConfig_ ? &*runningConfig_ : nullptr; }
+    // The stored list is still being read (the list is empty meanwhile).
+    bool serversLoading() const { return loading_.has_value(); }
     const QMap<int, int>& latencies() const { return latencies_; }
     bool isManaged(const QString& serverKey) const { return managedKeys_.contains(serverKey); }
     // Changes whenever the list or which of its servers are managed changes
@@ -333,6 +340,8 @@ private:
         QString dnsUpstream;
     };
     std::optional<EngineSettings> engineSettings_;
+    // See tunnelConfig().
+    std::optional<TunnelConfig> runningConfig_;
     // A change made while the tunnel was coming up, whose maker waits for
     // the engine's answer to it.
     using PendingChange = std::shared_ptr<QPromise<std::optional<QString>>>;

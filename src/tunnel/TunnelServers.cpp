@@ -137,6 +137,8 @@ QCoro::Task<void> TunnelProvider::loadConfig()
             done.finish();
         }
     } finish{self, done};
+    // The screens show the list as loading until it is read.
+    Q_EMIT serversChanged();
 
     // 1-2: the settings.
     loadDesktopVpnPref();
@@ -163,6 +165,9 @@ QCoro::Task<void> TunnelProvider::loadConfig()
         prefs_.remove(key(kSavedConfigsKey));
     if (stored.unreadable) {
         qCInfo(lcTunnel).noquote() << "[tunnel_provider] saved servers unreadable: " + *stored.unreadable;
+        // Nothing was loaded, but nothing is loading any more either.
+        loading_.reset();
+        Q_EMIT serversChanged();
         co_return;
     }
     // A damaged element is skipped, so that the next write keeps the
@@ -220,6 +225,8 @@ QCoro::Task<void> TunnelProvider::loadConfig()
 
     // 10-12
     sortByFavorites();
+    // Read: what the list's notification below shows is no longer loading.
+    loading_.reset();
     ++listRevision_;
     Q_EMIT settingsChanged();
     serversMoved();
