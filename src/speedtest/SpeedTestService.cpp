@@ -18,6 +18,7 @@ struct RunInputs {
     QString serverLabel;
     QString serverAddress;
     SpeedTestService::OnResult onResult;
+    SpeedTestService::TunnelCheck tunnelUp;
     SpeedTestSettings settings;
     PreferenceStore* prefs;
     const Clock* clock;
@@ -39,21 +40,30 @@ QCoro::Task<void> execute(QPointer<SpeedTestProgressStream> stream, RunInputs in
                                in.serverAddress, std::move(sample)};
     };
 
+    // A phase the tunnel's drop cut short is no measurement.
+    auto checkTunnel = [&in](const char* phase) {
+        if (in.tunnelUp && !in.tunnelUp(in.socksListen))
+            throw SpeedTestFailure::raised(QStringLiteral("the tunnel went down during the ") + QLatin1String(phase));
+    };
+
     std::optional<SpeedTestResult> result;
     QString failure;
     try {
         emitEvent(SpeedTestPhase::latency, 0, 0);
         const speedtest::Latency latency = co_await speedtest::runPing(in.socksListen, in.settings, clock);
+        checkTunnel("latency test");
 
         emitEvent(SpeedTestPhase::download, 0, 0);
         const speedtest::Rates down = co_await speedtest::runDownload(
             in.socksListen, [&](double rate, double fraction) { emitEvent(SpeedTestPhase::download, rate, fraction); },
             in.settings, clock);
+        checkTunnel("download");
 
         emitEvent(SpeedTestPhase::upload, 0, 0);
         const speedtest::Rates up = co_await speedtest::runUpload(
             in.socksListen, [&](double rate, double fraction) { emitEvent(SpeedTestPhase::upload, rate, fraction); },
             in.settings, clock);
+        checkTunnel("upload");
 
         SpeedTestSample sample;
         sample.downloadMbps = down.meanMbps;
@@ -98,7 +108,8 @@ SpeedTestProgressStream* SpeedTestService::run(QString socksListen, QString serv
 {
     auto* stream = new SpeedTestProgressStream();
     execute(stream, RunInputs{std::move(socksListen), std::move(serverLabel), std::move(serverAddress),
-                              std::move(onResult), settings_, &prefs_, &clock_, SpeedTestHistory::generation()});
+                              std::move(onResult), tunnelCheck_, settings_, &prefs_, &clock_,
+                              SpeedTestHistory::generation()});
     return stream;
 }
 

@@ -28,6 +28,9 @@ class PreferenceStore;
 class SpeedTestService final {
 public:
     using OnResult = std::function<void(const SpeedTestResult&)>;
+    // Whether the tunnel that a run measures (through `socksListen`, or
+    // straight when it is empty) is still up.
+    using TunnelCheck = std::function<bool(const QString& socksListen)>;
 
     explicit SpeedTestService(PreferenceStore& prefs, SpeedTestSettings settings = {},
                               const Clock& clock = SystemClock::instance());
@@ -43,6 +46,13 @@ public:
     SpeedTestProgressStream* run(QString socksListen, QString serverLabel, QString serverAddress,
                                  OnResult onResult) const;
 
+    // Asked at the end of every phase of the runs started afterwards: a
+    // phase that ends while the tunnel is down was cut short by the drop
+    // (a reset reads as the end of the data, unsent bytes as sent), so the
+    // run fails instead of giving a result. Without a check every phase
+    // counts as it ends.
+    void setTunnelCheck(TunnelCheck check) { tunnelCheck_ = std::move(check); }
+
     QCoro::Task<QList<SpeedTestResult>> loadHistory() const;
     QCoro::Task<void> clearHistory() const;
 
@@ -52,6 +62,7 @@ private:
     PreferenceStore& prefs_;
     SpeedTestSettings settings_;
     const Clock& clock_;
+    TunnelCheck tunnelCheck_;
 };
 
 } // namespace tarvex

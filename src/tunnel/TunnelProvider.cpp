@@ -67,19 +67,27 @@ TunnelProvider::TunnelProvider(PreferenceStore& prefs, SecretStore& serverStore,
         QObject::connect(this, concern, this, &TunnelProvider::changed);
 }
 
-TunnelProvider::~TunnelProvider() = default;
+TunnelProvider::~TunnelProvider()
+{
+    // Whoever waits for the tunnel to take a change hears that it stands.
+    settle(pendingKillSwitch_, std::nullopt);
+    settle(pendingDnsUpstream_, std::nullopt);
+}
 
 QString TunnelProvider::startTimeoutText(bool desktop, std::chrono::milliseconds limit)
 {
-    const qint64 ms = limit.count();
-    const QString amount = ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(double(ms) / 1000.0, 'g', 6);
-    return QStringLiteral("TIMEOUT: ") + (desktop ? QStringLiteral("startDesktopVPN") : QStringLiteral("startTunnel"))
-        + QStringLiteral(" did not return in ") + amount + QStringLiteral("s");
+    return TunnelError::startTimedOut(desktop, limit).text();
 }
 
 void TunnelProvider::setState(TunnelState state)
 {
     state_ = state;
+    // A change made while connecting waits for the tunnel to come up; when
+    // it does not, the value stands for the next start.
+    if (state != TunnelState::Connecting && state != TunnelState::Connected) {
+        settle(pendingKillSwitch_, std::nullopt);
+        settle(pendingDnsUpstream_, std::nullopt);
+    }
 }
 
 void TunnelProvider::setBiometricConnectReason(const QString& reason)
@@ -152,7 +160,7 @@ QCoro::Task<void> TunnelProvider::toggle()
 
 void TunnelProvider::failNoServer()
 {
-    lastError_ = QStringLiteral("No server selected");
+    lastError_ = TunnelError::noServer();
     setState(TunnelState::Error);
     Q_EMIT stateChanged();
 }
@@ -185,7 +193,7 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
             co_return;
         if (!verified) {
             setState(TunnelState::Error);
-            lastError_ = QStringLiteral("biometric_required_canceled");
+            lastError_ = TunnelError(QStringLiteral("biometric_required_canceled"));
             Q_EMIT stateChanged();
             co_return;
         }
@@ -204,6 +212,7 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
     overlay.killSwitch = killSwitch_;
     overlay.systemKillSwitch = systemKillSwitch_;
     overlay.tlsFingerprintOverride = tlsFingerprintOverride_;
+    TunnelConfig starting = *active;
     TunnelConfig config = active->copyWith(overlay);
     const EngineSettings sent{killSwitch_, dnsUpstream_};
     // The rules' per-application entries are not sent.
@@ -214,20 +223,21 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
     const quint64 attempt = ++startAttempts_;
     QFuture<std::optional<QString>> start =
         toFuture(desktop ? TarvexBridge::startDesktopVPN(config) : TarvexBridge::startTunnel(config));
-    std::optional<QString> reply;
+    std::optional<TunnelError> reply;
     try {
         QCoro::Task<std::optional<std::optional<QString>>> limited = awaitWithin(start, timings_.startLimit);
         std::optional<std::optional<QString>> within = co_await limited;
         if (within) {
-            reply = *within;
+            if (*within)
+                reply = TunnelError(**within);
         } else {
-            reply = startTimeoutText(desktop, timings_.startLimit);
+            reply = TunnelError::startTimedOut(desktop, timings_.startLimit);
             // The engine's call goes on in its worker; a tunnel it brings up
             // after all must not be left running.
             stopLateStart(start, attempt);
         }
     } catch (...) {
-        reply = QStringLiteral("EXCEPTION: ") + errorText(std::current_exception());
+        reply = TunnelError::startFailed(errorText(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -250,6 +260,7 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
             connectedSince_ = clock_.wallMs();
         upAttempt_ = attempt;
         engineSettings_ = sent;
+        runningConfig_ = std::move(starting);
         Q_EMIT stateChanged();
         startConnectivityMonitor();
         try {
@@ -273,9 +284,10 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
         co_return;
     }
 
-    qCInfo(lcTunnel).noquote() << "[tunnel_provider] ERROR: " + *reply;
+    const QString replyText = reply->text();
+    qCInfo(lcTunnel).noquote() << "[tunnel_provider] ERROR: " + replyText;
     setState(TunnelState::Error);
-    lastError_ = *reply;
+    lastError_ = std::move(*reply);
     Q_EMIT stateChanged();
     if (onConnectError_) {
         std::optional<QString> server;
@@ -284,7 +296,7 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
             server = now->server;
             sni = now->sni;
         }
-        onConnectError_(*reply, server, sni);
+        onConnectError_(replyText, server, sni);
     }
 }
 
@@ -368,12 +380,13 @@ QCoro::Task<void> TunnelProvider::doDisconnect()
     stats_.reset();
     connectedSince_.reset();
     engineSettings_.reset();
+    runningConfig_.reset();
     if (failure) {
         // The engine could not be asked to stop: say so instead of hanging
         // in "disconnecting", and let the user try again.
         qCInfo(lcTunnel).noquote() << "[tunnel_provider] stop failed: " + *failure;
         setState(TunnelState::Error);
-        lastError_ = *failure;
+        lastError_ = TunnelError::stopFailed(*failure);
     } else {
         setState(TunnelState::Disconnected);
     }

@@ -17,6 +17,7 @@
 #include "engine/TunnelStats.h"
 #include "routing/SplitTunnelRules.h"
 #include "tunnel/SystemEvent.h"
+#include "tunnel/TunnelError.h"
 #include "tunnel/TunnelState.h"
 
 #include <QAbstractItemModel>
@@ -27,6 +28,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -132,7 +134,8 @@ public:
     const std::optional<TunnelStats>& stats() const { return stats_; }
     // Wall-clock milliseconds (UTC epoch) of the first connected report.
     std::optional<qint64> connectedSince() const { return connectedSince_; }
-    const std::optional<QString>& lastError() const { return lastError_; }
+    // The engine's text, or what the client says itself (see TunnelError).
+    const std::optional<TunnelError>& lastError() const { return lastError_; }
     const QString& biometricConnectReason() const { return biometricConnectReason_; }
     // Kept in step with the interface language; an empty text is ignored.
     Q_INVOKABLE void setBiometricConnectReason(const QString& reason);
@@ -153,6 +156,13 @@ public:
     int activeIndex() const { return activeIndex_; }
     // The active configuration, when the index names one.
     const TunnelConfig* activeConfig() const;
+    // The configuration the tunnel runs on: the one its start was made
+    // with, from a successful start until the tunnel is down, also when a
+    // sync has since moved the active index or removed that server. None
+    // while no tunnel runs.
+    const TunnelConfig* tunnelConfig() const { return runningConfig_ ? &*runningConfig_ : nullptr; }
+    // The stored list is still being read (the list is empty meanwhile).
+    bool serversLoading() const { return loading_.has_value(); }
     const QMap<int, int>& latencies() const { return latencies_; }
     bool isManaged(const QString& serverKey) const { return managedKeys_.contains(serverKey); }
     // Changes whenever the list or which of its servers are managed changes
@@ -196,10 +206,19 @@ public:
     // the engine is asked first and the value is stored once it agrees. A
     // refusal gives the engine's text (also in lastError) and leaves the old
     // value, shown and stored. A change made while connecting is sent once
-    // the tunnel is up. Nullopt when the change stands.
+    // the tunnel is up, and its task ends with the engine's answer then (or
+    // when the connect fails and the value waits for the next start), so a
+    // refusal reaches whoever made the change. Nullopt when the change
+    // stands, or when a later change of the same setting replaced it.
     QCoro::Task<std::optional<QString>> setKillSwitch(bool on);
     QCoro::Task<std::optional<QString>> setDnsUpstream(QString text);
-    QCoro::Task<void> setAutostart(bool on);
+    // Shown at once; installed or removed through the engine, one change at
+    // a time in the order asked for, so that the switch, the preference and
+    // the system end with the last change asked for (a change replaced
+    // before its turn is not made). A refusal of the last change puts back
+    // what the system has and gives the engine's text (also in lastError);
+    // nullopt when the change stands or a later one replaced it.
+    QCoro::Task<std::optional<QString>> setAutostart(bool on);
     void setDisableIPv6(bool on);
     void setSystemKillSwitch(bool on);
     void setAutoConnect(bool on);
@@ -227,7 +246,8 @@ public:
     // What the screens read (credentials are left out).
     QVariantMap statsMap() const;
     QDateTime connectedSinceTime() const;
-    QString lastErrorText() const { return lastError_.value_or(QString()); }
+    // The log's form of the last error (the engine's text as it stands).
+    QString lastErrorText() const { return lastError_ ? lastError_->text() : QString(); }
     QVariantList configsList() const;
     int configCount() const { return static_cast<int>(configs_->size()); }
     QString activeLabel() const;
@@ -305,7 +325,7 @@ private:
     TunnelState state_ = TunnelState::Disconnected;
     std::optional<TunnelStats> stats_;
     std::optional<qint64> connectedSince_;
-    std::optional<QString> lastError_;
+    std::optional<TunnelError> lastError_;
     QString biometricConnectReason_ = QStringLiteral("Authenticate to connect Tarvex VPN");
     SingleFlight<void> connectInFlight_;
     SingleFlight<void> disconnectInFlight_;
@@ -320,6 +340,17 @@ private:
         QString dnsUpstream;
     };
     std::optional<EngineSettings> engineSettings_;
+    // See tunnelConfig().
+    std::optional<TunnelConfig> runningConfig_;
+    // A change made while the tunnel was coming up, whose maker waits for
+    // the engine's answer to it.
+    using PendingChange = std::shared_ptr<QPromise<std::optional<QString>>>;
+    PendingChange pendingKillSwitch_;
+    PendingChange pendingDnsUpstream_;
+    // Waits for the answer to a change made while connecting.
+    QCoro::Task<std::optional<QString>> awaitTunnelTaking(PendingChange TunnelProvider::*slot);
+    // Tells the waiting maker the answer and forgets the change.
+    static void settle(PendingChange& slot, std::optional<QString> answer);
     QCoro::Task<std::optional<QString>> sendKillSwitch(bool on, bool old);
     QCoro::Task<std::optional<QString>> sendDnsUpstream(QString text, QString old);
     // Sends the settings changed while the tunnel was not up.
@@ -353,6 +384,12 @@ private:
     QString dnsUpstream_ = QStringLiteral("1.1.1.1:53");
     QString tlsFingerprintOverride_;
     bool autostart_ = false;
+    // Whether the system starts the client, as last known (loaded, asked of
+    // the engine, or set by a change it made).
+    bool autostartInstalled_ = false;
+    // Changes asked for so far; the end of the last one's turn.
+    quint64 autostartRequests_ = 0;
+    std::optional<QFuture<void>> autostartTurns_;
     bool desktopVpnEnabled_ = false;
 
     // system events

@@ -98,7 +98,10 @@ void TunnelProvider::loadDesktopVpnPref()
 void TunnelProvider::refreshAutostart()
 {
     try {
-        autostart_ = TarvexBridge::isAutostartInstalled();
+        autostartInstalled_ = TarvexBridge::isAutostartInstalled();
+        // A change asked for meanwhile is shown until its answer comes.
+        if (!autostartTurns_ || autostartTurns_->isFinished())
+            autostart_ = autostartInstalled_;
         Q_EMIT settingsChanged();
     } catch (const std::exception& e) {
         qCInfo(lcTunnel).noquote() << "[tunnel_provider] autostart query failed: " + QString::fromUtf8(e.what());
@@ -134,6 +137,8 @@ QCoro::Task<void> TunnelProvider::loadConfig()
             done.finish();
         }
     } finish{self, done};
+    // The screens show the list as loading until it is read.
+    Q_EMIT serversChanged();
 
     // 1-2: the settings.
     loadDesktopVpnPref();
@@ -143,6 +148,7 @@ QCoro::Task<void> TunnelProvider::loadConfig()
     systemKillSwitch_ = prefs_.getBool(key(kSystemKillSwitchKey)).value_or(false);
     dnsUpstream_ = prefs_.getString(key(kDnsUpstreamKey)).value_or(QStringLiteral("1.1.1.1:53"));
     autostart_ = prefs_.getBool(key(kAutostartKey)).value_or(false);
+    autostartInstalled_ = autostart_;
     // 3: what the engine says about autostart.
     refreshAutostart();
 
@@ -159,6 +165,9 @@ QCoro::Task<void> TunnelProvider::loadConfig()
         prefs_.remove(key(kSavedConfigsKey));
     if (stored.unreadable) {
         qCInfo(lcTunnel).noquote() << "[tunnel_provider] saved servers unreadable: " + *stored.unreadable;
+        // Nothing was loaded, but nothing is loading any more either.
+        loading_.reset();
+        Q_EMIT serversChanged();
         co_return;
     }
     // A damaged element is skipped, so that the next write keeps the
@@ -216,6 +225,8 @@ QCoro::Task<void> TunnelProvider::loadConfig()
 
     // 10-12
     sortByFavorites();
+    // Read: what the list's notification below shows is no longer loading.
+    loading_.reset();
     ++listRevision_;
     Q_EMIT settingsChanged();
     serversMoved();
@@ -447,15 +458,42 @@ QCoro::Task<std::optional<QString>> askEngine(QCoro::Task<std::optional<QString>
 
 } // namespace
 
+void TunnelProvider::settle(PendingChange& slot, std::optional<QString> answer)
+{
+    const PendingChange pending = std::move(slot);
+    slot.reset();
+    if (!pending)
+        return;
+    pending->addResult(std::move(answer));
+    pending->finish();
+}
+
+QCoro::Task<std::optional<QString>> TunnelProvider::awaitTunnelTaking(PendingChange TunnelProvider::*slot)
+{
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    promise->start();
+    QFuture<std::optional<QString>> answer = promise->future();
+    this->*slot = std::move(promise);
+    // Settled by the catch-up once the tunnel is up, by a connect that ends
+    // otherwise, by a later change, or by the controller's end.
+    co_await answer;
+    co_return answer.result();
+}
+
 QCoro::Task<std::optional<QString>> TunnelProvider::setKillSwitch(bool on)
 {
     const bool old = killSwitch_;
     killSwitch_ = on;
+    // A change still waiting for the tunnel is replaced by this one.
+    settle(pendingKillSwitch_, std::nullopt);
     Q_EMIT settingsChanged();
     if (state_ != TunnelState::Connected) {
         // Sent with the next start, or once the tunnel being started is up.
         prefs_.setBool(key(kKillSwitchKey), on);
-        co_return std::nullopt;
+        if (state_ != TunnelState::Connecting)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<QString>> taking = awaitTunnelTaking(&TunnelProvider::pendingKillSwitch_);
+        co_return co_await taking;
     }
     QCoro::Task<std::optional<QString>> sending = sendKillSwitch(on, old);
     co_return co_await sending;
@@ -490,10 +528,14 @@ QCoro::Task<std::optional<QString>> TunnelProvider::setDnsUpstream(QString text)
 {
     const QString old = dnsUpstream_;
     dnsUpstream_ = text;
+    settle(pendingDnsUpstream_, std::nullopt);
     Q_EMIT settingsChanged();
     if (state_ != TunnelState::Connected) {
         prefs_.setString(key(kDnsUpstreamKey), text);
-        co_return std::nullopt;
+        if (state_ != TunnelState::Connecting)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<QString>> taking = awaitTunnelTaking(&TunnelProvider::pendingDnsUpstream_);
+        co_return co_await taking;
     }
     QCoro::Task<std::optional<QString>> sending = sendDnsUpstream(text, old);
     co_return co_await sending;
@@ -529,16 +571,30 @@ QCoro::Task<void> TunnelProvider::catchUpEngineSettings()
     if (!engineSettings_ || state_ != TunnelState::Connected)
         co_return;
     const EngineSettings running = *engineSettings_;
+    // The engine's answer goes to the change's maker, unless a later change
+    // replaced that change meanwhile (it then has an answer of its own).
+    const PendingChange killSwitchChange = pendingKillSwitch_;
+    std::optional<QString> killSwitchAnswer;
     if (killSwitch_ != running.killSwitch) {
         QCoro::Task<std::optional<QString>> sending = sendKillSwitch(killSwitch_, running.killSwitch);
-        co_await sending;
-        if (!self || !engineSettings_ || state_ != TunnelState::Connected)
+        killSwitchAnswer = co_await sending;
+        if (!self)
             co_return;
     }
+    if (pendingKillSwitch_ == killSwitchChange)
+        settle(pendingKillSwitch_, killSwitchAnswer);
+    if (!engineSettings_ || state_ != TunnelState::Connected)
+        co_return;
+    const PendingChange dnsChange = pendingDnsUpstream_;
+    std::optional<QString> dnsAnswer;
     if (dnsUpstream_ != running.dnsUpstream) {
         QCoro::Task<std::optional<QString>> sending = sendDnsUpstream(dnsUpstream_, running.dnsUpstream);
-        co_await sending;
+        dnsAnswer = co_await sending;
+        if (!self)
+            co_return;
     }
+    if (pendingDnsUpstream_ == dnsChange)
+        settle(pendingDnsUpstream_, dnsAnswer);
 }
 
 void TunnelProvider::setDisableIPv6(bool on)
@@ -579,12 +635,32 @@ void TunnelProvider::setDesktopVpnEnabled(bool on)
     prefs_.setBool(key(kDesktopVpnKey), on);
 }
 
-QCoro::Task<void> TunnelProvider::setAutostart(bool on)
+QCoro::Task<std::optional<QString>> TunnelProvider::setAutostart(bool on)
 {
     QPointer<TunnelProvider> self(this);
-    const bool old = autostart_;
+    const quint64 request = ++autostartRequests_;
     autostart_ = on;
     Q_EMIT settingsChanged();
+
+    // The install and the uninstall each run on a worker of their own, and
+    // nothing would order two of them: each change waits for the one asked
+    // for before it.
+    const std::optional<QFuture<void>> before = autostartTurns_;
+    auto turn = std::make_shared<QPromise<void>>();
+    turn->start();
+    autostartTurns_ = turn->future();
+    struct EndOfTurn {
+        std::shared_ptr<QPromise<void>> turn;
+        ~EndOfTurn() { turn->finish(); }
+    } endOfTurn{turn};
+    if (before) {
+        QFuture<void> previous = *before;
+        co_await previous;
+    }
+    // Replaced before its turn: the later change decides, and runs next.
+    if (!self || request != autostartRequests_)
+        co_return std::nullopt;
+
     std::optional<QString> error;
     try {
         QCoro::Task<std::optional<QString>> change =
@@ -595,15 +671,23 @@ QCoro::Task<void> TunnelProvider::setAutostart(bool on)
         error = QString::fromUtf8(e.what());
     }
     if (!self)
-        co_return;
+        co_return error;
     if (!error) {
+        // The preference follows the system, also for a change a later one
+        // replaced while it ran (the later one comes next and writes its own).
+        autostartInstalled_ = on;
         prefs_.setBool(key(kAutostartKey), on);
-        co_return;
+        co_return std::nullopt;
     }
-    autostart_ = old;
+    qCInfo(lcTunnel).noquote() << "[tunnel_provider] autostart change refused: " + *error;
+    // A later change owns the switch; the system keeps what it had.
+    if (request != autostartRequests_)
+        co_return std::nullopt;
+    autostart_ = autostartInstalled_;
     lastError_ = *error;
     Q_EMIT settingsChanged();
     Q_EMIT stateChanged();
+    co_return error;
 }
 
 // ---- for QML ----

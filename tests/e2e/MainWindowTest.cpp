@@ -9,6 +9,7 @@
 
 #include "appearance/LocaleProvider.h"
 #include "appearance/ThemeProvider.h"
+#include "l10n/AppLocalizations.h"
 #include "tunnel/TunnelProvider.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
@@ -165,6 +166,33 @@ private Q_SLOTS:
             QVERIFY(resize(kWide) && inStep(tab, true));
             QCOMPARE(stripShown(), tab != 0);
         }
+    }
+
+    // What the client says itself in the strip follows the language (a stop
+    // that could not be asked of the engine, seen from the settings tab).
+    void stripSaysTheClientsOwnFailureInTheLanguage()
+    {
+        QVERIFY(resize(kWide));
+        QVERIFY(signInAsDemo(*app));
+        QVERIFY(pressOn(*app, QStringLiteral("connect-power")));
+        QVERIFY(AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Connected; }));
+        QVERIFY(pressOn(*app, QStringLiteral("navRail-3")));
+        QVERIFY(inStep(3, true));
+        EngineStandin::script("TarvexStopTunnel", {{"reply", {{"null", true}}}});
+        tunnel()->disconnectTunnel();
+        QVERIFY(AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Error; }));
+        QVERIFY(app->waitForItem(QStringLiteral("statusBar-label")));
+        const auto said = [&] { return textOf(*app, QStringLiteral("statusBar-label")); };
+        const QString detail = QStringLiteral("TarvexStopTunnel returned no reply");
+        QCOMPARE(said(), makeAppLocalizationsEn()->connectionErrorStopFailed(detail));
+        LocaleProvider* locale = SingletonSlot<LocaleProvider>::get();
+        locale->setLocaleCode(QStringLiteral("fa"));
+        QVERIFY(AppHarness::waitUntil([&] { return said() == makeAppLocalizationsFa()->connectionErrorStopFailed(detail); }));
+        locale->setLocaleCode(QStringLiteral("en"));
+        photograph(*app, QStringLiteral("strip-stop-failed"));
+        EngineStandin::unscript("TarvexStopTunnel");
+        tunnel()->disconnectTunnel();
+        QVERIFY(AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Disconnected; }));
     }
 
     // Notices posted one right after the other are shown one after the

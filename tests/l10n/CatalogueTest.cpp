@@ -58,10 +58,12 @@ private Q_SLOTS:
             counted += decl.contains("plural") ? 1 : 0;
         }
         // 533 of the interface, the QR scanner's three camera texts, and the
-        // names of the busy page and the scanner's two buttons, and a save
-        // failure's reason; with parameters, also the wait after wrong PINs.
-        QCOMPARE(plain, 541);
-        QCOMPARE(withParams, 33);
+        // names of the busy page and the scanner's two buttons, a save
+        // failure's reason, and the tunnel's own failures in the status
+        // strip (two plain, two with the failure's text); with parameters,
+        // also the wait after wrong PINs.
+        QCOMPARE(plain, 543);
+        QCOMPARE(withParams, 35);
         QCOMPARE(counted, 2);
     }
 

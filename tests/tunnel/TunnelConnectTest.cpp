@@ -52,7 +52,7 @@ private Q_SLOTS:
         tunnel().resetAccountState();
         f->wait(tunnel().connect());
         QCOMPARE(tunnel().state(), TunnelState::Error);
-        QCOMPARE(tunnel().lastError().value_or(""), "No server selected");
+        QCOMPARE(tunnel().lastErrorText(), "No server selected");
         QVERIFY(reports.empty());
         QCOMPARE(count("TarvexStartDesktopVPN") + count("TarvexStartTunnel"), 0);
     }
@@ -145,10 +145,10 @@ private Q_SLOTS:
 
         f->wait(tunnel().connect());
         QCOMPARE(tunnel().state(), TunnelState::Error);
-        QVERIFY(!tunnel().lastError().value_or("").isEmpty());
-        QVERIFY2(tunnel().lastError().value_or("").startsWith(expected), qPrintable(tunnel().lastError().value_or("")));
+        QVERIFY(!tunnel().lastErrorText().isEmpty());
+        QVERIFY2(tunnel().lastErrorText().startsWith(expected), qPrintable(tunnel().lastErrorText()));
         QCOMPARE(reports.size(), 1u);
-        QCOMPARE(reports[0].error, *tunnel().lastError());
+        QCOMPARE(reports[0].error, tunnel().lastErrorText());
         QCOMPARE(reports[0].server.value_or(""), "127.0.0.1:443");
         QCOMPARE(reports[0].sni.value_or(""), "sni.443");
         QVERIFY(!tunnel().monitorRunning());
@@ -265,7 +265,7 @@ private Q_SLOTS:
         QCOMPARE(verifier.reasons, required ? QStringList{"Bitte bestätigen"} : QStringList());
         if (starts == 0) {
             QCOMPARE(tunnel().state(), TunnelState::Error);
-            QCOMPARE(tunnel().lastError().value_or(""), "biometric_required_canceled");
+            QCOMPARE(tunnel().lastErrorText(), "biometric_required_canceled");
             QVERIFY(reports.empty());
         } else {
             QCOMPARE(tunnel().state(), TunnelState::Connected);
@@ -306,7 +306,7 @@ private Q_SLOTS:
         EngineStandin::script("TarvexStopTunnel", {{"reply", {{"null", true}}}});
         f->wait(tunnel().disconnect());
         QCOMPARE(tunnel().state(), TunnelState::Error);
-        QVERIFY(!tunnel().lastError().value_or("").isEmpty());
+        QVERIFY(!tunnel().lastErrorText().isEmpty());
         QVERIFY(!tunnel().stats());
         // The next connect is not ignored.
         EngineStandin::unscript("TarvexStopTunnel");

@@ -693,8 +693,11 @@ private Q_SLOTS:
         tunnel().addConfig(server("127.0.0.1:1"));
         EngineStandin::script("TarvexStartTunnel", {{"delay_ms", 150}});
         auto connecting = tunnel().connect();
-        f->wait(tunnel().setKillSwitch(true));
+        // The change ends once the tunnel is up and took it.
+        auto change = tunnel().setKillSwitch(true);
         QCOMPARE(count("TarvexSetKillSwitch"), 0);
+        QVERIFY(!f->wait(std::move(change)));
+        QCOMPARE(tunnel().state(), TunnelState::Connected);
         f->wait(std::move(connecting));
         const Json sent = calls("TarvexSetKillSwitch");
         QCOMPARE(sent.size(), 1u);
@@ -735,13 +738,45 @@ private Q_SLOTS:
         tunnel().addConfig(server("127.0.0.1:1"));
         EngineStandin::script("TarvexStartTunnel", {{"delay_ms", 150}});
         auto connecting = tunnel().connect();
-        QVERIFY(!f->wait(tunnel().setDnsUpstream("9.9.9.9:53")));
+        auto change = tunnel().setDnsUpstream("9.9.9.9:53");
         QCOMPARE(count("TarvexSetDNSUpstream"), 0);
+        QVERIFY(!f->wait(std::move(change)));
+        QCOMPARE(count("TarvexSetDNSUpstream"), 1);
         f->wait(std::move(connecting));
-        QTRY_COMPARE(count("TarvexSetDNSUpstream"), 1);
         JCOMPARE(calls("TarvexStartTunnel")[0]["args"][0]["dns_upstream"], "1.1.1.1:53");
         JCOMPARE(EngineStandin::state()["dns_upstream"], "9.9.9.9:53");
         QCOMPARE(f->prefs.getString("dns_upstream").value_or(""), QStringLiteral("9.9.9.9:53"));
+    }
+
+    // A change made while connecting whose tunnel never comes up ends too:
+    // the value stands for the next start, and nothing is refused.
+    void changeWhileConnectingEndsWhenTheConnectDoesNotSucceed_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("start refused") << "refused";
+        QTest::newRow("start times out") << "hang";
+    }
+    void changeWhileConnectingEndsWhenTheConnectDoesNotSucceed()
+    {
+        QFETCH(QString, ending);
+        tunnel().addConfig(server("127.0.0.1:1"));
+        if (ending == "refused")
+            EngineStandin::script("TarvexStartTunnel", {{"delay_ms", 100}, {"reply", "listen refused"}});
+        else if (ending == "hang")
+            EngineStandin::script("TarvexStartTunnel", {{"hang", true}});
+        auto connecting = tunnel().connect();
+        auto killSwitch = tunnel().setKillSwitch(true);
+        auto dns = tunnel().setDnsUpstream("9.9.9.9:53");
+        QVERIFY(!f->wait(std::move(killSwitch)));
+        QVERIFY(!f->wait(std::move(dns)));
+        QVERIFY(tunnel().state() != TunnelState::Connected);
+        QVERIFY(tunnel().killSwitch());
+        QCOMPARE(f->prefs.getBool("kill_switch"), true);
+        QCOMPARE(f->prefs.getString("dns_upstream").value_or(""), QStringLiteral("9.9.9.9:53"));
+        QCOMPARE(count("TarvexSetKillSwitch") + count("TarvexSetDNSUpstream"), 0);
+        EngineStandin::release();
+        f->wait(std::move(connecting));
+        QTRY_VERIFY(tunnel().state() == TunnelState::Disconnected || tunnel().state() == TunnelState::Error);
     }
 
     void autostart_data()
@@ -774,9 +809,74 @@ private Q_SLOTS:
             JCOMPARE(EngineStandin::state()["autostart"], on);
         } else {
             QCOMPARE(tunnel().autostart(), before);
-            QCOMPARE(tunnel().lastError().value_or(""), refusal);
+            QCOMPARE(tunnel().lastErrorText(), refusal);
             QVERIFY(!f->prefs.contains("autostart"));
         }
+    }
+
+    // Quick flips of "start with the system": the changes reach the engine
+    // one after another in the order asked for, and the switch, the
+    // preference and the system end with the last one asked for.
+    void quickAutostartFlipsEndAsTheLastOne_data()
+    {
+        QTest::addColumn<QList<bool>>("flips");
+        QTest::addColumn<QString>("slowExport");
+        QTest::addColumn<QString>("refusedExport");
+        QTest::addColumn<bool>("expected");
+        QTest::addColumn<int>("engineCalls");
+        QTest::newRow("on, off; the install slow") << QList<bool>{true, false} << "TarvexInstallAutostart" << ""
+                                                   << false << 2;
+        QTest::newRow("off, on; the removal slow") << QList<bool>{false, true} << "TarvexUninstallAutostart" << ""
+                                                   << true << 2;
+        // The middle one is replaced before its turn and never made.
+        QTest::newRow("on, off, on") << QList<bool>{true, false, true} << "TarvexInstallAutostart" << "" << true << 2;
+        // The last one refused: what the system has (the first change) shows.
+        QTest::newRow("on, off refused") << QList<bool>{true, false} << "TarvexInstallAutostart"
+                                         << "TarvexUninstallAutostart" << true << 2;
+    }
+    void quickAutostartFlipsEndAsTheLastOne()
+    {
+        QFETCH(QList<bool>, flips);
+        QFETCH(QString, slowExport);
+        QFETCH(QString, refusedExport);
+        QFETCH(bool, expected);
+        QFETCH(int, engineCalls);
+        f->wait(tunnel().loadConfig());
+        if (!flips.first())
+            f->wait(tunnel().setAutostart(true));
+        EngineStandin::calls(nullptr, true);
+        EngineStandin::script(slowExport.toStdString().c_str(), {{"delay_ms", 150}});
+        if (!refusedExport.isEmpty())
+            EngineStandin::script(refusedExport.toStdString().c_str(), {{"reply", "access denied"}});
+
+        std::vector<QCoro::Task<std::optional<QString>>> changes;
+        for (bool on : flips) {
+            changes.push_back(tunnel().setAutostart(on));
+            QCOMPARE(tunnel().autostart(), on); // shown at once
+        }
+        std::vector<std::optional<QString>> answers;
+        for (auto& change : changes)
+            answers.push_back(f->wait(std::move(change)));
+
+        QCOMPARE(tunnel().autostart(), expected);
+        QCOMPARE(f->prefs.getBool("autostart"), expected);
+        JCOMPARE(EngineStandin::state()["autostart"], expected);
+        // Only the last change can be refused to its maker.
+        for (std::size_t i = 0; i + 1 < answers.size(); ++i)
+            QVERIFY(!answers[i]);
+        QCOMPARE(answers.back().value_or(""), refusedExport.isEmpty() ? QString() : QStringLiteral("access denied"));
+        // One engine call at a time, in the order of the flips.
+        Json made = Json::array();
+        for (const Json& call : EngineStandin::calls(nullptr)) {
+            const std::string name = call["export"].get<std::string>();
+            if (name == "TarvexInstallAutostart" || name == "TarvexUninstallAutostart")
+                made.push_back(call);
+        }
+        QCOMPARE(int(made.size()), engineCalls);
+        for (std::size_t i = 1; i < made.size(); ++i)
+            QVERIFY(seqOf(made[i]) > doneOf(made[i - 1]));
+        QCOMPARE(made.front()["export"].get<std::string>() == "TarvexInstallAutostart", flips.first());
+        QCOMPARE(made.back()["export"].get<std::string>() == "TarvexInstallAutostart", flips.last());
     }
 
     void labels()

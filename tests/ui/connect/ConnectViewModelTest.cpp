@@ -9,8 +9,43 @@
 
 #include <QSignalSpy>
 
+#include <condition_variable>
+#include <mutex>
+
 using namespace tarvex;
 using namespace tarvex::test;
+
+namespace {
+
+// A server-list store whose read waits until it is let go, with one stored server.
+class HeldListStore final : public SecretStore {
+public:
+    explicit HeldListStore(QString list) : list_(std::move(list)) {}
+    std::optional<QString> read(const QString& key) override
+    {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [this] { return !held_; });
+        return key == QLatin1String("saved_configs") ? std::optional<QString>(list_) : std::nullopt;
+    }
+    bool write(const QString&, const QString&) override { return true; }
+    bool remove(const QString&) override { return true; }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_);
+            held_ = false;
+        }
+        cv_.notify_all();
+    }
+
+private:
+    QString list_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool held_ = true;
+};
+
+} // namespace
 
 class ConnectViewModelTest : public QObject {
     Q_OBJECT
@@ -145,6 +180,80 @@ private Q_SLOTS:
         QVERIFY(changed.count() >= 1);
         QCOMPARE(vm.pingText(), "---");
         QCOMPARE(vm.pingTone(), Tone::Bad);
+    }
+
+    // A sync while connected that takes the tunnel's server out of the list
+    // (the active index moves to another one, nobody reconnects): the card
+    // and the chip go on describing the server the traffic uses until the
+    // tunnel is down; the power button still stops that tunnel.
+    void cardDescribesTheServerTheTunnelRunsOn_data()
+    {
+        QTest::addColumn<bool>("listEmptied");
+        QTest::newRow("another server becomes active") << false;
+        QTest::newRow("no server left") << true;
+    }
+    void cardDescribesTheServerTheTunnelRunsOn()
+    {
+        QFETCH(bool, listEmptied);
+        const TunnelConfig running = localServer(catalogued.host);
+        const TunnelConfig other = localServer(QStringLiteral("127.0.0.1:9"));
+        t->wait(t->tunnel->syncManagedConfigs({running, other}));
+        ConnectViewModel vm(t->tunnel.get(), a->account.get(), t->clock, nullptr);
+        t->wait(t->tunnel->connect());
+        QCOMPARE(t->tunnel->state(), TunnelState::Connected);
+        const QString host = TunnelProvider::configLabel(running);
+        const QString exit = countryCode + " · " + host;
+        const QString region = countryCode.toUpper() + " · " + cityName;
+        QCOMPARE(vm.exitValue(), exit);
+
+        t->wait(t->tunnel->syncManagedConfigs(listEmptied ? std::vector<TunnelConfig>{}
+                                                          : std::vector<TunnelConfig>{other}));
+        QCOMPARE(t->tunnel->activeConfig() ? t->tunnel->activeConfig()->server : QString(),
+                 listEmptied ? QString() : other.server);
+        QCOMPARE(t->tunnel->state(), TunnelState::Connected);
+        QVERIFY(vm.hasActive());
+        QCOMPARE(vm.exitValue(), exit);
+        QCOMPARE(vm.cityValue(), cityName);
+        QCOMPARE(vm.regionDetail(), region);
+        QCOMPARE(vm.logsTone(), catalogued.trafficLogEnabled ? Tone::Bad : Tone::Good);
+
+        // The power button stops the tunnel it describes; then the card
+        // follows the list.
+        QSignalSpy routes(&vm, &ConnectViewModel::openRoutesRequested);
+        vm.power();
+        QTRY_COMPARE(t->tunnel->state(), TunnelState::Disconnected);
+        QCOMPARE(routes.count(), 0);
+        QCOMPARE(vm.hasActive(), !listEmptied);
+        QCOMPARE(vm.exitValue(), listEmptied ? QString() : QStringLiteral("127.0.0.1"));
+        QCOMPARE(vm.regionDetail(), listEmptied ? QString() : other.sni);
+    }
+
+    // While the stored list is still being read the screen says so: no
+    // "Choose location", and the power button neither opens the routes nor
+    // connects; once read, the stored server shows.
+    void listStillBeingReadShowsAsLoading()
+    {
+        const TunnelConfig stored = localServer(catalogued.host);
+        HeldListStore store(json::writeQ(Json::array({stored.toMap()})));
+        TunnelProvider tunnel(t->prefs, store, t->clock, t->resolver, fastTimings());
+        ConnectViewModel vm(&tunnel, a->account.get(), t->clock, nullptr);
+        QVERIFY(!vm.loading());
+        QSignalSpy changed(&vm, &ConnectViewModel::changed);
+        auto loading = tunnel.loadConfig();
+        QVERIFY(vm.loading());
+        QVERIFY(changed.count() >= 1);
+        QVERIFY(!vm.hasActive());
+        QSignalSpy routes(&vm, &ConnectViewModel::openRoutesRequested);
+        vm.power();
+        QCOMPARE(routes.count(), 0);
+
+        store.release();
+        t->wait(std::move(loading));
+        QVERIFY(!vm.loading());
+        QVERIFY(vm.hasActive());
+        QCOMPARE(vm.exitValue(), countryCode + " · " + TunnelProvider::configLabel(stored));
+        QCOMPARE(tunnel.state(), TunnelState::Disconnected);
+        QCOMPARE(count("TarvexStartTunnel") + count("TarvexStartDesktopVPN"), 0);
     }
 
     void powerWithoutAServerOpensTheRoutes()

@@ -3,18 +3,22 @@
 
 #include "tunnel/TunnelFixture.h"
 
+#include "l10n/AppLocalizations.h"
 #include "l10n/L10n.h"
 #include "ui/screens/main/StatusStrip.h"
 #include "ui/screens/main/StatusStripViewModel.h"
 
 #include <QSignalSpy>
 
+#include <functional>
+
 using namespace tarvex;
 using namespace tarvex::test;
 
 Q_DECLARE_METATYPE(tarvex::TunnelState)
-Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(std::optional<tarvex::TunnelError>)
 Q_DECLARE_METATYPE(tarvex::strip::Action)
+Q_DECLARE_METATYPE(std::function<QString(const tarvex::AppLocalizations&)>)
 
 class StatusStripTest : public QObject {
     Q_OBJECT
@@ -26,13 +30,13 @@ private Q_SLOTS:
     void lookByState_data()
     {
         QTest::addColumn<TunnelState>("state");
-        QTest::addColumn<std::optional<QString>>("error");
+        QTest::addColumn<std::optional<TunnelError>>("error");
         QTest::addColumn<QString>("server");
         QTest::addColumn<bool>("shown");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("tone");
         QTest::addColumn<strip::Action>("action");
-        const std::optional<QString> none;
+        const std::optional<TunnelError> none;
         using A = strip::Action;
         QTest::newRow("disconnected") << TunnelState::Disconnected << none << "h" << false << "" << int(Tone::Muted) << A::None;
         QTest::newRow("connected") << TunnelState::Connected << none << "h" << false << "" << int(Tone::Muted) << A::None;
@@ -41,17 +45,17 @@ private Q_SLOTS:
         QTest::newRow("connecting, no server") << TunnelState::Connecting << none << "" << true << "Connecting..." << int(Tone::Warn) << A::Cancel;
         QTest::newRow("disconnecting") << TunnelState::Disconnecting << none << "h" << true << "Disconnecting..." << int(Tone::Warn) << A::None;
         QTest::newRow("error, none") << TunnelState::Error << none << "h" << true << "Error" << int(Tone::Bad) << A::Retry;
-        QTest::newRow("error, engine text") << TunnelState::Error << std::optional<QString>("dial failed: refused") << "h"
+        QTest::newRow("error, engine text") << TunnelState::Error << std::optional<TunnelError>(QStringLiteral("dial failed: refused")) << "h"
                                             << true << "dial failed: refused" << int(Tone::Bad) << A::Retry;
-        QTest::newRow("error, refused check") << TunnelState::Error << std::optional<QString>("biometric_required_canceled")
+        QTest::newRow("error, refused check") << TunnelState::Error << std::optional<TunnelError>(QStringLiteral("biometric_required_canceled"))
                                               << "h" << true << l10n.messages().biometricRequiredCanceled() << int(Tone::Bad) << A::Retry;
-        QTest::newRow("error, permission") << TunnelState::Error << std::optional<QString>("no_network_permission") << "h"
+        QTest::newRow("error, permission") << TunnelState::Error << std::optional<TunnelError>(QStringLiteral("no_network_permission")) << "h"
                                            << true << l10n.messages().noNetworkPermission() << int(Tone::Bad) << A::Retry;
     }
     void lookByState()
     {
         QFETCH(TunnelState, state);
-        QFETCH(std::optional<QString>, error);
+        QFETCH(std::optional<TunnelError>, error);
         QFETCH(QString, server);
         QFETCH(bool, shown);
         QFETCH(QString, text);
@@ -62,6 +66,69 @@ private Q_SLOTS:
         QCOMPARE(look.text, text);
         QCOMPARE(int(look.tone), tone);
         QCOMPARE(look.action, action);
+    }
+
+    // What the client says itself follows the language; the engine's words
+    // stay as it wrote them; the error report keeps the one English form.
+    void ownFailuresFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("language");
+        using Said = std::function<QString(const AppLocalizations&)>;
+        QTest::addColumn<Said>("said");
+        QTest::addColumn<QString>("logged");
+        const Said noServer = [](const AppLocalizations& m) { return m.connectionErrorNoServer(); };
+        const Said timedOut = [](const AppLocalizations& m) { return m.connectionErrorStartTimeout(); };
+        const Said stopFailed = [](const AppLocalizations& m) {
+            return m.connectionErrorStopFailed(QStringLiteral("TarvexStopTunnel returned no reply"));
+        };
+        const Said engine = [](const AppLocalizations&) { return QStringLiteral("listen refused"); };
+        for (const char* language : {"fa", "ru", "zh", "kk"}) {
+            const QString lang = QString::fromLatin1(language);
+            QTest::addRow("no server, %s", language) << "no server" << lang << noServer << "No server selected";
+            QTest::addRow("start time-out, %s", language) << "start hangs" << lang << timedOut
+                                                          << "TIMEOUT: startTunnel did not return in 0.4s";
+            QTest::addRow("stop failure, %s", language) << "stop fails" << lang << stopFailed
+                                                        << "TarvexStopTunnel returned no reply";
+            QTest::addRow("engine text, %s", language) << "engine refuses" << lang << engine << "listen refused";
+        }
+    }
+    void ownFailuresFollowTheLanguage()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, language);
+        using Said = std::function<QString(const AppLocalizations&)>;
+        QFETCH(Said, said);
+        QFETCH(QString, logged);
+        std::vector<QString> reports;
+        t->tunnel->setOnConnectError([&](const QString& e, const auto&, const auto&) { reports.push_back(e); });
+        StatusStripViewModel vm(t->tunnel.get(), &l10n);
+        l10n.setChosenLanguage(language);
+        if (fault == "no server")
+            t->wait(t->tunnel->resetAccountState());
+        else if (fault == "start hangs")
+            EngineStandin::script("TarvexStartTunnel", {{"hang", true}});
+        else if (fault == "engine refuses")
+            EngineStandin::script("TarvexStartTunnel", {{"reply", "listen refused"}});
+        t->wait(t->tunnel->connect());
+        if (fault == "stop fails") {
+            QCOMPARE(t->tunnel->state(), TunnelState::Connected);
+            EngineStandin::script("TarvexStopTunnel", {{"reply", {{"null", true}}}});
+            t->wait(t->tunnel->disconnect());
+        }
+        QCOMPARE(t->tunnel->state(), TunnelState::Error);
+        QVERIFY(vm.shown());
+        QCOMPARE(vm.text(), said(l10n.messages()));
+        if (fault != "engine refuses")
+            QVERIFY2(vm.text() != said(*makeAppLocalizationsEn()), qPrintable(vm.text()));
+        QCOMPARE(t->tunnel->lastErrorText(), logged);
+        // A change of language says it again in the new one.
+        l10n.setChosenLanguage(QStringLiteral("en"));
+        QCOMPARE(vm.text(), said(l10n.messages()));
+        l10n.setChosenLanguage(std::nullopt);
+        const bool reported = fault != "no server" && fault != "stop fails";
+        QCOMPARE(reports, reported ? std::vector<QString>{logged} : std::vector<QString>{});
+        EngineStandin::unscript();
     }
 
     void init()

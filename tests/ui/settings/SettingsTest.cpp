@@ -5,6 +5,7 @@
 #include "appearance/LocaleProvider.h"
 #include "l10n/AppLocalizations.h"
 #include "ui/Notices.h"
+#include "ui/screens/routes/NetworkSettingsViewModel.h"
 #include "ui/screens/settings/SettingsFormat.h"
 #include "ui/screens/settings/SettingsViewModel.h"
 
@@ -126,6 +127,83 @@ private Q_SLOTS:
         QVERIFY(vm.killSwitch());
         QCOMPARE(notices.size(), 1);
         QVERIFY(EngineStandin::state()["kill_switch"] == true);
+    }
+
+    // A change the engine refuses is told with the engine's words wherever
+    // it was made: the kill switch of this tab, the DNS upstream of the
+    // network section (this tab's and the routes tab's), while connected or
+    // made while connecting and refused once the tunnel is up, also when the
+    // screen is gone before the answer comes.
+    void refusalIsToldWhereverTheChangeWasMade_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("whileConnecting");
+        QTest::addColumn<bool>("screenGone");
+        for (const char* setting : {"kill switch", "dns"}) {
+            for (bool connecting : {false, true}) {
+                for (bool gone : {false, true}) {
+                    QTest::addRow("%s, %s%s", setting, connecting ? "made while connecting" : "connected",
+                                  gone ? ", screen gone" : "")
+                        << QString::fromLatin1(setting) << connecting << gone;
+                }
+            }
+        }
+    }
+    void refusalIsToldWhereverTheChangeWasMade()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, whileConnecting);
+        QFETCH(bool, screenGone);
+        TunnelFixture fx;
+        fx.wait(fx.tunnel->addConfig(localServer(QStringLiteral("127.0.0.1:1"))));
+        const bool killSwitch = setting == QLatin1String("kill switch");
+        QString refusal = QStringLiteral("invalid DNS upstream \"not-an-upstream\"");
+        if (killSwitch) {
+            refusal = QStringLiteral("kill switch unavailable");
+            EngineStandin::script("TarvexSetKillSwitch", {{"reply", refusal.toStdString()}});
+        }
+        std::optional<QCoro::Task<void>> connecting;
+        if (whileConnecting) {
+            EngineStandin::script("TarvexStartTunnel", {{"delay_ms", 150}});
+            connecting = fx.tunnel->connect();
+            QCOMPARE(fx.tunnel->state(), TunnelState::Connecting);
+        } else {
+            fx.wait(fx.tunnel->connect());
+            QCOMPARE(fx.tunnel->state(), TunnelState::Connected);
+        }
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+
+        auto settingsTab = std::make_unique<SettingsViewModel>(SettingsViewModel::Providers{fx.tunnel.get()},
+                                                               SettingsViewModel::Opener{});
+        auto network = std::make_unique<NetworkSettingsViewModel>(fx.tunnel.get());
+        if (killSwitch)
+            settingsTab->setKillSwitch(true);
+        else
+            network->chooseDns(QStringLiteral("not-an-upstream"));
+        if (screenGone) {
+            settingsTab.reset();
+            network.reset();
+        }
+        if (connecting)
+            fx.wait(std::move(*connecting));
+        QTRY_COMPARE(notices.size(), 1);
+        QCOMPARE(notices[0][0].toString(), refusal);
+        QCOMPARE(fx.tunnel->state(), TunnelState::Connected);
+        // The old value is back, shown and stored, and the engine keeps it.
+        QVERIFY(!fx.tunnel->killSwitch());
+        QCOMPARE(fx.prefs.getBool(QStringLiteral("kill_switch")).value_or(false), false);
+        QCOMPARE(fx.tunnel->dnsUpstream(), QStringLiteral("1.1.1.1:53"));
+        QCOMPARE(fx.prefs.getString(QStringLiteral("dns_upstream")).value_or(QStringLiteral("1.1.1.1:53")),
+                 QStringLiteral("1.1.1.1:53"));
+        QVERIFY(EngineStandin::state()["kill_switch"] == false);
+        QVERIFY(EngineStandin::state()["dns_upstream"] == "1.1.1.1:53");
+        if (settingsTab)
+            QVERIFY(!settingsTab->killSwitch());
+        if (network)
+            QCOMPARE(network->dnsValue(), QStringLiteral("Cloudflare"));
+        QTest::qWait(50);
+        QCOMPARE(notices.size(), 1);
+        fx.wait(fx.tunnel->disconnect());
     }
 
     void languageAndThemeChoices()

@@ -4,6 +4,7 @@
 
 #include "tunnel/TunnelFixture.h"
 
+#include "engine/TarvexBridge.h"
 #include "engine/TarvexFFI.h"
 #include "l10n/L10n.h"
 #include "speedtest/SpeedTestHistory.h"
@@ -171,6 +172,56 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(vm->results().size(), 1, 5000);
         QCOMPARE(vm->leaderboard()->rowCount(), 1);
         QCOMPARE(vm->phase(), Phase::idle);
+    }
+
+    // A tunnel that drops during a phase cuts the phase short: the run is a
+    // failure in the leaderboard, never a (fast) result in the history.
+    // Stopped through the controller, or gone under it in the engine before
+    // the controller has heard.
+    void droppedTunnelFailsTheRun_data()
+    {
+        QTest::addColumn<Phase>("phase");
+        QTest::addColumn<bool>("behindTheController");
+        QTest::addColumn<QString>("error");
+        for (const bool behind : {false, true}) {
+            const char* how = behind ? "listener gone" : "tunnel stopped";
+            QTest::addRow("download, %s", how) << Phase::download << behind
+                                               << "Exception: the tunnel went down during the download";
+            QTest::addRow("upload, %s", how) << Phase::upload << behind
+                                             << "Exception: the tunnel went down during the upload";
+        }
+    }
+    void droppedTunnelFailsTheRun()
+    {
+        QFETCH(Phase, phase);
+        QFETCH(bool, behindTheController);
+        QFETCH(QString, error);
+        // Phases of a second, so that the drop lands inside one.
+        EngineStandin::set({{"speed", {{"second_ms", 1000}}}});
+        SpeedTestTimings run = standinRunTimings();
+        run.downloadDuration = run.downloadDeadline = run.uploadDuration = 1000ms;
+        run.downloadLimit = 3000ms;
+        run.uploadCountLimit = 1000ms;
+        addServers(1);
+        QVERIFY(connectTunnel());
+        makeViewModel(run);
+        vm->start();
+        QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), phase, 5000);
+        QTest::qWait(200);
+        // The run may end while the stop is awaited.
+        QSignalSpy ended(vm.get(), &SpeedTestViewModel::testEnded);
+        if (behindTheController)
+            QVERIFY(!QCoro::waitFor(TarvexBridge::stopTunnel()));
+        else
+            tunnel().disconnectTunnel();
+        QVERIFY(ended.size() == 1 || ended.wait(20'000));
+
+        QCOMPARE(vm->results().size(), 1);
+        QCOMPARE(vm->results().first().sample, SpeedTestSample::failed(error));
+        QCOMPARE(vm->leaderboard()->index(0, 0).data(SpeedTestResultModel::SummaryRole).toString(), error);
+        QTest::qWait(100);
+        QVERIFY(vm->historyResults().isEmpty());
+        QVERIFY(SpeedTestHistory(f->prefs).load().isEmpty());
     }
 
     void allServersCountsThroughAndComesBack()

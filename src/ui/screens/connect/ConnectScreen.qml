@@ -180,14 +180,15 @@ Page {
                             BusyIndicator {
                                 anchors.centerIn: parent
                                 Accessible.ignored: true
-                                visible: vm.working
-                                running: vm.working
+                                // The list still being read spins too: not yet "no server".
+                                visible: vm.working || vm.loading
+                                running: vm.working || vm.loading
                                 width: 72; height: 72
                                 Material.accent: power.stateColor
                             }
                             Icon {
                                 anchors.centerIn: parent
-                                visible: !vm.working
+                                visible: !vm.working && !vm.loading
                                 name: "power_settings_new"
                                 size: 52
                                 color: power.stateColor
@@ -255,7 +256,8 @@ Page {
                         fill: AppTheme.card
                         edge: AppTheme.alpha(AppTheme.good, 0.60)
                         leadingIcon: "public"
-                        text: vm.hasActive ? L10n.tr.rtAuto + " · " + vm.regionDetail : L10n.tr.cnChooseLocation
+                        text: vm.hasActive ? L10n.tr.rtAuto + " · " + vm.regionDetail
+                              : vm.loading ? L10n.tr.loading : L10n.tr.cnChooseLocation
                         trailingText: L10n.tr.cnChange
                         onClicked: screen.openRoutes()
                     }

@@ -7,6 +7,8 @@
 #include "ui/QmlTypes.h"
 #include "ui/screens/connect/ConnectFormat.h"
 
+#include <algorithm>
+
 namespace tarvex {
 
 ConnectViewModel::ConnectViewModel(QObject* parent)
@@ -26,6 +28,11 @@ ConnectViewModel::ConnectViewModel(TunnelProvider* tunnel, AccountProvider* acco
     if (tunnel_) {
         connect(tunnel_, &TunnelProvider::stateChanged, this, [this] {
             syncUptimeTicker();
+            // A tunnel that came up or went down may change the server described.
+            const ActiveLook now = activeLook();
+            if (now.server != shown_.server)
+                refreshPath();
+            shown_ = now;
             Q_EMIT changed();
             Q_EMIT statsChanged();
             Q_EMIT uptimeChanged();
@@ -54,12 +61,21 @@ ConnectViewModel::ConnectViewModel(TunnelProvider* tunnel, AccountProvider* acco
     refreshPath();
 }
 
+const TunnelConfig* ConnectViewModel::described() const
+{
+    if (!tunnel_)
+        return nullptr;
+    if (const TunnelConfig* running = tunnel_->tunnelConfig())
+        return running;
+    return tunnel_->activeConfig();
+}
+
 ConnectViewModel::ActiveLook ConnectViewModel::activeLook() const
 {
-    const TunnelConfig* active = tunnel_ ? tunnel_->activeConfig() : nullptr;
-    if (!active)
-        return {};
-    return {active->server, active->sni, active->transport, activeLatency()};
+    const TunnelConfig* shown = described();
+    if (!shown)
+        return ActiveLook{{}, {}, {}, std::nullopt, loading()};
+    return {shown->server, shown->sni, shown->transport, activeLatency(), false};
 }
 
 void ConnectViewModel::onServersChanged()
@@ -133,12 +149,14 @@ QString ConnectViewModel::downText() const
     return tunnel_->stats()->formattedDown();
 }
 
-bool ConnectViewModel::hasActive() const { return tunnel_ && tunnel_->activeConfig(); }
+bool ConnectViewModel::hasActive() const { return described() != nullptr; }
+
+bool ConnectViewModel::loading() const { return tunnel_ && tunnel_->serversLoading() && !described(); }
 
 void ConnectViewModel::refreshPath()
 {
     path_ = Path();
-    const TunnelConfig* active = tunnel_ ? tunnel_->activeConfig() : nullptr;
+    const TunnelConfig* active = described();
     if (!active || !account_)
         return;
     ++pathLookups_;
@@ -152,7 +170,8 @@ void ConnectViewModel::refreshPath()
 
 QString ConnectViewModel::exitValue() const
 {
-    return hasActive() ? connect::exitValue(path_.countryCode, tunnel_->activeLabel()) : QString();
+    const TunnelConfig* shown = described();
+    return shown ? connect::exitValue(path_.countryCode, TunnelProvider::configLabel(*shown)) : QString();
 }
 
 QString ConnectViewModel::cityValue() const { return path_.cityName; }
@@ -161,15 +180,27 @@ QString ConnectViewModel::protocolValue() const
 {
     if (tunnel_ && tunnel_->stats() && !tunnel_->stats()->transport.isEmpty())
         return tunnel_->stats()->transport;
-    const TunnelConfig* active = tunnel_ ? tunnel_->activeConfig() : nullptr;
-    return active ? active->transport : QString();
+    const TunnelConfig* shown = described();
+    return shown ? shown->transport : QString();
 }
 
 std::optional<int> ConnectViewModel::activeLatency() const
 {
-    if (!tunnel_)
+    const TunnelConfig* shown = described();
+    if (!shown)
         return std::nullopt;
-    const auto it = tunnel_->latencies().constFind(tunnel_->activeIndex());
+    // The described server is nearly always the active one; otherwise it is
+    // looked for in the list (it may have left it).
+    int index = tunnel_->activeIndex();
+    const std::vector<TunnelConfig>& list = tunnel_->configs();
+    if (index < 0 || index >= int(list.size()) || list[std::size_t(index)].server != shown->server) {
+        const auto it = std::find_if(list.begin(), list.end(),
+                                     [&](const TunnelConfig& c) { return c.server == shown->server; });
+        if (it == list.end())
+            return std::nullopt;
+        index = int(it - list.begin());
+    }
+    const auto it = tunnel_->latencies().constFind(index);
     return it == tunnel_->latencies().constEnd() ? std::nullopt : std::optional<int>(it.value());
 }
 
@@ -187,16 +218,18 @@ bool ConnectViewModel::logsKept() const { return path_.hasServer && path_.traffi
 
 QString ConnectViewModel::regionDetail() const
 {
-    const TunnelConfig* active = tunnel_ ? tunnel_->activeConfig() : nullptr;
-    if (!active)
+    const TunnelConfig* shown = described();
+    if (!shown)
         return {};
-    return connect::regionDetail(path_.countryCode, path_.cityName, active->sni);
+    return connect::regionDetail(path_.countryCode, path_.cityName, shown->sni);
 }
 
 bool ConnectViewModel::signedIn() const { return account_ && account_->hasSession(); }
 
 void ConnectViewModel::power()
 {
+    if (loading())
+        return;
     if (!hasActive()) {
         Q_EMIT openRoutesRequested();
         return;

@@ -9,6 +9,10 @@
 // active server or the account, never per statistics tick; a change of the
 // server list that leaves what the screen shows of the active server alone
 // (another server's latency, while the probes run) changes nothing here.
+//
+// The card and the chip describe the server the traffic uses: while a
+// tunnel runs, the one it was started on, even when a sync has since moved
+// the active index or removed that server; otherwise the active server.
 
 #include "ui/Tone.h"
 
@@ -25,6 +29,7 @@ class AccountProvider;
 class Clock;
 class L10n;
 class TunnelProvider;
+struct TunnelConfig;
 
 class ConnectViewModel : public QObject {
     Q_OBJECT
@@ -46,6 +51,7 @@ class ConnectViewModel : public QObject {
     Q_PROPERTY(tarvex::Tone::Value logsTone READ logsTone NOTIFY changed)
     Q_PROPERTY(QString regionDetail READ regionDetail NOTIFY changed)
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
 
 public:
     explicit ConnectViewModel(QObject* parent = nullptr);
@@ -71,12 +77,15 @@ public:
     Tone::Value logsTone() const { return logsKept() ? Tone::Bad : Tone::Good; }
     QString regionDetail() const;
     bool signedIn() const;
+    // The server list is still being read: neither a server nor "none" yet.
+    bool loading() const;
     // Whether the uptime ticks (only while connected).
     bool ticking() const { return ticker_.isActive(); }
     // How often the location catalogue was searched (for tests).
     int pathLookups() const { return pathLookups_; }
 
-    // With an active server the tunnel toggles; without one the routes open.
+    // With a server to describe the tunnel toggles; without one the routes
+    // open; while the list is read, nothing happens.
     Q_INVOKABLE void power();
 
 Q_SIGNALS:
@@ -90,6 +99,8 @@ private:
     void syncUptimeTicker();
     void refreshPath();
     std::optional<int> activeLatency() const;
+    // The server the screen describes (see above).
+    const TunnelConfig* described() const;
 
     // What the screen shows of the server list: the active server.
     struct ActiveLook {
@@ -97,9 +108,11 @@ private:
         QString sni;
         QString transport;
         std::optional<int> latency;
+        bool loading = false;
         bool operator==(const ActiveLook&) const = default;
     };
     ActiveLook activeLook() const;
+    // Compares what the screen shows of its server with what it showed.
     void onServersChanged();
 
     struct Path {

@@ -4,7 +4,32 @@
 
 namespace tarvex::strip {
 
-Look lookOf(TunnelState state, const std::optional<QString>& lastError, const QString& serverLabel,
+namespace {
+
+QString errorText(const TunnelError& error, const AppLocalizations& m)
+{
+    switch (error.kind) {
+    case TunnelError::Kind::NoServer:
+        return m.connectionErrorNoServer();
+    case TunnelError::Kind::StartTimedOut:
+        return m.connectionErrorStartTimeout();
+    case TunnelError::Kind::StartFailed:
+        return m.connectionErrorStartFailed(error.detail);
+    case TunnelError::Kind::StopFailed:
+        return m.connectionErrorStopFailed(error.detail);
+    case TunnelError::Kind::EngineText:
+        break;
+    }
+    if (error.detail == QLatin1String("no_network_permission"))
+        return m.noNetworkPermission();
+    if (error.detail == QLatin1String("biometric_required_canceled"))
+        return m.biometricRequiredCanceled();
+    return error.detail;
+}
+
+} // namespace
+
+Look lookOf(TunnelState state, const std::optional<TunnelError>& lastError, const QString& serverLabel,
             const AppLocalizations& m)
 {
     Look look;
@@ -22,14 +47,7 @@ Look lookOf(TunnelState state, const std::optional<QString>& lastError, const QS
         look.tone = Tone::Warn;
         break;
     case TunnelState::Error:
-        if (!lastError)
-            look.text = m.connectionError();
-        else if (*lastError == QLatin1String("no_network_permission"))
-            look.text = m.noNetworkPermission();
-        else if (*lastError == QLatin1String("biometric_required_canceled"))
-            look.text = m.biometricRequiredCanceled();
-        else
-            look.text = *lastError;
+        look.text = lastError ? errorText(*lastError, m) : m.connectionError();
         look.tone = Tone::Bad;
         look.action = Action::Retry;
         break;

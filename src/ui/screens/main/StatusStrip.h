@@ -1,6 +1,7 @@
 #pragma once
 // What the connection status strip says and offers, by connection state.
 
+#include "tunnel/TunnelError.h"
 #include "tunnel/TunnelState.h"
 #include "ui/Tone.h"
 
@@ -25,9 +26,10 @@ struct Look {
 
 // Hidden while disconnected or connected. Connecting: "Connecting..." and
 // " · " with the server's label when there is one, Cancel. Disconnecting:
-// its text, no action. Error: the engine's text (two known codes get their
-// messages, none gives "Error"), Retry.
-Look lookOf(TunnelState state, const std::optional<QString>& lastError, const QString& serverLabel,
+// its text, no action. Error: the engine's text as it stands (two known
+// codes get their messages), what the client says itself from the messages,
+// "Error" when there is nothing; Retry.
+Look lookOf(TunnelState state, const std::optional<TunnelError>& lastError, const QString& serverLabel,
             const AppLocalizations& messages);
 
 } // namespace tarvex::strip

@@ -1,10 +1,13 @@
 #include "ui/screens/routes/NetworkSettingsViewModel.h"
 
+#include "core/Async.h"
 #include "l10n/L10n.h"
 #include "tunnel/TunnelProvider.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/routes/RoutesFormat.h"
 #include "ui/Messages.h"
+#include "ui/Notices.h"
+#include "ui/screens/routes/RoutesSupport.h"
 
 namespace tarvex {
 
@@ -50,7 +53,21 @@ bool NetworkSettingsViewModel::ipv6Locked() const
 void NetworkSettingsViewModel::chooseDns(const QString& upstream)
 {
     if (tunnel_ && !upstream.isEmpty())
-        tunnel_->requestDnsUpstream(upstream);
+        detach(applyDns(upstream), lcRoutes, "DNS upstream change");
+}
+
+QCoro::Task<void> NetworkSettingsViewModel::applyDns(QString upstream)
+{
+    QPointer<TunnelProvider> tunnel = tunnel_;
+    if (!tunnel)
+        co_return;
+    // A connected tunnel's engine may refuse the upstream (also one chosen
+    // while connecting, once the tunnel is up): the old value comes back and
+    // the engine's words are shown, wherever the user is by then.
+    QCoro::Task<std::optional<QString>> change = tunnel->setDnsUpstream(std::move(upstream));
+    const std::optional<QString> refusal = co_await change;
+    if (refusal)
+        Notices::post(*refusal);
 }
 
 bool NetworkSettingsViewModel::submitCustomDns(const QString& text)

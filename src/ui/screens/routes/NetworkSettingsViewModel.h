@@ -5,6 +5,7 @@
 #include "ui/ListRows.h"
 #include "ui/screens/routes/RoutesFormat.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -42,7 +43,11 @@ public:
     bool ipv6Locked() const;
     QAbstractItemModel* presets() { return &presets_; }
 
+    // Starts the change; a refusal of the engine is told as a notice.
     Q_INVOKABLE void chooseDns(const QString& upstream);
+    // The change itself, ended once the engine answered (or the value
+    // waits for the next start).
+    QCoro::Task<void> applyDns(QString upstream);
     // The custom entry: true when the sheet may close (an empty field, or an
     // address that was taken); false keeps it open with the field's hint as
     // the error.

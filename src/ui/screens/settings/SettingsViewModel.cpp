@@ -192,37 +192,33 @@ void SettingsViewModel::setAutostart(bool on) { detach(applyAutostart(on), lcSet
 
 void SettingsViewModel::setKillSwitch(bool on) { detach(applyKillSwitch(on), lcSettingsScreen, "kill switch change"); }
 
-void SettingsViewModel::showRefusal(const QString& fallback)
-{
-    const QString text = tunnel_ && !tunnel_->lastErrorText().isEmpty() ? tunnel_->lastErrorText() : fallback;
-    Notices::instance()->show(text);
-}
-
 QCoro::Task<void> SettingsViewModel::applyAutostart(bool on)
 {
-    QPointer<SettingsViewModel> self(this);
     QPointer<TunnelProvider> tunnel = tunnel_;
     if (!tunnel)
         co_return;
-    co_await tunnel->setAutostart(on);
-    if (!self || !tunnel)
-        co_return;
-    if (tunnel->autostart() != on)
-        showRefusal(QString());
+    // Answered once the engine made (or refused) this change, after the
+    // changes asked for before it; a change replaced by a later flip has
+    // nothing to tell.
+    QCoro::Task<std::optional<QString>> change = tunnel->setAutostart(on);
+    const std::optional<QString> refusal = co_await change;
+    if (refusal)
+        Notices::post(*refusal);
 }
 
 QCoro::Task<void> SettingsViewModel::applyKillSwitch(bool on)
 {
-    QPointer<SettingsViewModel> self(this);
     QPointer<TunnelProvider> tunnel = tunnel_;
     if (!tunnel)
         co_return;
     // While connected the engine may refuse: the switch shows the old value
-    // again and the engine's text is shown.
+    // again and the engine's text is shown. A change made while connecting
+    // is answered once the tunnel is up; the refusal is told even when the
+    // tab is gone by then.
     QCoro::Task<std::optional<QString>> change = tunnel->setKillSwitch(on);
     const std::optional<QString> refusal = co_await change;
-    if (self && refusal)
-        self->showRefusal(*refusal);
+    if (refusal)
+        Notices::post(*refusal);
 }
 
 void SettingsViewModel::chooseFingerprint(const QString& choice)

@@ -132,7 +132,6 @@ Q_SIGNALS:
 
 private:
     void retranslate();
-    void showRefusal(const QString& fallback);
 
     QPointer<TunnelProvider> tunnel_;
     QPointer<LockProvider> lock_;

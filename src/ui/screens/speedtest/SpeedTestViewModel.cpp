@@ -1,6 +1,7 @@
 #include "ui/screens/speedtest/SpeedTestViewModel.h"
 
 #include "core/Async.h"
+#include "engine/TarvexBridge.h"
 #include "l10n/L10n.h"
 #include "speedtest/Waker.h"
 #include "tunnel/TunnelProvider.h"
@@ -44,6 +45,13 @@ SpeedTestViewModel::SpeedTestViewModel(TunnelProvider* tunnel, PreferenceStore& 
                                        SpeedTestScreenTimings timings, QObject* parent)
     : QObject(parent), tunnel_(tunnel), service_(prefs, std::move(settings)), timings_(timings)
 {
+    // A run measures the tunnel only while it stays up: the controller says
+    // so, and the engine still has the listener the run goes through (the
+    // controller hears of a drop only with its next statistics).
+    service_.setTunnelCheck([tunnel = QPointer<TunnelProvider>(tunnel)](const QString& listen) {
+        return tunnel && tunnel->state() == TunnelState::Connected
+            && (listen.isEmpty() || TarvexBridge::getListenAddr() == listen);
+    });
     if (tunnel_)
         connect(tunnel_, &TunnelProvider::changed, this, &SpeedTestViewModel::changed);
     if (auto* l10n = L10n::instance()) {

@@ -150,13 +150,9 @@ QCoro::Task<void> SetupWizardViewModel::write(wizard::Answers answers)
             failure = co_await tunnel->setKillSwitch(on);
             break;
         case wizard::Setting::Autostart:
-            co_await tunnel->setAutostart(on);
-            // The setter puts the old value back when the engine refuses,
-            // and keeps the engine's text as the last error.
-            if (!tunnel)
-                failure = QString();
-            else if (tunnel->autostart() != on)
-                failure = tunnel->lastErrorText();
+            // The setter puts the old value back when the engine refuses and
+            // answers with the engine's text.
+            failure = co_await tunnel->setAutostart(on);
             break;
         case wizard::Setting::DnsUpstream:
             failure = co_await tunnel->setDnsUpstream(w.value.toString());
