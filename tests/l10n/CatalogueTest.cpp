@@ -58,9 +58,10 @@ private Q_SLOTS:
             counted += decl.contains("plural") ? 1 : 0;
         }
         // 533 of the interface, the QR scanner's three camera texts, and the
-        // names of the busy page and the scanner's two buttons, and a save
-        // failure's reason.
-        QCOMPARE(plain, 541);
+        // names of the busy page and the scanner's two buttons, a save
+        // failure's reason, the sign-in forms' two field errors and the
+        // bypass rules' load and save failures.
+        QCOMPARE(plain, 545);
         QCOMPARE(withParams, 32);
         QCOMPARE(counted, 2);
     }
