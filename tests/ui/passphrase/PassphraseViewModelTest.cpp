@@ -111,6 +111,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // A case that failed midway leaves no other language behind.
+        l10n->setChosenLanguage(std::nullopt);
         credentials.reset();
         fx.reset();
         clipboard.reset();

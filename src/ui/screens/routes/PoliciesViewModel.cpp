@@ -142,19 +142,23 @@ QCoro::Task<void> PoliciesViewModel::save(QString replace, QString domain)
     QPointer<PolicyProvider> policy = policy_;
     QPointer<TunnelProvider> tunnel = tunnel_;
     const int noticeMs = noticeMs_;
+    std::optional<QString> refused;
     try {
         if (!replace.isEmpty() && domain != replace) {
             QCoro::Task<std::optional<QString>> editing = policy->replacePersonalRule(replace, domain);
-            co_await editing;
+            refused = co_await editing;
         } else {
             QCoro::Task<std::optional<QString>> adding = policy->addPersonalRule(domain);
-            co_await adding;
+            refused = co_await adding;
         }
     } catch (const std::exception& e) {
         // The change did not reach the store: no reconnect for it.
         tellSaveFailed(e);
         co_return;
     }
+    // Rules that are not read yet change nothing, so there is nothing to apply.
+    if (refused == QLatin1String(PolicyProvider::kRulesNotLoaded))
+        co_return;
     QCoro::Task<void> applying = applyBypass(tunnel, noticeMs);
     co_await applying;
 }
