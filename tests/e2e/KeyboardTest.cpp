@@ -111,6 +111,10 @@ private Q_SLOTS:
     {
         app = std::make_unique<AppHarness>();
         QVERIFY(app->ready());
+        // Keys go to the active window only; on a display without a window
+        // manager nothing activates it on its own.
+        app->window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(app->window()));
         stops.clear();
     }
     void cleanup() { app.reset(); }
@@ -206,6 +210,7 @@ private Q_SLOTS:
         for (int i = 0; i < 40; ++i) {
             QTest::keyClick(app->window(), Qt::Key_Tab);
             stops << describe(focused());
+            QVERIFY2(focused(), qPrintable(QStringLiteral("no item has the focus after ") + stops.join(", ")));
             for (QQuickItem* item = focused(); item; item = item->parentItem())
                 QVERIFY2(item != gate, qPrintable(QStringLiteral("Tab reached the covered page: ") + stops.join(", ")));
         }
