@@ -209,6 +209,8 @@ AnnouncementProvider* Root::announcements()
 {
     if (!announcements_) {
         announcements_ = new AnnouncementProvider(*lifecycle_, this);
+        // The first read, at once when signed in, is already in the interface language.
+        announcements_->setLanguage(l10n_->language());
         followAccount(announcements_);
     }
     return announcements_;

@@ -72,7 +72,8 @@ QCoro::Task<HttpResponse> FailoverHttpClient::send(HttpRequest request)
             state->preferredIndex = i;
             co_return response;
         } catch (const HttpFailure& failure) {
-            if (!failure.triesNextBaseUrl())
+            // A request its sender gave up on goes nowhere else.
+            if (!failure.triesNextBaseUrl() || (request.cancel && request.cancel->requested))
                 throw;
             // A request that changes state may have reached the backend
             // (a time-out, a connection dropped mid-exchange): sent again

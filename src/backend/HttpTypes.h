@@ -11,9 +11,11 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -26,6 +28,24 @@ struct ReplyState;
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
+// Lets the sender of a request give up on it while its head has not come
+// (a time limit of its own passed): the client then closes the connection
+// and the send fails with an HttpFailure of kind Client. Copies of the
+// request (the failover's) share it. UI thread only.
+struct HttpCancel {
+    bool requested = false;
+    // Set by the client while it waits for a head.
+    std::function<void()> hook;
+    void request()
+    {
+        if (requested)
+            return;
+        requested = true;
+        if (auto h = std::exchange(hook, nullptr))
+            h();
+    }
+};
+
 // The value of the first header of that name (case-insensitive); null when absent.
 const QByteArray* findHeader(const HttpHeaders& headers, const QByteArray& name);
 
@@ -37,6 +57,8 @@ struct HttpRequest {
     // A body that is meant to stay open (an event stream): its reading has
     // no limit. Any other body fails when no piece arrives for the limit.
     bool longLived = false;
+    // Empty: the request runs until its client's own limits end it.
+    std::shared_ptr<HttpCancel> cancel;
 
     // Case-insensitive.
     bool hasHeader(const QByteArray& name) const;

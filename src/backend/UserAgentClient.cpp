@@ -51,13 +51,27 @@ QCoro::Task<QNetworkReply*> sendHop(std::shared_ptr<QNetworkAccessManager> nam, 
         timedOut = true;
         latch.fire();
     });
+    bool cancelled = false;
+    if (request.cancel) {
+        request.cancel->hook = [&] {
+            cancelled = true;
+            latch.fire();
+        };
+    }
     limitTimer.start(limit);
     co_await latch.wait();
     limitTimer.stop();
+    if (request.cancel)
+        request.cancel->hook = nullptr;
 
     // The connections above end with the latch; the reply may still be
     // going (a body to come), so only a missing status counts here.
     const bool hasStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (cancelled && !hasStatus) {
+        reply->abort();
+        reply->deleteLater();
+        throw HttpFailure(HttpFailure::Kind::Client, QStringLiteral("request aborted"), request.url);
+    }
     if (timedOut && !hasStatus) {
         reply->abort();
         reply->deleteLater();
@@ -77,6 +91,8 @@ QCoro::Task<HttpResponse> perform(std::shared_ptr<QNetworkAccessManager> nam, Ht
                                   std::chrono::milliseconds limit)
 {
     for (int hop = 0;; ++hop) {
+        if (request.cancel && request.cancel->requested)
+            throw HttpFailure(HttpFailure::Kind::Client, QStringLiteral("request aborted"), request.url, true);
         if (!isPermittedBackendUrl(request.url))
             throw HttpFailure(HttpFailure::Kind::Client,
                               QStringLiteral("refused: plain http is allowed only to loopback hosts"), request.url,

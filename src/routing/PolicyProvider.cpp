@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tarvex {
@@ -160,6 +161,10 @@ QList<PersonalRule> PolicyProvider::readLocalRules() const
 QCoro::Task<void> PolicyProvider::savePersonal()
 {
     if (serverBacked()) {
+        // The overlay replaces the account's whole list: one built on rules
+        // that were never read from it would wipe the domains of every device.
+        if (!editable())
+            throw std::runtime_error("the account's personal rules are not loaded");
         co_await account_->savePolicyOverlay(PersonalRule::toOverlay(rules_));
         co_return;
     }
@@ -172,29 +177,46 @@ QCoro::Task<void> PolicyProvider::savePersonal()
     }
 }
 
+void PolicyProvider::setRulesState(RulesState state)
+{
+    if (state == rulesState_)
+        return;
+    rulesState_ = state;
+    Q_EMIT changed();
+}
+
 QCoro::Task<void> PolicyProvider::loadPersonal()
 {
     QPointer<PolicyProvider> self(this);
     const quint64 epoch = sessionEpoch_;
-    if (serverBacked()) {
-        std::optional<QList<PersonalRule>> fromAccount;
-        try {
-            const std::optional<Json> pref = co_await account_->fetchPolicyPref();
-            fromAccount = overlayOfPref(pref);
-        } catch (const std::exception& e) {
-            qCInfo(lcRouting).noquote() << "policy rules not loaded from the account:" << e.what();
-        } catch (...) {
-            qCInfo(lcRouting) << "policy rules not loaded from the account";
-        }
-        // A sign-in or sign-out meanwhile has set the rules of the new state.
-        if (!self || epoch != sessionEpoch_)
-            co_return;
-        if (fromAccount) {
-            setRules(std::move(*fromAccount));
-            co_return;
-        }
+    if (!serverBacked()) {
+        setRulesState(RulesState::Ready);
+        setRules(readLocalRules());
+        co_return;
     }
-    setRules(readLocalRules());
+    setRulesState(RulesState::Loading);
+    std::optional<QList<PersonalRule>> fromAccount;
+    try {
+        const std::optional<Json> pref = co_await account_->fetchPolicyPref();
+        fromAccount = overlayOfPref(pref);
+    } catch (const std::exception& e) {
+        qCInfo(lcRouting).noquote() << "policy rules not loaded from the account:" << e.what();
+    } catch (...) {
+        qCInfo(lcRouting) << "policy rules not loaded from the account";
+    }
+    // A sign-in or sign-out meanwhile has set the rules of the new state.
+    if (!self || epoch != sessionEpoch_)
+        co_return;
+    if (!fromAccount) {
+        // The local rules are not the account's: showing them would offer
+        // them for the next save. Shown as failed, with a retry.
+        rules_.clear();
+        setRulesState(RulesState::Failed);
+        Q_EMIT changed();
+        co_return;
+    }
+    rulesState_ = RulesState::Ready;
+    setRules(std::move(*fromAccount));
 }
 
 // ---- the account ---------------------------------------------------------
@@ -230,7 +252,8 @@ QCoro::Task<void> PolicyProvider::reconcileOnSignIn()
     const quint64 epoch = sessionEpoch_;
     const QList<PersonalRule> local = readLocalRules();
     co_await loadPersonal();
-    if (!self || epoch != sessionEpoch_ || !serverBacked() || local.isEmpty())
+    // Only rules read from the account are merged and saved over it.
+    if (!self || epoch != sessionEpoch_ || !serverBacked() || local.isEmpty() || !editable())
         co_return;
 
     if (!appendNewDomains(local))
@@ -264,8 +287,13 @@ void PolicyProvider::syncFromConfigBlob()
     } catch (const JsonError&) {
         return;
     }
+    // The configuration carries the account's own list: the rules are its.
+    const bool wasUnread = !editable();
+    rulesState_ = RulesState::Ready;
     if (next != rules_)
         setRules(std::move(next));
+    else if (wasUnread)
+        Q_EMIT changed();
 }
 
 void PolicyProvider::dropAccountRules()
@@ -273,6 +301,7 @@ void PolicyProvider::dropAccountRules()
     // What the account held stays with the account; what this device keeps
     // for the signed-out user comes back, and the account's domains leave
     // the split-tunnel rules.
+    rulesState_ = RulesState::Ready;
     setRules(readLocalRules());
 }
 
@@ -283,6 +312,8 @@ QCoro::Task<std::optional<QString>> PolicyProvider::addPersonalRule(QString doma
     const QString d = domain.trimmed().toLower();
     if (d.isEmpty())
         co_return QStringLiteral("domain_required");
+    if (serverBacked() && !editable())
+        co_return QString::fromLatin1(kRulesNotLoaded);
     for (const PersonalRule& r : std::as_const(rules_)) {
         if (r.domain == d)
             co_return QStringLiteral("duplicate");
@@ -296,10 +327,42 @@ QCoro::Task<std::optional<QString>> PolicyProvider::addPersonalRule(QString doma
 
 QCoro::Task<void> PolicyProvider::removePersonalRule(QString domain)
 {
+    if (serverBacked() && !editable())
+        co_return;
     rules_.removeIf([&domain](const PersonalRule& r) { return r.domain == domain; });
     Q_EMIT changed();
     mirrorBypassToSplit();
     co_await savePersonal();
+}
+
+QCoro::Task<std::optional<QString>> PolicyProvider::replacePersonalRule(QString previous, QString domain)
+{
+    const QString d = domain.trimmed().toLower();
+    if (d.isEmpty())
+        co_return QStringLiteral("domain_required");
+    if (serverBacked() && !editable())
+        co_return QString::fromLatin1(kRulesNotLoaded);
+    QPointer<PolicyProvider> self(this);
+    const QList<PersonalRule> before = rules_;
+    rules_.removeIf([&previous](const PersonalRule& r) { return r.domain == previous; });
+    std::optional<QString> code;
+    if (std::any_of(rules_.cbegin(), rules_.cend(), [&d](const PersonalRule& r) { return r.domain == d; }))
+        code = QStringLiteral("duplicate");
+    else
+        rules_.push_back(PersonalRule{d, PersonalRule::kBypass});
+    if (rules_ == before)
+        co_return code;
+    Q_EMIT changed();
+    mirrorBypassToSplit();
+    try {
+        co_await savePersonal();
+    } catch (...) {
+        // Not half an edit: the edited domain comes back, the new one goes.
+        if (self && self->rules_ != before && self->editable())
+            self->setRules(before);
+        throw;
+    }
+    co_return code;
 }
 
 // ---- polling -------------------------------------------------------------

@@ -32,6 +32,14 @@ class PolicyProvider final : public QObject {
 public:
     static constexpr const char* kLocalRulesKey = "policy_personal_rules_v1";
 
+    // Whether the personal rules shown are those of the store they are
+    // saved to. While signed in they must have come from the account: a
+    // list that was not read from it is never saved over it.
+    enum class RulesState { Ready, Loading, Failed };
+    // What an add, a removal or an edit answers when the account's rules
+    // are not loaded (nothing changed).
+    static constexpr const char* kRulesNotLoaded = "rules_not_loaded";
+
     explicit PolicyProvider(PreferenceStore& prefs, std::chrono::milliseconds pollPeriod = std::chrono::seconds(10),
                             QObject* parent = nullptr);
     ~PolicyProvider() override;
@@ -57,8 +65,11 @@ public:
     // rules, then the bypass domains are mirrored back. The same object again
     // does nothing.
     void attachSplitTunnel(SplitTunnelProvider* splitTunnel);
+    RulesState rulesState() const { return rulesState_; }
     // Loads the personal rules from the account when server-backed, else
-    // (or when that fails) from the local preference.
+    // from the local preference. A failed load from the account leaves the
+    // state Failed (the rules then are none, and nothing saves) until a load
+    // succeeds; it never falls back to the local rules.
     QCoro::Task<void> loadPersonal();
     // Called with the account at creation and whenever it notifies: reconciles
     // at sign-in, follows the cached configuration while signed in, and at
@@ -68,12 +79,20 @@ public:
     void followAccount(PolicyAccount* account);
 
     // Adds a bypass rule for `domain` (trimmed, lower-cased). Gives
-    // "domain_required" or "duplicate" when nothing was added, nullopt when
-    // it was. Throws when the save fails; the rule then stays in memory.
+    // "domain_required", "duplicate" or kRulesNotLoaded when nothing was
+    // added, nullopt when it was. Throws when the save fails; the rule then
+    // stays in memory.
     QCoro::Task<std::optional<QString>> addPersonalRule(QString domain);
     // Removes every rule whose domain is exactly `domain`. Throws when the
-    // save fails; the change then stays in memory.
+    // save fails; the change then stays in memory. Nothing happens (no
+    // throw) while the account's rules are not loaded.
     QCoro::Task<void> removePersonalRule(QString domain);
+    // An edit as one change: the rules of `previous` go and `domain` (as
+    // addPersonalRule reads it) is appended unless a rule has it, with one
+    // save. Gives what addPersonalRule gives ("duplicate" when only the
+    // removal happened). When the save fails the rules are as before the
+    // edit again, and the failure is thrown.
+    QCoro::Task<std::optional<QString>> replacePersonalRule(QString previous, QString domain);
 
     // Stops polling.
     void dispose();
@@ -85,6 +104,9 @@ private:
     bool serverBacked() const;
     QList<PersonalRule> readLocalRules() const;
     QCoro::Task<void> savePersonal();
+    // The rules may be changed and saved: not while the account's are unread.
+    bool editable() const { return rulesState_ == RulesState::Ready; }
+    void setRulesState(RulesState state);
     QCoro::Task<void> reconcileOnSignIn();
     void syncFromConfigBlob();
     void dropAccountRules();
@@ -106,6 +128,7 @@ private:
     // that was started before one of them cannot set the rules after it.
     quint64 sessionEpoch_ = 0;
     QPointer<SplitTunnelProvider> splitTunnel_;
+    RulesState rulesState_ = RulesState::Ready;
 };
 
 } // namespace tarvex

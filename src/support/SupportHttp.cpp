@@ -68,6 +68,8 @@ QCoro::Task<BufferedReply> sendWithin(std::shared_ptr<HttpClient> client, HttpRe
     x->settled.start();
     QFuture<void> done = x->settled.future();
     const QUrl url = request.url;
+    auto cancel = std::make_shared<HttpCancel>();
+    request.cancel = cancel;
 
     runExchange(std::move(client), std::move(request), x);
     QCoro::Task<bool> limited = awaitWithin(done, limit);
@@ -77,8 +79,11 @@ QCoro::Task<BufferedReply> sendWithin(std::shared_ptr<HttpClient> client, HttpRe
         co_return std::move(*x->reply);
     if (x->error)
         std::rethrow_exception(x->error);
-    // The limit passed first: stop the exchange; it ends on its own.
+    // The limit passed first: stop the exchange, whether its head came or
+    // not (a request left waiting for one holds a connection until the
+    // peer lets go); it ends on its own.
     x->abandoned = true;
+    cancel->request();
     if (x->response)
         x->response->abort();
     throw HttpFailure(HttpFailure::Kind::Timeout, requestLimitMessage(limit), redactedUrl(url));

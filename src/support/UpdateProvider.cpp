@@ -80,20 +80,21 @@ void UpdateProvider::loadPrefs()
 
 QCoro::Task<void> UpdateProvider::check()
 {
-    if (!service_ || checking_)
+    if (!service_)
         co_return;
-    checking_ = true;
+    // A check that meets a running one joins it: a manual check then shows
+    // the outcome of the check under way, not the offer known before it.
+    std::function<QCoro::Task<void>()> start = [this] { return runCheck(); };
+    QCoro::Task<void> joined = checks_.run(std::move(start));
+    co_await joined;
+}
+
+QCoro::Task<void> UpdateProvider::runCheck()
+{
     QPointer<UpdateProvider> self(this);
     const auto service = service_;
-    std::optional<UpdateInfo> reply;
-    try {
-        auto pending = service->fetchLatest(HostPlatform::instance().tag());
-        reply = co_await std::move(pending);
-    } catch (...) {
-        if (self)
-            self->checking_ = false;
-        throw;
-    }
+    auto pending = service->fetchLatest(HostPlatform::instance().tag());
+    const std::optional<UpdateInfo> reply = co_await std::move(pending);
     if (!self)
         co_return;
     const qint64 now = clock_.wallMs();
@@ -109,7 +110,6 @@ QCoro::Task<void> UpdateProvider::check()
     available_ = std::move(offer);
     if (before != after)
         Q_EMIT changed();
-    checking_ = false;
 }
 
 QCoro::Task<void> UpdateProvider::maybeCheck()

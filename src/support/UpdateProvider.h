@@ -9,6 +9,7 @@
 #include "support/UpdateInfo.h"
 #include "support/UpdateService.h"
 
+#include "core/Async.h"
 #include "platform/AppLifecycle.h"
 
 #include <QCoroTask>
@@ -92,9 +93,10 @@ private:
     QVariant availableVariant() const;
     QVariant bannerInfoVariant() const;
     void loadPrefs();
-    // Throws what the service throws; ends at once without a service or
-    // while a check runs.
+    // Throws what the service throws; ends at once without a service, and
+    // joins the check under way when one runs.
     QCoro::Task<void> check();
+    QCoro::Task<void> runCheck();
     void onLifecycle(AppLifecycle::State state);
 
     PreferenceStore& prefs_;
@@ -109,7 +111,7 @@ private:
     CheckState state_ = CheckState::Idle;
     std::optional<qint64> lastCheckMs_;
     bool prefsLoaded_ = false;
-    bool checking_ = false;
+    SingleFlight<void> checks_;
     QMetaObject::Connection lifecycleConnection_;
 };
 

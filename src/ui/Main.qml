@@ -30,6 +30,9 @@ ApplicationWindow {
         id: gatePage
         objectName: "gatePage"
         anchors.fill: parent
+        // Covered by an open screen: it takes no focus and no input (Tab
+        // would walk into its hidden fields).
+        enabled: screens.depth === 0
         // The sign-in screen, when it is the window's first page, is built
         // while the window starts showing (its render thread sets itself up
         // and draws the first frame meanwhile). Every other page, and every

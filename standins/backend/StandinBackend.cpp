@@ -258,6 +258,12 @@ void StandinBackend::announceConfigChange(const QString& accountId)
             stream->writePiece(event);
 }
 
+int StandinBackend::silentOpen()
+{
+    prune();
+    return int(held_.size());
+}
+
 void StandinBackend::prune()
 {
     held_.removeIf([](const auto& e) { return !e->alive(); });

@@ -99,6 +99,8 @@ public:
     // merge patch; {} only makes a new version) and announces the change on
     // the account's open event streams.
     bool pushConfigChange(const QString& email, const Json& patch = Json::object());
+    // Requests answered with silence whose connection the client still holds open.
+    int silentOpen();
     // Open event streams, of one account or of all.
     int openStreams(const QString& email = {}) const;
     // Ends every open event stream (the connection closes).

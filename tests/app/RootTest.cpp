@@ -9,6 +9,7 @@
 #include "engine/TarvexFFI.h"
 #include "fakes/EngineStandin.h"
 #include "fakes/TaskRunner.h"
+#include "appearance/LocaleProvider.h"
 #include "lock/LockProvider.h"
 #include "platform/Clipboard.h"
 #include "routing/PolicyProvider.h"
@@ -342,6 +343,30 @@ private Q_SLOTS:
         QVERIFY(waitForPage(*root, AuthGate::Page::Main));
         QTRY_VERIFY(hits("/v1/me/announcements") > 0);
         QTRY_VERIFY(hits("/v1/public/updates/:platform") > 0);
+    }
+
+    // The first read of the announcements is in the interface language,
+    // not English first and the language after.
+    void theFirstAnnouncementsReadIsInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char* code : {"fa", "ru", "zh", "kk", "en"})
+            QTest::newRow(code) << QString::fromLatin1(code);
+    }
+    void theFirstAnnouncementsReadIsInTheInterfaceLanguage()
+    {
+        QFETCH(QString, language);
+        auto root = makeRoot();
+        QVERIFY(waitForPage(*root, AuthGate::Page::Login));
+        QVERIFY(SingletonSlot<LocaleProvider>::get()->setLocaleCode(language));
+        QVERIFY(signIn(*root));
+        QVERIFY(waitForPage(*root, AuthGate::Page::Main));
+        const QString route = QStringLiteral("/v1/me/announcements");
+        QTRY_VERIFY(backend->backend.hits(route) > 0);
+        QTest::qWait(100);
+        const auto reads = backend->backend.requestsTo(route);
+        QCOMPARE(reads.size(), 1);
+        QCOMPARE(reads.first().queryValue(QStringLiteral("lang")), language);
     }
 
     // The start registers the typefaces on a worker while it prepares: they

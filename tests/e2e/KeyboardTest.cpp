@@ -111,6 +111,10 @@ private Q_SLOTS:
     {
         app = std::make_unique<AppHarness>();
         QVERIFY(app->ready());
+        // Keys go to the active window only; on a display without a window
+        // manager nothing activates it on its own.
+        app->window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(app->window()));
         stops.clear();
     }
     void cleanup() { app.reset(); }
@@ -171,6 +175,45 @@ private Q_SLOTS:
         press(Qt::Key_Escape);
         QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("setupWizard")); }));
         QVERIFY(tabTo(QStringLiteral("connect-power")));
+    }
+
+    // What an open screen covers takes no focus: Tab walks the screen's own
+    // controls and never reaches a field of the page beneath it.
+    void tabStaysInTheScreenOnTop_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("passphrase over the sign-in") << false << int(Navigator::PassphraseLogin) << "passphraseLoginScreen";
+        QTest::newRow("QR over the sign-in") << false << int(Navigator::QrLogin) << "qrLoginScreen";
+        QTest::newRow("security over the settings tab") << true << int(Navigator::SecuritySettings) << "securitySettingsScreen";
+    }
+    void tabStaysInTheScreenOnTop()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(int, screen);
+        QFETCH(QString, name);
+        if (signedIn) {
+            QVERIFY(signInAsDemo(*app));
+            QQuickItem* main = app->find(QStringLiteral("mainScreen"));
+            QVERIFY(main);
+            // The settings tab, which opens the security screens.
+            QVERIFY(QMetaObject::invokeMethod(main, "selectTab", Q_ARG(QVariant, QVariant(3))));
+            QVERIFY(app->waitForItem(QStringLiteral("settingsScreen")));
+        } else {
+            QVERIFY(app->waitForItem(QStringLiteral("login-email-input")));
+        }
+        QVERIFY(openScreen(*app, Navigator::Screen(screen), name));
+        QVERIFY(waitSettled(*app, name));
+        QQuickItem* gate = app->window()->findChild<QQuickItem*>(QStringLiteral("gatePage"));
+        QVERIFY(gate);
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(app->window(), Qt::Key_Tab);
+            stops << describe(focused());
+            QVERIFY2(focused(), qPrintable(QStringLiteral("no item has the focus after ") + stops.join(", ")));
+            for (QQuickItem* item = focused(); item; item = item->parentItem())
+                QVERIFY2(item != gate, qPrintable(QStringLiteral("Tab reached the covered page: ") + stops.join(", ")));
+        }
     }
 };
 

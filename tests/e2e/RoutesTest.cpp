@@ -290,6 +290,45 @@ private Q_SLOTS:
         QVERIFY(!shown(QStringLiteral("routes-locations-state")));
     }
 
+    // The account's bypass rules that could not be read: said so with a
+    // retry, and no rule can be added to the list that was not read.
+    void unreadBypassRulesShowRetry()
+    {
+        standin::Account* demo = app->backend.backend.state().accountByEmail(QString::fromLatin1(BackendHarness::kDemoEmail));
+        QVERIFY(demo);
+        demo->policy["overlay"] = Json::array({Json{{"type", "domain_suffix"}, {"value", "kept.example"}, {"action", "bypass"}}});
+        app->backend.backend.setFault(QStringLiteral("/v1/me/policy"), standin::Fault{.method = "GET", .status = 503, .body = "{}"});
+        QVERIFY(signInAsDemo(*app));
+        QVERIFY(press(QStringLiteral("navRail-1")));
+        QVERIFY(waitShown(QStringLiteral("routes-segments-1")));
+        QVERIFY(press(QStringLiteral("routes-segments-1")));
+        QVERIFY(waitShown(QStringLiteral("policies-rules-retry")));
+        QCOMPARE(prop(QStringLiteral("policies-rules-failed-text"), "text"), QStringLiteral("Couldn't load your rules"));
+        QVERIFY(!item(QStringLiteral("policies-add-rule"))->isEnabled());
+        QVERIFY(!shown(QStringLiteral("policies-no-rules")));
+        TARVEX_VERIFY_ALL_NAMED(*app, "policies, rules not read");
+        photograph(*app, QStringLiteral("routes-policies-unread"));
+        if (!qEnvironmentVariableIsEmpty("TARVEX_SCREENSHOT_DIR")) {
+            // The tabs are built anew at the other size: walked to again.
+            const QSize own = app->window()->size();
+            QVERIFY(layout::resizeTo(*app, QSize(480, 800)));
+            QVERIFY(press(routesTab()) && waitShown(QStringLiteral("routes-segments-1")));
+            QVERIFY(press(QStringLiteral("routes-segments-1")) && waitShown(QStringLiteral("policies-rules-retry")));
+            app->screenshot(QStringLiteral("routes-policies-unread-narrow-en"));
+            SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("fa"));
+            app->screenshot(QStringLiteral("routes-policies-unread-narrow-fa"));
+            SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("en"));
+            QVERIFY(layout::resizeTo(*app, own));
+            QVERIFY(press(routesTab()) && waitShown(QStringLiteral("routes-segments-1")));
+            QVERIFY(press(QStringLiteral("routes-segments-1")) && waitShown(QStringLiteral("policies-rules-retry")));
+        }
+        app->backend.backend.clearFaults();
+        QVERIFY(press(QStringLiteral("policies-rules-retry")));
+        QVERIFY(waitShown(QStringLiteral("policy-domain-edit-0")));
+        QVERIFY(!shown(QStringLiteral("policies-rules-failed")));
+        QVERIFY(item(QStringLiteral("policies-add-rule"))->isEnabled());
+    }
+
     // A catalogue without countries says so, with nothing to retry.
     void anEmptyCatalogue()
     {

@@ -212,8 +212,28 @@ private Q_SLOTS:
         QCOMPARE(textOf(*app, QStringLiteral("pli-number-error")), QStringLiteral("required"));
         QCOMPARE(textOf(*app, QStringLiteral("pli-passphrase-error")), QStringLiteral("required"));
         QCOMPARE(app->backend.backend.hits(QStringLiteral("/v1/auth/passphrase/login")), 0);
+        photograph(*app, QStringLiteral("passphrase-required"));
         QVERIFY(press(QStringLiteral("pli-appbar-back")));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("passphraseLoginScreen")); }));
+    }
+
+    // The sign-in form's field errors speak the form's language.
+    void signInFieldErrorsFollowTheLanguage()
+    {
+        QVERIFY(waitSettled(*app, QStringLiteral("login-submit")));
+        QVERIFY(press(QStringLiteral("login-submit")));
+        const auto errorOf = [&](const char* name) {
+            QQuickItem* field = app->find(QString::fromLatin1(name));
+            return field ? field->property("errorText").toString() : QString();
+        };
+        QVERIFY(AppHarness::waitUntil([&] { return errorOf("login-email") == QStringLiteral("invalid"); }));
+        QCOMPARE(errorOf("login-password"), QStringLiteral("required"));
+        setLanguage("fa");
+        QCOMPARE(errorOf("login-email"), L10n::instance()->messages().formFieldInvalid());
+        QCOMPARE(errorOf("login-password"), L10n::instance()->messages().formFieldRequired());
+        QVERIFY(errorOf("login-email") != QStringLiteral("invalid"));
+        setLanguage("en");
+        photograph(*app, QStringLiteral("signin-field-errors"));
     }
 };
 

@@ -159,6 +159,50 @@ private Q_SLOTS:
         QCOMPARE(textOf(*app, QStringLiteral("thread-heading")), QStringLiteral("#41 — Slow at night"));
         QVERIFY(app->find(QStringLiteral("thread-reply")));
     }
+
+    // A drag at the top of a thread only reloads it when it pulls the
+    // conversation past its top; a short drag there (the heading stands
+    // above the first message) leaves the thread and the reply field alone.
+    void aThreadReloadsOnlyOnAPullPastTheTop_data()
+    {
+        QTest::addColumn<int>("pull");
+        QTest::addColumn<int>("reloads");
+        QTest::newRow("a short drag at the top") << 40 << 0;
+        QTest::newRow("a pull past the top") << 220 << 1;
+    }
+    void aThreadReloadsOnlyOnAPullPastTheTop()
+    {
+        QFETCH(int, pull);
+        QFETCH(int, reloads);
+        standin::Account* demo = app->backend.backend.state().accountByEmail(QString::fromLatin1(BackendHarness::kDemoEmail));
+        QVERIFY(demo);
+        standin::Ticket ticket;
+        ticket.id = QStringLiteral("tk_pull");
+        ticket.number = 42;
+        ticket.subject = QStringLiteral("Pull");
+        ticket.messages.append({QStringLiteral("m-1"), QStringLiteral("operator"), QStringLiteral("Hello"), 0});
+        demo->tickets = {ticket};
+        app->root->navigator()->open(Navigator::TicketThread, {{QStringLiteral("ticketId"), ticket.id}});
+        QVERIFY(waitSettled(*app, QStringLiteral("thread-message-0")));
+        QQuickItem* list = app->find(QStringLiteral("thread-messages"));
+        QVERIFY(list);
+        AppHarness::waitUntil([&] { return !list->property("moving").toBool(); }, 2000);
+        const QString route = QStringLiteral("/v1/support/tickets/:id");
+        const int before = app->backend.backend.hits(route, "GET");
+
+        QPoint at = list->mapToScene(QPointF(list->width() / 2, 40)).toPoint();
+        QTest::mousePress(app->window(), Qt::LeftButton, Qt::NoModifier, at);
+        for (int moved = 0; moved < pull; moved += 10) {
+            at.ry() += 10;
+            QTest::mouseMove(app->window(), at, 16);
+        }
+        // Held still before the release, so the drag ends where it is.
+        QTest::qWait(100);
+        QTest::mouseRelease(app->window(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(500);
+        QCOMPARE(app->backend.backend.hits(route, "GET") - before, reloads);
+        QVERIFY(app->waitForItem(QStringLiteral("thread-message-0")));
+    }
 };
 
 QTEST_MAIN(SupportTest)

@@ -59,10 +59,11 @@ private Q_SLOTS:
         }
         // 533 of the interface, the QR scanner's three camera texts, and the
         // names of the busy page and the scanner's two buttons, a save
-        // failure's reason, and the tunnel's own failures in the status
-        // strip (two plain, two with the failure's text); with parameters,
-        // also the wait after wrong PINs.
-        QCOMPARE(plain, 543);
+        // failure's reason, the tunnel's own failures in the status strip
+        // (two plain, two with the failure's text), the sign-in forms' two
+        // field errors and the bypass rules' load and save failures; with
+        // parameters, also the wait after wrong PINs.
+        QCOMPARE(plain, 547);
         QCOMPARE(withParams, 35);
         QCOMPARE(counted, 2);
     }

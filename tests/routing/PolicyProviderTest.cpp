@@ -232,7 +232,10 @@ private Q_SLOTS:
         QCOMPARE(storedLocal(f.prefs), std::optional(QStringList{"a.com"}));
     }
 
-    void accountLoadFallsBackToLocal_data()
+    // A read of the account's rules that fails is not answered with the
+    // local list: the rules are unread (Failed) and nothing is saved, not
+    // even the merge of the local rules at the sign-in.
+    void accountLoadFailureIsNotTheLocalList_data()
     {
         QTest::addColumn<QString>("pref");
         QTest::addColumn<bool>("fails");
@@ -241,17 +244,28 @@ private Q_SLOTS:
         QTest::newRow("item value not a text") << R"({"overlay":[{"value":1}]})" << false;
         QTest::newRow("reply not an object") << "[]" << false;
     }
-    void accountLoadFallsBackToLocal()
+    void accountLoadFailureIsNotTheLocalList()
     {
         QFETCH(QString, pref);
         QFETCH(bool, fails);
         Fixture f({"a.com"}, {}, true);
         f.account.pref = json::parse(pref);
         f.account.fetchFails = fails;
-        f.create();
-        QCOMPARE(f.rules(), QStringList({"a.com"}));
+        PolicyProvider& policy = f.create();
+        QCOMPARE(policy.rulesState(), PolicyProvider::RulesState::Failed);
+        QCOMPARE(f.rules(), QStringList());
+        QCOMPARE(test::run(policy.addPersonalRule("b.com")).value.value(),
+                 std::optional<QString>(QString::fromLatin1(PolicyProvider::kRulesNotLoaded)));
+        QCOMPARE(f.rules(), QStringList());
         QVERIFY(f.account.savedOverlays.empty());
         QCOMPARE(storedLocal(f.prefs), std::optional(QStringList{"a.com"}));
+
+        // A read that then succeeds makes them the account's again.
+        f.account.fetchFails = false;
+        f.account.pref = Json::parse(R"({"overlay":[{"value":"c.com"}]})");
+        test::run(policy.loadPersonal());
+        QCOMPARE(policy.rulesState(), PolicyProvider::RulesState::Ready);
+        QCOMPARE(f.rules(), QStringList({"c.com"}));
     }
 
     void followsTheConfigurationWhileSignedIn()

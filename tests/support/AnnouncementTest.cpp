@@ -140,6 +140,42 @@ private Q_SLOTS:
         QVERIFY(run(service.fetch(QStringLiteral("en"))).value->isEmpty());
     }
 
+    // A backend that takes the request and never answers: each request is
+    // closed at its limit, so polls never pile up open connections (the
+    // HTTP stack has six per host; the seventh would wait for ever).
+    void requestsThatTimeOutAreClosed_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("dismissal");
+        QTest::newRow("list") << QString::fromLatin1(kList) << false;
+        QTest::newRow("dismissal") << QString::fromLatin1(kDismiss) << true;
+    }
+    void requestsThatTimeOutAreClosed()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, dismissal);
+        Rig rig;
+        QVERIFY(rig.signIn());
+        AnnouncementService service(rig.account.get(), std::chrono::milliseconds(200));
+        rig.backend().setFault(route, Fault::silent());
+        for (int i = 0; i < 8; ++i) {
+            if (dismissal) {
+                const auto r = run(service.dismiss(QStringLiteral("a1")));
+                QCOMPARE(r.failure<HttpFailure>().value().kind(), HttpFailure::Kind::Timeout);
+            } else {
+                const auto r = run(service.fetch(QStringLiteral("en")));
+                QCOMPARE(r.failure<HttpFailure>().value().kind(), HttpFailure::Kind::Timeout);
+            }
+            QTRY_COMPARE(rig.backend().silentOpen(), 0);
+        }
+        QCOMPARE(rig.backend().hits(route), 8);
+        rig.backend().clearFaults();
+        if (dismissal)
+            QVERIFY(run(service.dismiss(QStringLiteral("a1"))).ok());
+        else
+            QCOMPARE(run(service.fetch(QStringLiteral("en"))).value->size(), 2);
+    }
+
     void unauthorizedRefreshesOnce()
     {
         Rig rig;

@@ -230,17 +230,49 @@ private Q_SLOTS:
         QCOMPARE(rig.hits(), 0);
     }
 
-    void overlappingChecksSendOne()
+    // A manual check that meets a running one (the automatic check, or a
+    // first press) sends nothing of its own, waits for it and shows its
+    // outcome: never "up to date" while the answer is still out.
+    void manualCheckMeetingARunningOne_data()
     {
+        QTest::addColumn<bool>("automaticFirst");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("state");
+        QTest::newRow("automatic check finds an offer") << true << QByteArray("offer") << int(CheckState::Available);
+        QTest::newRow("automatic check finds none") << true << QByteArray("none") << int(CheckState::UpToDate);
+        QTest::newRow("automatic check fails") << true << QByteArray("fails") << int(CheckState::Error);
+        QTest::newRow("second press, an offer") << false << QByteArray("offer") << int(CheckState::Available);
+        QTest::newRow("second press, a failure") << false << QByteArray("fails") << int(CheckState::Error);
+    }
+    void manualCheckMeetingARunningOne()
+    {
+        QFETCH(bool, automaticFirst);
+        QFETCH(QByteArray, answer);
+        QFETCH(int, state);
         Rig rig;
-        rig.attachQuietly();
-        rig.backend().setFault(kUpdates, Fault::delay(200).once());
-        auto first = rig.provider->checkNowAsync();
-        const auto second = run(rig.provider->checkNowAsync());
-        QVERIFY(second.ok());
-        QCOMPARE(rig.provider->state(), CheckState::UpToDate);  // no offer known yet
-        QVERIFY(run(std::move(first)).ok());
-        QCOMPARE(rig.provider->state(), CheckState::Available);
+        QVERIFY(rig.harness.ready());
+        if (answer == "none")
+            rig.offer("0.1.19");
+        Fault slow = answer == "fails" ? Fault::nonJson() : Fault();
+        slow.headDelayMs = 300;
+        rig.backend().setFault(kUpdates, slow.once());
+        std::optional<QCoro::Task<void>> first;
+        if (automaticFirst) {
+            rig.provider->attachAccount(rig.account.get());  // no check stored: the automatic one runs
+        } else {
+            rig.attachQuietly();
+            first = rig.provider->checkNowAsync();
+        }
+        QTRY_COMPARE(rig.hits(), 1);
+        auto second = rig.provider->checkNowAsync();
+        QCOMPARE(rig.provider->state(), CheckState::Checking);
+        QTest::qWait(100);
+        QCOMPARE(rig.provider->state(), CheckState::Checking);
+        QVERIFY(run(std::move(second)).ok());
+        QCOMPARE(rig.provider->state(), CheckState(state));
+        if (first)
+            QVERIFY(run(std::move(*first)).ok());
+        QCOMPARE(rig.provider->state(), CheckState(state));
         QCOMPARE(rig.hits(), 1);
     }
 

@@ -6,6 +6,7 @@
 #include "ui/subscription/BillingRig.h"
 
 #include "fakes/FakeAppLifecycle.h"
+#include "fakes/FakeClock.h"
 #include "support/AnnouncementProvider.h"
 #include "support/UpdateProvider.h"
 #include "ui/Notices.h"
@@ -175,6 +176,44 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.backend().hits(kAnnouncements), 1);
         QCOMPARE(rig.last(kAnnouncements).queryValue(QStringLiteral("lang")), std::optional(QStringLiteral("fa")));
         QTRY_COMPARE(vm.title(), QStringLiteral("عنوان"));
+    }
+
+    // A double click on the close button closes one announcement: the next
+    // one, come under the pointer, is closed only by a press made once it
+    // has been shown for the double-click interval.
+    void aDoubleClickOnCloseClosesOne_data()
+    {
+        QTest::addColumn<int>("secondPressAfterMs");
+        QTest::addColumn<QStringList>("closed");
+        QTest::newRow("double click") << 50 << QStringList{"a1"};
+        QTest::newRow("two presses") << 1000 << QStringList{"a1", "a2"};
+    }
+    void aDoubleClickOnCloseClosesOne()
+    {
+        QFETCH(int, secondPressAfterMs);
+        QFETCH(QStringList, closed);
+        test::BillingRig rig;
+        QVERIFY(rig.harness.ready());
+        rig.backend().state().announcements = standin::Json::array(
+            {announcement("a1", "info"), announcement("a2", "info"), announcement("a3", "info")});
+        QVERIFY(rig.signIn());
+        test::FakeAppLifecycle lifecycle;
+        test::FakeClock clock;
+        AnnouncementProvider provider(lifecycle);
+        provider.attachAccount(rig.account.get());
+        AnnouncementBannerViewModel vm(&provider, &rig.links, &rig.l10n, clock);
+        QTRY_VERIFY(vm.shown());
+        clock.advance(5000);
+        vm.dismiss();
+        QCOMPARE(vm.title(), QStringLiteral("Title a2"));
+        clock.advance(secondPressAfterMs);
+        vm.dismiss();
+        QTRY_COMPARE(rig.backend().hits(QStringLiteral("/v1/me/announcements/:id/dismiss")), int(closed.size()));
+        QTest::qWait(100);
+        QCOMPARE(rig.backend().hits(QStringLiteral("/v1/me/announcements/:id/dismiss")), int(closed.size()));
+        QStringList dismissed = rig.demo().dismissedAnnouncements.values();
+        dismissed.sort();
+        QCOMPARE(dismissed, closed);
     }
 
     void anAnnouncementThatCannotActShowsNoButton()

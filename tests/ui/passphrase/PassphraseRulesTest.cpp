@@ -44,9 +44,9 @@ private Q_SLOTS:
 
     void requiredFields()
     {
-        QCOMPARE(requiredError(QString()), QStringLiteral("required"));
-        QCOMPARE(requiredError(QStringLiteral("   ")), QStringLiteral("required"));
-        QCOMPARE(requiredError(QStringLiteral(" x ")), QString());
+        QCOMPARE(requiredError(QString()), TARVEX_MESSAGE(formFieldRequired));
+        QCOMPARE(requiredError(QStringLiteral("   ")), TARVEX_MESSAGE(formFieldRequired));
+        QVERIFY(requiredError(QStringLiteral(" x ")).isNull());
     }
 
     void errorTables_data()

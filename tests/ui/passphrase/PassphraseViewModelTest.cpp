@@ -8,6 +8,7 @@
 #include "platform/Clipboard.h"
 #include "ui/NewCredentials.h"
 #include "ui/Notices.h"
+#include "ui/screens/login/LoginViewModel.h"
 #include "ui/screens/passphrase/PassphraseLoginViewModel.h"
 #include "ui/screens/passphrase/PassphraseSignupViewModel.h"
 
@@ -113,6 +114,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // A case that failed midway leaves no other language behind.
+        l10n->setChosenLanguage(std::nullopt);
         credentials.reset();
         fx.reset();
         clipboard.reset();
@@ -126,6 +129,38 @@ private Q_SLOTS:
         QCOMPARE(vm.passphraseError(), QStringLiteral("required"));
         QTest::qWait(50);
         QCOMPARE(fx->backend().hits(QStringLiteral("/v1/auth/passphrase/login")), 0);
+    }
+
+    // The sign-in forms speak one language: their field errors come from
+    // the catalogue like their labels, and follow a change of language.
+    void formErrorsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char* code : {"fa", "ru", "zh", "kk"})
+            QTest::newRow(code) << QString::fromLatin1(code);
+    }
+    void formErrorsFollowTheLanguage()
+    {
+        QFETCH(QString, language);
+        l10n->setChosenLanguage(language);
+        const AppLocalizations& m = l10n->messages();
+        QVERIFY(m.formFieldInvalid() != QStringLiteral("invalid"));
+        QVERIFY(m.formFieldRequired() != QStringLiteral("required"));
+
+        LoginViewModel login(fx->account.get());
+        QVERIFY(!login.submitSignIn(QStringLiteral("no-at-sign"), QString()));
+        QVERIFY(!login.submitSignUp(QString(), QString()));
+        PassphraseLoginViewModel passphrase(fx->account.get());
+        QVERIFY(!passphrase.submit(QString(), QStringLiteral("   ")));
+        const QStringList shown = {login.signInEmailError(), login.signInPasswordError(), login.signUpEmailError(),
+                                   login.signUpPasswordError(), passphrase.accountNumberError(),
+                                   passphrase.passphraseError()};
+        QCOMPARE(shown, (QStringList{m.formFieldInvalid(), m.formFieldRequired(), m.formFieldInvalid(),
+                                     m.formFieldRequired(), m.formFieldRequired(), m.formFieldRequired()}));
+
+        l10n->setChosenLanguage(std::nullopt);
+        QCOMPARE(login.signInEmailError(), QStringLiteral("invalid"));
+        QCOMPARE(passphrase.passphraseError(), QStringLiteral("required"));
     }
 
     // The number goes as shown, the passphrase exactly as typed (spaces kept).

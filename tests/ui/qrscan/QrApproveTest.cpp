@@ -84,21 +84,33 @@ private Q_SLOTS:
         QVERIFY(vm->errorText().isEmpty());
     }
 
-    // The screen is left while the backend approves: the approval still
-    // happens and is told.
-    void approvalLeftOnItsWayIsStillTold()
+    // The screen is left while the backend answers: the outcome, either
+    // way, is still told where the user is.
+    void outcomeLeftOnItsWayIsStillTold_data()
     {
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("accepted") << true << "Sign-in approved";
+        QTest::newRow("expired meanwhile") << false << "QR code expired";
+    }
+    void outcomeLeftOnItsWayIsStillTold()
+    {
+        QFETCH(bool, accepted);
+        QFETCH(QString, notice);
         const QString nonce = otherDeviceCode();
         auto vm = model(nonce);
         QSignalSpy notices(Notices::instance(), &Notices::posted);
         backend().setFault(QStringLiteral("/v1/auth/qr/approve"), standin::Fault::delay(300).once());
         vm->approve();
         gate->continueAnyway();
-        QTest::qWait(50);
-        vm.reset();
         QTRY_COMPARE(approvals(), 1);
+        if (!accepted)
+            QVERIFY(backend().expireQr(nonce));
+        vm.reset();
         QTRY_COMPARE(notices.size(), 1);
-        QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("Sign-in approved"));
+        QCOMPARE(notices.at(0).at(0).toString(), notice);
+        QTest::qWait(50);
+        QCOMPARE(notices.size(), 1);
     }
 
     void approvalWaitsForTheAppPin()

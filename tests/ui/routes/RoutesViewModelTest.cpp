@@ -5,6 +5,7 @@
 
 #include "routing/PolicyProvider.h"
 #include "engine/TarvexBridge.h"
+#include "ui/Messages.h"
 #include "ui/Notices.h"
 #include "ui/Tone.h"
 #include "ui/screens/routes/LocationsViewModel.h"
@@ -311,6 +312,128 @@ private Q_SLOTS:
         QVERIFY(vm.showNoRules());
         // Disconnected: nothing reconnects.
         QCOMPARE(count("TarvexStartTunnel") + count("TarvexStartDesktopVPN"), 0);
+    }
+
+    // ---- the account's bypass rules, through the stand-in backend ----
+
+    standin::Account& demoAccount() { return fx->backendAccount(BackendHarness::kDemoEmail); }
+    QStringList accountDomains()
+    {
+        QStringList out;
+        for (const auto& item : demoAccount().policy["overlay"])
+            out << QString::fromStdString(item.value("value", std::string()));
+        return out;
+    }
+    void setAccountDomains(const QStringList& domains)
+    {
+        Json overlay = Json::array();
+        for (const QString& d : domains)
+            overlay.push_back({{"type", "domain_suffix"}, {"value", d.toStdString()}, {"action", "bypass"}});
+        demoAccount().policy["overlay"] = overlay;
+    }
+    static void storeLocalRules(PreferenceStore& prefs, const QStringList& domains)
+    {
+        QStringList texts;
+        for (const QString& d : domains)
+            texts << json::writeQ(PersonalRule{d, PersonalRule::kBypass}.toLocalJson());
+        prefs.setStringList(QString::fromLatin1(PolicyProvider::kLocalRulesKey), texts);
+    }
+    int policySaves() { return fx->backend().hits(QStringLiteral("/v1/me/policy"), "PUT"); }
+
+    // A failed read of the account's rules shows as failed, with a retry:
+    // never the local list in their place, and no save is built on a list
+    // that was not read (it would replace the domains of every device).
+    void aFailedLoadOfTheAccountRulesIsShownAndNothingIsSavedOverThem()
+    {
+        setAccountDomains({"a.example", "b.example"});
+        PreferenceStore prefs;
+        storeLocalRules(prefs, {"local.example"});
+        fx->backend().setFault(QStringLiteral("/v1/me/policy"), standin::Fault{.method = "GET", .status = 500, .body = "{}"});
+        PolicyProvider policy(prefs, 1h);
+        PoliciesViewModel vm(&policy, tunnelFx->tunnel.get(), 2000);
+        policy.followAccount(fx->account.get());
+        QTRY_VERIFY(vm.rulesFailed());
+        QVERIFY(!vm.rulesEditable());
+        QVERIFY(!vm.showNoRules());
+        QCOMPARE(vm.domains()->rowCount(), 0);
+
+        QCoro::waitFor(vm.save({}, "new.example"));
+        QCoro::waitFor(vm.save("a.example", "z.example"));
+        vm.removeDomain("a.example");
+        QTest::qWait(100);
+        QCOMPARE(policySaves(), 0);
+        QCOMPARE(accountDomains(), QStringList({"a.example", "b.example"}));
+
+        // The retry reads them; changes are saved on top of them from then on.
+        fx->backend().clearFaults();
+        vm.retryRules();
+        QTRY_VERIFY(vm.rulesEditable());
+        QVERIFY(!vm.rulesFailed());
+        QCOMPARE(policy.bypassDomains(), QStringList({"a.example", "b.example"}));
+        QCoro::waitFor(vm.save({}, "new.example"));
+        QCOMPARE(accountDomains(), QStringList({"a.example", "b.example", "new.example"}));
+    }
+
+    // A save the account refuses is told where the user is; an edit is one
+    // change: when it is not saved, the edited domain is still there.
+    void aFailedSaveIsToldAndAnEditIsWholeOrNothing_data()
+    {
+        QTest::addColumn<QString>("replace");
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("add") << QString() << "c.example" << QStringList{"a.example", "b.example", "c.example"};
+        QTest::newRow("edit") << "a.example" << "z.example" << QStringList{"a.example", "b.example"};
+        QTest::newRow("remove") << "a.example" << QString() << QStringList{"b.example"};
+    }
+    void aFailedSaveIsToldAndAnEditIsWholeOrNothing()
+    {
+        QFETCH(QString, replace);
+        QFETCH(QString, domain);
+        QFETCH(QStringList, shown);
+        setAccountDomains({"a.example", "b.example"});
+        PreferenceStore prefs;
+        PolicyProvider policy(prefs, 1h);
+        auto vm = std::make_unique<PoliciesViewModel>(&policy, tunnelFx->tunnel.get(), 2000);
+        policy.followAccount(fx->account.get());
+        QTRY_COMPARE(policy.bypassDomains(), QStringList({"a.example", "b.example"}));
+        fx->backend().setFault(QStringLiteral("/v1/me/policy"), standin::Fault{.method = "PUT", .status = 500, .body = "{}"});
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        if (domain.isEmpty())
+            vm->removeDomain(replace);
+        else
+            QVERIFY(vm->saveDomain(replace, domain));
+        QTRY_COMPARE(policySaves(), 1);
+        QTRY_COMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), currentMessages().rtDomainSaveFailed());
+        QCOMPARE(policy.bypassDomains(), shown);
+        QCOMPARE(accountDomains(), QStringList({"a.example", "b.example"}));
+        QTest::qWait(50);
+        QCOMPARE(policySaves(), 1);
+    }
+
+    // A domain saved just before the view goes still reaches the running
+    // tunnel: the reconnect does not depend on the view.
+    void aDomainSavedAsTheViewGoesStillReachesTheTunnel()
+    {
+        setAccountDomains({});
+        tunnelFx->tunnel->addConfig(localServer(QStringLiteral("127.0.0.1:1")));
+        tunnelFx->wait(tunnelFx->tunnel->connect());
+        QCOMPARE(tunnelFx->tunnel->state(), TunnelState::Connected);
+        const int starts = count("TarvexStartTunnel") + count("TarvexStartDesktopVPN");
+        PreferenceStore prefs;
+        PolicyProvider policy(prefs, 1h);
+        auto vm = std::make_unique<PoliciesViewModel>(&policy, tunnelFx->tunnel.get(), 2000);
+        policy.followAccount(fx->account.get());
+        QTRY_VERIFY(fx->backend().hits(QStringLiteral("/v1/me/policy"), "GET") > 0
+                    && policy.rulesState() == PolicyProvider::RulesState::Ready);
+        fx->backend().setFault(QStringLiteral("/v1/me/policy"), standin::Fault::delay(200).onMethod("PUT").once());
+        QVERIFY(vm->saveDomain({}, "late.example"));
+        QTest::qWait(20);
+        vm.reset();
+        QTRY_COMPARE(accountDomains(), QStringList({"late.example"}));
+        QTRY_COMPARE(count("TarvexStartTunnel") + count("TarvexStartDesktopVPN"), starts + 1);
+        QTRY_COMPARE(tunnelFx->tunnel->state(), TunnelState::Connected);
+        tunnelFx->wait(tunnelFx->tunnel->disconnect());
     }
 
     void customDnsIsCheckedAndStored()

@@ -272,19 +272,30 @@ private Q_SLOTS:
         QCOMPARE(rowValue(vm.messages(), 1, "author"), m().ticketAuthorYou());
     }
 
+    // Either way the user is told; the thread stays as it was shown, and
+    // only a reply that went out empties the field.
     void sendingFailures_data()
     {
         QTest::addColumn<bool>("postFails");
-        QTest::newRow("the post fails: the text stays") << true;
-        QTest::newRow("the reload fails: the field empties") << false;
+        QTest::addColumn<int>("repliesPosted");
+        QTest::newRow("the post fails: the text stays") << true << 0;
+        QTest::newRow("the reload fails: the thread stays") << false << 1;
     }
     void sendingFailures()
     {
         QFETCH(bool, postFails);
-        demo().tickets = {ticket(QStringLiteral("tk_e"), 11, QStringLiteral("Help"), QStringLiteral("open"))};
+        QFETCH(int, repliesPosted);
+        standin::Ticket t = ticket(QStringLiteral("tk_e"), 11, QStringLiteral("Help"), QStringLiteral("open"));
+        standin::TicketMessage first;
+        first.id = QStringLiteral("msg_e1");
+        first.authorType = QStringLiteral("operator");
+        first.body = QStringLiteral("Which server?");
+        t.messages.append(first);
+        demo().tickets = {t};
         TicketThreadViewModel vm(service, nullptr, clock);
         vm.setTicketId(QStringLiteral("tk_e"));
         QTRY_VERIFY(!vm.loadState()->busy());
+        QCOMPARE(vm.loadState()->phase(), LoadState::Loaded);
         if (postFails)
             rig->backend().setFault(QStringLiteral("/v1/support/tickets/:id/messages"), Fault::reply(500, R"({"error":"boom"})"));
         else
@@ -293,19 +304,40 @@ private Q_SLOTS:
         QSignalSpy posted(&vm, &TicketThreadViewModel::replyPosted);
         QVERIFY(vm.send(QStringLiteral("hello")));
         QTRY_VERIFY_WITH_TIMEOUT(!vm.sending(), 5000);
-        if (postFails) {
-            QCOMPARE(posted.size(), 0);
-            QCOMPARE(notices.size(), 1);
-            QCOMPARE(notices.first().first().toString(), m().ticketSendFailed());
-            QVERIFY(vm.loadState()->phase() != LoadState::Failed);
-        } else {
-            // The reply went out: no failed-send notice, the field empties, and the thread shows its error view.
-            QCOMPARE(posted.size(), 1);
-            QCOMPARE(notices.size(), 0);
-            QCOMPARE(vm.loadState()->phase(), LoadState::Failed);
-            QCOMPARE(vm.loadState()->text(), m().ticketsListError());
-            QCOMPARE(demo().tickets.first().messages.size(), 1);
-        }
+        QCOMPARE(posted.size(), repliesPosted);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), m().ticketSendFailed());
+        QCOMPARE(vm.loadState()->phase(), LoadState::Loaded);
+        QVERIFY(!vm.loadState()->busy());
+        QCOMPARE(vm.heading(), QStringLiteral("#11 — Help"));
+        QCOMPARE(vm.messages()->rowCount(), 1);
+        QCOMPARE(rowValue(vm.messages(), 0, "body"), QStringLiteral("Which server?"));
+        QVERIFY(!vm.closed());
+        QCOMPARE(demo().tickets.first().messages.size(), 1 + repliesPosted);
+
+        // The next load that succeeds shows what the backend holds.
+        rig->backend().clearFaults();
+        vm.reload();
+        QTRY_VERIFY(!vm.loadState()->busy());
+        QCOMPARE(vm.messages()->rowCount(), 1 + repliesPosted);
+    }
+
+    // A ticket the list gave without an id opens to the error view, which
+    // it leaves by the back action; nothing is asked of the backend.
+    void aTicketWithoutAnIdShowsTheErrorView()
+    {
+        rig->backend().clearRequests();
+        TicketThreadViewModel vm(service, nullptr, clock);
+        vm.setTicketId(QString());
+        QTRY_VERIFY(!vm.loadState()->busy());
+        QCOMPARE(vm.loadState()->phase(), LoadState::Failed);
+        QCOMPARE(vm.loadState()->text(), m().ticketsListError());
+        vm.reload();
+        QTRY_VERIFY(!vm.loadState()->busy());
+        QCOMPARE(vm.loadState()->phase(), LoadState::Failed);
+        QVERIFY(!vm.send(QStringLiteral("hello")));
+        QCOMPARE(rig->backend().hits(QString::fromLatin1(kTickets)), 0);
+        QCOMPARE(rig->backend().hits(QStringLiteral("/v1/support/tickets/:id")), 0);
     }
 };
 

@@ -15,6 +15,7 @@
 namespace tarvex {
 
 class AnnouncementProvider;
+class Clock;
 class L10n;
 class WebLinks;
 
@@ -34,6 +35,9 @@ public:
     explicit AnnouncementBannerViewModel(QObject* parent = nullptr);
     AnnouncementBannerViewModel(AnnouncementProvider* announcements, WebLinks* links, L10n* l10n,
                                 QObject* parent = nullptr);
+    // For tests: the clock that times the close button's settling.
+    AnnouncementBannerViewModel(AnnouncementProvider* announcements, WebLinks* links, L10n* l10n,
+                                const Clock& clock, QObject* parent = nullptr);
 
     bool shown() const { return top_.has_value(); }
     QString title() const { return top_ ? top_->title : QString(); }
@@ -47,6 +51,10 @@ public:
     // Opens the call to action's address when it is a web address; the
     // outcome of the launch is not reported.
     Q_INVOKABLE void openCta();
+    // Closes the announcement shown. One that has just taken the place of
+    // another under the pointer (the second click of a double click, a
+    // refresh as the user presses) is not closed until it has been shown
+    // for the double-click interval: a press closes what it was aimed at.
     Q_INVOKABLE void dismiss();
 
 Q_SIGNALS:
@@ -59,7 +67,10 @@ private:
     QPointer<AnnouncementProvider> announcements_;
     QPointer<WebLinks> links_;
     QPointer<L10n> l10n_;
+    const Clock& clock_;
     std::optional<Announcement> top_;
+    // When the shown announcement took the place of another one.
+    std::optional<qint64> replacedAtMs_;
     banners::AnnouncementLook look_ = banners::announcementLook({});
 };
 

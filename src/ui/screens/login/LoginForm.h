@@ -7,8 +7,8 @@
 
 namespace tarvex::login {
 
-// Field errors; "invalid" and "required" are fixed English texts.
-// The weak-password error is a message key of the catalogue.
+// Field errors; each is shown with a message of the catalogue
+// (formFieldInvalid, formFieldRequired, passwordTooWeak).
 enum class FieldError { None, Invalid, Required, PasswordTooWeak };
 
 // An absent value or one without "@" is invalid (the text is not trimmed first).

@@ -11,17 +11,18 @@ namespace tarvex {
 
 namespace {
 
+// The form's errors come from the catalogue, like its labels.
 QString fieldErrorText(login::FieldError e)
 {
     switch (e) {
     case login::FieldError::None:
         return {};
     case login::FieldError::Invalid:
-        return QStringLiteral("invalid");
+        return currentMessages().formFieldInvalid();
     case login::FieldError::Required:
-        return QStringLiteral("required");
+        return currentMessages().formFieldRequired();
     case login::FieldError::PasswordTooWeak:
-        return L10n::instance()->messages().passwordTooWeak();
+        return currentMessages().passwordTooWeak();
     }
     return {};
 }
@@ -43,6 +44,11 @@ LoginViewModel::LoginViewModel(AccountProvider* account, QObject* parent) : QObj
     if (auto* l10n = L10n::instance())
         connect(l10n, &L10n::changed, this, &LoginViewModel::changed);
 }
+
+QString LoginViewModel::signInEmailError() const { return fieldErrorText(signInEmailError_); }
+QString LoginViewModel::signInPasswordError() const { return fieldErrorText(signInPasswordError_); }
+QString LoginViewModel::signUpEmailError() const { return fieldErrorText(signUpEmailError_); }
+QString LoginViewModel::signUpPasswordError() const { return fieldErrorText(signUpPasswordError_); }
 
 bool LoginViewModel::busy() const { return account_ && account_->busy(); }
 
@@ -73,10 +79,11 @@ QString LoginViewModel::languageCode() const
 
 bool LoginViewModel::submitSignIn(const QString& email, const QString& password)
 {
-    signInEmailError_ = fieldErrorText(login::validateEmail(email));
-    signInPasswordError_ = fieldErrorText(login::validateSignInPassword(password));
+    signInEmailError_ = login::validateEmail(email);
+    signInPasswordError_ = login::validateSignInPassword(password);
     Q_EMIT changed();
-    if (!signInEmailError_.isEmpty() || !signInPasswordError_.isEmpty() || busy() || !account_)
+    if (signInEmailError_ != login::FieldError::None || signInPasswordError_ != login::FieldError::None || busy()
+        || !account_)
         return false;
     auto flow = account_->login(email.trimmed(), languageCode(), password);
     runFlow(std::move(flow));
@@ -85,10 +92,11 @@ bool LoginViewModel::submitSignIn(const QString& email, const QString& password)
 
 bool LoginViewModel::submitSignUp(const QString& email, const QString& password)
 {
-    signUpEmailError_ = fieldErrorText(login::validateEmail(email));
-    signUpPasswordError_ = fieldErrorText(login::validateSignUpPassword(password));
+    signUpEmailError_ = login::validateEmail(email);
+    signUpPasswordError_ = login::validateSignUpPassword(password);
     Q_EMIT changed();
-    if (!signUpEmailError_.isEmpty() || !signUpPasswordError_.isEmpty() || busy() || !account_)
+    if (signUpEmailError_ != login::FieldError::None || signUpPasswordError_ != login::FieldError::None || busy()
+        || !account_)
         return false;
     auto flow = account_->registerAccount(email.trimmed(), languageCode(), password);
     runFlow(std::move(flow));

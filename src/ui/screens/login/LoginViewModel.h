@@ -2,6 +2,8 @@
 // The sign-in screen's logic: the tab, validation on submit, the error
 // banner's text and the calls into the account.
 
+#include "ui/screens/login/LoginForm.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -29,10 +31,11 @@ public:
     int tab() const { return tab_; }
     bool busy() const;
     QString errorText() const;
-    QString signInEmailError() const { return signInEmailError_; }
-    QString signInPasswordError() const { return signInPasswordError_; }
-    QString signUpEmailError() const { return signUpEmailError_; }
-    QString signUpPasswordError() const { return signUpPasswordError_; }
+    // In the interface language, also after it changed.
+    QString signInEmailError() const;
+    QString signInPasswordError() const;
+    QString signUpEmailError() const;
+    QString signUpPasswordError() const;
 
     Q_INVOKABLE void setTab(int index);
     // Both return false when the form did not validate or a flow is running.
@@ -50,10 +53,10 @@ private:
     QPointer<AccountProvider> account_;
     int tab_ = 0;
     bool checkedServerUrl_ = false;
-    QString signInEmailError_;
-    QString signInPasswordError_;
-    QString signUpEmailError_;
-    QString signUpPasswordError_;
+    login::FieldError signInEmailError_ = login::FieldError::None;
+    login::FieldError signInPasswordError_ = login::FieldError::None;
+    login::FieldError signUpEmailError_ = login::FieldError::None;
+    login::FieldError signUpPasswordError_ = login::FieldError::None;
 };
 
 } // namespace tarvex

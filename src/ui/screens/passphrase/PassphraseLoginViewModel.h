@@ -2,6 +2,8 @@
 // The passphrase sign-in screen's logic: the account-number formatter,
 // validation on submit, the error line and the call into the account.
 
+#include "ui/Messages.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -25,8 +27,8 @@ public:
 
     bool busy() const;
     QString errorText() const;
-    QString accountNumberError() const { return accountNumberError_; }
-    QString passphraseError() const { return passphraseError_; }
+    QString accountNumberError() const { return accountNumberError_.text(); }
+    QString passphraseError() const { return passphraseError_.text(); }
 
     // The account-number field's text after an edit (the caret goes to its end).
     Q_INVOKABLE QString formatAccountNumber(const QString& text) const;
@@ -42,8 +44,9 @@ Q_SIGNALS:
 
 private:
     QPointer<AccountProvider> account_;
-    QString accountNumberError_;
-    QString passphraseError_;
+    // Kept as messages, so a change of language re-words them.
+    Message accountNumberError_;
+    Message passphraseError_;
 };
 
 } // namespace tarvex

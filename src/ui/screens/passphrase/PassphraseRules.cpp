@@ -30,9 +30,9 @@ QString formatAccountNumber(const QString& text)
     return kept;
 }
 
-QString requiredError(const QString& text)
+Message requiredError(const QString& text)
 {
-    return text.trimmed().isEmpty() ? QStringLiteral("required") : QString();
+    return text.trimmed().isEmpty() ? TARVEX_MESSAGE(formFieldRequired) : Message();
 }
 
 Message loginErrorMessage(const QString& code)

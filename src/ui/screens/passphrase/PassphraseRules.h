@@ -15,9 +15,9 @@ namespace tarvex::passphrase {
 // "7" kept, at most eight characters, a dash after the fourth when more follow.
 QString formatAccountNumber(const QString& text);
 
-// "required" when the text is empty after removing surrounding white space,
-// else the empty text.
-QString requiredError(const QString& text);
+// formFieldRequired when the text is empty after removing surrounding white
+// space, else none; shown in the interface language, like the form's labels.
+Message requiredError(const QString& text);
 
 // The message for a sign-in error code; empty for a code without a row
 // of its own (shown as the generic failure with the code).

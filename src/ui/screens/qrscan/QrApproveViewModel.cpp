@@ -47,17 +47,24 @@ struct QrApproveFlows {
                 failure = std::current_exception();
             }
         }
-        // The approval is told wherever the user is, also when the screen
-        // was left while it was on its way.
+        // The outcome is told wherever the user is, also when the screen was
+        // left while it was on its way: a failure that only the gone screen
+        // would show leaves the user believing the other device got in.
         if (approved)
             Notices::post(&AppLocalizations::qrApproveSuccess);
-        if (!self)
+        const Message refusal = approved ? Message() : qrApproveFailureMessage(failure);
+        if (!self) {
+            if (!approved) {
+                Notices::Text text = [refusal](const AppLocalizations& messages) { return refusal.text(messages); };
+                Notices::post(std::move(text));
+            }
             co_return;
+        }
         if (approved) {
             Q_EMIT self->finished(true);
             co_return;
         }
-        self->error_ = qrApproveFailureMessage(failure);
+        self->error_ = refusal;
         self->setStage(QrApproveViewModel::Stage::Idle);
     }
 };

@@ -56,7 +56,31 @@ Item {
                     flat: true
                     font.capitalization: Font.MixedCase
                     text: L10n.tr.rtAddRule
+                    // Nothing is added to rules that were not read.
+                    enabled: vm.rulesEditable
                     onClicked: dialog.openFor("")
+                }
+            }
+
+            // The account's rules could not be read: said so, with a retry.
+            RowLayout {
+                objectName: "policies-rules-failed"
+                visible: vm.rulesFailed
+                Layout.fillWidth: true
+                spacing: 8
+                Icon { name: "error_outline"; size: 20; color: AppTheme.toneTexts[Tone.Bad] }
+                Label {
+                    objectName: "policies-rules-failed-text"
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    text: L10n.tr.rtRulesLoadFailed
+                    color: AppTheme.toneTexts[Tone.Bad]
+                }
+                AppButton {
+                    objectName: "policies-rules-retry"
+                    flat: true
+                    text: L10n.tr.retry
+                    onClicked: vm.retryRules()
                 }
             }
 

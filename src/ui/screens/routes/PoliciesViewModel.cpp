@@ -88,7 +88,7 @@ bool PoliciesViewModel::showNoRules() const
 {
     if (!policy_)
         return true;
-    return !policy_->active() && policy_->status().categories.isEmpty() && domains_.domains().isEmpty();
+    return policy_->rulesState() == PolicyProvider::RulesState::Ready && !policy_->active() && policy_->status().categories.isEmpty() && domains_.domains().isEmpty();
 }
 
 void PoliciesViewModel::refreshStatus()
@@ -121,21 +121,46 @@ bool PoliciesViewModel::saveDomain(const QString& replace, const QString& text)
     return true;
 }
 
+namespace {
+
+// What the user is told when a change of the bypass domains was not saved;
+// posted where the user is, also when the policies view is gone.
+void tellSaveFailed(const std::exception& e)
+{
+    qCWarning(lcRoutes).noquote() << "bypass domain not saved:" << e.what();
+    Notices::post(&AppLocalizations::rtDomainSaveFailed);
+}
+
+} // namespace
+
 QCoro::Task<void> PoliciesViewModel::save(QString replace, QString domain)
 {
-    QPointer<PoliciesViewModel> self(this);
     if (domain.isEmpty() || !policy_)
         co_return;
+    // From here on nothing depends on the view: a domain saved just before
+    // the view goes still reaches the running tunnel.
     QPointer<PolicyProvider> policy = policy_;
-    if (!replace.isEmpty() && domain != replace) {
-        co_await policy->removePersonalRule(replace);
-        if (!policy)
-            co_return;
-    }
-    co_await policy->addPersonalRule(domain);
-    if (!self)
+    QPointer<TunnelProvider> tunnel = tunnel_;
+    const int noticeMs = noticeMs_;
+    std::optional<QString> refused;
+    try {
+        if (!replace.isEmpty() && domain != replace) {
+            QCoro::Task<std::optional<QString>> editing = policy->replacePersonalRule(replace, domain);
+            refused = co_await editing;
+        } else {
+            QCoro::Task<std::optional<QString>> adding = policy->addPersonalRule(domain);
+            refused = co_await adding;
+        }
+    } catch (const std::exception& e) {
+        // The change did not reach the store: no reconnect for it.
+        tellSaveFailed(e);
         co_return;
-    co_await applyBypass();
+    }
+    // Rules that are not read yet change nothing, so there is nothing to apply.
+    if (refused == QLatin1String(PolicyProvider::kRulesNotLoaded))
+        co_return;
+    QCoro::Task<void> applying = applyBypass(tunnel, noticeMs);
+    co_await applying;
 }
 
 void PoliciesViewModel::removeDomain(const QString& domain)
@@ -145,25 +170,52 @@ void PoliciesViewModel::removeDomain(const QString& domain)
 
 QCoro::Task<void> PoliciesViewModel::remove(QString domain)
 {
-    QPointer<PoliciesViewModel> self(this);
     if (!policy_)
         co_return;
+    QPointer<TunnelProvider> tunnel = tunnel_;
+    const int noticeMs = noticeMs_;
     // The rules change before the removal first waits, so the reconnect
-    // below already carries the new domains.
-    detach(policy_->removePersonalRule(domain), lcRoutes, "bypass domain removal");
-    if (self)
-        co_await applyBypass();
+    // below already carries the new domains; its save is told when it fails.
+    QCoro::Task<void> removing = [](QPointer<PolicyProvider> policy, QString d) -> QCoro::Task<void> {
+        if (!policy)
+            co_return;
+        try {
+            co_await policy->removePersonalRule(d);
+        } catch (const std::exception& e) {
+            tellSaveFailed(e);
+        }
+    }(policy_, domain);
+    detach(std::move(removing), lcRoutes, "bypass domain removal");
+    QCoro::Task<void> applying = applyBypass(tunnel, noticeMs);
+    co_await applying;
 }
 
-QCoro::Task<void> PoliciesViewModel::applyBypass()
+void PoliciesViewModel::retryRules()
 {
-    if (!tunnel_)
+    if (policy_)
+        detach(policy_->loadPersonal(), lcRoutes, "personal rules load");
+}
+
+bool PoliciesViewModel::rulesFailed() const
+{
+    return policy_ && policy_->rulesState() == PolicyProvider::RulesState::Failed;
+}
+
+bool PoliciesViewModel::rulesEditable() const
+{
+    return policy_ && policy_->rulesState() == PolicyProvider::RulesState::Ready;
+}
+
+QCoro::Task<void> PoliciesViewModel::applyBypass() { return applyBypass(tunnel_, noticeMs_); }
+
+QCoro::Task<void> PoliciesViewModel::applyBypass(QPointer<TunnelProvider> tunnel, int noticeMs)
+{
+    if (!tunnel)
         co_return;
-    const TunnelState state = tunnel_->state();
+    const TunnelState state = tunnel->state();
     if (state != TunnelState::Connected && state != TunnelState::Connecting)
         co_return;
-    Notices::instance()->show(&AppLocalizations::reconnectingApply, noticeMs_);
-    QPointer<TunnelProvider> tunnel = tunnel_;
+    Notices::post(&AppLocalizations::reconnectingApply, noticeMs);
     co_await tunnel->disconnect();
     if (tunnel)
         co_await tunnel->connect();

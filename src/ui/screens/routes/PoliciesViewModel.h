@@ -43,6 +43,11 @@ class PoliciesViewModel : public QObject {
     Q_PROPERTY(QAbstractItemModel* categories READ categories CONSTANT)
     Q_PROPERTY(QAbstractItemModel* domains READ domains CONSTANT)
     Q_PROPERTY(bool showNoRules READ showNoRules NOTIFY changed)
+    // The account's bypass rules could not be read: shown as failed, with a
+    // retry, and nothing can be added, edited or removed.
+    Q_PROPERTY(bool rulesFailed READ rulesFailed NOTIFY changed)
+    // The rules shown are those of their store: they may be changed.
+    Q_PROPERTY(bool rulesEditable READ rulesEditable NOTIFY changed)
 
 public:
     // How a verdict chip looks.
@@ -55,6 +60,8 @@ public:
     QAbstractItemModel* categories() { return &categories_; }
     QAbstractItemModel* domains() { return &domains_; }
     bool showNoRules() const;
+    bool rulesFailed() const;
+    bool rulesEditable() const;
 
     // Asks the engine for its status once (the view calls it after its first frame).
     Q_INVOKABLE void refreshStatus();
@@ -65,10 +72,16 @@ public:
     // (nothing done) when the text is refused; the dialog then stays open.
     Q_INVOKABLE bool saveDomain(const QString& replace, const QString& text);
     Q_INVOKABLE void removeDomain(const QString& domain);
+    // Reads the account's rules again after a failed load.
+    Q_INVOKABLE void retryRules();
 
     QCoro::Task<void> save(QString replace, QString domain);
     QCoro::Task<void> remove(QString domain);
+    // Reconnects a running tunnel so the changed domains take effect; the
+    // second form needs nothing of the view, so a change saved as the view
+    // goes is still applied.
     QCoro::Task<void> applyBypass();
+    static QCoro::Task<void> applyBypass(QPointer<TunnelProvider> tunnel, int noticeMs);
 
 Q_SIGNALS:
     void changed();

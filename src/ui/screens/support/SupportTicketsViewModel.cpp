@@ -126,15 +126,18 @@ TicketThreadViewModel::TicketThreadViewModel(std::shared_ptr<SupportService> ser
 
 void TicketThreadViewModel::setTicketId(const QString& id)
 {
-    if (id == ticketId_)
+    // The first id loads even when it is empty: a ticket without one ends in
+    // the error view instead of a spinner that waits for ever.
+    if (id == ticketId_ && idGiven_)
         return;
+    idGiven_ = true;
     ticketId_ = id;
     load();
 }
 
 void TicketThreadViewModel::reload() { load(); }
 
-QCoro::Task<void> TicketThreadViewModel::load(bool behind)
+QCoro::Task<TicketThreadViewModel::LoadOutcome> TicketThreadViewModel::load(bool behind)
 {
     if (behind)
         state_.startBehind();
@@ -144,6 +147,9 @@ QCoro::Task<void> TicketThreadViewModel::load(bool behind)
         [](std::shared_ptr<SupportService> service, QString id) -> QCoro::Task<SupportTicketThread> {
         if (!service)
             throw SupportNotLoggedIn();
+        // Without an id the path would name the ticket list.
+        if (id.isEmpty())
+            throw std::invalid_argument("a ticket without an id");
         co_return co_await service->getTicket(id);
     }(service_, ticketId_);
     std::optional<SupportTicketThread> thread;
@@ -151,10 +157,16 @@ QCoro::Task<void> TicketThreadViewModel::load(bool behind)
         QCoro::Task<std::optional<SupportTicketThread>> latest = loads_.run(std::move(reading));
         thread = co_await latest;
         if (!thread)
-            co_return; // replaced, or the screen is gone
+            co_return LoadOutcome::Superseded; // replaced, or the screen is gone
     } catch (const std::exception&) {
     }
     const bool loaded = thread.has_value();
+    if (!loaded && behind && thread_) {
+        // A reload behind the thread shown (after a reply) keeps it: the
+        // conversation and the composer stay until a load succeeds.
+        state_.finish(messages_.rowCount());
+        co_return LoadOutcome::Failed;
+    }
     thread_ = std::move(thread);
     rebuild();
     // Reading the thread marked its replies read: the badge follows.
@@ -165,6 +177,7 @@ QCoro::Task<void> TicketThreadViewModel::load(bool behind)
         state_.finish(messages_.rowCount());
     else
         state_.fail();
+    co_return loaded ? LoadOutcome::Loaded : LoadOutcome::Failed;
 }
 
 void TicketThreadViewModel::rebuild()
@@ -212,17 +225,19 @@ QCoro::Task<void> TicketThreadViewModel::post(QString text)
         co_return;
     if (!posted) {
         // The field keeps the text, so nothing typed is lost.
-        Notices::instance()->show(&AppLocalizations::ticketSendFailed);
+        Notices::post(&AppLocalizations::ticketSendFailed);
         self->sending_ = false;
         Q_EMIT self->changed();
         co_return;
     }
-    // The reply is there: the field empties even when the reload then
-    // fails, which shows the thread's error view rather than a failed send.
+    // The reply is there: the field empties. A reload that then fails keeps
+    // the thread as shown and says so; the reply shows with the next load.
     Q_EMIT self->replyPosted();
-    co_await self->load(/*behind=*/true);
+    const LoadOutcome reloaded = co_await self->load(/*behind=*/true);
     if (!self)
         co_return;
+    if (reloaded == LoadOutcome::Failed)
+        Notices::post(&AppLocalizations::ticketSendFailed);
     self->sending_ = false;
     Q_EMIT self->changed();
 }

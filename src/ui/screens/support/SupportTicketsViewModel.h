@@ -102,8 +102,10 @@ Q_SIGNALS:
     void replyPosted();
 
 private:
-    // `behind`: the thread shown stays while the load runs (after a reply).
-    QCoro::Task<void> load(bool behind = false);
+    enum class LoadOutcome { Loaded, Failed, Superseded };
+    // `behind`: the thread shown stays while the load runs (after a reply),
+    // and also when it fails.
+    QCoro::Task<LoadOutcome> load(bool behind = false);
     QCoro::Task<void> post(QString text);
     // The heading and the messages of the last thread, in the interface language.
     void rebuild();
@@ -112,6 +114,7 @@ private:
     QPointer<SupportProvider> badge_;
     const Clock& clock_;
     QString ticketId_;
+    bool idGiven_ = false;
     LatestWins<SupportTicketThread> loads_;
     LoadState state_;
     bool sending_ = false;

@@ -56,7 +56,9 @@ Page {
             clip: true
             spacing: 8
             boundsBehavior: Flickable.DragOverBounds
-            onDragEnded: if (contentY < -64) vm.reload()
+            // The heading sits above the first message, so the top is not at 0:
+            // only a pull past the top reloads, as in PullRefreshFlickable.
+            onDragEnded: if (verticalOvershoot < -64) vm.reload()
             model: vm.messages
             header: ColumnLayout {
                 width: ListView.view.width
