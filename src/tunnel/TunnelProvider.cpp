@@ -71,10 +71,15 @@ TunnelProvider::~TunnelProvider() = default;
 
 QString TunnelProvider::startTimeoutText(bool desktop, std::chrono::milliseconds limit)
 {
+    return callTimeoutText(desktop ? "startDesktopVPN" : "startTunnel", limit);
+}
+
+QString TunnelProvider::callTimeoutText(const char* call, std::chrono::milliseconds limit)
+{
     const qint64 ms = limit.count();
     const QString amount = ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(double(ms) / 1000.0, 'g', 6);
-    return QStringLiteral("TIMEOUT: ") + (desktop ? QStringLiteral("startDesktopVPN") : QStringLiteral("startTunnel"))
-        + QStringLiteral(" did not return in ") + amount + QStringLiteral("s");
+    return QStringLiteral("TIMEOUT: ") + QString::fromLatin1(call) + QStringLiteral(" did not return in ") + amount
+        + QStringLiteral("s");
 }
 
 void TunnelProvider::setState(TunnelState state)
@@ -103,7 +108,52 @@ void TunnelProvider::setSplitTunnel(SplitTunnelProvider* splitTunnel)
     splitTunnel_ = splitTunnel;
 }
 
+void TunnelProvider::noteWish(bool up)
+{
+    ++wishRevision_;
+    wantsUp_ = up;
+}
+
 QCoro::Task<void> TunnelProvider::connect(std::optional<SplitTunnelRules> splitRules)
+{
+    noteWish(true);
+    QCoro::Task<void> running = startRun(std::move(splitRules));
+    co_await running;
+}
+
+QCoro::Task<void> TunnelProvider::disconnect()
+{
+    noteWish(false);
+    QCoro::Task<void> running = stopRun();
+    co_await running;
+}
+
+QCoro::Task<bool> TunnelProvider::restart(Wish begun, std::function<QCoro::Task<void>()> between,
+                                          std::function<bool()> stillCurrent)
+{
+    QPointer<TunnelProvider> self(this);
+    const auto holds = [&] { return self && self->stillWished(begun) && (!stillCurrent || stillCurrent()); };
+    if (!holds())
+        co_return false;
+    QCoro::Task<void> down = stopRun();
+    co_await down;
+    if (!holds())
+        co_return false;
+    if (between) {
+        QCoro::Task<void> step = between();
+        co_await step;
+    }
+    // The user may have stopped the tunnel, or signed out, while it was down.
+    if (!holds()) {
+        qCInfo(lcTunnel).noquote() << "[tunnel_provider] restart dropped — the user's wish changed meanwhile";
+        co_return false;
+    }
+    QCoro::Task<void> up = startRun(std::nullopt);
+    co_await up;
+    co_return true;
+}
+
+QCoro::Task<void> TunnelProvider::startRun(std::optional<SplitTunnelRules> splitRules)
 {
     std::function<QCoro::Task<void>()> work = [this, rules = std::move(splitRules)]() mutable {
         return doConnect(std::move(rules));
@@ -113,7 +163,7 @@ QCoro::Task<void> TunnelProvider::connect(std::optional<SplitTunnelRules> splitR
     co_await running;
 }
 
-QCoro::Task<void> TunnelProvider::disconnect()
+QCoro::Task<void> TunnelProvider::stopRun()
 {
     std::function<QCoro::Task<void>()> work = [this] { return doDisconnect(); };
     QCoro::Task<void> running =
@@ -212,6 +262,7 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
 
     const bool desktop = desktopVpnEnabled_;
     const quint64 attempt = ++startAttempts_;
+    startingAttempt_ = attempt;
     QFuture<std::optional<QString>> start =
         toFuture(desktop ? TarvexBridge::startDesktopVPN(config) : TarvexBridge::startTunnel(config));
     std::optional<QString> reply;
@@ -231,6 +282,8 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
     }
     if (!self)
         co_return;
+    if (startingAttempt_ == attempt)
+        startingAttempt_ = 0;
 
     if (!reply) {
         qCInfo(lcTunnel).noquote() << "[tunnel_provider] connected OK, starting stats stream";
@@ -300,6 +353,21 @@ QCoro::Task<void> TunnelProvider::stopLateStart(QFuture<std::optional<QString>> 
     }
     if (!self || !up)
         co_return;
+    // A newer start still under way owns the engine: its outcome decides.
+    // Waiting on the counter alone would stop a retry that is still starting.
+    while (self && self->startingAttempt_ > attempt) {
+        const std::optional<QFuture<void>> newer = self->connectInFlight_.current();
+        if (!newer)
+            break;
+        QFuture<void> done = *newer;
+        try {
+            co_await done;
+        } catch (...) {
+            // Its failure is its caller's.
+        }
+    }
+    if (!self)
+        co_return;
     // A later connect that brought the tunnel up owns it now.
     if (upAttempt_ > attempt)
         co_return;
@@ -358,8 +426,11 @@ QCoro::Task<void> TunnelProvider::doDisconnect()
     stopConnectivityMonitor();
     std::optional<QString> failure;
     try {
-        QCoro::Task<std::optional<QString>> stop = TarvexBridge::stopTunnel();
-        co_await stop;
+        QFuture<std::optional<QString>> stop = toFuture(TarvexBridge::stopTunnel());
+        QCoro::Task<std::optional<std::optional<QString>>> limited = awaitWithin(stop, timings_.stopLimit);
+        // The stop's reply is ignored; only its end counts.
+        if (!co_await limited)
+            failure = callTimeoutText("stopTunnel", timings_.stopLimit);
     } catch (...) {
         failure = errorText(std::current_exception());
     }
@@ -369,8 +440,9 @@ QCoro::Task<void> TunnelProvider::doDisconnect()
     connectedSince_.reset();
     engineSettings_.reset();
     if (failure) {
-        // The engine could not be asked to stop: say so instead of hanging
-        // in "disconnecting", and let the user try again.
+        // The engine could not be asked to stop, or did not answer in time:
+        // say so instead of hanging in "disconnecting", and let the user try
+        // again (a later connect or disconnect does not wait for this one).
         qCInfo(lcTunnel).noquote() << "[tunnel_provider] stop failed: " + *failure;
         setState(TunnelState::Error);
         lastError_ = *failure;
