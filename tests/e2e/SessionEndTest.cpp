@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QClipboard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -269,6 +270,28 @@ private Q_SLOTS:
         app->root->navigator()->back();
         QVERIFY(!credentials->accountShown());
         QCOMPARE(app->root->navigator()->depth(), 0);
+    }
+
+    // A passphrase linked under an account whose session ends before the
+    // link does is a second way into that account: neither it nor the
+    // link's failure is shown to whoever is at the window now.
+    void aPassphraseLinkedUnderAnEndedSessionIsNotShown()
+    {
+        QVERIFY(signInAsDemo(*app));
+        NewCredentials* credentials = app->root->newCredentials();
+        standin::Fault slow = standin::Fault::delay(500);
+        slow.method = "POST";
+        backend().setFault(QStringLiteral("/v1/me/auth/passphrase"), slow);
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        QVERIFY(credentials->linkPassphrase());
+        QVERIFY(AppHarness::waitUntil([&] { return backend().hits(QStringLiteral("/v1/me/auth/passphrase"), "POST") > 0; }));
+        QCoro::Task<void> signingOut = app->root->session()->signOut();
+        QVERIFY(AppHarness::waitUntil([&] { return signingOut.isReady() && !credentials->linking(); }, 5000));
+        QTest::qWait(100);
+        QCOMPARE(app->page(), AuthGate::Page::Login);
+        QVERIFY(!credentials->passphraseShown());
+        QVERIFY(credentials->linkedPassphrase().isEmpty());
+        QCOMPARE(notices.count(), 0);
     }
 
     // Escape on the disclosure is leaving it: a later sign-out shows the
