@@ -266,6 +266,8 @@ private Q_SLOTS:
         QCOMPARE(credentials->accountNumber(), number);
         QVERIFY(app->waitForItem(QStringLiteral("passphraseSignupScreen")));
         QCOMPARE(app->root->navigator()->current(), Navigator::PassphraseSignup);
+        QVERIFY(waitSettled(*app, QStringLiteral("passphraseSignupScreen")));
+        photograph(*app, QStringLiteral("owed-credentials-after-lock-reset"));
         // Leaving it is having seen it: the sign-in screen stays.
         app->root->navigator()->back();
         QVERIFY(!credentials->accountShown());
