@@ -99,7 +99,12 @@ void AccountProvider::setServerUrl()
     const QString builtIn = options_.builtInBaseUrl.trimmed();
     if (serverUrl_ == builtIn)
         return;
-    clearSessionLocal();
+    // A session of the old server ends (the backend it came from is told);
+    // without one, what the old server left is forgotten at once.
+    if (session_)
+        endSession(SessionEndReason::ServerChanged);
+    else
+        forgetSession();
     serverUrl_ = builtIn;
     service_ = builtIn.isEmpty() ? nullptr
                                  : AccountService::create(builtIn, fallbackFronts_, {options_.headLimit, &clock_});
@@ -227,11 +232,36 @@ QCoro::Task<void> AccountProvider::installSession(Session session)
 
 void AccountProvider::logout()
 {
-    std::shared_ptr<AccountService> svc = service_;
-    const std::optional<QString> refreshToken = session_ ? std::optional(session_->refreshToken) : std::nullopt;
+    endSession(SessionEndReason::User);
+}
+
+void AccountProvider::endSession(SessionEndReason reason)
+{
+    if (ender_) {
+        ender_(reason);
+        return;
+    }
+    const SignOutNote note = noteSignOut();
+    forgetSession();
+    tellBackendSignedOut(note);
+}
+
+AccountProvider::SignOutNote AccountProvider::noteSignOut() const
+{
+    return {service_, session_ ? std::optional(session_->refreshToken) : std::nullopt};
+}
+
+void AccountProvider::forgetSession()
+{
     clearSessionLocal();
+    // The next person at the window starts without this account's refusal.
+    loginError_.reset();
     notify();
-    if (!svc || !refreshToken)
+}
+
+void AccountProvider::tellBackendSignedOut(SignOutNote note)
+{
+    if (!note.service || !note.refreshToken)
         return;
     const auto limit = options_.logoutLimit;
     detach([](std::shared_ptr<AccountService> svc, QString token,
@@ -243,7 +273,7 @@ void AccountProvider::logout()
         }(svc, token);
         auto bounded = awaitWithin(std::move(call), limit);
         co_await std::move(bounded);
-    }(std::move(svc), *refreshToken, limit), lcAccount, "[account] backend sign-out");
+    }(std::move(note.service), *note.refreshToken, limit), lcAccount, "[account] backend sign-out");
 }
 
 void AccountProvider::clearSessionLocal()
@@ -350,10 +380,8 @@ QCoro::Task<void> AccountProvider::refreshMe()
     }
     if (!rejected || !self || self->sessionGeneration_ != generation)
         co_return;
-    if (authRejectionShouldLogout()) {
-        clearSessionLocal();
-        notify();
-    }
+    if (authRejectionShouldLogout())
+        endSession(SessionEndReason::Backend);
 }
 
 void AccountProvider::writeProfileCache(const MeResponse& me)

@@ -69,6 +69,12 @@ struct LocationPath {
     LocationServer server;
 };
 
+// Why a session ends: the user signed out (the account tab, the devices and
+// sessions screens when they ended this client's own session), the user
+// forgot the PIN, the backend refused the session, or the server address
+// changed under it.
+enum class SessionEndReason { User, LockReset, Backend, ServerChanged };
+
 class AccountProvider final : public QObject, public PolicyAccount, private AccountConfigHost {
     Q_OBJECT
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
@@ -154,8 +160,34 @@ public:
     // session is dropped locally.
     Q_INVOKABLE void setServerUrl();
     Q_INVOKABLE void clearLoginError();
-    // Signs out here at once; the backend is told without waiting.
+    // Signs out: the end of the session with the user as its reason.
     Q_INVOKABLE void logout();
+
+    // ---- the end of a session ----
+    // Every road that ends a session (logout, a changed server address, a
+    // re-confirmed token rejection of the profile or configuration reload,
+    // and the roads of the screens) enters one sequence, which the root
+    // installs here (SessionActions); a road that arrives while it runs
+    // joins it. Without one (a provider on its own) the session is forgotten
+    // at once and the backend told afterwards.
+    using SessionEnder = std::function<void(SessionEndReason)>;
+    void setSessionEnder(SessionEnder ender) { ender_ = std::move(ender); }
+    void endSession(SessionEndReason reason);
+    // What the backend is told once the session is forgotten; noted when the end begins.
+    struct SignOutNote {
+        std::shared_ptr<AccountService> service;
+        std::optional<QString> refreshToken;
+    };
+    SignOutNote noteSignOut() const;
+    // The sequence's own steps: the session, the profile, the configuration
+    // cache, the catalogue, the chosen location and the last sign-in error
+    // are forgotten here and in the stores, then listeners are notified...
+    void forgetSession();
+    // ... and the backend is told, bounded and not waited for.
+    void tellBackendSignedOut(SignOutNote note);
+    // Moves on whenever the session is replaced or dropped: work that
+    // carries the value it began under can tell that its session ended.
+    quint64 sessionGeneration() const { return sessionGeneration_; }
     QCoro::Task<void> refreshMe();
     QCoro::Task<void> refreshSubscription();
 
@@ -172,6 +204,11 @@ public:
     // first when it expires within a minute (one refresh shared by concurrent
     // callers), refreshed and run once more after a 401 reply. Without a
     // session or a service: AuthException "not_logged_in" (401).
+    //
+    // The call carries the session it began under: once that session is
+    // replaced or dropped, it fails with "not_logged_in" before a refresh,
+    // before the retry (which would otherwise run under the next account's
+    // token) and in place of a result that arrives late.
     //
     // Make the call and the task in statements of their own, then await
     // (the compiler rule in core/Async.h):
@@ -320,6 +357,7 @@ private:
     bool loaded_ = false;
     bool busy_ = false;
     std::optional<QString> loginError_;
+    SessionEnder ender_;
 
     std::optional<QList<LocationCountry>> locations_;
     // Concurrent catalogue loads share one request.
@@ -343,16 +381,25 @@ QCoro::Task<T> AccountProvider::withAccessToken(std::function<QCoro::Task<T>(QSt
 {
     // Tasks are kept in named locals (core/Async.h).
     Guard self(this);
+    const quint64 generation = sessionGeneration_;
+    // The session this call began under is still the current one.
+    const auto current = [&self, generation] { return self && self->sessionGeneration_ == generation; };
     QCoro::Task<QString> gettingToken = accessTokenForCall();
     const QString token = co_await gettingToken;
+    if (!current())
+        throw notLoggedIn();
     try {
         QCoro::Task<T> first = call(token);
         if constexpr (std::is_void_v<T>) {
             co_await first;
+            if (!current())
+                throw notLoggedIn();
             noteSuccess(self);
             co_return;
         } else {
             T result = co_await first;
+            if (!current())
+                throw notLoggedIn();
             noteSuccess(self);
             co_return result;
         }
@@ -360,17 +407,24 @@ QCoro::Task<T> AccountProvider::withAccessToken(std::function<QCoro::Task<T>(QSt
         if (e.status() != 401)
             throw;
     }
-    // The token was refused: refresh once and try again with the new one.
-    if (!self)
+    // The token was refused: refresh once and try again with the new one,
+    // unless the session is gone (a refresh now would be the next account's).
+    if (!current())
         throw notLoggedIn();
     QCoro::Task<Session> refreshing = self->refreshSession();
     const Session fresh = co_await refreshing;
+    if (!current())
+        throw notLoggedIn();
     QCoro::Task<T> second = call(fresh.accessToken);
     if constexpr (std::is_void_v<T>) {
         co_await second;
+        if (!current())
+            throw notLoggedIn();
         noteSuccess(self);
     } else {
         T result = co_await second;
+        if (!current())
+            throw notLoggedIn();
         noteSuccess(self);
         co_return result;
     }

@@ -111,8 +111,7 @@ AccountProvider::withConfigAccess(std::function<QCoro::Task<ClientConfigBlob>(QS
 
 void AccountProvider::signOutAfterRejection()
 {
-    clearSessionLocal();
-    notify();
+    endSession(SessionEndReason::Backend);
 }
 
 } // namespace tarvex

@@ -38,11 +38,16 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 
 #include <utility>
 
 namespace tarvex {
+
+namespace {
+Q_LOGGING_CATEGORY(lcApp, "tarvex.app")
+}
 
 Root::Options::Options() : fallbackFronts(serverFrontsList()) {}
 
@@ -101,16 +106,6 @@ Root::Root(Paths paths, Options options, QObject* parent)
     AuthGate::setInstance(gate_);
     connect(lock_, &LockProvider::changed, gate_, &AuthGate::refresh);
     connect(account(), &AccountProvider::changed, gate_, &AuthGate::refresh);
-    // What an account left on this device goes at its sign-out, whether or
-    // not the screens that use it were made in this run (also when an
-    // earlier run ended signed out): the bypass domains it brought into the
-    // split-tunnel rules and the speed-test results measured under it.
-    connect(account(), &AccountProvider::changed, split_, [this] {
-        if (!account_->hasSession())
-            dropAccountLeftovers();
-    });
-    if (!account()->hasSession())
-        dropAccountLeftovers();
     clipboard_ = new Clipboard(options_.clipboardSecretLifetime, this);
     Clipboard::setInstance(clipboard_);
     newCredentials_ = new NewCredentials(account(), clipboard_, this);
@@ -122,20 +117,17 @@ Root::Root(Paths paths, Options options, QObject* parent)
     // the screens that start them.
     session_ = new SessionActions(account(), tunnel_, lock_, this);
     SingletonSlot<SessionActions>::set(session_);
-    // Every road to a sign-out (the account tab, the devices and sessions
-    // screens, the forgotten PIN, a refused session) ends in the account
-    // without a session: what the account showed and copied goes then, once
-    // for all of them. A passphrase or credentials copied under it leave the
-    // clipboard (what the user copied since stays); an open disclosure of
-    // new credentials closes.
-    signedIn_ = account()->hasSession();
-    connect(account(), &AccountProvider::changed, clipboard_, [this] {
-        const bool was = std::exchange(signedIn_, account_->hasSession());
-        if (was && !signedIn_) {
-            clipboard_->clearSecret();
-            newCredentials_->signedOut();
-        }
+    // Every road that ends a session enters the one sequence, the account's
+    // own roads included; what reacts to it is listed in onSessionEnding
+    // and dropAccountLeftovers, and nowhere else.
+    account()->setSessionEnder([this](SessionEndReason reason) {
+        detach(session_->endSession(reason), lcApp, "the end of the session");
     });
+    connect(session_, &SessionActions::sessionEnding, this, &Root::onSessionEnding);
+    connect(session_, &SessionActions::accountLeft, this, &Root::dropAccountLeftovers);
+    // An earlier run that ended signed out may have left them too.
+    if (!account()->hasSession())
+        dropAccountLeftovers();
     connect(gate_, &AuthGate::rebuiltWithSession, this, &Root::installErrorReporter);
     connect(gate_, &AuthGate::changed, this, &Root::onGateChanged);
     gate_->refresh();
@@ -181,7 +173,12 @@ void Root::followAccount(P* provider)
 {
     AccountProvider* account = this->account();
     provider->attachAccount(account);
-    connect(account, &AccountProvider::changed, provider, [provider, account] { provider->attachAccount(account); });
+    // While a session ends its polls rest (onSessionEnding); the account's
+    // notification that the session is gone attaches it signed out.
+    connect(account, &AccountProvider::changed, provider, [this, provider, account] {
+        if (!session_ || !session_->signingOut())
+            provider->attachAccount(account);
+    });
 }
 
 PolicyProvider* Root::policy()
@@ -225,10 +222,38 @@ UpdateProvider* Root::updates()
     return updates_;
 }
 
+// Step 1 of the end of a session: the account's own work stops before
+// anything of it is taken away, so none of it puts the account back. The
+// location and speed-test sequences check the user's wish before they start
+// the tunnel again, and the speed-test screen stops its run on the same signal.
+void Root::onSessionEnding()
+{
+    // The binder would merge the account's servers back into the list it
+    // is about to lose; it is made again with the next main window.
+    delete binder_;
+    binder_ = nullptr;
+    if (account_)
+        account_->stopConfigStream();
+    if (support_)
+        support_->attachAccount(nullptr);
+    if (announcements_)
+        announcements_->attachAccount(nullptr);
+}
+
+// Step 4: what the account left on this device goes, whether or not the
+// screens that use it were made in this run: the bypass domains it brought
+// into the split-tunnel rules, the speed-test results measured under it, a
+// passphrase or credentials copied under it (what the user copied since
+// stays), and an open disclosure of a passphrase linked to it. A new
+// account's credentials not yet seen stay owed to whoever made them.
 void Root::dropAccountLeftovers()
 {
     split_->dropAccountDomains();
     SpeedTestHistory::forgetAccountResults(*prefs_);
+    if (clipboard_)
+        clipboard_->clearSecret();
+    if (newCredentials_)
+        newCredentials_->signedOut();
 }
 
 void Root::installErrorReporter()
@@ -247,14 +272,14 @@ void Root::onGateChanged()
     // The binder is made and dropped with the main window; while the lock
     // covers the window it rests, so nothing puts servers back into a list
     // that the forgotten-PIN road has just emptied.
-    if (gate_->page() == AuthGate::Page::Main) {
+    if (gate_->page() == AuthGate::Page::Main && !(session_ && session_->signingOut())) {
         if (!binder_)
             binder_ = new AccountConfigBinder(*account(), *tunnel_, *lifecycle_, this);
         // The connect screen's banners read these; they start with the main
         // window (the first update check, the announcements of the account).
         announcements();
         updates();
-    } else if (binder_) {
+    } else if (binder_ && gate_->page() != AuthGate::Page::Main) {
         delete binder_;
         binder_ = nullptr;
     }

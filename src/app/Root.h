@@ -92,7 +92,9 @@ private:
     void applyLanguage();
     void onGateChanged();
     void installErrorReporter();
-    // What the account that signed out left on this device goes.
+    // The end of a session (SessionActions): the account's work stops, then
+    // what it left on this device goes.
+    void onSessionEnding();
     void dropAccountLeftovers();
     // Attaches the account to `provider` now and again whenever the account notifies.
     template<typename P>
@@ -131,8 +133,6 @@ private:
     NewCredentials* newCredentials_ = nullptr;
     Navigator* navigator_ = nullptr;
     SessionActions* session_ = nullptr;
-    // Whether the account had a session at its last notification.
-    bool signedIn_ = false;
 };
 
 } // namespace tarvex

@@ -98,6 +98,23 @@ QFuture<T> toFuture(QCoro::Task<T> task)
     return future;
 }
 
+// The same for a task without a result.
+inline QFuture<void> toFuture(QCoro::Task<void> task)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    [](QCoro::Task<void> t, std::shared_ptr<QPromise<void>> p) -> QCoro::Task<void> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            p->setException(std::current_exception());
+        }
+        p->finish();
+    }(std::move(task), promise);
+    return future;
+}
+
 // Awaits a task for at most `limit`. The task keeps running when the limit
 // passes; its result is then dropped.
 template<typename T>

@@ -34,14 +34,18 @@ struct TunnelError {
     TunnelError(Kind k, QString d) : kind(k), detail(std::move(d)) {}
 
     static TunnelError noServer() { return {Kind::NoServer, {}}; }
-    static TunnelError startTimedOut(bool desktop, std::chrono::milliseconds limit)
+    // "TIMEOUT: <call> did not return in <limit>s", the limit in seconds.
+    static QString timeoutText(const char* call, std::chrono::milliseconds limit)
     {
         const qint64 ms = limit.count();
         const QString amount =
             ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(double(ms) / 1000.0, 'g', 6);
-        return {Kind::StartTimedOut, QStringLiteral("TIMEOUT: ")
-                                         + (desktop ? QStringLiteral("startDesktopVPN") : QStringLiteral("startTunnel"))
-                                         + QStringLiteral(" did not return in ") + amount + QStringLiteral("s")};
+        return QStringLiteral("TIMEOUT: ") + QString::fromLatin1(call) + QStringLiteral(" did not return in ") + amount
+            + QStringLiteral("s");
+    }
+    static TunnelError startTimedOut(bool desktop, std::chrono::milliseconds limit)
+    {
+        return {Kind::StartTimedOut, timeoutText(desktop ? "startDesktopVPN" : "startTunnel", limit)};
     }
     static TunnelError startFailed(QString failure) { return {Kind::StartFailed, std::move(failure)}; }
     static TunnelError stopFailed(QString failure) { return {Kind::StopFailed, std::move(failure)}; }

@@ -79,6 +79,11 @@ QString TunnelProvider::startTimeoutText(bool desktop, std::chrono::milliseconds
     return TunnelError::startTimedOut(desktop, limit).text();
 }
 
+QString TunnelProvider::callTimeoutText(const char* call, std::chrono::milliseconds limit)
+{
+    return TunnelError::timeoutText(call, limit);
+}
+
 void TunnelProvider::setState(TunnelState state)
 {
     state_ = state;
@@ -111,7 +116,52 @@ void TunnelProvider::setSplitTunnel(SplitTunnelProvider* splitTunnel)
     splitTunnel_ = splitTunnel;
 }
 
+void TunnelProvider::noteWish(bool up)
+{
+    ++wishRevision_;
+    wantsUp_ = up;
+}
+
 QCoro::Task<void> TunnelProvider::connect(std::optional<SplitTunnelRules> splitRules)
+{
+    noteWish(true);
+    QCoro::Task<void> running = startRun(std::move(splitRules));
+    co_await running;
+}
+
+QCoro::Task<void> TunnelProvider::disconnect()
+{
+    noteWish(false);
+    QCoro::Task<void> running = stopRun();
+    co_await running;
+}
+
+QCoro::Task<bool> TunnelProvider::restart(Wish begun, std::function<QCoro::Task<void>()> between,
+                                          std::function<bool()> stillCurrent)
+{
+    QPointer<TunnelProvider> self(this);
+    const auto holds = [&] { return self && self->stillWished(begun) && (!stillCurrent || stillCurrent()); };
+    if (!holds())
+        co_return false;
+    QCoro::Task<void> down = stopRun();
+    co_await down;
+    if (!holds())
+        co_return false;
+    if (between) {
+        QCoro::Task<void> step = between();
+        co_await step;
+    }
+    // The user may have stopped the tunnel, or signed out, while it was down.
+    if (!holds()) {
+        qCInfo(lcTunnel).noquote() << "[tunnel_provider] restart dropped — the user's wish changed meanwhile";
+        co_return false;
+    }
+    QCoro::Task<void> up = startRun(std::nullopt);
+    co_await up;
+    co_return true;
+}
+
+QCoro::Task<void> TunnelProvider::startRun(std::optional<SplitTunnelRules> splitRules)
 {
     std::function<QCoro::Task<void>()> work = [this, rules = std::move(splitRules)]() mutable {
         return doConnect(std::move(rules));
@@ -121,7 +171,7 @@ QCoro::Task<void> TunnelProvider::connect(std::optional<SplitTunnelRules> splitR
     co_await running;
 }
 
-QCoro::Task<void> TunnelProvider::disconnect()
+QCoro::Task<void> TunnelProvider::stopRun()
 {
     std::function<QCoro::Task<void>()> work = [this] { return doDisconnect(); };
     QCoro::Task<void> running =
@@ -221,6 +271,7 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
 
     const bool desktop = desktopVpnEnabled_;
     const quint64 attempt = ++startAttempts_;
+    startingAttempt_ = attempt;
     QFuture<std::optional<QString>> start =
         toFuture(desktop ? TarvexBridge::startDesktopVPN(config) : TarvexBridge::startTunnel(config));
     std::optional<TunnelError> reply;
@@ -241,6 +292,8 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
     }
     if (!self)
         co_return;
+    if (startingAttempt_ == attempt)
+        startingAttempt_ = 0;
 
     if (!reply) {
         qCInfo(lcTunnel).noquote() << "[tunnel_provider] connected OK, starting stats stream";
@@ -312,6 +365,21 @@ QCoro::Task<void> TunnelProvider::stopLateStart(QFuture<std::optional<QString>> 
     }
     if (!self || !up)
         co_return;
+    // A newer start still under way owns the engine: its outcome decides.
+    // Waiting on the counter alone would stop a retry that is still starting.
+    while (self && self->startingAttempt_ > attempt) {
+        const std::optional<QFuture<void>> newer = self->connectInFlight_.current();
+        if (!newer)
+            break;
+        QFuture<void> done = *newer;
+        try {
+            co_await done;
+        } catch (...) {
+            // Its failure is its caller's.
+        }
+    }
+    if (!self)
+        co_return;
     // A later connect that brought the tunnel up owns it now.
     if (upAttempt_ > attempt)
         co_return;
@@ -370,8 +438,11 @@ QCoro::Task<void> TunnelProvider::doDisconnect()
     stopConnectivityMonitor();
     std::optional<QString> failure;
     try {
-        QCoro::Task<std::optional<QString>> stop = TarvexBridge::stopTunnel();
-        co_await stop;
+        QFuture<std::optional<QString>> stop = toFuture(TarvexBridge::stopTunnel());
+        QCoro::Task<std::optional<std::optional<QString>>> limited = awaitWithin(stop, timings_.stopLimit);
+        // The stop's reply is ignored; only its end counts.
+        if (!co_await limited)
+            failure = callTimeoutText("stopTunnel", timings_.stopLimit);
     } catch (...) {
         failure = errorText(std::current_exception());
     }
@@ -382,8 +453,9 @@ QCoro::Task<void> TunnelProvider::doDisconnect()
     engineSettings_.reset();
     runningConfig_.reset();
     if (failure) {
-        // The engine could not be asked to stop: say so instead of hanging
-        // in "disconnecting", and let the user try again.
+        // The engine could not be asked to stop, or did not answer in time:
+        // say so instead of hanging in "disconnecting", and let the user try
+        // again (a later connect or disconnect does not wait for this one).
         qCInfo(lcTunnel).noquote() << "[tunnel_provider] stop failed: " + *failure;
         setState(TunnelState::Error);
         lastError_ = TunnelError::stopFailed(*failure);

@@ -66,6 +66,10 @@ struct TunnelTimings {
     std::chrono::milliseconds pingLimit = std::chrono::seconds(15);
     std::chrono::milliseconds pingDelayAfterLoad = std::chrono::seconds(3);
     std::chrono::milliseconds probePeriod = std::chrono::seconds(5);
+    // The engine's stop and its network repair, bounded like the start: a
+    // call that never returns is given up on, so nothing waits behind it.
+    std::chrono::milliseconds stopLimit = std::chrono::seconds(20);
+    std::chrono::milliseconds repairLimit = std::chrono::seconds(20);
 };
 
 // The host name whose resolution tells whether the network is usable (build setting).
@@ -148,6 +152,27 @@ public:
     // Ends when the tunnel is down; waits for a connect in flight first.
     QCoro::Task<void> disconnect();
     QCoro::Task<void> toggle();
+
+    // What the user last asked of the tunnel. Every connect and disconnect
+    // asked for from outside (the power button, the automatic connect the
+    // user turned on, a sign-out) moves it on; so does the end of the
+    // account's state. The automatic sequences below do not.
+    struct Wish {
+        quint64 revision = 0;
+        bool up = false;
+    };
+    Wish wish() const { return {wishRevision_, wantsUp_}; }
+    // `begun` is still the user's last wish, and it is for a running tunnel.
+    bool stillWished(const Wish& begun) const { return begun.revision == wishRevision_ && begun.up; }
+    // An automatic stop-then-start (a new location, the speed test's next or
+    // earlier server, not the wake recovery, which has its own): takes the
+    // tunnel down, runs `between`, then starts it again only while `begun`
+    // still holds and `stillCurrent` (say, the session the sequence began
+    // under is the current one) agrees. Nothing at all when `begun` no longer
+    // holds at the call. True when it started the tunnel again.
+    QCoro::Task<bool> restart(Wish begun, std::function<QCoro::Task<void>()> between = {},
+                              std::function<bool()> stillCurrent = {});
+
     // Stops the statistics, the system-event subscription and the monitor.
     void dispose();
 
@@ -256,6 +281,8 @@ public:
 
     // The reply given for an engine start that ran past `limit`.
     static QString startTimeoutText(bool desktop, std::chrono::milliseconds limit);
+    // The same for a stop or a network repair ("stopTunnel", "recoverNetworking").
+    static QString callTimeoutText(const char* call, std::chrono::milliseconds limit);
 
 Q_SIGNALS:
     // Any change of what the controller holds: each of the four below also
@@ -279,6 +306,10 @@ private:
     QCoro::Task<void> runAlone(FlightSlot mine, FlightSlot other, std::function<QCoro::Task<void>()> work);
     QCoro::Task<void> doConnect(std::optional<SplitTunnelRules> rules);
     QCoro::Task<void> doDisconnect();
+    // connect() and disconnect() without moving the user's wish.
+    QCoro::Task<void> startRun(std::optional<SplitTunnelRules> rules);
+    QCoro::Task<void> stopRun();
+    void noteWish(bool up);
     QCoro::Task<void> stopLateStart(QFuture<std::optional<QString>> start, quint64 attempt);
     void failNoServer();
     void onSnapshot(const TunnelStats& snapshot);
@@ -333,6 +364,11 @@ private:
     // Engine starts are numbered; the last one that brought the tunnel up.
     quint64 startAttempts_ = 0;
     quint64 upAttempt_ = 0;
+    // The start whose engine call is under way; 0 when none.
+    quint64 startingAttempt_ = 0;
+    // The user's wish (see wish()).
+    quint64 wishRevision_ = 0;
+    bool wantsUp_ = false;
     // What the running tunnel was last given: the start's values, then each
     // change it accepted. Changes made while connecting are sent after.
     struct EngineSettings {

@@ -355,6 +355,8 @@ QCoro::Task<void> TunnelProvider::resetAccountState()
     co_await loaded;
     if (!self)
         co_return;
+    // The account's state ends here: a sequence begun under it starts nothing.
+    noteWish(false);
     configs_ = std::make_shared<std::vector<TunnelConfig>>();
     favorites_.clear();
     managedKeys_.clear();

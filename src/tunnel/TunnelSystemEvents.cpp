@@ -5,6 +5,7 @@
 #include "tunnel/TunnelProvider.h"
 
 #include "core/Async.h"
+#include "core/TimeLimit.h"
 #include "engine/TarvexBridge.h"
 #include "platform/NameResolver.h"
 #include "tunnel/Log.h"
@@ -47,21 +48,39 @@ QCoro::Task<void> TunnelProvider::handleWake(QString reason)
         co_return;
     QPointer<TunnelProvider> self(this);
     recoveringFromWake_ = true;
+    // What the user wanted when the machine woke: a stop of theirs, or a
+    // sign-out, while the recovery runs means the tunnel stays down.
+    const Wish begun = wish();
     try {
         qCInfo(lcTunnel).noquote() << "[tunnel_provider] system " + reason + " — recovering tunnel";
         const bool wasUp = state_ == TunnelState::Connected || state_ == TunnelState::Connecting;
         if (wasUp) {
-            QCoro::Task<void> down = disconnect();
+            QCoro::Task<void> down = stopRun();
             co_await down;
             if (!self)
                 co_return;
         }
-        QCoro::Task<void> repair = TarvexBridge::recoverNetworking();
-        co_await repair;
+        QFuture<void> repairing = toFuture(TarvexBridge::recoverNetworking());
+        QCoro::Task<bool> repair = awaitWithin(repairing, timings_.repairLimit);
+        const bool repaired = co_await repair;
         if (!self)
             co_return;
-        if (wasUp && activeConfig()) {
-            QCoro::Task<void> up = connect();
+        if (!repaired) {
+            // The repair goes on in its worker; this recovery ends here, so
+            // the next wake is not dropped behind it. A tunnel it took down
+            // stays down, and says why.
+            const QString text = callTimeoutText("recoverNetworking", timings_.repairLimit);
+            qCInfo(lcTunnel).noquote() << "[tunnel_provider] wake recovery failed: " + text;
+            if (wasUp && state_ == TunnelState::Disconnected) {
+                setState(TunnelState::Error);
+                lastError_ = text;
+                Q_EMIT stateChanged();
+            }
+        } else if (repairing.isValid()) {
+            repairing.waitForFinished(); // finished already: rethrows a failure of the repair
+        }
+        if (repaired && wasUp && activeConfig() && stillWished(begun)) {
+            QCoro::Task<void> up = startRun(std::nullopt);
             co_await up;
         }
     } catch (const std::exception& e) {
@@ -118,8 +137,9 @@ QCoro::Task<void> TunnelProvider::probe(quint64 run)
     if (!autoConnect_)
         co_return;
     qCInfo(lcTunnel).noquote() << "[tunnel_provider] Network recovered, reconnecting...";
-    if (state_ != TunnelState::Connected && state_ != TunnelState::Connecting)
-        detach(connect(), lcTunnel, "[tunnel_provider] reconnect");
+    // Only a tunnel the user still wants up comes back.
+    if (state_ != TunnelState::Connected && state_ != TunnelState::Connecting && wantsUp_)
+        detach(startRun(std::nullopt), lcTunnel, "[tunnel_provider] reconnect");
 }
 
 } // namespace tarvex

@@ -166,8 +166,14 @@ Navigator::Entry Navigator::pop()
 
 void Navigator::back()
 {
-    if (!stack_.isEmpty())
-        pop();
+    if (stack_.isEmpty())
+        return;
+    // Leaving the new account's disclosure by any road (its back button,
+    // Escape) is having seen it; it does not come back. A gate change that
+    // closes every screen (closeAll) is not the user leaving it.
+    if (current() == PassphraseSignup && credentials_)
+        credentials_->closeAccount();
+    pop();
 }
 
 void Navigator::finish(const QVariant& result)

@@ -34,11 +34,24 @@ struct NewCredentialsFlows {
     {
         std::exception_ptr failure;
         QString passphrase;
+        const quint64 generation = account->sessionGeneration();
         try {
             QCoro::Task<QString> call = account->attachPassphrase();
             passphrase = co_await call;
         } catch (...) {
             failure = std::current_exception();
+        }
+        // A linked passphrase is a second way into an account that keeps its
+        // first: once that account's session has ended, neither it nor the
+        // link's failure is shown to whoever is at the window now.
+        if (!account || account->sessionGeneration() != generation) {
+            passphrase.clear();
+            if (self) {
+                self->linking_ = false;
+                Q_EMIT self->changed();
+                Q_EMIT self->linkFinished();
+            }
+            co_return;
         }
         if (failure) {
             Notices::post([failure](const AppLocalizations& m) { return authmethods::actionErrorText(failure, m); });
@@ -119,7 +132,6 @@ void NewCredentials::copySelectedLinkedPassphrase(const QString& selected)
 
 void NewCredentials::signedOut()
 {
-    closeAccount();
     closePassphrase();
 }
 

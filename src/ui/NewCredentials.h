@@ -8,12 +8,16 @@
 // then (Main.qml opens it). No account or passphrase is ever made without
 // its disclosure following.
 //
-// A disclosure stays until the user leaves it, or until the account signs
-// out while it is open: it has been on screen then, and nothing of the
-// account may reach whoever is at the window next (the forgotten-PIN road
-// signs out under the lock). A request that ends after a sign-out is still
-// disclosed: its values were never shown. The values live in memory only
-// and are never logged; the passphrases go on the clipboard as secrets.
+// A new account's number and passphrase are the only way into it: they stay
+// owed to whoever made the account until the user leaves their disclosure,
+// across a sign-out too (a PIN set earlier locks the window over the
+// disclosure, and the forgotten-PIN road signs the new account out before
+// anyone saw them), and a sign-up that ends after a sign-out is still
+// disclosed. A linked passphrase is only a second way into an account that
+// keeps its first: it is shown only while the session it was linked under
+// is current, and its open disclosure closes at that session's end. The
+// values live in memory only and are never logged; the passphrases go on
+// the clipboard as secrets.
 
 #include <QObject>
 #include <QPointer>
@@ -84,7 +88,8 @@ public:
     // "I've saved it".
     Q_INVOKABLE void closePassphrase();
 
-    // The account signed out: the open disclosures go.
+    // The account's session ended: an open linked-passphrase disclosure goes;
+    // a new account's credentials stay owed.
     void signedOut();
 
 Q_SIGNALS:

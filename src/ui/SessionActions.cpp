@@ -86,9 +86,8 @@ void SessionActions::setFlag(bool& flag, bool on)
 
 QCoro::Task<void> SessionActions::signOut()
 {
-    std::function<QCoro::Task<void>()> start = [this] { return signOutSteps(false); };
-    QCoro::Task<void> joined = signingOutFlight_.run(std::move(start));
-    co_await joined;
+    QCoro::Task<void> ending = endSession(SessionEndReason::User);
+    co_await ending;
 }
 
 QCoro::Task<void> SessionActions::resetForgottenPin()
@@ -96,32 +95,61 @@ QCoro::Task<void> SessionActions::resetForgottenPin()
     // Read after the last waited step, so a reset that joins a sign-out
     // under way still removes the PIN.
     removePin_ = true;
-    std::function<QCoro::Task<void>()> start = [this] { return signOutSteps(true); };
+    QCoro::Task<void> ending = endSession(SessionEndReason::LockReset);
+    co_await ending;
+}
+
+QCoro::Task<void> SessionActions::endSession(SessionEndReason reason)
+{
+    std::function<QCoro::Task<void>()> start = [this, reason] { return endSteps(reason); };
     QCoro::Task<void> joined = signingOutFlight_.run(std::move(start));
     co_await joined;
 }
 
-QCoro::Task<void> SessionActions::signOutSteps(bool onlyStopARunningTunnel)
+QCoro::Task<void> SessionActions::endSteps(SessionEndReason reason)
 {
     QPointer<SessionActions> self(this);
     // Taken before the first step: the objects stay those of this sign-out.
     QPointer<AccountProvider> account = account_;
     QPointer<TunnelProvider> tunnel = tunnel_;
     const std::chrono::milliseconds limit = limits_.disconnect;
+    const AccountProvider::SignOutNote note = account ? account->noteSignOut() : AccountProvider::SignOutNote{};
+    qCInfo(lcSession) << "the session ends:" << int(reason);
     setFlag(signingOut_, true);
-    if (tunnel && (!onlyStopARunningTunnel || tunnelUp(*tunnel))) {
+
+    // 1. The account's own work stops, before anything of it is taken away.
+    Q_EMIT sessionEnding(reason);
+
+    // 2. The tunnel stops (under the lock only when it runs or is starting,
+    //    as the forgotten-PIN road always did).
+    if (tunnel && (reason != SessionEndReason::LockReset || tunnelUp(*tunnel))) {
         QCoro::Task<void> stopping = boundedStep(tunnel->disconnect(), limit, "sign-out: disconnect");
         co_await stopping;
     }
+    // 3. The server list empties, and is on disk empty before the session goes.
     if (tunnel) {
         QCoro::Task<void> resetting =
             boundedStep(tunnel->resetAccountState(), limit, "sign-out: tunnel account reset");
         co_await resetting;
     }
-    // Forgetting the session locally cannot fail; the backend is told
-    // afterwards without being waited for.
+    if (tunnel) {
+        QFuture<void> stored = tunnel->whenStored();
+        QCoro::Task<bool> storing = awaitWithin(stored, limit);
+        if (!co_await storing)
+            qCInfo(lcSession) << "sign-out: the emptied server list is still being written";
+    }
+    if (!self)
+        co_return;
+
+    // 4. What the account left goes.
+    Q_EMIT accountLeft(reason);
+
+    // 5. The session is forgotten: the gate shows the sign-in screen.
     if (account)
-        account->logout();
+        account->forgetSession();
+    // 6. The backend is told afterwards, without being waited for.
+    if (account)
+        account->tellBackendSignedOut(note);
     if (!self)
         co_return;
     if (std::exchange(removePin_, false) && lock_ && !lock_->reset())
@@ -156,6 +184,12 @@ QCoro::Task<void> SessionActions::reconnectSteps()
     QPointer<AccountProvider> account = account_;
     QPointer<TunnelProvider> tunnel = tunnel_;
     const std::chrono::milliseconds limit = limits_.reconnectStep;
+    // What the user wanted when the location was chosen, and under which session.
+    const TunnelProvider::Wish begun = tunnel ? tunnel->wish() : TunnelProvider::Wish{};
+    const quint64 generation = account ? account->sessionGeneration() : 0;
+    std::function<bool()> sameSession = [account, generation] {
+        return account && account->hasSession() && account->sessionGeneration() == generation;
+    };
     setFlag(applyingLocation_, true);
     do {
         choiceSinceRefresh_ = false;
@@ -163,16 +197,20 @@ QCoro::Task<void> SessionActions::reconnectSteps()
             QCoro::Task<void> refreshing = boundedStep(account->refreshConfig(), limit, "location: refresh");
             co_await refreshing;
         }
-        if (self && tunnel) {
-            QCoro::Task<void> stopping = boundedStep(tunnel->disconnect(), limit, "location: disconnect");
-            co_await stopping;
-        }
-        if (self && tunnel) {
-            QCoro::Task<void> starting = boundedStep(tunnel->connect(), limit, "location: connect");
-            co_await starting;
-        }
         if (!self)
             co_return;
+        // The user stopped the tunnel, or the session ended, during the refresh: nothing more.
+        if (!tunnel || !tunnel->stillWished(begun) || !sameSession())
+            break;
+        QFuture<bool> restarting = toFuture(tunnel->restart(begun, {}, sameSession));
+        QCoro::Task<std::optional<bool>> waiting = awaitWithin(restarting, 2 * limit);
+        const std::optional<bool> restarted = co_await waiting;
+        if (!self)
+            co_return;
+        if (!restarted)
+            qCInfo(lcSession) << "location: restart goes on past" << 2 * limit.count() << "ms, not waited for";
+        else if (!*restarted)
+            break;
     } while (tunnel && choiceSinceRefresh_);
     setFlag(applyingLocation_, false);
 }

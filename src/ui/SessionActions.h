@@ -1,28 +1,41 @@
 #pragma once
 // The sequences that change the session as a whole, each written once:
-// - the sign-out, wherever it starts (the account tab, or a screen that
-//   finds this client's session ended): the tunnel stops, the account's
-//   servers leave the list, then the session is forgotten here at once and
-//   the backend is told without being waited for;
-// - the forgotten-PIN reset under the lock: the same steps (the tunnel is
-//   stopped only when it runs or is starting), then the PIN goes;
+// - the end of a session, whatever road enters it: the account tab, the
+//   devices and sessions screens (this client's own session ended), the
+//   forgotten PIN, and the account's own roads (a refused profile reload or
+//   configuration, a re-confirmed token rejection, a changed server
+//   address), which reach it through AccountProvider::endSession. It runs
+//   once, in this order:
+//     1. sessionEnding(reason): the account's own work stops (the binder
+//        and the configuration stream, the polls, a location or speed-test
+//        sequence under way); the root and the screens react to it;
+//     2. the tunnel stops (waited for at most `Limits::disconnect`);
+//     3. the server list empties and is stored empty;
+//     4. accountLeft(reason): what the account left goes (bypass domains,
+//        speed-test history, clipboard secrets, an open passphrase
+//        disclosure);
+//     5. the session is forgotten (the gate shows the sign-in screen), with
+//        its profile, configuration and catalogue caches and the last
+//        sign-in error;
+//     6. the backend is told, without being waited for; after a forgotten
+//        PIN the PIN goes.
+//   A road that arrives while it runs joins it (a forgotten PIN joining a
+//   sign-out still removes the PIN at its end).
 // - a chosen location: stored at once; a running tunnel takes it by a
-//   configuration refresh and a reconnect, a stopped one is told by a notice
-//   that it applies on connect.
+//   configuration refresh and a restart, a stopped one is told by a notice
+//   that it applies on connect. The restart starts the tunnel again only
+//   while the user still wants it up and the session it began under is the
+//   current one.
 //
 // Every step that waits on the engine or the backend is bounded: a stop
 // that hangs delays a sign-out by `Limits::disconnect` and no more, and
 // goes on by itself. Failures of the waited steps are logged and the
 // sequence goes on, so a sign-out always ends signed out.
 //
-// A request while its sequence runs is harmless: a second sign-out or reset
-// joins the one under way (a reset joining a plain sign-out still removes
-// the PIN at its end); a second location while a reconnect runs is stored
-// and taken by one more refresh and reconnect after it.
-//
 // The root holds one for the window, so the sequences outlive the screens
 // that start them (a sign-out destroys them). UI thread only.
 
+#include "account/AccountProvider.h"
 #include "core/Async.h"
 #include "routing/LocationSelection.h"
 
@@ -63,12 +76,14 @@ public:
     // The root's instance; null without a root.
     static SessionActions* instance();
 
-    // A sign-out or a reset runs (until its last step has been taken).
+    // The end of a session runs (until its last step has been taken).
     bool signingOut() const { return signingOut_; }
     // A chosen location is being taken into the running tunnel.
     bool applyingLocation() const { return applyingLocation_; }
 
-    // Ends signed out, whatever fails on the way.
+    // The end of the session for `reason`; ends signed out, whatever fails on the way.
+    QCoro::Task<void> endSession(SessionEndReason reason);
+    // The user's sign-out.
     QCoro::Task<void> signOut();
     // Ends signed out and without a PIN.
     QCoro::Task<void> resetForgottenPin();
@@ -77,9 +92,13 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Step 1 of the end of a session: the account's own work stops. Once per end.
+    void sessionEnding(tarvex::SessionEndReason reason);
+    // Step 4: what the account left on this device goes.
+    void accountLeft(tarvex::SessionEndReason reason);
 
 private:
-    QCoro::Task<void> signOutSteps(bool onlyStopARunningTunnel);
+    QCoro::Task<void> endSteps(SessionEndReason reason);
     QCoro::Task<void> reconnectSteps();
     void setFlag(bool& flag, bool on);
 

@@ -227,6 +227,54 @@ private slots:
             QVERIFY(!f.start().session());
         }
     }
+
+    // A call begun under one account whose 401 arrives after that account
+    // signed out and the next one signed in is not refreshed and repeated
+    // under the next account's token: it fails with "not_logged_in".
+    void retryAfterASessionChangeIsRefused()
+    {
+        SignInFixture f;
+        f.start();
+        QVERIFY(f.login());
+        const QString first = f.account->session()->accessToken;
+        Fault late;
+        late.method = "GET";
+        late.headDelayMs = 400;
+        late.status = 401;
+        late.body = R"({"error":"unauthorized"})";
+        late.times = 1;
+        f.backend().setFault("/v1/me", late);
+
+        auto tokens = std::make_shared<QStringList>();
+        auto call = std::make_shared<Outcome<MeResponse>>();
+        [](AccountProvider& a, std::shared_ptr<QStringList> t, std::shared_ptr<Outcome<MeResponse>> o) -> QCoro::Task<void> {
+            try {
+                o->value.emplace(co_await meWith(a, t));
+            } catch (...) {
+                o->error = std::current_exception();
+            }
+            o->finished = true;
+        }(*f.account, tokens, call);
+        QTRY_COMPARE(f.backend().hits("/v1/me"), 1);
+
+        f.account->logout();
+        QVERIFY(run(f.account->login("trial@tarvex.test", "en", "tarvex-trial-2026")).ok());
+        const QString next = f.account->session()->accessToken;
+        QVERIFY(next != first);
+        const int refreshesBefore = f.backend().hits("/v1/auth/refresh");
+        QTRY_VERIFY_WITH_TIMEOUT(call->finished, 3000);
+
+        QCOMPARE(call->failure<AuthException>()->code(), QString("not_logged_in"));
+        QCOMPARE(*tokens, QStringList{first});
+        QCOMPARE(f.backend().hits("/v1/auth/refresh"), refreshesBefore);
+        // The profile under the next account's token was asked for once: by its own sign-in.
+        QTest::qWait(50);
+        int underNext = 0;
+        for (const RecordedRequest& r : f.backend().requestsTo("/v1/me"))
+            underNext += headerValue(r.headers, "Authorization") == "Bearer " + next.toUtf8() ? 1 : 0;
+        QCOMPARE(underNext, 1);
+        QCOMPARE(*tokens, QStringList{first});
+    }
 };
 
 QTEST_GUILESS_MAIN(AccountTokensTest)

@@ -30,7 +30,9 @@ class AppHarness {
 public:
     // `beforeStart` sets the stand-in backend up before the client first asks
     // it anything (the account asks for the catalogue as soon as it loads).
-    explicit AppHarness(const std::function<void(BackendHarness&)>& beforeStart = {})
+    // `tune` changes the root's options before the root is made.
+    explicit AppHarness(const std::function<void(BackendHarness&)>& beforeStart = {},
+                        const std::function<void(Root::Options&)>& tune = {})
     {
         if (beforeStart)
             beforeStart(backend);
@@ -44,6 +46,8 @@ public:
         options.account.builtInBaseUrl = backend.backend.apiBaseUrl();
         // No test starts a real browser.
         options.urlOpener = urlOpener;
+        if (tune)
+            tune(options);
         root = std::make_unique<Root>(Paths::under(dir.path()), options);
         engine = std::make_unique<QQmlApplicationEngine>();
         root->show(*engine);

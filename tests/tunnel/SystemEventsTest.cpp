@@ -169,6 +169,36 @@ private Q_SLOTS:
         QCOMPARE(EngineStandin::state()["recoveries"].get<int>(), 2);
     }
 
+    void userStopDuringTheRecoveryKeepsTheTunnelDown()
+    {
+        f->wait(tunnel().connect());
+        EngineStandin::script("TarvexRecoverNetworking", {{"delay_ms", 150}});
+        channel->deliver("wake");
+        QTRY_COMPARE(count("TarvexRecoverNetworking"), 1);
+        f->wait(tunnel().disconnect()); // the user, while the network is repaired
+        QTRY_VERIFY(!tunnel().recoveringFromWake());
+        QTest::qWait(50);
+        QCOMPARE(EngineStandin::state()["starts"].get<int>(), 1);
+        QCOMPARE(tunnel().state(), TunnelState::Disconnected);
+    }
+
+    void hungRepairIsGivenUpAndTheNextWakeIsHeard()
+    {
+        f->wait(tunnel().connect());
+        EngineStandin::script("TarvexRecoverNetworking", {{"hang", true}});
+        channel->deliver("wake");
+        QTRY_VERIFY(!tunnel().recoveringFromWake());
+        // The tunnel it took down stays down, and says why.
+        QCOMPARE(tunnel().state(), TunnelState::Error);
+        QCOMPARE(tunnel().lastError().value_or(""), "TIMEOUT: recoverNetworking did not return in 0.3s");
+        QCOMPARE(EngineStandin::state()["starts"].get<int>(), 1);
+        EngineStandin::unscript("TarvexRecoverNetworking");
+        EngineStandin::release("TarvexRecoverNetworking");
+        channel->deliver("wake");
+        QTRY_COMPARE(count("TarvexRecoverNetworking"), 2);
+        QTRY_VERIFY(!tunnel().recoveringFromWake());
+    }
+
     void wakeWhileDisconnectedOnlyRepairs()
     {
         channel->deliver("wake");

@@ -191,6 +191,90 @@ private Q_SLOTS:
         QCOMPARE(EngineStandin::state()["running"].get<bool>(), true);
     }
 
+    void lateStartDoesNotStopAStartStillUnderWay()
+    {
+        // The first start hangs past the limit; the retry is still in the
+        // engine when the first answers "up" late. The retry owns the engine.
+        EngineStandin::script("TarvexStartTunnel", {{"hang", true}, {"queue", {""}}});
+        f->wait(tunnel().connect());
+        QCOMPARE(tunnel().state(), TunnelState::Error);
+        EngineStandin::script("TarvexStartTunnel", {{"hang", false}, {"delay_ms", 250}});
+        QCoro::Task<void> retry = tunnel().connect();
+        QTRY_COMPARE(count("TarvexStartTunnel"), 2);
+        EngineStandin::release("TarvexStartTunnel");
+        QTRY_VERIFY(!calls("TarvexStartTunnel")[0]["done"].is_null());
+        f->wait(std::move(retry));
+        QCOMPARE(tunnel().state(), TunnelState::Connected);
+        QTest::qWait(50);
+        QCOMPARE(count("TarvexStopTunnel"), 0);
+        QCOMPARE(EngineStandin::state()["running"].get<bool>(), true);
+    }
+
+    void hungStopIsGivenUpAndBlocksNothing()
+    {
+        f->wait(tunnel().connect());
+        EngineStandin::script("TarvexStopTunnel", {{"hang", true}});
+        f->wait(tunnel().disconnect());
+        QCOMPARE(tunnel().state(), TunnelState::Error);
+        QCOMPARE(tunnel().lastError().value_or(""), "TIMEOUT: stopTunnel did not return in 0.3s");
+        // A later disconnect and connect are not queued behind the hung call.
+        EngineStandin::unscript("TarvexStopTunnel");
+        f->wait(tunnel().disconnect());
+        QCOMPARE(tunnel().state(), TunnelState::Disconnected);
+        f->wait(tunnel().connect());
+        QCOMPARE(tunnel().state(), TunnelState::Connected);
+        EngineStandin::release("TarvexStopTunnel");
+    }
+
+    // An automatic stop-then-start starts the tunnel again only while the
+    // user still wants it up and the sequence's own condition holds.
+    void restartFollowsTheUsersLastWish_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("startsAgain");
+        QTest::newRow("nothing") << "" << true;
+        QTest::newRow("user stop") << "stop" << false;
+        QTest::newRow("user stop and start") << "stop-start" << false;
+        QTest::newRow("account reset") << "reset" << false;
+        QTest::newRow("session changed") << "session" << false;
+    }
+    void restartFollowsTheUsersLastWish()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, startsAgain);
+        tunnel().addConfig(localServer(QStringLiteral("127.0.0.1:444")));
+        f->wait(tunnel().connect());
+        const TunnelProvider::Wish begun = tunnel().wish();
+        bool sessionCurrent = true;
+        TunnelProvider* t = &tunnel();
+        std::function<QCoro::Task<void>()> between = [&, t]() -> QCoro::Task<void> {
+            co_await t->selectConfig(1);
+            if (meanwhile == QLatin1String("stop"))
+                co_await t->disconnect();
+            else if (meanwhile == QLatin1String("stop-start")) {
+                co_await t->disconnect();
+                co_await t->connect();
+                co_await t->disconnect();
+            } else if (meanwhile == QLatin1String("reset"))
+                co_await t->resetAccountState();
+            else if (meanwhile == QLatin1String("session"))
+                sessionCurrent = false;
+        };
+        std::function<bool()> current = [&] { return sessionCurrent; };
+        EngineStandin::calls(nullptr, true);
+        const bool started = f->wait(tunnel().restart(begun, between, current));
+        QCOMPARE(started, startsAgain);
+        QCOMPARE(tunnel().state() == TunnelState::Connected, startsAgain);
+        const int starts = count("TarvexStartTunnel") + count("TarvexStartDesktopVPN");
+        QCOMPARE(starts, meanwhile == QLatin1String("stop-start") ? 1 : int(startsAgain));
+        // A wish that no longer holds at the call does nothing at all.
+        if (!startsAgain && meanwhile != QLatin1String("session")) {
+            EngineStandin::calls(nullptr, true);
+            QVERIFY(!f->wait(tunnel().restart(begun)));
+            QCOMPARE(count("TarvexStopTunnel"), 0);
+        }
+    }
+
     void settingsAndRulesOverlaidAtConnect_data()
     {
         QTest::addColumn<bool>("explicitRules");

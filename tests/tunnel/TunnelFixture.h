@@ -30,6 +30,8 @@ inline TunnelTimings fastTimings()
     t.pingLimit = 2s;
     t.pingDelayAfterLoad = 1h; // tests start probes themselves
     t.probePeriod = 30ms;
+    t.stopLimit = 300ms;
+    t.repairLimit = 300ms;
     return t;
 }
 

@@ -235,6 +235,41 @@ private Q_SLOTS:
         QCOMPARE(configs.last().queryValue(QStringLiteral("country")),
                  std::optional<QString>(secondChoice ? "FR" : "DE"));
     }
+
+    // A tap on the power button, or a sign-out, while the new location's
+    // configuration is fetched: the tunnel is not started again.
+    void locationRefreshThenTheUserStops_data()
+    {
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("power button") << false;
+        QTest::newRow("sign-out") << true;
+    }
+    void locationRefreshThenTheUserStops()
+    {
+        QFETCH(bool, signOut);
+        tf->wait(tf->tunnel->addConfig(localServer()));
+        tf->wait(tf->tunnel->connect());
+        EngineStandin::calls(nullptr, true);
+        fx->backend().setFault(QStringLiteral("/v1/me/config"), standin::Fault::delay(400));
+        const int configsBefore = fx->backend().hits(QStringLiteral("/v1/me/config"));
+
+        SessionActions session(fx->account.get(), tf->tunnel.get(), nullptr);
+        LocationSelection de;
+        de.country = QStringLiteral("DE");
+        std::shared_ptr<Outcome<void>> choosing = launch(session.chooseLocation(de, QStringLiteral("DE")));
+        QTRY_VERIFY(fx->backend().hits(QStringLiteral("/v1/me/config")) > configsBefore);
+        QVERIFY(session.applyingLocation());
+        QCOMPARE(count("TarvexStopTunnel"), 0);
+        std::shared_ptr<Outcome<void>> stopping =
+            launch(signOut ? session.signOut() : tf->tunnel->disconnect());
+        QTRY_VERIFY_WITH_TIMEOUT(choosing->finished && stopping->finished, 10000);
+        QTest::qWait(100);
+        QVERIFY(!session.applyingLocation());
+        QCOMPARE(tf->tunnel->state(), TunnelState::Disconnected);
+        QVERIFY2(count("TarvexStartTunnel") + count("TarvexStartDesktopVPN") == 0,
+                 qPrintable(json::writeQ(EngineStandin::calls(nullptr))));
+        QCOMPARE(fx->account->hasSession(), !signOut);
+    }
 };
 
 QTEST_MAIN(SessionActionsTest)

@@ -303,6 +303,41 @@ private Q_SLOTS:
         QVERIFY(!vm->running());
     }
 
+    // The power button during "All servers": the run ends there, and neither
+    // the next server nor the earlier one is started after it.
+    void userStopEndsTheRunAndStartsNothing_data()
+    {
+        QTest::addColumn<bool>("duringSwitch");
+        QTest::newRow("during a measurement") << false;
+        QTest::newRow("during a switch") << true;
+    }
+    void userStopEndsTheRunAndStartsNothing()
+    {
+        QFETCH(bool, duringSwitch);
+        addServers(3);
+        QVERIFY(connectTunnel());
+        makeViewModel();
+        if (duringSwitch)
+            EngineStandin::script("TarvexStopTunnel", {{"delay_ms", 150}});
+        vm->runAll();
+        if (duringSwitch) {
+            QTRY_VERIFY_WITH_TIMEOUT(vm->serverIndex() == 2 && tunnel().state() == TunnelState::Disconnecting, 10'000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(vm->serverIndex() == 2 && tunnel().activeIndex() == 1
+                                         && tunnel().state() == TunnelState::Connected,
+                                     10'000);
+        }
+        const int startsBefore = count("TarvexStartTunnel");
+        tunnel().disconnectTunnel();
+        QVERIFY(waitForEnd(10'000));
+        QTest::qWait(300);
+        QVERIFY(!vm->running());
+        QCOMPARE(count("TarvexStartTunnel"), startsBefore);
+        QCOMPARE(tunnel().state(), TunnelState::Disconnected);
+        for (const Json& call : calls("TarvexStartTunnel"))
+            QVERIFY(!json::writeQ(call).contains(server(3)));
+    }
+
     void leavingDuringATestStillPutsTheEarlierServerBack()
     {
         addServers(3);

@@ -7,6 +7,7 @@
 #include "tunnel/TunnelProvider.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
+#include "ui/SessionActions.h"
 #include "ui/screens/speedtest/SpeedTestFormat.h"
 
 #include <QCoroTimer>
@@ -39,6 +40,9 @@ QString activeKey(const TunnelProvider* tunnel)
 SpeedTestViewModel::SpeedTestViewModel(QObject* parent)
     : SpeedTestViewModel(SingletonSlot<TunnelProvider>::get(), *SingletonSlot<PreferenceStore>::get(), {}, {}, parent)
 {
+    // A run under way is the account's work: it ends with the session.
+    if (SessionActions* session = SessionActions::instance())
+        connect(session, &SessionActions::sessionEnding, this, &SpeedTestViewModel::stop);
 }
 
 SpeedTestViewModel::SpeedTestViewModel(TunnelProvider* tunnel, PreferenceStore& prefs, SpeedTestSettings settings,
@@ -212,6 +216,9 @@ QCoro::Task<void> SpeedTestViewModel::runTest(bool all)
     const Run run = runs_.take();
     const SpeedTestScreenTimings timings = timings_;
     const QString earlier = activeKey(tunnel);
+    // What the user wanted when the test began: a stop of theirs (or a
+    // sign-out) meanwhile ends the run, and no server is started after it.
+    const TunnelProvider::Wish begun = tunnel->wish();
     std::optional<QString> switchedTo;
     auto wake = std::make_shared<Waker>();
     wake_ = wake;
@@ -240,16 +247,23 @@ QCoro::Task<void> SpeedTestViewModel::runTest(bool all)
         if (all) {
             const int position = indexOfServer(*tunnel, server);
             if (position >= 0 && position != tunnel->activeIndex()) {
-                co_await tunnel->disconnect();
+                QPointer<TunnelProvider> t = tunnel;
+                std::function<QCoro::Task<void>()> choose = [t, position, &switchedTo, server]() -> QCoro::Task<void> {
+                    if (t) {
+                        co_await t->selectConfig(position);
+                        switchedTo = server;
+                    }
+                };
+                std::function<bool()> wanted = [&goOn] { return goOn(); };
+                QCoro::Task<bool> switching = tunnel->restart(begun, std::move(choose), std::move(wanted));
+                const bool switched = co_await switching;
                 if (!goOn())
                     break;
-                co_await tunnel->selectConfig(position);
-                switchedTo = server;
-                if (!goOn())
+                if (!switched) {
+                    // The user turned the tunnel off: the run ends here.
+                    self->stop();
                     break;
-                co_await tunnel->connect();
-                if (!goOn())
-                    break;
+                }
                 // Up as soon as the state says so, looked at every poll, at most connectWait.
                 bool up = tunnel->state() == TunnelState::Connected;
                 for (auto waited = std::chrono::milliseconds(0); !up && waited < timings.connectWait && goOn();
@@ -300,19 +314,23 @@ QCoro::Task<void> SpeedTestViewModel::runTest(bool all)
             break;
     }
 
-    // Back to the server that was active before, unless the user chose another meanwhile.
-    if (all && switchedTo && tunnel && activeKey(tunnel) == *switchedTo && earlier != *switchedTo) {
+    // Back to the server that was active before, unless the user chose
+    // another meanwhile, or turned the tunnel off (or the session ended).
+    if (all && switchedTo && tunnel && activeKey(tunnel) == *switchedTo && earlier != *switchedTo
+        && tunnel->stillWished(begun)) {
         const int position = indexOfServer(*tunnel, earlier);
         if (position >= 0) {
             if (self) {
                 self->restoring_ = true;
                 Q_EMIT self->changed();
             }
-            co_await tunnel->disconnect();
-            if (tunnel)
-                co_await tunnel->selectConfig(position);
-            if (tunnel)
-                co_await tunnel->connect();
+            QPointer<TunnelProvider> t = tunnel;
+            std::function<QCoro::Task<void>()> choose = [t, position]() -> QCoro::Task<void> {
+                if (t)
+                    co_await t->selectConfig(position);
+            };
+            QCoro::Task<bool> restoring = tunnel->restart(begun, std::move(choose));
+            co_await restoring;
             if (self) {
                 self->restoring_ = false;
                 Q_EMIT self->changed();
