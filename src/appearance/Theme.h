@@ -45,6 +45,7 @@ struct Theme {
     Q_PROPERTY(QColor goodText MEMBER goodText CONSTANT)
     Q_PROPERTY(QColor warnText MEMBER warnText CONSTANT)
     Q_PROPERTY(QColor primaryPressed MEMBER primaryPressed CONSTANT)
+    Q_PROPERTY(QColor disabledContainer MEMBER disabledContainer CONSTANT)
     Q_PROPERTY(QString fontFamily MEMBER fontFamily CONSTANT)
     Q_PROPERTY(QString monoFamily MEMBER monoFamily CONSTANT)
     Q_PROPERTY(int titleFontSize MEMBER titleFontSize CONSTANT)
@@ -80,6 +81,9 @@ public:
     QColor goodText, warnText;
     // A filled primary button while it is held down.
     QColor primaryPressed;
+    // The fill of a disabled filled button (on-surface at 12 %); its label
+    // takes onSurfaceVariant, so it still reads while it is inert.
+    QColor disabledContainer;
 
     QString fontFamily = QStringLiteral("Inter");
     // Account numbers, codes and log lines: a monospaced face the system has

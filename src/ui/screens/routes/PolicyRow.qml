@@ -69,7 +69,7 @@ Rectangle {
                 }
                 Label {
                     font.pixelSize: 11
-                    color: row.verdictColor
+                    color: row.verdict === PoliciesViewModel.Vpn ? AppTheme.goodText : row.verdictColor
                     text: row.verdict === PoliciesViewModel.Vpn ? L10n.tr.rtVerdictVpn
                         : row.verdict === PoliciesViewModel.Block ? L10n.tr.rtBlock : L10n.tr.rtDirect
                 }
