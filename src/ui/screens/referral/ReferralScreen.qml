@@ -49,9 +49,6 @@ Page {
             height: flick.height - 32
             x: 24
             y: 16
-            failureIcon: "cloud_off"
-            failureIconColor: AppTheme.onSurfaceVariant
-            retryLook: LoadStateView.Outlined
             retryText: L10n.tr.referralRetry
             onRetry: vm.reload()
         }

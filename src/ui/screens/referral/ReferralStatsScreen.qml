@@ -78,9 +78,6 @@ Page {
             x: 24
             y: 16
             showsEmpty: false
-            failureIcon: "cloud_off"
-            failureIconColor: AppTheme.onSurfaceVariant
-            retryLook: LoadStateView.Outlined
             retryText: L10n.tr.referralRetry
             onRetry: vm.reload()
         }

@@ -44,8 +44,6 @@ Page {
         load: vm.loadState
         anchors.fill: parent
         anchors.margins: 24
-        failureIcon: "cloud_off"
-        failureIconColor: AppTheme.onSurfaceVariant
         onRetry: vm.refresh()
     }
 

@@ -26,6 +26,7 @@ Page {
         objectName: "subscription-state"
         load: viewModel.loadState
         anchors.fill: parent
+        onRetry: viewModel.reload()
     }
 
     PullRefreshFlickable {

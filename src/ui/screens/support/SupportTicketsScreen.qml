@@ -93,7 +93,7 @@ Page {
             width: parent.width - 48
             height: parent.height
             emptyIcon: "forum"
-            retryLook: LoadStateView.NoRetry
+            onRetry: vm.refresh()
         }
     }
 }
