@@ -122,7 +122,7 @@ private Q_SLOTS:
         QVERIFY(vm.submitting());
         QVERIFY2(!vm.submit(QStringLiteral("The tunnel drops every hour")), "one press, one ticket");
         QVERIFY(submitted.wait(5000));
-        QCOMPARE(submitted.first().first().toString(), m().supportSuccessBodyWithNumber(42));
+        QCOMPARE(submitted.first().first().toInt(), 42);
         QVERIFY(!vm.submitting());
         QCOMPARE(rig->backend().hits(QString::fromLatin1(kTickets), "POST"), 1);
 
@@ -303,7 +303,7 @@ private Q_SLOTS:
             QCOMPARE(posted.size(), 1);
             QCOMPARE(notices.size(), 0);
             QCOMPARE(vm.loadState()->phase(), LoadState::Failed);
-            QCOMPARE(vm.loadState()->text(), m().ticketsListError());
+            QCOMPARE(vm.loadState()->text(), m().ticketThreadError());
             QCOMPARE(demo().tickets.first().messages.size(), 1);
         }
     }
