@@ -60,8 +60,8 @@ private Q_SLOTS:
         // 533 of the interface, the QR scanner's three camera texts, and the
         // names of the busy page and the scanner's two buttons, and a save
         // failure's reason; and the texts for the backend's codes (payment
-        // statuses and method, plans, usage regions) and a thread's failure.
-        QCOMPARE(plain, 555);
+        // statuses and method, plans, usage regions), a thread's failure and the wizard's summary after a refusal.
+        QCOMPARE(plain, 557);
         QCOMPARE(withParams, 32);
         QCOMPARE(counted, 2);
     }

@@ -102,6 +102,7 @@ Page {
             Label {
                 Layout.fillWidth: true
                 Layout.topMargin: 8
+                visible: vm.listShown
                 text: L10n.tr.referralInvitedHeader
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
@@ -111,7 +112,9 @@ Page {
             }
 
             Rectangle {
+                objectName: "referralStats-list"
                 Layout.fillWidth: true
+                visible: vm.listShown
                 implicitHeight: column.empty ? emptyText.implicitHeight + 40 : rows.implicitHeight
                 radius: AppTheme.cardRadius
                 color: AppTheme.card

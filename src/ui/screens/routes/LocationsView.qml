@@ -72,7 +72,10 @@ Item {
             }
 
             Label {
+                objectName: "routes-pick-hint"
                 Layout.fillWidth: true
+                // Only above countries to tap: not over an empty or failed list.
+                visible: vm.loadState.phase === LoadState.Loaded
                 text: L10n.tr.rtPickHint
                 font.pixelSize: 12
                 color: AppTheme.onSurfaceVariant

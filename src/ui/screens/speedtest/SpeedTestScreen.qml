@@ -46,7 +46,10 @@ Page {
         }
     }
 
-    SwipeView {
+    // The tabs choose the page; a stack, not a swipe view: a swipe view laid
+    // out again right to left (a change to Persian) could come to rest
+    // between its pages and show neither.
+    StackLayout {
         id: pages
         anchors.fill: parent
 
