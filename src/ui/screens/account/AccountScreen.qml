@@ -80,6 +80,9 @@ Page {
                         Label {
                             objectName: "account-headline"
                             Layout.fillWidth: true
+                            // Set, so that it mirrors: a Latin e-mail stands
+                            // at the start side beside the avatar in Persian too.
+                            horizontalAlignment: Text.AlignLeft
                             text: vm.headline
                             font.pixelSize: 16
                             font.weight: Font.DemiBold
@@ -120,6 +123,7 @@ Page {
                         TextEdit {
                             objectName: "account-id"
                             Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignLeft
                             text: vm.accountNumber
                             readOnly: true
                             selectByMouse: true

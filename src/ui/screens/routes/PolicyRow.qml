@@ -32,8 +32,11 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
+            // Set, so that they mirror: title and subtitle both stand beside
+            // the icon whatever script the backend's text is in.
             Label {
                 Layout.fillWidth: true
+                horizontalAlignment: Text.AlignLeft
                 text: row.title
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
@@ -42,6 +45,7 @@ Rectangle {
             Label {
                 Layout.fillWidth: true
                 visible: row.subtitle.length > 0
+                horizontalAlignment: Text.AlignLeft
                 text: row.subtitle
                 font.pixelSize: 12
                 color: AppTheme.onSurfaceVariant
