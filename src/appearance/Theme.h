@@ -54,6 +54,8 @@ struct Theme {
     Q_PROPERTY(int controlRadius MEMBER controlRadius CONSTANT)
     Q_PROPERTY(qreal borderWidth MEMBER borderWidth CONSTANT)
     Q_PROPERTY(qreal focusedBorderWidth MEMBER focusedBorderWidth CONSTANT)
+    Q_PROPERTY(int contentWidth MEMBER contentWidth CONSTANT)
+    Q_PROPERTY(int sheetWidth MEMBER sheetWidth CONSTANT)
 
 public:
     bool dark = false;
@@ -99,6 +101,10 @@ public:
     int controlRadius = 12;        // buttons and text fields
     qreal borderWidth = 1;         // card borders and dividers
     qreal focusedBorderWidth = 1.5; // a focused text field, in primary
+    // In a wide window: the one width of a page's content column (centred
+    // in the page), and of a bottom sheet (centred on the window).
+    int contentWidth = 640;
+    int sheetWidth = 560;
 
     bool operator==(const Theme&) const = default;
 };

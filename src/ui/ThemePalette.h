@@ -82,6 +82,8 @@ class ThemePalette final : public QObject {
     Q_PROPERTY(int controlRadius READ controlRadius CONSTANT)
     Q_PROPERTY(qreal borderWidth READ borderWidth CONSTANT)
     Q_PROPERTY(qreal focusedBorderWidth READ focusedBorderWidth CONSTANT)
+    Q_PROPERTY(int contentWidth READ contentWidth CONSTANT)
+    Q_PROPERTY(int sheetWidth READ sheetWidth CONSTANT)
 
 public:
     explicit ThemePalette(ThemeProvider* provider, std::chrono::milliseconds fade = std::chrono::milliseconds(200),
@@ -136,6 +138,8 @@ public:
     int controlRadius() const { return target_.controlRadius; }
     qreal borderWidth() const { return target_.borderWidth; }
     qreal focusedBorderWidth() const { return target_.focusedBorderWidth; }
+    int contentWidth() const { return target_.contentWidth; }
+    int sheetWidth() const { return target_.sheetWidth; }
 
     struct ToneColours {
         QColor mark, text, container, onContainer, surface, onSurface;

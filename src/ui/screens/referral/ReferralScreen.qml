@@ -59,7 +59,7 @@ Page {
             visible: vm.loadState.phase === LoadState.Loaded
             x: (flick.width - width) / 2
             y: 16
-            width: Math.min(flick.width - 32, 520)
+            width: Math.min(flick.width - 32, AppTheme.contentWidth)
             height: cardColumn.implicitHeight + 40
             radius: AppTheme.cardRadius
             color: AppTheme.card

@@ -88,7 +88,7 @@ Page {
             visible: empty || vm.loadState.phase === LoadState.Loaded
             x: (flick.width - width) / 2
             y: 16
-            width: Math.min(flick.width - 32, 640)
+            width: Math.min(flick.width - 32, AppTheme.contentWidth)
             spacing: 12
 
             RowLayout {

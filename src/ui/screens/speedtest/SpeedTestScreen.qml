@@ -60,7 +60,7 @@ Page {
             clip: true
             ColumnLayout {
                 id: runColumn
-                width: Math.min(parent.width - 32, 640)
+                width: Math.min(parent.width - 32, AppTheme.contentWidth)
                 x: (parent.width - width) / 2
                 y: 16
                 spacing: 12
@@ -286,7 +286,7 @@ Page {
                     required property string label
                     required property string summary
                     required property string time
-                    width: Math.min(ListView.view.width, 640)
+                    width: Math.min(ListView.view.width, AppTheme.contentWidth)
                     x: (ListView.view.width - width) / 2
                     implicitHeight: entry.implicitHeight + 24
                     radius: AppTheme.cardRadius

@@ -59,7 +59,7 @@ Page {
 
         ColumnLayout {
             id: cards
-            width: Math.min(parent.width - 32, 640)
+            width: Math.min(parent.width - 32, AppTheme.contentWidth)
             x: (parent.width - width) / 2
             y: 16
             spacing: 12

@@ -36,7 +36,7 @@ Page {
         clip: true
         ColumnLayout {
             id: form
-            width: Math.min(parent.width - 32, 640)
+            width: Math.min(parent.width - 32, AppTheme.contentWidth)
             x: (parent.width - width) / 2
             y: 16
             spacing: 12

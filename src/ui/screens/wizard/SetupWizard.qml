@@ -67,7 +67,7 @@ Page {
             clip: true
             ColumnLayout {
                 id: column
-                width: Math.min(parent.width - 48, 560)
+                width: Math.min(parent.width - 48, AppTheme.contentWidth)
                 x: (parent.width - width) / 2
                 y: 16
                 spacing: 12
@@ -98,7 +98,7 @@ Page {
             clip: true
             ColumnLayout {
                 id: done
-                width: Math.min(parent.width - 48, 560)
+                width: Math.min(parent.width - 48, AppTheme.contentWidth)
                 x: (parent.width - width) / 2
                 y: 16
                 spacing: 12
