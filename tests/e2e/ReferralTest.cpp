@@ -120,9 +120,10 @@ private Q_SLOTS:
         QVERIFY(waitText(QStringLiteral("referralStats-invited-value"), QStringLiteral("6")));
         QVERIFY(!shown(QStringLiteral("referralStats-list")));
         QVERIFY(!shown(QStringLiteral("referralStats-empty")));
-        photograph(*app, QStringLiteral("referral-stats-counted"));
+        app->screenshot(QStringLiteral("referral-stats-counted-en"));
         QVERIFY(pressOn(*app, QStringLiteral("referralStats-back")));
         QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("referralStatsScreen")); }));
+        QVERIFY(waitSettled(*app, QStringLiteral("account-referral-stats")));
         // Nothing counted and nobody invited: the empty list says so.
         demo().referrals["invited_count"] = 0;
         demo().referrals["pending_rewards"] = 0;
