@@ -33,6 +33,7 @@ Theme buildTheme(Theme scheme, bool dark, QColor windowBackground)
     t.goodText = dark ? t.good : t.good.darker(220);
     t.warnText = dark ? t.warn : t.warn.darker(185);
     t.primaryPressed = t.primary.darker(110);
+    t.disabledContainer = withOpacity(t.onSurface.rgba(), 0.12);
     return t;
 }
 
@@ -45,18 +46,24 @@ Theme tarvexDarkTheme()
     s.onPrimary = argb(0xFF12121F);
     s.secondary = argb(0xFFFFC107);
     s.onSecondary = argb(0xFF12121F);
-    s.error = argb(0xFFFF5252);
-    s.onError = argb(kWhite);
+    // Lighter than the scheme's usual red, blue and muted grey, so they read
+    // as text on their own tints over the dark cards too.
+    s.error = argb(0xFFFF6E6E);
+    // Dark ink on the bright error and blue fills: white on them stays
+    // under 4.5:1.
+    s.onError = argb(0xFF12121F);
     s.surface = argb(0xFF1A1A2E);
     s.onSurface = argb(0xFFE8E8EB);
     s.primaryContainer = argb(0xFF0D2818);
     s.onPrimaryContainer = argb(0xFF69F0AE);
     s.secondaryContainer = withOpacity(0xFFFF8F00, 0.15);
     s.onSecondaryContainer = argb(0xFFFFE082);
-    s.tertiary = argb(0xFF448AFF);
-    s.onTertiary = argb(kWhite);
-    s.onSurfaceVariant = argb(0xFF8E8E9E);
-    s.outline = argb(0xFF3A3A50);
+    s.tertiary = argb(0xFF6EA0FF);
+    s.onTertiary = argb(0xFF12121F);
+    s.onSurfaceVariant = argb(0xFFA0A0B0);
+    // Light enough to draw a field's or a button's edge at 3:1 on the cards
+    // and the window.
+    s.outline = argb(0xFF74748C);
     s.outlineVariant = argb(0xFF2A2A3E);
     s.shadow = argb(kBlack);
     s.inverseSurface = argb(0xFFF5F5F7);
@@ -65,30 +72,36 @@ Theme tarvexDarkTheme()
     Theme t = buildTheme(s, true, argb(0xFF12121F));
     t.card = argb(0xFF222236);
     t.fieldFill = argb(0xFF222236);
-    t.noticeBackground = argb(0xFF2A2A3E);
-    t.noticeText = argb(0xFFE8E8EB);
+    // A notice stands out from the cards it floats over: light on dark.
+    t.noticeBackground = s.inverseSurface;
+    t.noticeText = s.onInverseSurface;
     return t;
 }
 
 Theme tarvexLightTheme()
 {
     Theme s;
-    s.primary = argb(kGreen);
+    // The bright green carries no text on white and white carries none on
+    // it (under 2:1 both ways): the light theme's primary, secondary, error
+    // and blue are deeper shades that read at 4.5:1 as text on the window,
+    // the cards and their own pale tints, and under white labels. The
+    // connection's green marks (`good`) stay bright.
+    s.primary = argb(0xFF006B35);
     s.onPrimary = argb(kWhite);
-    s.secondary = argb(0xFFFF8F00);
+    s.secondary = argb(0xFF8A4B00);
     s.onSecondary = argb(kWhite);
-    s.error = argb(0xFFD32F2F);
+    s.error = argb(0xFFB3261E);
     s.onError = argb(kWhite);
     s.surface = argb(kWhite);
     s.onSurface = argb(0xFF1A1A2E);
     s.primaryContainer = withOpacity(kGreen, 0.10);
-    s.onPrimaryContainer = argb(0xFF00C853);
+    s.onPrimaryContainer = argb(0xFF006B35);
     s.secondaryContainer = withOpacity(0xFFFFC107, 0.12);
-    s.onSecondaryContainer = argb(0xFFFF8F00);
-    s.tertiary = argb(0xFF448AFF);
+    s.onSecondaryContainer = argb(0xFF8A4B00);
+    s.tertiary = argb(0xFF1E4FD8);
     s.onTertiary = argb(kWhite);
     s.onSurfaceVariant = argb(0xFF555568);
-    s.outline = argb(0xFF8E8E9E);
+    s.outline = argb(0xFF77778A);
     s.outlineVariant = argb(0xFFCCCCD0);
     s.shadow = withOpacity(kBlack, 0.12);
     s.inverseSurface = argb(0xFF1A1A2E);
@@ -99,6 +112,8 @@ Theme tarvexLightTheme()
     t.fieldFill = argb(0xFFF5F5F7);
     t.noticeBackground = argb(0xFF1A1A2E);
     t.noticeText = argb(kWhite);
+    // Amber text reads on the amber tints only this dark.
+    t.warnText = argb(0xFF7A5C00);
     return t;
 }
 

@@ -45,6 +45,7 @@ struct Theme {
     Q_PROPERTY(QColor goodText MEMBER goodText CONSTANT)
     Q_PROPERTY(QColor warnText MEMBER warnText CONSTANT)
     Q_PROPERTY(QColor primaryPressed MEMBER primaryPressed CONSTANT)
+    Q_PROPERTY(QColor disabledContainer MEMBER disabledContainer CONSTANT)
     Q_PROPERTY(QString fontFamily MEMBER fontFamily CONSTANT)
     Q_PROPERTY(QString monoFamily MEMBER monoFamily CONSTANT)
     Q_PROPERTY(int titleFontSize MEMBER titleFontSize CONSTANT)
@@ -53,6 +54,8 @@ struct Theme {
     Q_PROPERTY(int controlRadius MEMBER controlRadius CONSTANT)
     Q_PROPERTY(qreal borderWidth MEMBER borderWidth CONSTANT)
     Q_PROPERTY(qreal focusedBorderWidth MEMBER focusedBorderWidth CONSTANT)
+    Q_PROPERTY(int contentWidth MEMBER contentWidth CONSTANT)
+    Q_PROPERTY(int sheetWidth MEMBER sheetWidth CONSTANT)
 
 public:
     bool dark = false;
@@ -80,6 +83,9 @@ public:
     QColor goodText, warnText;
     // A filled primary button while it is held down.
     QColor primaryPressed;
+    // The fill of a disabled filled button (on-surface at 12 %); its label
+    // takes onSurfaceVariant, so it still reads while it is inert.
+    QColor disabledContainer;
 
     QString fontFamily = QStringLiteral("Inter");
     // Account numbers, codes and log lines: a monospaced face the system has
@@ -95,6 +101,10 @@ public:
     int controlRadius = 12;        // buttons and text fields
     qreal borderWidth = 1;         // card borders and dividers
     qreal focusedBorderWidth = 1.5; // a focused text field, in primary
+    // In a wide window: the one width of a page's content column (centred
+    // in the page), and of a bottom sheet (centred on the window).
+    int contentWidth = 640;
+    int sheetWidth = 560;
 
     bool operator==(const Theme&) const = default;
 };

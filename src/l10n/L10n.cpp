@@ -33,7 +33,12 @@ void L10n::apply()
         return;
     auto it = loaded_.find(language);
     if (it == loaded_.end()) {
-        auto* adaptor = new L10nMessages(lookupAppLocalizations(language), this);
+        // A right-to-left language is drawn with right-to-left paragraphs,
+        // whatever letter a text opens with (l10n/Bidi.h).
+        std::unique_ptr<const AppLocalizations> catalogue = lookupAppLocalizations(language);
+        if (AppLocalizationsDelegate::isRightToLeft(language))
+            catalogue = makeRightToLeftParagraphs(std::move(catalogue));
+        auto* adaptor = new L10nMessages(std::move(catalogue), this);
         QQmlEngine::setObjectOwnership(adaptor, QQmlEngine::CppOwnership);
         it = loaded_.emplace(language, adaptor).first;
     }

@@ -46,6 +46,7 @@ constexpr std::array kColourRoles = {
     &Theme::goodText,
     &Theme::warnText,
     &Theme::primaryPressed,
+    &Theme::disabledContainer,
 };
 
 QColor mix(const QColor& a, const QColor& b, qreal t)
@@ -88,8 +89,8 @@ ThemePalette::ToneColours ThemePalette::toneColours(const Theme& t, int value)
     case Tone::Warn:
         return {t.warn, t.warnText, faded(t.warn, 0.14), t.warnText, t.secondaryContainer, t.warnText};
     case Tone::Bad:
-        // A strip that says access is gone is all but filled.
-        return {t.error, t.error, faded(t.error, 0.85), t.onError, faded(t.error, 0.12), t.error};
+        // A strip that says access is gone is filled, so its text reads.
+        return {t.error, t.error, t.error, t.onError, faded(t.error, 0.12), t.error};
     case Tone::Accent:
         return {t.primary, t.primary, faded(t.primary, 0.10), t.primary, t.primaryContainer, t.primary};
     case Tone::News:

@@ -62,6 +62,7 @@ class ThemePalette final : public QObject {
     Q_PROPERTY(QColor goodText READ goodText NOTIFY changed)
     Q_PROPERTY(QColor warnText READ warnText NOTIFY changed)
     Q_PROPERTY(QColor primaryPressed READ primaryPressed NOTIFY changed)
+    Q_PROPERTY(QColor disabledContainer READ disabledContainer NOTIFY changed)
     // Each tone's colours (see toneColours): the mark (a dot, a ring, a
     // status on the connection screens), text and icons over cards and the
     // window, a tinted strip (a banner) and what is drawn on it, a card of the
@@ -81,6 +82,8 @@ class ThemePalette final : public QObject {
     Q_PROPERTY(int controlRadius READ controlRadius CONSTANT)
     Q_PROPERTY(qreal borderWidth READ borderWidth CONSTANT)
     Q_PROPERTY(qreal focusedBorderWidth READ focusedBorderWidth CONSTANT)
+    Q_PROPERTY(int contentWidth READ contentWidth CONSTANT)
+    Q_PROPERTY(int sheetWidth READ sheetWidth CONSTANT)
 
 public:
     explicit ThemePalette(ThemeProvider* provider, std::chrono::milliseconds fade = std::chrono::milliseconds(200),
@@ -124,6 +127,7 @@ public:
     QColor goodText() const { return current_.goodText; }
     QColor warnText() const { return current_.warnText; }
     QColor primaryPressed() const { return current_.primaryPressed; }
+    QColor disabledContainer() const { return current_.disabledContainer; }
     // Draws nothing: the fill of an outlined shape.
     QColor clear() const { return QColor(Qt::transparent); }
     QString fontFamily() const { return target_.fontFamily; }
@@ -134,6 +138,8 @@ public:
     int controlRadius() const { return target_.controlRadius; }
     qreal borderWidth() const { return target_.borderWidth; }
     qreal focusedBorderWidth() const { return target_.focusedBorderWidth; }
+    int contentWidth() const { return target_.contentWidth; }
+    int sheetWidth() const { return target_.sheetWidth; }
 
     struct ToneColours {
         QColor mark, text, container, onContainer, surface, onSurface;

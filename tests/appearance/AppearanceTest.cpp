@@ -169,8 +169,12 @@ private Q_SLOTS:
         QCOMPARE(dark.primary.rgba(), 0xFF00E676u);
         QCOMPARE(dark.windowBackground.rgba(), 0xFF12121Fu);
         QCOMPARE(light.windowBackground.rgba(), 0xFFF5F5F7u);
-        QCOMPARE(light.secondary.rgba(), 0xFFFF8F00u);
-        QCOMPARE(light.error.rgba(), 0xFFD32F2Fu);
+        // The light theme's colours that carry text are deep enough to read
+        // (the contrast table of the palette test checks every pair).
+        QCOMPARE(light.primary.rgba(), 0xFF006B35u);
+        QCOMPARE(light.secondary.rgba(), 0xFF8A4B00u);
+        QCOMPARE(light.error.rgba(), 0xFFB3261Eu);
+        QCOMPARE(light.good.rgba(), 0xFF00E676u);
         // Colours at a fraction of full opacity.
         QCOMPARE(light.primaryContainer.rgba(), 0x1A00E676u);
         QCOMPARE(light.secondaryContainer.rgba(), 0x1FFFC107u);

@@ -114,11 +114,24 @@ private Q_SLOTS:
         QVERIFY(waitSettled(*app, QStringLiteral("referral-copyLink")));
         QVERIFY(pressOn(*app, QStringLiteral("referral-back")));
         QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("referralScreen")); }));
+        // Counters without a list: no "No invitees yet." under "6 invited".
         demo().referrals["invited"] = standin::Json::array();
+        QVERIFY(pressOn(*app, QStringLiteral("account-referral-stats")));
+        QVERIFY(waitText(QStringLiteral("referralStats-invited-value"), QStringLiteral("6")));
+        QVERIFY(!shown(QStringLiteral("referralStats-list")));
+        QVERIFY(!shown(QStringLiteral("referralStats-empty")));
+        app->screenshot(QStringLiteral("referral-stats-counted-en"));
+        QVERIFY(pressOn(*app, QStringLiteral("referralStats-back")));
+        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("referralStatsScreen")); }));
+        QVERIFY(waitSettled(*app, QStringLiteral("account-referral-stats")));
+        // Nothing counted and nobody invited: the empty list says so.
+        demo().referrals["invited_count"] = 0;
+        demo().referrals["pending_rewards"] = 0;
+        demo().referrals["granted_rewards"] = 0;
         QVERIFY(pressOn(*app, QStringLiteral("account-referral-stats")));
         QVERIFY(waitSettled(*app, QStringLiteral("referralStats-empty")));
         QCOMPARE(textOf(*app, QStringLiteral("referralStats-empty")), QStringLiteral("No invitees yet. Share your link to start earning."));
-        QCOMPARE(textOf(*app, QStringLiteral("referralStats-invited-value")), QStringLiteral("6"));
+        QCOMPARE(textOf(*app, QStringLiteral("referralStats-invited-value")), QStringLiteral("0"));
         TARVEX_VERIFY_ALL_NAMED(*app, "referral statistics without invitees");
         photograph(*app, QStringLiteral("referral-stats-empty"));
     }

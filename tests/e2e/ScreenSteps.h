@@ -52,10 +52,10 @@ inline QString noticeText(const AppHarness& app)
     return host ? host->property("currentText").toString() : QString();
 }
 
-// A look in English and, when screenshots are asked for, in Persian and in
-// the dark theme in both languages, and in both languages at the window's other size where the
-// state survives a resize (LayoutCheck.h); the language, the theme and the
-// size are set back afterwards.
+// A look in English and, when screenshots are asked for, in the four other
+// languages, in the dark theme in English and Persian, and in all five at the
+// window's other size where the state survives a resize (LayoutCheck.h); the
+// language, the theme and the size are set back afterwards.
 inline void photograph(AppHarness& app, const QString& name)
 {
     app.screenshot(name + QStringLiteral("-en"));
@@ -63,6 +63,13 @@ inline void photograph(AppHarness& app, const QString& name)
         return;
     LocaleProvider* locale = SingletonSlot<LocaleProvider>::get();
     const std::optional<QString> before = locale->locale();
+    const auto otherLanguages = [&](const QString& prefix) {
+        for (const char* code : {"ru", "zh", "kk"}) {
+            locale->setLocaleCode(QString::fromLatin1(code));
+            app.screenshot(prefix + QLatin1Char('-') + QLatin1String(code));
+        }
+    };
+    otherLanguages(name);
     locale->setLocaleCode(QStringLiteral("fa"));
     app.screenshot(name + QStringLiteral("-fa"));
     SingletonSlot<ThemeProvider>::get()->setMode(ThemeProvider::Mode::Dark);
@@ -76,6 +83,7 @@ inline void photograph(AppHarness& app, const QString& name)
         layout::resizeTo(app, wide ? QSize(480, 800) : QSize(1024, 720));
         const QString other = wide ? QStringLiteral("-narrow") : QStringLiteral("-wide");
         app.screenshot(name + other + QStringLiteral("-en"));
+        otherLanguages(name + other);
         locale->setLocaleCode(QStringLiteral("fa"));
         app.screenshot(name + other + QStringLiteral("-fa"));
         layout::resizeTo(app, own);

@@ -169,11 +169,15 @@ private Q_SLOTS:
             return !reads.isEmpty() && reads.last().queryValue(QStringLiteral("lang")) == QStringLiteral("fa");
         }));
         QVERIFY(waitText(QStringLiteral("trialBanner-title"), L10n::instance()->messages().trialBannerDaysLeft(3)));
-        app->screenshot(QStringLiteral("banners-fa"));
+        // The maintenance strip was closed above: the welcome news shows now,
+        // in its own look (the maintenance strip's looks are in "banners-*").
+        QVERIFY(waitText(QStringLiteral("announcementBanner-title"), QStringLiteral("Welcome to Tarvex")));
+        QVERIFY(!app->find(QStringLiteral("announcement-cta")));
+        app->screenshot(QStringLiteral("banners-welcome-fa"));
         SingletonSlot<ThemeProvider>::get()->setMode(ThemeProvider::Mode::Dark);
-        app->screenshot(QStringLiteral("banners-fa-dark"));
+        app->screenshot(QStringLiteral("banners-welcome-fa-dark"));
         setLanguage("en");
-        app->screenshot(QStringLiteral("banners-en-dark"));
+        app->screenshot(QStringLiteral("banners-welcome-en-dark"));
         SingletonSlot<ThemeProvider>::get()->setMode(ThemeProvider::Mode::Light);
 
         // Later hides the offer, also in the next run.
@@ -250,7 +254,7 @@ private Q_SLOTS:
         QVERIFY(pressOn(*app, QStringLiteral("subscription-retry")));
 
         QVERIFY(waitText(QStringLiteral("subscription-status"), QStringLiteral("ACTIVE")));
-        QCOMPARE(textOf(*app, QStringLiteral("subscription-plan")), QStringLiteral("PRO_MONTHLY"));
+        QCOMPARE(textOf(*app, QStringLiteral("subscription-plan")), QStringLiteral("PRO · MONTHLY"));
         QVERIFY(AppHarness::waitUntil([&] {
             int rows = 0;
             for (QQuickItem* item : app->shownItems())

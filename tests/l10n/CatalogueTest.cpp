@@ -61,9 +61,11 @@ private Q_SLOTS:
         // names of the busy page and the scanner's two buttons, a save
         // failure's reason, the tunnel's own failures in the status strip
         // (two plain, two with the failure's text), the sign-in forms' two
-        // field errors and the bypass rules' load and save failures; with
-        // parameters, also the wait after wrong PINs.
-        QCOMPARE(plain, 547);
+        // field errors, the bypass rules' load and save failures, the texts
+        // for the backend's codes (payment statuses and method, plans, usage
+        // regions), a thread's failure and the wizard's summary after a
+        // refusal; with parameters, also the wait after wrong PINs.
+        QCOMPARE(plain, 563);
         QCOMPARE(withParams, 35);
         QCOMPARE(counted, 2);
     }

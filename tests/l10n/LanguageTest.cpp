@@ -2,7 +2,12 @@
 // choice or the host's languages, and the window-wide L10n object.
 
 #include "l10n/AppLocalizationsDelegate.h"
+#include "l10n/Bidi.h"
 #include "l10n/L10n.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QTextLayout>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -110,8 +115,8 @@ private Q_SLOTS:
         QCOMPARE(l10n.language(), QStringLiteral("fa"));
         QVERIFY(l10n.rightToLeft());
         QVERIFY(l10n.adaptor() != russian);
-        QCOMPARE(l10n.messages().cancel(), QStringLiteral("لغو"));
-        QCOMPARE(l10n.adaptor()->deviceCountLabel(4), QStringLiteral("4 دستگاه"));
+        QCOMPARE(bidi::withoutMarks(l10n.messages().cancel()), QStringLiteral("لغو"));
+        QCOMPARE(bidi::withoutMarks(l10n.adaptor()->deviceCountLabel(4)), QStringLiteral("4 دستگاه"));
 
         // The same language again changes nothing.
         l10n.setChosenLanguage(QStringLiteral("fa-IR"));
@@ -130,7 +135,50 @@ private Q_SLOTS:
         QCOMPARE(l10n.language(), QStringLiteral("en"));
         QVERIFY(!l10n.rightToLeft());
     }
+
+    // Where the window's texts are laid out: in Persian every text is a
+    // right-to-left paragraph, also one that opens with a Latin word, and an
+    // inserted value keeps its own order; the other languages and the
+    // catalogue itself are untouched.
+    void persianTextsAreRightToLeftParagraphs()
+    {
+        L10n l10n({"fa-IR"});
+        const AppLocalizations& shown = l10n.messages();
+        const std::unique_ptr<AppLocalizations> exact = lookupAppLocalizations(QStringLiteral("fa"));
+        // Laid out as Qt lays out a label: the start of a right-to-left
+        // paragraph is at its right edge.
+        const auto startsAtTheRight = [](const QString& text) {
+            QTextLayout layout(text, QFont());
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(4000);
+            layout.endLayout();
+            return line.cursorToX(0) > line.cursorToX(int(text.size()));
+        };
+        for (const QString& text : {shown.lockEnterPin(), shown.lockWrongPin(), shown.helpDisableIpv6Body(),
+                                    shown.cancel(), shown.passphraseFileSaved(QStringLiteral("/home/user/tarvex.txt"))}) {
+            QVERIFY2(text.isRightToLeft(), qPrintable(text));
+            QVERIFY2(startsAtTheRight(text), qPrintable(text));
+        }
+        QVERIFY(!exact->lockEnterPin().isRightToLeft()); // why: it opens with "PIN"
+        QVERIFY(!startsAtTheRight(exact->lockEnterPin()));
+        // The words stay the catalogue's; the path stays whole, in its own
+        // isolate, so its leading "/" stays at its start.
+        QCOMPARE(bidi::withoutMarks(shown.lockEnterPin()), exact->lockEnterPin());
+        const QString saved = shown.passphraseFileSaved(QStringLiteral("/home/user/tarvex.txt"));
+        QVERIFY(saved.contains(bidi::isolate(QStringLiteral("/home/user/tarvex.txt"))));
+        QCOMPARE(bidi::withoutMarks(saved), exact->passphraseFileSaved(QStringLiteral("/home/user/tarvex.txt")));
+        // The QML adaptor reads the same catalogue.
+        QCOMPARE(l10n.adaptor()->property("lockEnterPin").toString(), shown.lockEnterPin());
+        // A file's text is written as the catalogue has it.
+        QCOMPARE(shown.passphraseFileBody(QStringLiteral("D3MQ-K7TX"), QStringLiteral("a-b")),
+                 exact->passphraseFileBody(QStringLiteral("D3MQ-K7TX"), QStringLiteral("a-b")));
+        // Left-to-right languages carry no marks.
+        l10n.setChosenLanguage(QStringLiteral("ru"));
+        QCOMPARE(l10n.messages().lockEnterPin(), lookupAppLocalizations(QStringLiteral("ru"))->lockEnterPin());
+        QVERIFY(!l10n.messages().lockEnterPin().contains(bidi::kRightToLeftMark));
+    }
 };
 
-QTEST_GUILESS_MAIN(LanguageTest)
+QTEST_MAIN(LanguageTest)
 #include "LanguageTest.moc"

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
 using namespace tarvex;
 using namespace std::chrono_literals;
 
@@ -30,6 +32,92 @@ bool near(const QColor& a, const QColor& b)
 {
     return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1
         && std::abs(a.blue() - b.blue()) <= 1 && std::abs(a.alpha() - b.alpha()) <= 1;
+}
+
+// The colour seen where `top` (perhaps translucent) lies over the opaque `ground`.
+QColor over(const QColor& top, const QColor& ground)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + ground.redF() * (1 - a)),
+                            float(top.greenF() * a + ground.greenF() * (1 - a)),
+                            float(top.blueF() * a + ground.blueF() * (1 - a)));
+}
+
+double luminance(const QColor& c)
+{
+    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The WCAG contrast ratio, 1 to 21, of two opaque colours.
+double contrast(const QColor& a, const QColor& b)
+{
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// Body text, and large text or a control's edge.
+constexpr double kBody = 4.5;
+constexpr double kEdge = 3.0;
+
+struct Pair {
+    QString what;
+    QColor fore, back;
+    double least;
+};
+
+// Every pair of a text (or a control's edge) and what it is drawn on that
+// the theme and the tones give the screens; a translucent fill is seen over
+// the card and over the window, the two grounds the screens put it on.
+QList<Pair> pairsOf(const Theme& t)
+{
+    QList<Pair> pairs;
+    const auto add = [&](const QString& what, const QColor& fore, const QColor& back, double least) {
+        if (back.alpha() == 255) {
+            pairs.append({what, fore, back, least});
+            return;
+        }
+        pairs.append({what + " over the card", over(fore, over(back, t.card)), over(back, t.card), least});
+        pairs.append({what + " over the window", over(fore, over(back, t.windowBackground)),
+                      over(back, t.windowBackground), least});
+    };
+    const QList<std::pair<QString, QColor>> grounds = {
+        {"surface", t.surface}, {"card", t.card}, {"window", t.windowBackground}, {"field", t.fieldFill}};
+    for (const auto& [name, ground] : grounds) {
+        add("onSurface on " + name, t.onSurface, ground, kBody);
+        add("onSurfaceVariant on " + name, t.onSurfaceVariant, ground, kBody);
+        add("primary text on " + name, t.primary, ground, kBody);
+        add("error text on " + name, t.error, ground, kBody);
+        add("goodText on " + name, t.goodText, ground, kBody);
+        add("warnText on " + name, t.warnText, ground, kBody);
+        add("outline edge on " + name, t.outline, ground, kEdge);
+        add("filled button's edge on " + name, t.primary, ground, kEdge);
+        add("notice's edge on " + name, t.noticeBackground, ground, kEdge);
+    }
+    add("focused field's edge", t.primary, t.fieldFill, kEdge);
+    add("onPrimary on primary", t.onPrimary, t.primary, kBody);
+    add("onPrimary on primaryPressed", t.onPrimary, t.primaryPressed, kBody);
+    add("onSecondary on secondary", t.onSecondary, t.secondary, kBody);
+    add("onError on error", t.onError, t.error, kBody);
+    add("onTertiary on tertiary", t.onTertiary, t.tertiary, kBody);
+    add("onInverseSurface on inverseSurface", t.onInverseSurface, t.inverseSurface, kBody);
+    add("noticeText on noticeBackground", t.noticeText, t.noticeBackground, kBody);
+    add("onPrimaryContainer on primaryContainer", t.onPrimaryContainer, t.primaryContainer, kBody);
+    add("onSecondaryContainer on secondaryContainer", t.onSecondaryContainer, t.secondaryContainer, kBody);
+    add("primary on selectedBackground", t.primary, t.selectedBackground, kBody);
+    add("onSurface on selectedBackground", t.onSurface, t.selectedBackground, kBody);
+    // A disabled button is inert, yet its label still reads.
+    add("disabled label on disabledContainer", t.onSurfaceVariant, t.disabledContainer, kEdge);
+    for (int tone = Tone::Muted; tone <= Tone::Settled; ++tone) {
+        const ThemePalette::ToneColours c = ThemePalette::toneColours(t, tone);
+        const QString name = QStringLiteral("tone ") + QString::number(tone);
+        add(name + " text on card", c.text, t.card, kBody);
+        add(name + " text on window", c.text, t.windowBackground, kBody);
+        add(name + " onContainer on container", c.onContainer, c.container, kBody);
+        add(name + " onSurface on surface", c.onSurface, c.surface, kBody);
+        add(name + " mark on card", c.mark, t.card, 1.0); // a mark beside its text carries no words
+    }
+    return pairs;
 }
 
 } // namespace
@@ -97,17 +185,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("onSurface");
         QTest::newRow("light, Muted") << false << int(Tone::Muted) << "#ff555568" << "#ff555568" << "#1f555568" << "#ff555568" << "#ffffffff" << "#ff1a1a2e";
         QTest::newRow("light, Good") << false << int(Tone::Good) << "#ff00e676" << "#ff006936" << "#2400e676" << "#ff006936" << "#1a00e676" << "#ff006936";
-        QTest::newRow("light, Warn") << false << int(Tone::Warn) << "#ffffc107" << "#ff8a6804" << "#24ffc107" << "#ff8a6804" << "#1fffc107" << "#ff8a6804";
-        QTest::newRow("light, Bad") << false << int(Tone::Bad) << "#ffd32f2f" << "#ffd32f2f" << "#d9d32f2f" << "#ffffffff" << "#1fd32f2f" << "#ffd32f2f";
-        QTest::newRow("light, Accent") << false << int(Tone::Accent) << "#ff00e676" << "#ff00e676" << "#1a00e676" << "#ff00e676" << "#1a00e676" << "#ff00e676";
-        QTest::newRow("light, News") << false << int(Tone::News) << "#ff448aff" << "#ff448aff" << "#29448aff" << "#ff1a1a2e" << "#1f448aff" << "#ff448aff";
-        QTest::newRow("light, Settled") << false << int(Tone::Settled) << "#ffff8f00" << "#ffff8f00" << "#24ff8f00" << "#ffff8f00" << "#1fffc107" << "#ffff8f00";
-        QTest::newRow("dark, Muted") << true << int(Tone::Muted) << "#ff8e8e9e" << "#ff8e8e9e" << "#1f8e8e9e" << "#ff8e8e9e" << "#ff222236" << "#ffe8e8eb";
+        QTest::newRow("light, Warn") << false << int(Tone::Warn) << "#ffffc107" << "#ff7a5c00" << "#24ffc107" << "#ff7a5c00" << "#1fffc107" << "#ff7a5c00";
+        QTest::newRow("light, Bad") << false << int(Tone::Bad) << "#ffb3261e" << "#ffb3261e" << "#ffb3261e" << "#ffffffff" << "#1fb3261e" << "#ffb3261e";
+        QTest::newRow("light, Accent") << false << int(Tone::Accent) << "#ff006b35" << "#ff006b35" << "#1a006b35" << "#ff006b35" << "#1a00e676" << "#ff006b35";
+        QTest::newRow("light, News") << false << int(Tone::News) << "#ff1e4fd8" << "#ff1e4fd8" << "#291e4fd8" << "#ff1a1a2e" << "#1f1e4fd8" << "#ff1e4fd8";
+        QTest::newRow("light, Settled") << false << int(Tone::Settled) << "#ff8a4b00" << "#ff8a4b00" << "#248a4b00" << "#ff8a4b00" << "#1fffc107" << "#ff8a4b00";
+        QTest::newRow("dark, Muted") << true << int(Tone::Muted) << "#ffa0a0b0" << "#ffa0a0b0" << "#1fa0a0b0" << "#ffa0a0b0" << "#ff222236" << "#ffe8e8eb";
         QTest::newRow("dark, Good") << true << int(Tone::Good) << "#ff00e676" << "#ff00e676" << "#2400e676" << "#ff00e676" << "#ff0d2818" << "#ff00e676";
         QTest::newRow("dark, Warn") << true << int(Tone::Warn) << "#ffffc107" << "#ffffc107" << "#24ffc107" << "#ffffc107" << "#26ff8f00" << "#ffffc107";
-        QTest::newRow("dark, Bad") << true << int(Tone::Bad) << "#ffff5252" << "#ffff5252" << "#d9ff5252" << "#ffffffff" << "#1fff5252" << "#ffff5252";
+        QTest::newRow("dark, Bad") << true << int(Tone::Bad) << "#ffff6e6e" << "#ffff6e6e" << "#ffff6e6e" << "#ff12121f" << "#1fff6e6e" << "#ffff6e6e";
         QTest::newRow("dark, Accent") << true << int(Tone::Accent) << "#ff00e676" << "#ff00e676" << "#1a00e676" << "#ff00e676" << "#ff0d2818" << "#ff00e676";
-        QTest::newRow("dark, News") << true << int(Tone::News) << "#ff448aff" << "#ff448aff" << "#29448aff" << "#ffe8e8eb" << "#1f448aff" << "#ff448aff";
+        QTest::newRow("dark, News") << true << int(Tone::News) << "#ff6ea0ff" << "#ff6ea0ff" << "#296ea0ff" << "#ffe8e8eb" << "#1f6ea0ff" << "#ff6ea0ff";
         QTest::newRow("dark, Settled") << true << int(Tone::Settled) << "#ffffc107" << "#ffffc107" << "#24ffc107" << "#ffffc107" << "#26ff8f00" << "#ffffc107";
         QTest::newRow("light, unknown value") << false << 99 << "#ff555568" << "#ff555568" << "#1f555568" << "#ff555568" << "#ffffffff" << "#ff1a1a2e";
     }
@@ -137,6 +225,34 @@ private Q_SLOTS:
             QCOMPARE(at(palette.toneSurfaces()), c.surface);
             QCOMPARE(at(palette.onToneSurfaces()), c.onSurface);
         }
+    }
+
+    // Every text and edge of both themes reads at WCAG AA, so a new colour
+    // or tone that does not cannot land.
+    void everyPairReadsAtAA()
+    {
+        QStringList failures;
+        int checked = 0;
+        for (const Theme& theme : {tarvexLightTheme(), tarvexDarkTheme()}) {
+            for (const Pair& p : pairsOf(theme)) {
+                ++checked;
+                const double ratio = contrast(p.fore, p.back);
+                if (ratio + 1e-9 < p.least)
+                    failures << QStringLiteral("%1 (%2): %3 on %4 is %5:1, wants %6:1")
+                                    .arg(p.what, theme.dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                         p.fore.name(), p.back.name())
+                                    .arg(ratio, 0, 'f', 2)
+                                    .arg(p.least);
+            }
+        }
+        QVERIFY(checked > 100);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+        // The formula itself: black on white is 21:1, a colour on itself 1:1,
+        // and the bright green under white stays under 2:1 (why the light
+        // theme takes a deeper primary).
+        QCOMPARE(qRound(contrast(Qt::black, Qt::white) * 100), 2100);
+        QCOMPARE(contrast(QColor(0x12, 0x34, 0x56), QColor(0x12, 0x34, 0x56)), 1.0);
+        QVERIFY(contrast(Qt::white, QColor(0x00, 0xE6, 0x76)) < 2.0);
     }
 
     void aChangeDuringAFadeStartsFromTheScreen()

@@ -194,6 +194,9 @@ private:
 )";
     for (const Language& l : c.languages)
         o << "std::unique_ptr<AppLocalizations> make" << className(l.code) << "();\n";
+    o << "// `inner` as a right-to-left window shows it: each text a right-to-left\n"
+         "// paragraph whatever its first letter, each text parameter isolated.\n"
+         "std::unique_ptr<AppLocalizations> makeRightToLeftParagraphs(std::unique_ptr<const AppLocalizations> inner);\n";
     o << "\n} // namespace tarvex\n";
     return o.str();
 }
@@ -213,6 +216,47 @@ std::string languageSource(const Catalogue& c, const Language& l)
           << body(l.messages.at(d.key), d) << "}\n\n";
     o << "} // namespace\n\nstd::unique_ptr<AppLocalizations> make" << cls << "()\n{\n    return std::make_unique<" << cls
       << ">();\n}\n\n} // namespace tarvex\n";
+    return o.str();
+}
+
+// The catalogue as a right-to-left window draws it: every text opens a
+// right-to-left paragraph and every text parameter is isolated (l10n/Bidi.h).
+// Keys marked "drawn": false (texts written to files) pass through unchanged.
+std::string rightToLeftSource(const Catalogue& c)
+{
+    std::ostringstream o;
+    o << kBanner << R"(
+#include "l10n/AppLocalizations.h"
+#include "l10n/Bidi.h"
+
+namespace tarvex {
+
+namespace {
+
+class RightToLeftParagraphs final : public AppLocalizations {
+public:
+    explicit RightToLeftParagraphs(std::unique_ptr<const AppLocalizations> inner)
+        : AppLocalizations(inner->localeName()), inner_(std::move(inner)) {}
+
+)";
+    for (const Declaration& d : c.keys)
+        o << "    QString " << d.key << parameterList(d) << " const override;\n";
+    o << "\nprivate:\n    std::unique_ptr<const AppLocalizations> inner_;\n};\n\n";
+    for (const Declaration& d : c.keys) {
+        std::string args = "(";
+        for (std::size_t i = 0; i < d.params.size(); ++i) {
+            args += i ? ", " : "";
+            const Param& p = d.params[i];
+            args += (p.type == ParamType::Text && d.drawn) ? "bidi::isolate(" + p.name + ")" : p.name;
+        }
+        args += ")";
+        const std::string call = "inner_->" + d.key + args;
+        o << "QString RightToLeftParagraphs::" << d.key << parameterList(d) << " const\n{\n    return "
+          << (d.drawn ? "bidi::rightToLeftParagraph(" + call + ")" : call) << ";\n}\n\n";
+    }
+    o << "} // namespace\n\nstd::unique_ptr<AppLocalizations> makeRightToLeftParagraphs("
+         "std::unique_ptr<const AppLocalizations> inner)\n{\n"
+         "    return std::make_unique<RightToLeftParagraphs>(std::move(inner));\n}\n\n} // namespace tarvex\n";
     return o.str();
 }
 
@@ -289,6 +333,7 @@ bool writeCatalogue(const Catalogue& c, const std::string& outDir, std::vector<s
     const fs::path dir(outDir);
     bool ok = writeFile(dir / "AppLocalizations.h", header(c), errors);
     ok = writeFile(dir / "L10nMessages.h", adaptorHeader(c), errors) && ok;
+    ok = writeFile(dir / "AppLocalizations_rtl.cpp", rightToLeftSource(c), errors) && ok;
     for (const Language& l : c.languages)
         ok = writeFile(dir / ("AppLocalizations_" + l.code + ".cpp"), languageSource(c, l), errors) && ok;
     return ok;

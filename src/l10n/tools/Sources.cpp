@@ -187,6 +187,8 @@ std::vector<Declaration> readKeys(const std::string& dir, std::vector<std::strin
                 }
             } else if (field == "plural" && v.is_string()) {
                 decl.plural = v.get<std::string>();
+            } else if (field == "drawn" && v.is_boolean()) {
+                decl.drawn = v.get<bool>();
             } else {
                 errors.push_back(where + "unknown or malformed field \"" + field + "\"");
             }

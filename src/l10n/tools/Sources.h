@@ -3,7 +3,8 @@
 //
 // keys.json declares every message: {"key": {}} for a plain text, or
 // {"key": {"params": {"name": "text"|"int", ...}, "plural": "name"}} for a
-// message with parameters, optionally counted by one of its int parameters.
+// message with parameters, optionally counted by one of its int parameters;
+// "drawn": false marks a text that is written to a file, never drawn.
 // <lang>.json maps "@@locale" to the language code and each key to its text;
 // a counted message may give an object of plural forms instead of one text.
 // Texts name their parameters as {name}.
@@ -25,6 +26,9 @@ struct Declaration {
     std::string key;
     std::vector<Param> params;
     std::string plural; // the counted parameter; empty when not counted
+    // False for a text that is written out (a file) rather than drawn:
+    // "drawn": false in keys.json.
+    bool drawn = true;
 };
 
 // A text cut at its placeholders: literal pieces and parameter slots.

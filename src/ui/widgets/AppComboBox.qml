@@ -14,7 +14,10 @@ ComboBox {
         objectName: control.objectName + "-item-" + index
         width: ListView.view.width
         text: control.textRole ? (Array.isArray(control.model) ? modelData[control.textRole] : model[control.textRole]) : modelData
-        Material.foreground: control.currentIndex === index ? AppTheme.primary : AppTheme.onSurface
+        // The chosen entry is bold in the text colour: the accent on the
+        // highlight's grey does not read.
+        Material.foreground: AppTheme.onSurface
+        font.weight: control.currentIndex === index ? Font.DemiBold : Font.Normal
         highlighted: control.highlightedIndex === index
         hoverEnabled: control.hoverEnabled
         Accessible.name: text

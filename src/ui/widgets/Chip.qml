@@ -9,7 +9,7 @@ AbstractButton {
     id: chip
     property color fill: AppTheme.card
     property color edge: AppTheme.outlineVariant
-    property color accent: AppTheme.good
+    property color accent: AppTheme.goodText
     property string leadingIcon
     property string trailingIcon
     property string trailingText

@@ -14,7 +14,7 @@ AppButton {
         font.family: button.font.family
         font.pixelSize: button.font.pixelSize
         font.weight: button.font.weight
-        font.capitalization: Font.AllUppercase
+        font.capitalization: button.font.capitalization
         color: AppTheme.onError
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

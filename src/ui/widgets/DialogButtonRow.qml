@@ -14,8 +14,15 @@ Control {
     id: row
     default property alias buttons: box.contentData
     padding: 0
+    // One inset and one case for every dialog: the buttons stand as far in
+    // as the dialog's text (24) and read as written, never upper-cased.
     contentItem: DialogButtonBox {
         id: box
         objectName: row.objectName.length > 0 ? row.objectName + "-box" : ""
+        leftPadding: 24
+        rightPadding: 24
+        bottomPadding: 16
+        topPadding: 8
+        font.capitalization: Font.MixedCase
     }
 }

@@ -4,23 +4,18 @@ import QtQuick.Layouts
 import Tarvex
 
 // A view-model's LoadState, drawn centred in the space the view is given:
-// the spinner while the load runs, the empty icon and text, or the failure
-// icon, text and Retry. Once the rows are in it hides (so does an empty load
-// when `showsEmpty` is false: the screen then draws its empty list itself).
-// Its parts are `<objectName>-spinner`, `-icon`, `-text` and `-retry`.
+// the spinner while the load runs, the empty icon and text, or the failure.
+// A failure looks the same on every screen: the error icon, the text, and a
+// Retry button (a window has no pull gesture to count on). Once the rows are
+// in it hides (so does an empty load when `showsEmpty` is false: the screen
+// then draws its empty list itself). Its parts are `<objectName>-spinner`,
+// `-icon`, `-text` and `-retry`.
 Item {
     id: view
     required property LoadState load
     // Above the empty text; none for the text alone.
     property string emptyIcon: ""
-    // Above a failure; none for the text alone, which then takes the error colour.
-    property string failureIcon: "error_outline"
-    property color failureIconColor: AppTheme.error
     property real iconSize: 48
-    // Retry as the theme's button, an outlined one, a text button, or none
-    // where a pull retries.
-    enum RetryLook { Filled, Outlined, Flat, NoRetry }
-    property int retryLook: LoadStateView.Filled
     property string retryText: L10n.tr.retry
     property bool showsEmpty: true
     signal retry()
@@ -28,7 +23,7 @@ Item {
     readonly property int phase: load ? load.phase : LoadState.Loading
     readonly property bool loading: phase === LoadState.Loading
     readonly property bool failed: phase === LoadState.Failed
-    readonly property string icon: failed ? failureIcon : emptyIcon
+    readonly property string icon: failed ? "error_outline" : emptyIcon
     // Whether the view has something to draw (what `visible` follows, and a
     // container of the view may follow too).
     readonly property bool drawn: loading || failed || (showsEmpty && phase === LoadState.Empty)
@@ -58,8 +53,8 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             visible: view.icon.length > 0
             name: view.icon
-            size: view.iconSize
-            color: view.failed ? view.failureIconColor : AppTheme.onSurfaceVariant
+            size: view.failed ? 48 : view.iconSize
+            color: view.failed ? AppTheme.error : AppTheme.onSurfaceVariant
         }
         Label {
             textFormat: Text.PlainText
@@ -68,25 +63,14 @@ Item {
             text: view.load ? view.load.text : ""
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
-            color: !view.failed ? AppTheme.onSurfaceVariant
-                 : view.failureIcon.length > 0 ? AppTheme.onSurface : AppTheme.error
+            color: view.failed ? AppTheme.onSurface : AppTheme.onSurfaceVariant
             Accessible.role: view.failed ? Accessible.AlertMessage : Accessible.StaticText
             Accessible.name: text
-        }
-        AppButton {
-            objectName: visible ? view.objectName + "-retry" : ""
-            Layout.alignment: Qt.AlignHCenter
-            visible: view.failed && (view.retryLook === LoadStateView.Filled || view.retryLook === LoadStateView.Flat)
-            flat: view.retryLook === LoadStateView.Flat
-            // A text button reads as written, as the screens' other text buttons do.
-            Binding on font.capitalization { when: view.retryLook === LoadStateView.Flat; value: Font.MixedCase }
-            text: view.retryText
-            onClicked: view.retry()
         }
         OutlinedButton {
             objectName: visible ? view.objectName + "-retry" : ""
             Layout.alignment: Qt.AlignHCenter
-            visible: view.failed && view.retryLook === LoadStateView.Outlined
+            visible: view.failed
             text: view.retryText
             onClicked: view.retry()
         }

@@ -13,8 +13,10 @@ AppButton {
     background: Rectangle {
         implicitHeight: 48
         radius: AppTheme.controlRadius
-        color: button.down ? AppTheme.primaryPressed : AppTheme.primary
-        opacity: button.enabled || button.loading ? 1 : 0.5
+        // A disabled button keeps a readable label on a neutral fill rather
+        // than fading the green under it.
+        color: !button.enabled && !button.loading ? AppTheme.disabledContainer
+             : button.down ? AppTheme.primaryPressed : AppTheme.primary
         border.width: button.visualFocus ? 2 : 0
         border.color: AppTheme.onSurface
     }
@@ -25,7 +27,7 @@ AppButton {
             anchors.centerIn: parent
             visible: !button.loading
             text: button.text
-            color: AppTheme.onPrimary
+            color: button.enabled ? AppTheme.onPrimary : AppTheme.onSurfaceVariant
             font.weight: Font.DemiBold
         }
         BusyIndicator {

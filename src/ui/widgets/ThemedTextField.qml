@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Tarvex
 
 // A text field on the theme's field fill with 12-pixel corners: an
-// outline-variant border, 1.5 pixels of primary while it has focus.
+// outline border (a field's edge must show on the card and the window), 1.5 pixels of primary while it has focus.
 TextField {
     id: field
     leftPadding: 12
@@ -20,6 +20,6 @@ TextField {
         radius: AppTheme.controlRadius
         color: AppTheme.fieldFill
         border.width: field.activeFocus ? AppTheme.focusedBorderWidth : AppTheme.borderWidth
-        border.color: field.activeFocus ? AppTheme.primary : AppTheme.outlineVariant
+        border.color: field.activeFocus ? AppTheme.primary : AppTheme.outline
     }
 }

@@ -49,7 +49,8 @@ TestCase {
         verify(L10n.rightToLeft)
         verify(child.LayoutMirroring.enabled)
         compare(L10n.tr.localeName, "fa")
-        compare(L10n.tr.lockPolicy5m, "پس از ۵ دقیقه")
+        // Drawn as a right-to-left paragraph: the mark, then the catalogue's words.
+        compare(L10n.tr.lockPolicy5m, "\u200fپس از ۵ دقیقه")
         LanguageDriver.choose("zh")
         verify(!child.LayoutMirroring.enabled)
     }

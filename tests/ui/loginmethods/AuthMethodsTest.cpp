@@ -3,6 +3,7 @@
 
 #include "account/SignInFixture.h"
 #include "backend/HttpTypes.h"
+#include "l10n/Bidi.h"
 #include "l10n/L10n.h"
 #include "platform/Clipboard.h"
 #include "ui/NewCredentials.h"
@@ -149,7 +150,7 @@ private Q_SLOTS:
             const auto english = qScopeGuard([&] { l10n->setChosenLanguage(QStringLiteral("en")); });
             l10n->setChosenLanguage(QStringLiteral("fa"));
             QVERIFY(!changed.isEmpty());
-            QCOMPARE(vm->passwordError(), QString::fromUtf8("دست\u200cکم ۸ نویسه"));
+            QCOMPARE(bidi::withoutMarks(vm->passwordError()), QString::fromUtf8("دست\u200cکم ۸ نویسه"));
         }
         QVERIFY(!vm->linkEmail(QStringLiteral("nope"), QStringLiteral("long enough")));
         QCOMPARE(vm->emailError(), QStringLiteral("Enter a valid email"));

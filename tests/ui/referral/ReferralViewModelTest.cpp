@@ -225,10 +225,23 @@ private Q_SLOTS:
         vm->copyLink();
         QCOMPARE(copied(), QStringLiteral("before"));
 
-        // The counters show over the empty list.
+        // The counters show, but not "No invitees yet." under them: they say
+        // five friends were invited.
         QCOMPARE(phase(*stats), LoadState::Empty);
-        QCOMPARE(stats->loadState()->text(), QStringLiteral("No invitees yet. Share your link to start earning."));
         QCOMPARE(stats->invitedCount(), QStringLiteral("5"));
+        QVERIFY(!stats->listShown());
+        // With nothing counted either, the empty list says so.
+        seeded["invited_count"] = 0;
+        seeded["pending_rewards"] = 0;
+        seeded["granted_rewards"] = 0;
+        demo().referrals = seeded;
+        QCoro::waitFor(stats->load());
+        QCOMPARE(stats->loadState()->text(), QStringLiteral("No invitees yet. Share your link to start earning."));
+        QVERIFY(stats->listShown());
+        // Rows always show.
+        demo().referrals = seededReferrals("R1");
+        QCoro::waitFor(stats->load());
+        QVERIFY(stats->listShown());
     }
 
     void backendFaultsShowTheErrorAndRetryRecovers_data()

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <memory>
+
 using namespace tarvex;
 using namespace tarvex::stats;
 
@@ -75,17 +77,33 @@ private Q_SLOTS:
         for (int i = 1; i <= 12; ++i)
             nodes.push_back({QStringLiteral("n%1").arg(i), i == 3 ? QString() : QStringLiteral("h%1").arg(i),
                              i == 12 ? QStringLiteral("DE") : QString(), qint64(i) * 10, qint64(i) * 30});
-        const QList<NodeRow> rows = nodeRows(nodes);
+        const std::unique_ptr<AppLocalizations> en = makeAppLocalizationsEn();
+        const QList<NodeRow> rows = nodeRows(nodes, *en);
         QCOMPARE(rows.size(), 10);
         QCOMPARE(rows.first().label, QStringLiteral("h12 · DE"));
         QCOMPARE(rows.first().bytes, qint64(480));
         QCOMPARE(rows.first().fraction, 1.0);
         QCOMPARE(rows.last().label, QStringLiteral("n3")); // no host name: the node id
         QCOMPARE(rows.last().fraction, 120.0 / 480.0);
-        QVERIFY(nodeRows({}).isEmpty());
+        QVERIFY(nodeRows({}, *en).isEmpty());
         // Nothing moved at all: rows without bars.
-        const QList<NodeRow> idle = nodeRows({{QStringLiteral("a"), QStringLiteral("a"), {}, 0, 0}});
+        const QList<NodeRow> idle = nodeRows({{QStringLiteral("a"), QStringLiteral("a"), {}, 0, 0}}, *en);
         QCOMPARE(idle.first().fraction, 0.0);
+    }
+
+    // The backend's region codes read in the interface language; an unknown
+    // one stays as sent.
+    void regionsByTheirMessages()
+    {
+        const std::unique_ptr<AppLocalizations> ru = makeAppLocalizationsRu();
+        const QList<NodeRow> rows = nodeRows({{QStringLiteral("n1"), QStringLiteral("de-1"), QStringLiteral("europe"), 5, 5},
+                                              {QStringLiteral("n2"), QStringLiteral("us-1"), QStringLiteral("americas"), 1, 1},
+                                              {QStringLiteral("n3"), QStringLiteral("xx-1"), QStringLiteral("mars"), 0, 1}},
+                                             *ru);
+        QCOMPARE(rows.at(0).label, QStringLiteral("de-1 · ") + ru->regionEurope());
+        QCOMPARE(rows.at(1).label, QStringLiteral("us-1 · ") + ru->regionAmericas());
+        QCOMPARE(rows.at(2).label, QStringLiteral("xx-1 · mars"));
+        QVERIFY(ru->regionEurope() != QStringLiteral("europe"));
     }
 
     void chartBars()

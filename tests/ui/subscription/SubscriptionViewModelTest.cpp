@@ -54,7 +54,7 @@ private Q_SLOTS:
         Screen s{rig};
         QVERIFY(s.load());
         QCOMPARE(s.vm.card(), Card::Subscription);
-        QCOMPARE(s.vm.planTitle(), QStringLiteral("PRO_MONTHLY"));
+        QCOMPARE(s.vm.planTitle(), QStringLiteral("PRO · MONTHLY")); // the plan's message, not its code
         QCOMPARE(s.vm.statusLabel(), QStringLiteral("ACTIVE"));
         QCOMPARE(s.vm.expiringSoon(), warns);
         QCOMPARE(s.vm.warningText(), warning);
@@ -111,9 +111,9 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 10);
         QCOMPARE(rows.first().amount, QStringLiteral("12.99 USD"));
         QCOMPARE(rows.at(9).amount, QStringLiteral("13.08 USD"));  // in the order received
-        QCOMPARE(rows.first().status, QStringLiteral("SUCCEEDED"));
+        QCOMPARE(rows.first().status, QStringLiteral("PAID"));
         QCOMPARE(rows.first().detail,
-                 QStringLiteral("card · ") + billing::dayText(QDateTime::fromMSecsSinceEpoch(rig.clock.wallMs())));
+                 QStringLiteral("Card · ") + billing::dayText(QDateTime::fromMSecsSinceEpoch(rig.clock.wallMs())));
         QCOMPARE(s.vm.paymentsState()->phase(), LoadState::Loaded);
 
         // A reload with fewer payments changes the rows in place.

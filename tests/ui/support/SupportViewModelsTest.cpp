@@ -122,7 +122,7 @@ private Q_SLOTS:
         QVERIFY(vm.submitting());
         QVERIFY2(!vm.submit(QStringLiteral("The tunnel drops every hour")), "one press, one ticket");
         QVERIFY(submitted.wait(5000));
-        QCOMPARE(submitted.first().first().toString(), m().supportSuccessBodyWithNumber(42));
+        QCOMPARE(submitted.first().first().toInt(), 42);
         QVERIFY(!vm.submitting());
         QCOMPARE(rig->backend().hits(QString::fromLatin1(kTickets), "POST"), 1);
 
@@ -331,7 +331,7 @@ private Q_SLOTS:
         vm.setTicketId(QString());
         QTRY_VERIFY(!vm.loadState()->busy());
         QCOMPARE(vm.loadState()->phase(), LoadState::Failed);
-        QCOMPARE(vm.loadState()->text(), m().ticketsListError());
+        QCOMPARE(vm.loadState()->text(), m().ticketThreadError());
         vm.reload();
         QTRY_VERIFY(!vm.loadState()->busy());
         QCOMPARE(vm.loadState()->phase(), LoadState::Failed);

@@ -1,6 +1,6 @@
 // LoadStateView as the screens configure it, drawing a LoadState through
 // every phase: which of its parts show, what they say, in which colour, and
-// which Retry (or none) a failure offers.
+// that every failure, whatever the screen, is the same icon, text and Retry.
 
 #include "fakes/FakeAppsThemeReader.h"
 
@@ -31,11 +31,10 @@ namespace {
 
 // The looks the screens give it, by the properties they set.
 const char* const kDevices = R"(emptyIcon: "devices"; iconSize: 56)";
-const char* const kReferral = R"(failureIcon: "cloud_off"; failureIconColor: AppTheme.onSurfaceVariant;
-                                 retryLook: LoadStateView.Outlined; retryText: L10n.tr.referralRetry)";
-const char* const kTickets = R"(emptyIcon: "forum"; retryLook: LoadStateView.NoRetry)";
-const char* const kLocations = R"(failureIcon: ""; retryLook: LoadStateView.Flat)";
-const char* const kThread = R"(showsEmpty: false; retryLook: LoadStateView.NoRetry)";
+const char* const kReferral = R"(retryText: L10n.tr.referralRetry)";
+const char* const kTickets = R"(emptyIcon: "forum")";
+const char* const kLocations = R"()";
+const char* const kThread = R"(showsEmpty: false)";
 
 } // namespace
 
@@ -107,23 +106,23 @@ private Q_SLOTS:
         QTest::newRow("devices, empty") << QByteArray(kDevices) << "empty" << true << false << "devices" << none
                                         << "onSurfaceVariant" << "" << false;
         QTest::newRow("devices, failed") << QByteArray(kDevices) << "failed" << true << false << "error_outline"
-                                         << failure << "onSurface" << "Retry" << false;
-        QTest::newRow("referral, failed") << QByteArray(kReferral) << "failed" << true << false << "cloud_off"
+                                         << failure << "onSurface" << "Retry" << true;
+        QTest::newRow("referral, failed") << QByteArray(kReferral) << "failed" << true << false << "error_outline"
                                           << failure << "onSurface" << "Retry" << true;
         QTest::newRow("no empty icon: the text alone") << QByteArray(kReferral) << "empty" << true << false << ""
                                                        << none << "onSurfaceVariant" << "" << false;
         QTest::newRow("tickets, empty") << QByteArray(kTickets) << "empty" << true << false << "forum" << none
                                         << "onSurfaceVariant" << "" << false;
-        QTest::newRow("tickets, failed: a pull retries") << QByteArray(kTickets) << "failed" << true << false
-                                                         << "error_outline" << failure << "onSurface" << "" << false;
-        QTest::newRow("locations, failed: red text and a text button")
-            << QByteArray(kLocations) << "failed" << true << false << "" << failure << "error" << "Retry" << false;
+        QTest::newRow("tickets, failed") << QByteArray(kTickets) << "failed" << true << false << "error_outline"
+                                         << failure << "onSurface" << "Retry" << true;
+        QTest::newRow("locations, failed") << QByteArray(kLocations) << "failed" << true << false << "error_outline"
+                                           << failure << "onSurface" << "Retry" << true;
         QTest::newRow("locations, empty") << QByteArray(kLocations) << "empty" << true << false << "" << none
                                           << "onSurfaceVariant" << "" << false;
         QTest::newRow("thread, empty: drawn by the screen") << QByteArray(kThread) << "empty" << false << false << ""
                                                             << "" << "" << "" << false;
         QTest::newRow("thread, failed") << QByteArray(kThread) << "failed" << true << false << "error_outline"
-                                        << failure << "onSurface" << "" << false;
+                                        << failure << "onSurface" << "Retry" << true;
     }
     void partsByPhase()
     {

@@ -191,13 +191,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("connected");
         QTest::addColumn<QString>("writtenBefore");
         QTest::addColumn<QString>("writtenOnRetry");
+        QTest::addColumn<int>("refusedRow"); // the summary row that says it was refused
         QTest::newRow("kill switch") << "TarvexSetKillSwitch" << true << R"({"kill_switch":false})"
-                                     << R"({"kill_switch":true,"autostart":true,"dns_upstream":"9.9.9.9:53","auto_connect":true,"setup_wizard_seen":true})";
+                                     << R"({"kill_switch":true,"autostart":true,"dns_upstream":"9.9.9.9:53","auto_connect":true,"setup_wizard_seen":true})"
+                                     << 0;
         QTest::newRow("DNS upstream") << "TarvexSetDNSUpstream" << true
                                       << R"({"kill_switch":true,"autostart":true,"dns_upstream":"1.1.1.1:53"})"
-                                      << R"({"kill_switch":true,"autostart":true,"dns_upstream":"9.9.9.9:53","auto_connect":true,"setup_wizard_seen":true})";
+                                      << R"({"kill_switch":true,"autostart":true,"dns_upstream":"9.9.9.9:53","auto_connect":true,"setup_wizard_seen":true})"
+                                      << 2;
         QTest::newRow("autostart") << "TarvexInstallAutostart" << false << R"({"kill_switch":true})"
-                                   << R"({"kill_switch":true,"autostart":true,"dns_upstream":"9.9.9.9:53","auto_connect":true,"setup_wizard_seen":true})";
+                                   << R"({"kill_switch":true,"autostart":true,"dns_upstream":"9.9.9.9:53","auto_connect":true,"setup_wizard_seen":true})"
+                                   << 1;
     }
     void aRefusedSettingEndsTheWritingThere()
     {
@@ -238,6 +242,12 @@ private Q_SLOTS:
         QVERIFY(!vm->finishing());
         QVERIFY(vm->onSummary());
         QCOMPARE(vm->errorText(), refusal);
+        // The summary says which answer did not stand, not "All set".
+        QFETCH(int, refusedRow);
+        QVERIFY(vm->refused());
+        const QVariantList rows = vm->summaryRows();
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(rows.at(i).toMap().value(QStringLiteral("refused")).toBool(), i == refusedRow);
         QCOMPARE(json::writeQ(changedKeys(before, stored())), writtenBefore);
         QVERIFY(!stored().contains(SetupWizardViewModel::kSeenKey));
         if (refusing == QLatin1String("TarvexSetKillSwitch"))
@@ -252,6 +262,7 @@ private Q_SLOTS:
         EngineStandin::unscript(refusing.toLatin1().constData());
         QVERIFY(finishAndClose());
         QVERIFY(vm->errorText().isEmpty());
+        QVERIFY(!vm->refused());
         QCOMPARE(json::writeQ(changedKeys(before, stored())), writtenOnRetry);
     }
 

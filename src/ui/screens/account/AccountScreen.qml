@@ -81,6 +81,9 @@ Page {
                             textFormat: Text.PlainText
                             objectName: "account-headline"
                             Layout.fillWidth: true
+                            // Set, so that it mirrors: a Latin e-mail stands
+                            // at the start side beside the avatar in Persian too.
+                            horizontalAlignment: Text.AlignLeft
                             text: vm.headline
                             font.pixelSize: 16
                             font.weight: Font.DemiBold
@@ -123,6 +126,7 @@ Page {
                             textFormat: TextEdit.PlainText
                             objectName: "account-id"
                             Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignLeft
                             text: vm.accountNumber
                             readOnly: true
                             selectByMouse: true

@@ -95,8 +95,11 @@ Rectangle {
             }
             Row {
                 id: buttonRow
-                // Leading edge, mirrored right to left.
+                // Leading edge, mirrored right to left; the first label
+                // (inside its button's 8-pixel padding) lines up with the
+                // title above it on every strip.
                 anchors.left: parent.left
+                anchors.leftMargin: -8
                 visible: children.length > 0
                 spacing: 4
             }

@@ -11,7 +11,9 @@ ColumnLayout {
     objectName: "connectBanners"
     spacing: 8
     // The strips' own flags: `visible` of a child also follows this column.
-    visible: announcementVm.shown || billingVm.trialShown || billingVm.subscriptionShown || updateVm.shown
+    readonly property bool anyShown: announcementVm.shown || billingVm.trialShown || billingVm.subscriptionShown
+                                     || updateVm.shown
+    visible: anyShown
 
     AnnouncementBannerViewModel { id: announcementVm }
     BillingBannersViewModel { id: billingVm }

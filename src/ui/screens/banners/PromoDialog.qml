@@ -28,6 +28,8 @@ AppDialog {
             font.capitalization: Font.AllUppercase
             inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhNoPredictiveText
             enabled: !vm.busy
+            // The underline says what the text under it says.
+            Material.accent: vm.errorText.length > 0 ? AppTheme.error : AppTheme.primary
             Accessible.name: L10n.tr.trialPromoHint
             onAccepted: vm.apply(text)
         }

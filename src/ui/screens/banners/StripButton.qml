@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Tarvex
 
-// A compact text button of a banner strip, in the strip's colour, bold.
+// A compact text button of a banner strip, in the strip's colour, bold, its
+// label as written (as every button's outside the stock style's caps).
 AppButton {
     property color tint: AppTheme.primary
     flat: true
@@ -13,5 +14,6 @@ AppButton {
     leftPadding: 8
     rightPadding: 8
     font.bold: true
+    font.capitalization: Font.MixedCase
     Material.foreground: tint
 }

@@ -85,6 +85,7 @@ Page {
                 spacing: 12
 
                 ShownOnce {
+                    id: killSwitchWarning
                     shown: TunnelProvider.killSwitch
                            && TunnelProvider.state !== TunnelState.Connected
                            && TunnelProvider.state !== TunnelState.Connecting
@@ -93,9 +94,42 @@ Page {
                     Layout.alignment: Qt.AlignHCenter
                     sourceComponent: Component { KillSwitchWarningBanner {} }
                 }
-                ConnectBanners { Layout.fillWidth: true; Layout.maximumWidth: 720; Layout.alignment: Qt.AlignHCenter }
+                // The banners take the height the connection's own block
+                // (its card, the button, the state, uptime and traffic)
+                // leaves, at least about one strip; more of them scroll in
+                // their own pane, so that the state never leaves the screen.
+                Flickable {
+                    id: bannerPane
+                    objectName: "connect-banners-pane"
+                    visible: banners.anyShown
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 720
+                    Layout.alignment: Qt.AlignHCenter
+                    readonly property real room: flick.height - 16 - content.spacing - connection.reserved
+                                                 - (killSwitchWarning.visible ? killSwitchWarning.height + content.spacing : 0)
+                    Layout.preferredHeight: Math.min(banners.implicitHeight, Math.max(96, room))
+                    contentWidth: width
+                    contentHeight: banners.implicitHeight
+                    interactive: contentHeight > height + 1
+                    boundsBehavior: Flickable.StopAtBounds
+                    clip: interactive
+                    ScrollBar.vertical: ScrollBar { policy: bannerPane.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+                    // Clear of the scroll bar, which stands at the trailing edge.
+                    ConnectBanners {
+                        id: banners
+                        readonly property real gutter: bannerPane.interactive ? 12 : 0
+                        width: bannerPane.width - gutter
+                        x: L10n.rightToLeft ? gutter : 0
+                    }
+                }
 
                 ColumnLayout {
+                    id: connection
+                    // What must stay in view: the card, the button with its
+                    // halo's room, the state, and the uptime and traffic.
+                    readonly property real reserved: (trustCard.visible ? trustCard.height + spacing : 0)
+                                                     + power.height + power.Layout.topMargin + power.Layout.bottomMargin
+                                                     + spacing + statusLabel.height + spacing + sessionStats.height
                     Layout.fillWidth: true
                     // A nested layout grows no wider than its children ask
                     // unless told: the card, the button and the chips centre
@@ -106,6 +140,7 @@ Page {
 
                     // Trust card
                     Rectangle {
+                        id: trustCard
                         objectName: "connect-trust-card"
                         visible: vm.hasActive
                         Layout.alignment: Qt.AlignHCenter
@@ -197,6 +232,7 @@ Page {
                     }
 
                     Label {
+                        id: statusLabel
                         textFormat: Text.PlainText
                         objectName: "connect-status"
                         Layout.alignment: Qt.AlignHCenter
@@ -208,6 +244,7 @@ Page {
 
                     // Session statistics
                     ColumnLayout {
+                        id: sessionStats
                         Layout.alignment: Qt.AlignHCenter
                         spacing: 4
                         RowLayout {

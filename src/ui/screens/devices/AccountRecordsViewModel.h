@@ -77,7 +77,9 @@ protected:
     virtual QList<DeviceRow> buildRows(const AppLocalizations& m, qint64 nowMs) const = 0;
     // The confirmation's text about the record of `row`.
     virtual QString confirmText(const DeviceRow& row, const AppLocalizations& m) const = 0;
-    virtual QString outcomeText(bool removed, const AppLocalizations& m) const = 0;
+    // The notice after a removal: a message of the catalogue.
+    using Accessor = QString (AppLocalizations::*)() const;
+    virtual Accessor outcomeMessage(bool removed) const = 0;
     // The rows again, in the interface language (after a load, a language change).
     void rebuild();
 

@@ -37,11 +37,16 @@ Rectangle {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
+                // The name's whole width, measured apart: an elided label's
+                // own implicit width shrinks with its elision, which cut
+                // names short with the row half empty.
+                TextMetrics { id: nameWidth; font: title.font; text: title.text }
                 Label {
+                    id: title
                     textFormat: Text.PlainText
                     objectName: tile.objectName + "-title"
-                    Layout.fillWidth: tile.markText.length === 0
-                    Layout.maximumWidth: implicitWidth
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: Math.ceil(nameWidth.advanceWidth) + 2
                     Layout.minimumWidth: 0
                     text: tile.heading
                     font.weight: Font.DemiBold

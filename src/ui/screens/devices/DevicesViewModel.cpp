@@ -47,9 +47,9 @@ QString DevicesViewModel::confirmText(const DeviceRow& row, const AppLocalizatio
     return m.deviceRevokeBody(row.title);
 }
 
-QString DevicesViewModel::outcomeText(bool removed, const AppLocalizations& m) const
+AccountRecordsViewModel::Accessor DevicesViewModel::outcomeMessage(bool removed) const
 {
-    return removed ? m.deviceRevokeSuccess() : m.deviceRevokeFailed();
+    return removed ? &AppLocalizations::deviceRevokeSuccess : &AppLocalizations::deviceRevokeFailed;
 }
 
 } // namespace tarvex

@@ -24,7 +24,7 @@ protected:
     void forget() override { devices_.clear(); }
     QList<DeviceRow> buildRows(const AppLocalizations& m, qint64 nowMs) const override;
     QString confirmText(const DeviceRow& row, const AppLocalizations& m) const override;
-    QString outcomeText(bool removed, const AppLocalizations& m) const override;
+    Accessor outcomeMessage(bool removed) const override;
 
 private:
     QList<TunnelDevice> devices_;

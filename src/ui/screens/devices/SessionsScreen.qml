@@ -52,7 +52,7 @@ Page {
             id: column
             x: (flick.width - width) / 2
             y: 16
-            width: Math.min(flick.width - 32, 640)
+            width: Math.min(flick.width - 32, AppTheme.contentWidth)
             spacing: 8
             visible: vm.loadState.phase === LoadState.Loaded
             Repeater {

@@ -71,9 +71,9 @@ QString SessionsViewModel::confirmText(const DeviceRow& row, const AppLocalizati
     return m.sessionRevokeBody(row.title);
 }
 
-QString SessionsViewModel::outcomeText(bool removed, const AppLocalizations& m) const
+AccountRecordsViewModel::Accessor SessionsViewModel::outcomeMessage(bool removed) const
 {
-    return removed ? m.sessionRevokeSuccess() : m.sessionRevokeFailed();
+    return removed ? &AppLocalizations::sessionRevokeSuccess : &AppLocalizations::sessionRevokeFailed;
 }
 
 } // namespace tarvex

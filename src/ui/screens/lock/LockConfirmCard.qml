@@ -67,14 +67,16 @@ FocusScope {
                     id: cancelButton
                     objectName: card.namePrefix + "-cancel"
                     flat: true
+                    // As written, as in every dialog's button row.
+                    font.capitalization: Font.MixedCase
                     text: card.cancelText
                     onClicked: card.close()
                 }
-                AppButton {
+                // Its answer signs out and erases the lock: the dialogs' one
+                // destructive button, in the error colour.
+                DangerButton {
                     objectName: card.namePrefix + "-confirm"
                     text: card.confirmText
-                    // Filled, as the window's other confirming buttons.
-                    highlighted: true
                     onClicked: { card.close(); card.confirmed() }
                 }
             }

@@ -45,7 +45,7 @@ Page {
         contentWidth: availableWidth
 
         ColumnLayout {
-            width: Math.min(scroll.availableWidth - 32, 640)
+            width: Math.min(scroll.availableWidth - 32, AppTheme.contentWidth)
             x: (scroll.availableWidth - width) / 2
             spacing: 12
 

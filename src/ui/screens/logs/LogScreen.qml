@@ -34,6 +34,7 @@ Page {
                 objectName: "logs-state"
                 anchors.fill: parent
                 load: vm.loadState
+                onRetry: vm.refresh()
             }
             ScrollView {
                 id: scroll

@@ -34,6 +34,9 @@ Rectangle {
                 objectName: card.objectName + "-value"
                 Layout.fillWidth: true
                 text: card.value
+                // Set, so that it mirrors: the Latin value stands under its
+                // label, at the start side, in Persian too.
+                horizontalAlignment: TextEdit.AlignLeft
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap

@@ -49,9 +49,6 @@ Page {
             height: flick.height - 32
             x: 24
             y: 16
-            failureIcon: "cloud_off"
-            failureIconColor: AppTheme.onSurfaceVariant
-            retryLook: LoadStateView.Outlined
             retryText: L10n.tr.referralRetry
             onRetry: vm.reload()
         }
@@ -62,7 +59,7 @@ Page {
             visible: vm.loadState.phase === LoadState.Loaded
             x: (flick.width - width) / 2
             y: 16
-            width: Math.min(flick.width - 32, 520)
+            width: Math.min(flick.width - 32, AppTheme.contentWidth)
             height: cardColumn.implicitHeight + 40
             radius: AppTheme.cardRadius
             color: AppTheme.card

@@ -80,9 +80,6 @@ Page {
             x: 24
             y: 16
             showsEmpty: false
-            failureIcon: "cloud_off"
-            failureIconColor: AppTheme.onSurfaceVariant
-            retryLook: LoadStateView.Outlined
             retryText: L10n.tr.referralRetry
             onRetry: vm.reload()
         }
@@ -93,7 +90,7 @@ Page {
             visible: empty || vm.loadState.phase === LoadState.Loaded
             x: (flick.width - width) / 2
             y: 16
-            width: Math.min(flick.width - 32, 640)
+            width: Math.min(flick.width - 32, AppTheme.contentWidth)
             spacing: 12
 
             RowLayout {
@@ -107,6 +104,7 @@ Page {
             Label {
                 Layout.fillWidth: true
                 Layout.topMargin: 8
+                visible: vm.listShown
                 text: L10n.tr.referralInvitedHeader
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
@@ -116,7 +114,9 @@ Page {
             }
 
             Rectangle {
+                objectName: "referralStats-list"
                 Layout.fillWidth: true
+                visible: vm.listShown
                 implicitHeight: column.empty ? emptyText.implicitHeight + 40 : rows.implicitHeight
                 radius: AppTheme.cardRadius
                 color: AppTheme.card

@@ -17,6 +17,14 @@ ReferralStatsViewModel::ReferralStatsViewModel(AccountProvider* account, L10n* l
     loadState()->setEmptyText(TARVEX_MESSAGE(referralEmpty));
 }
 
+bool ReferralStatsViewModel::listShown() const
+{
+    if (!info())
+        return false;
+    const ReferralsInfo& i = *info();
+    return invitees_.rowCount() > 0 || (i.invitedCount == 0 && i.pendingRewards == 0 && i.grantedRewards == 0);
+}
+
 QString ReferralStatsViewModel::invitedCount() const
 {
     return info() ? QString::number(info()->invitedCount) : QString();

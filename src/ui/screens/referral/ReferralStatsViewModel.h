@@ -17,6 +17,7 @@ class ReferralStatsViewModel : public tarvex::ReferralLoad {
     Q_PROPERTY(QString pendingRewards READ pendingRewards NOTIFY changed)
     Q_PROPERTY(QString grantedRewards READ grantedRewards NOTIFY changed)
     Q_PROPERTY(QAbstractItemModel* invitees READ invitees CONSTANT)
+    Q_PROPERTY(bool listShown READ listShown NOTIFY changed)
 
 public:
     // Loads at once.
@@ -28,6 +29,10 @@ public:
     QString pendingRewards() const;
     QString grantedRewards() const;
     QAbstractItemModel* invitees() { return &invitees_; }
+    // Whether the invited list (or its "No invitees yet.") shows: counters
+    // that say friends were invited never stand above a text that says none
+    // were, so an empty list under non-zero counters is left out.
+    bool listShown() const;
     const InviteeListModel& inviteeRows() const { return invitees_; }
 
 protected:

@@ -76,6 +76,14 @@ AbstractButton {
                 asynchronous: true
                 cache: true
             }
+            // A flag with a white field (Japan) keeps its edge on a white card.
+            Rectangle {
+                anchors.fill: parent
+                radius: parent.radius
+                color: AppTheme.clear
+                border.width: AppTheme.borderWidth
+                border.color: AppTheme.outlineVariant
+            }
         }
         Rectangle {
             visible: row.isServer

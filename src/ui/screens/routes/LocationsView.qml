@@ -57,7 +57,7 @@ Item {
                         RowLayout {
                             spacing: 6
                             Label { text: L10n.tr.rtAuto; font.bold: true }
-                            Label { text: L10n.tr.rtRecommended; color: view.good; font.pixelSize: 12 }
+                            Label { text: L10n.tr.rtRecommended; color: AppTheme.goodText; font.pixelSize: 12 }
                         }
                         Label {
                             Layout.fillWidth: true
@@ -72,7 +72,10 @@ Item {
             }
 
             Label {
+                objectName: "routes-pick-hint"
                 Layout.fillWidth: true
+                // Only above countries to tap: not over an empty or failed list.
+                visible: vm.loadState.phase === LoadState.Loaded
                 text: L10n.tr.rtPickHint
                 font.pixelSize: 12
                 color: AppTheme.onSurfaceVariant
@@ -119,8 +122,6 @@ Item {
                 objectName: "routes-locations-state"
                 Layout.fillWidth: true
                 load: vm.loadState
-                failureIcon: ""
-                retryLook: LoadStateView.Flat
                 onRetry: vm.retry()
             }
             Item { implicitHeight: 2 }

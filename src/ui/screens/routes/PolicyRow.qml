@@ -32,9 +32,12 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
+            // Set, so that they mirror: title and subtitle both stand beside
+            // the icon whatever script the backend's text is in.
             Label {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
+                horizontalAlignment: Text.AlignLeft
                 text: row.title
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
@@ -44,6 +47,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: row.subtitle.length > 0
+                horizontalAlignment: Text.AlignLeft
                 text: row.subtitle
                 font.pixelSize: 12
                 color: AppTheme.onSurfaceVariant
@@ -71,7 +75,7 @@ Rectangle {
                 }
                 Label {
                     font.pixelSize: 11
-                    color: row.verdictColor
+                    color: row.verdict === PoliciesViewModel.Vpn ? AppTheme.goodText : row.verdictColor
                     text: row.verdict === PoliciesViewModel.Vpn ? L10n.tr.rtVerdictVpn
                         : row.verdict === PoliciesViewModel.Block ? L10n.tr.rtBlock : L10n.tr.rtDirect
                 }

@@ -46,7 +46,10 @@ Page {
         }
     }
 
-    SwipeView {
+    // The tabs choose the page; a stack, not a swipe view: a swipe view laid
+    // out again right to left (a change to Persian) could come to rest
+    // between its pages and show neither.
+    StackLayout {
         id: pages
         anchors.fill: parent
 
@@ -57,7 +60,7 @@ Page {
             clip: true
             ColumnLayout {
                 id: runColumn
-                width: Math.min(parent.width - 32, 640)
+                width: Math.min(parent.width - 32, AppTheme.contentWidth)
                 x: (parent.width - width) / 2
                 y: 16
                 spacing: 12
@@ -287,7 +290,7 @@ Page {
                     required property string label
                     required property string summary
                     required property string time
-                    width: Math.min(ListView.view.width, 640)
+                    width: Math.min(ListView.view.width, AppTheme.contentWidth)
                     x: (ListView.view.width - width) / 2
                     implicitHeight: entry.implicitHeight + 24
                     radius: AppTheme.cardRadius

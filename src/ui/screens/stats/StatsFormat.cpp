@@ -51,7 +51,20 @@ Quota quotaOf(qint64 total, qint64 remaining)
     return q;
 }
 
-QList<NodeRow> nodeRows(QList<UsageByNode> nodes)
+QString regionText(const QString& region, const AppLocalizations& m)
+{
+    static const std::pair<const char*, QString (AppLocalizations::*)() const> kRegions[] = {
+        {"europe", &AppLocalizations::regionEurope},   {"americas", &AppLocalizations::regionAmericas},
+        {"asia", &AppLocalizations::regionAsia},       {"africa", &AppLocalizations::regionAfrica},
+        {"oceania", &AppLocalizations::regionOceania}, {"middle_east", &AppLocalizations::regionMiddleEast},
+    };
+    for (const auto& [code, text] : kRegions)
+        if (region.compare(QLatin1String(code), Qt::CaseInsensitive) == 0)
+            return (m.*text)();
+    return region;
+}
+
+QList<NodeRow> nodeRows(QList<UsageByNode> nodes, const AppLocalizations& m)
 {
     std::stable_sort(nodes.begin(), nodes.end(), [](const UsageByNode& a, const UsageByNode& b) {
         return a.bytesUp + a.bytesDown > b.bytesUp + b.bytesDown;
@@ -63,7 +76,7 @@ QList<NodeRow> nodeRows(QList<UsageByNode> nodes)
         NodeRow row;
         row.label = n.hostname.isEmpty() ? n.nodeId : n.hostname;
         if (!n.region.isEmpty())
-            row.label += QStringLiteral(" · ") + n.region;
+            row.label += QStringLiteral(" · ") + regionText(n.region, m);
         row.bytes = n.bytesUp + n.bytesDown;
         row.fraction = largest > 0 ? std::clamp(static_cast<double>(row.bytes) / static_cast<double>(largest), 0.0, 1.0) : 0;
         out.push_back(row);

@@ -35,8 +35,11 @@ struct NodeRow {
     double fraction = 0; // of the largest total, held in 0..1
     bool operator==(const NodeRow&) const = default;
 };
-// The ten largest nodes by traffic, largest first.
-QList<NodeRow> nodeRows(QList<UsageByNode> nodes);
+// The ten largest nodes by traffic, largest first, their regions in the
+// language of `m`.
+QList<NodeRow> nodeRows(QList<UsageByNode> nodes, const AppLocalizations& m);
+// A region code of the backend by its message; any other as received.
+QString regionText(const QString& region, const AppLocalizations& m);
 
 // The chart's bars for `values` in an area of `width` × `height`: one slot
 // per value, the bar 0.8 of it with 0.1 on either side, at least 1 high;

@@ -44,8 +44,6 @@ Page {
         load: vm.loadState
         anchors.fill: parent
         anchors.margins: 24
-        failureIcon: "cloud_off"
-        failureIconColor: AppTheme.onSurfaceVariant
         onRetry: vm.refresh()
     }
 
@@ -61,7 +59,7 @@ Page {
 
         ColumnLayout {
             id: cards
-            width: Math.min(parent.width - 32, 640)
+            width: Math.min(parent.width - 32, AppTheme.contentWidth)
             x: (parent.width - width) / 2
             y: 16
             spacing: 12

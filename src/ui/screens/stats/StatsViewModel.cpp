@@ -14,7 +14,12 @@ StatsViewModel::StatsViewModel(QObject* parent) : StatsViewModel(SingletonSlot<A
 StatsViewModel::StatsViewModel(AccountProvider* account, QObject* parent) : QObject(parent), account_(account)
 {
     if (auto* l10n = L10n::instance())
-        connect(l10n, &L10n::changed, this, &StatsViewModel::changed);
+        connect(l10n, &L10n::changed, this, [this] {
+            // The regions are named in the language shown.
+            if (bundle_)
+                nodes_.setRows(stats::nodeRows(bundle_->nodes, currentMessages()));
+            Q_EMIT changed();
+        });
     load();
 }
 
@@ -116,7 +121,7 @@ QCoro::Task<void> StatsViewModel::load()
         failure = std::current_exception();
     }
     bundle_ = std::move(bundle);
-    nodes_.setRows(bundle_ ? stats::nodeRows(bundle_->nodes) : QList<stats::NodeRow>{});
+    nodes_.setRows(bundle_ ? stats::nodeRows(bundle_->nodes, currentMessages()) : QList<stats::NodeRow>{});
     Q_EMIT changed();
     if (failure)
         state_.fail(failure);

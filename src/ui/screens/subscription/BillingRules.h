@@ -52,6 +52,13 @@ struct PaymentLook {
 };
 PaymentLook paymentLook(const QString& status);
 
+// What the screen shows for the backend's codes, in the interface language:
+// a known code by its message, any other as received (a status and a plan
+// upper-cased, as the screen writes them).
+QString paymentStatusText(const QString& status, const AppLocalizations& m);
+QString paymentProviderText(const QString& provider, const AppLocalizations& m);
+QString planText(const QString& planCode, const AppLocalizations& m);
+
 // The code as the promo field draws it, which is what is sent: without
 // surrounding blanks, each character in its upper case one for one, as the
 // field's capitals draw it (" welcome30" is "WELCOME30"; "ß" stays). Empty

@@ -1,5 +1,7 @@
 #include "ui/screens/subscription/PaymentListModel.h"
 
+#include "l10n/L10n.h"
+#include "ui/Messages.h"
 #include "ui/screens/subscription/BillingRules.h"
 
 namespace tarvex {
@@ -10,15 +12,19 @@ PaymentListModel::PaymentListModel(QObject* parent)
                     {ToneRole, "tone", [](const Row& row) { return QVariant(int(row.tone)); }}},
                    parent)
 {
+    // The statuses and methods are read in the language shown.
+    if (auto* l10n = L10n::instance())
+        connect(l10n, &L10n::changed, this, [this] { setPayments(payments_); });
 }
 
 PaymentListModel::Row PaymentListModel::rowOf(const PaymentRecord& payment)
 {
+    const AppLocalizations& m = currentMessages();
     const billing::PaymentLook look = billing::paymentLook(payment.status);
     Row row;
     row.amount = billing::amountText(payment.amountCents, payment.currency);
-    row.detail = payment.provider + QStringLiteral(" · ") + billing::dayText(payment.createdAt);
-    row.status = payment.status.toUpper();
+    row.detail = billing::paymentProviderText(payment.provider, m) + QStringLiteral(" · ") + billing::dayText(payment.createdAt);
+    row.status = billing::paymentStatusText(payment.status, m);
     row.icon = look.icon;
     row.tone = look.tone;
     return row;
@@ -26,8 +32,9 @@ PaymentListModel::Row PaymentListModel::rowOf(const PaymentRecord& payment)
 
 void PaymentListModel::setPayments(const QList<PaymentRecord>& payments)
 {
+    payments_ = payments.mid(0, kShown);
     QList<Row> next;
-    for (const PaymentRecord& p : payments.mid(0, kShown))
+    for (const PaymentRecord& p : payments_)
         next.append(rowOf(p));
     setRows(next);
 }

@@ -13,7 +13,7 @@ namespace tarvex {
 struct PaymentRow {
     QString amount;   // "12.99 USD"
     QString detail;   // provider · date
-    QString status;   // upper-cased
+    QString status;   // the status's message, or the status upper-cased
     QString icon;
     Tone::Value tone = Tone::Muted;
     bool operator==(const PaymentRow&) const = default;
@@ -33,6 +33,9 @@ public:
     static Row rowOf(const PaymentRecord& payment);
     // Keeps the first kShown payments; rows that stay are changed in place.
     void setPayments(const QList<PaymentRecord>& payments);
+
+private:
+    QList<PaymentRecord> payments_;
 };
 
 } // namespace tarvex

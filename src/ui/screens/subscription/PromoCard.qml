@@ -34,6 +34,8 @@ BillingCard {
         font.capitalization: Font.AllUppercase
         inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhNoPredictiveText
         enabled: !card.vm.promoBusy
+        // The underline says what the text under it says.
+        Material.accent: card.vm.promoErrorText.length > 0 ? AppTheme.error : AppTheme.primary
         Accessible.name: L10n.tr.promoCode
         onAccepted: card.vm.redeemPromo(text)
     }

@@ -26,6 +26,7 @@ Page {
         objectName: "subscription-state"
         load: viewModel.loadState
         anchors.fill: parent
+        onRetry: viewModel.reload()
     }
 
     PullRefreshFlickable {
@@ -41,7 +42,7 @@ Page {
             id: column
             x: (flick.width - width) / 2
             y: 16
-            width: Math.min(flick.width - 32, 640)
+            width: Math.min(flick.width - 32, AppTheme.contentWidth)
             spacing: 14
 
             // A load that is replaced while the cards stay on screen.

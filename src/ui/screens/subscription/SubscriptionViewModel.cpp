@@ -145,7 +145,10 @@ QString SubscriptionViewModel::cardErrorText() const
     return (subscriptionFailure_.isNull() ? profileFailure_ : subscriptionFailure_).text();
 }
 
-QString SubscriptionViewModel::planTitle() const { return subscription_ ? subscription_->planCode.toUpper() : QString(); }
+QString SubscriptionViewModel::planTitle() const
+{
+    return subscription_ ? billing::planText(subscription_->planCode, currentMessages()) : QString();
+}
 
 QString SubscriptionViewModel::statusLabel() const
 {

@@ -99,8 +99,7 @@ QCoro::Task<void> SupportFormViewModel::file(QString description)
         Notices::instance()->show(&AppLocalizations::supportFailure);
         co_return;
     }
-    Q_EMIT self->submitted(result.number ? l10n->messages().supportSuccessBodyWithNumber(static_cast<int>(*result.number))
-                                         : l10n->messages().supportSuccessBody());
+    Q_EMIT self->submitted(result.number ? static_cast<int>(*result.number) : 0);
 }
 
 } // namespace tarvex

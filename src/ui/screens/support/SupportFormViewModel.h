@@ -49,8 +49,9 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // The ticket was filed: the text of the success dialog.
-    void submitted(const QString& message);
+    // The ticket was filed, under `number` (0 when the backend gave none):
+    // the success dialog says it in the language shown, also after a change.
+    void submitted(int number);
 
 private:
     QCoro::Task<void> file(QString description);

@@ -49,14 +49,35 @@ StatusLook statusLook(const QString& status)
     return {{}, status, Tone::Muted};
 }
 
-QString ticketTitle(const SupportTicketSummary& ticket)
+QString subjectText(const QString& subject, const AppLocalizations& m)
 {
-    return ticket.subject.isEmpty() ? QStringLiteral("#") + QString::number(ticket.number) : ticket.subject;
+    static const std::pair<SupportType, QString (AppLocalizations::*)() const> kTypes[] = {
+        {SupportType::Connection, &AppLocalizations::supportTypeConnection},
+        {SupportType::Billing, &AppLocalizations::supportTypeBilling},
+        {SupportType::Other, &AppLocalizations::supportTypeOther},
+    };
+    for (const auto& [type, name] : kTypes) {
+        const QString tag = supportSubjectTag(type);
+        if (!subject.startsWith(tag))
+            continue;
+        const QString rest = subject.mid(tag.size()).trimmed();
+        // The form's own filler for an empty description says no more than the type.
+        if (rest.isEmpty() || rest == supportSubjectFor(type, QString()).mid(tag.size()).trimmed())
+            return (m.*name)();
+        return (m.*name)() + QStringLiteral(" · ") + rest;
+    }
+    return subject;
 }
 
-QString threadHeading(const SupportTicketSummary& ticket)
+QString ticketTitle(const SupportTicketSummary& ticket, const AppLocalizations& m)
 {
-    return QStringLiteral("#") + QString::number(ticket.number) + QStringLiteral(" — ") + ticket.subject;
+    return ticket.subject.isEmpty() ? QStringLiteral("#") + QString::number(ticket.number)
+                                    : subjectText(ticket.subject, m);
+}
+
+QString threadHeading(const SupportTicketSummary& ticket, const AppLocalizations& m)
+{
+    return QStringLiteral("#") + QString::number(ticket.number) + QStringLiteral(" — ") + subjectText(ticket.subject, m);
 }
 
 Message authorMessage(const SupportTicketMessage& message)

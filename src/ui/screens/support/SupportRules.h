@@ -38,10 +38,14 @@ struct StatusLook {
 };
 StatusLook statusLook(const QString& status);
 
+// A subject as the lists show it: the problem type's tag that the form put
+// in front ("[Billing]") reads as the form names the type, in the language
+// of `m` ("Billing / subscription · Charged twice"); the rest stays as sent.
+QString subjectText(const QString& subject, const AppLocalizations& m);
 // The subject, or "#" and the number when it is empty.
-QString ticketTitle(const SupportTicketSummary& ticket);
+QString ticketTitle(const SupportTicketSummary& ticket, const AppLocalizations& m);
 // "#7 — Subject" in the thread's heading.
-QString threadHeading(const SupportTicketSummary& ticket);
+QString threadHeading(const SupportTicketSummary& ticket, const AppLocalizations& m);
 // ticketAuthorSystem, ticketAuthorYou or ticketAuthorSupport.
 Message authorMessage(const SupportTicketMessage& message);
 // The tone of a message's bubble: the user's own, the support team's, the

@@ -14,7 +14,11 @@ Page {
 
     SupportFormViewModel {
         id: vm
-        onSubmitted: (message) => { success.text = message; success.open() }
+        // Bound, not copied: the text follows a language change while it shows.
+        onSubmitted: (number) => {
+            success.text = Qt.binding(() => number > 0 ? L10n.tr.supportSuccessBodyWithNumber(number) : L10n.tr.supportSuccessBody)
+            success.open()
+        }
     }
 
     background: Rectangle { color: AppTheme.windowBackground }
@@ -32,7 +36,7 @@ Page {
         clip: true
         ColumnLayout {
             id: form
-            width: Math.min(parent.width - 32, 640)
+            width: Math.min(parent.width - 32, AppTheme.contentWidth)
             x: (parent.width - width) / 2
             y: 16
             spacing: 12

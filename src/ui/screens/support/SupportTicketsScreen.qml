@@ -44,7 +44,7 @@ Page {
             required property int statusTone
             required property string updated
             objectName: "ticket-row-" + index
-            width: Math.min(ListView.view.width, 720)
+            width: Math.min(ListView.view.width, AppTheme.contentWidth)
             x: (ListView.view.width - width) / 2
             implicitHeight: content.implicitHeight + 24
             Accessible.role: Accessible.Button
@@ -93,7 +93,7 @@ Page {
             width: parent.width - 48
             height: parent.height
             emptyIcon: "forum"
-            retryLook: LoadStateView.NoRetry
+            onRetry: vm.refresh()
         }
     }
 }

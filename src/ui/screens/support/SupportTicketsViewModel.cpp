@@ -96,7 +96,7 @@ void SupportTicketsViewModel::rebuild()
         const support::StatusLook look = support::statusLook(t.status);
         rows.push_back({{QStringLiteral("ticketId"), t.id},
                         {QStringLiteral("number"), t.number},
-                        {QStringLiteral("title"), support::ticketTitle(t)},
+                        {QStringLiteral("title"), support::ticketTitle(t, currentMessages())},
                         {QStringLiteral("statusText"), statusTextOf(look)},
                         {QStringLiteral("statusTone"), int(look.tone)},
                         {QStringLiteral("updated"), ago(t.updatedAt, clock_)}});
@@ -116,7 +116,7 @@ TicketThreadViewModel::TicketThreadViewModel(std::shared_ptr<SupportService> ser
     : QObject(parent), service_(std::move(service)), badge_(badge), clock_(clock)
 {
     state_.setEmptyText(TARVEX_MESSAGE(ticketsEmpty));
-    state_.setFailureText(TARVEX_MESSAGE(ticketsListError));
+    state_.setFailureText(TARVEX_MESSAGE(ticketThreadError));
     if (auto* l10n = L10n::instance())
         connect(l10n, &L10n::changed, this, [this] {
             rebuild();
@@ -185,7 +185,7 @@ void TicketThreadViewModel::rebuild()
     QList<QVariantMap> rows;
     if (thread_) {
         const support::StatusLook look = support::statusLook(thread_->ticket.status);
-        heading_ = support::threadHeading(thread_->ticket);
+        heading_ = support::threadHeading(thread_->ticket, currentMessages());
         statusText_ = statusTextOf(look);
         statusTone_ = look.tone;
         closed_ = thread_->isClosed();

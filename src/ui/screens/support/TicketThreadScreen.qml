@@ -39,7 +39,7 @@ Page {
             width: parent.width - 48
             height: parent.height
             showsEmpty: false
-            retryLook: LoadStateView.NoRetry
+            onRetry: vm.reload()
         }
     }
 

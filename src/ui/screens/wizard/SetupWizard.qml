@@ -68,7 +68,7 @@ Page {
             clip: true
             ColumnLayout {
                 id: column
-                width: Math.min(parent.width - 48, 560)
+                width: Math.min(parent.width - 48, AppTheme.contentWidth)
                 x: (parent.width - width) / 2
                 y: 16
                 spacing: 12
@@ -99,13 +99,14 @@ Page {
             clip: true
             ColumnLayout {
                 id: done
-                width: Math.min(parent.width - 48, 560)
+                width: Math.min(parent.width - 48, AppTheme.contentWidth)
                 x: (parent.width - width) / 2
                 y: 16
                 spacing: 12
-                Icon { Layout.alignment: Qt.AlignHCenter; name: "check_circle_outline"; size: 72; color: AppTheme.primary }
-                Label { Layout.alignment: Qt.AlignHCenter; text: L10n.tr.wizardDoneTitle; font.pixelSize: 22; font.bold: true }
-                Label { Layout.fillWidth: true; text: L10n.tr.wizardDoneBody; color: AppTheme.onSurfaceVariant; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignHCenter }
+                // A Done that stopped at a refusal does not say all is set.
+                Icon { objectName: "wizard-summary-icon"; Layout.alignment: Qt.AlignHCenter; name: vm.refused ? "error_outline" : "check_circle_outline"; size: 72; color: vm.refused ? AppTheme.error : AppTheme.primary }
+                Label { objectName: "wizard-summary-title"; Layout.fillWidth: true; text: vm.refused ? L10n.tr.wizardRefusedTitle : L10n.tr.wizardDoneTitle; font.pixelSize: 22; font.bold: true; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignHCenter }
+                Label { objectName: "wizard-summary-body"; Layout.fillWidth: true; text: vm.refused ? L10n.tr.wizardRefusedBody : L10n.tr.wizardDoneBody; color: AppTheme.onSurfaceVariant; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignHCenter }
                 Rectangle {
                     Layout.fillWidth: true
                     implicitHeight: rows.implicitHeight + 16
@@ -142,9 +143,9 @@ Page {
                                     Layout.fillWidth: true
                                     Layout.margins: 8
                                     spacing: 10
-                                    Icon { name: modelData.icon; size: 20; color: AppTheme.onSurfaceVariant }
+                                    Icon { name: modelData.refused ? "error_outline" : modelData.icon; size: 20; color: modelData.refused ? AppTheme.error : AppTheme.onSurfaceVariant }
                                     Label { textFormat: Text.PlainText; text: modelData.title; wrapMode: Text.Wrap; Layout.fillWidth: true; font.pixelSize: 13; horizontalAlignment: Text.AlignLeft }
-                                    Label { textFormat: Text.PlainText; text: modelData.answer; font.bold: true; color: AppTheme.primary; font.pixelSize: 13; wrapMode: Text.Wrap; Layout.maximumWidth: rows.width * 0.45; horizontalAlignment: Text.AlignRight }
+                                    Label { textFormat: Text.PlainText; text: modelData.answer; font.bold: true; color: modelData.refused ? AppTheme.error : AppTheme.primary; font.pixelSize: 13; wrapMode: Text.Wrap; Layout.maximumWidth: rows.width * 0.45; horizontalAlignment: Text.AlignRight }
                                 }
                             }
                         }

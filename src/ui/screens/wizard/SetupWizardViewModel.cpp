@@ -40,7 +40,9 @@ QVariantList SetupWizardViewModel::summaryRows() const
     for (const wizard::SummaryRow& row : wizard::summary(answers_)) {
         out.push_back(QVariantMap{{QStringLiteral("icon"), row.icon},
                                   {QStringLiteral("title"), row.titleKey.text()},
-                                  {QStringLiteral("answer"), row.answerKey.isNull() ? row.answerText : row.answerKey.text()}});
+                                  {QStringLiteral("answer"), row.answerKey.isNull() ? row.answerText : row.answerKey.text()},
+                                  {QStringLiteral("refused"), finishedFailed_ && refusedStep_ >= 0
+                                                                  && row.titleKey == wizard::titleKey(refusedStep_)}});
     }
     return out;
 }
@@ -127,7 +129,10 @@ QCoro::Task<void> SetupWizardViewModel::write(wizard::Answers answers)
     finishing_ = true;
     errorText_.clear();
     error_ = {};
+    finishedFailed_ = false;
+    refusedStep_ = -1;
     Q_EMIT changed();
+    int failedStep = -1;
 
     // Set when a setting does not stand: the engine's text, or (empty) a
     // failure that has no text of its own.
@@ -165,8 +170,10 @@ QCoro::Task<void> SetupWizardViewModel::write(wizard::Answers answers)
                 failure = QString();
             break;
         }
-        if (failure)
+        if (failure) {
+            failedStep = wizard::stepOf(w.setting);
             break;
+        }
     }
 
     if (!self) {
@@ -184,6 +191,8 @@ QCoro::Task<void> SetupWizardViewModel::write(wizard::Answers answers)
     }
     self->finishing_ = false;
     if (failure) {
+        self->finishedFailed_ = true;
+        self->refusedStep_ = failedStep;
         self->errorText_ = *failure;
         if (failure->isEmpty())
             self->error_ = TARVEX_MESSAGE(errUnexpectedError);

@@ -32,6 +32,9 @@ class SetupWizardViewModel : public QObject {
     // Why the last Finish stopped (the engine's refusal, or a setting that
     // could not be stored); empty otherwise.
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    // The last Done stopped at a refusal: the summary says which answer
+    // did not stand (its row is `refused`) instead of "All set".
+    Q_PROPERTY(bool refused READ refused NOTIFY changed)
     // The current question's choices; they change only with the page, so
     // that the tiles (and the focus on one of them) outlive an answer.
     Q_PROPERTY(QVariantList stepChoices READ stepChoices NOTIFY stepChanged)
@@ -53,6 +56,7 @@ public:
     // [{ icon, title, answer }] with the texts of the interface language.
     QVariantList summaryRows() const;
     bool finishing() const { return finishing_; }
+    bool refused() const { return finishedFailed_; }
     QString errorText() const;
     const wizard::Answers& currentAnswers() const { return answers_; }
 
@@ -93,6 +97,10 @@ private:
     // failure of our own.
     QString errorText_;
     Message error_;
+    // Whether the last Done stopped, and at which question's answer (-1:
+    // none, or one that no question wrote).
+    bool finishedFailed_ = false;
+    int refusedStep_ = -1;
 };
 
 } // namespace tarvex

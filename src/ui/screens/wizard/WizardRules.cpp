@@ -75,6 +75,26 @@ Message dnsLabelKey(const QString& upstream)
     return {};
 }
 
+int stepOf(Setting setting)
+{
+    switch (setting) {
+    case Setting::SystemKillSwitch:
+    case Setting::DisableIPv6:
+        return 0;
+    case Setting::KillSwitch:
+        return 1;
+    case Setting::Autostart:
+        return 2;
+    case Setting::DnsUpstream:
+        return 3;
+    case Setting::AutoConnect:
+        return 4;
+    case Setting::WizardSeen:
+        break;
+    }
+    return -1;
+}
+
 Message titleKey(int step)
 {
     static const Message keys[] = {TARVEX_MESSAGE(wizardRegionTitle), TARVEX_MESSAGE(wizardWifiTitle), TARVEX_MESSAGE(wizardAutostartTitle), TARVEX_MESSAGE(wizardDnsTitle),

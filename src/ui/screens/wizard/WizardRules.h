@@ -66,6 +66,8 @@ QList<SummaryRow> summary(const Answers& answers);
 
 // What Finish writes, one setting after the other.
 enum class Setting { SystemKillSwitch, DisableIPv6, KillSwitch, Autostart, DnsUpstream, AutoConnect, WizardSeen };
+// The question whose answer wrote `setting` (its step), -1 for none.
+int stepOf(Setting setting);
 struct Write {
     Setting setting;
     QVariant value;
