@@ -1,7 +1,7 @@
 #pragma once
 // How long ago a past instant was, as the screens word it ("just now",
-// "5 min ago", "3 h ago", "2 days ago", then the local date). Shared by the
-// support tickets and the devices and sessions screens.
+// "5m ago", "3h ago", "2d ago", then the local date as "2026-02-05").
+// Shared by the support tickets and the devices and sessions screens.
 
 #include <QDateTime>
 #include <QString>

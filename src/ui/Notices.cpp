@@ -67,18 +67,6 @@ void Notices::show(Text text, int durationMs)
 
 void Notices::show(const QString& text, int durationMs) { enqueue({{}, text, durationMs}); }
 
-void Notices::showMessage(const QString& key, int durationMs)
-{
-    if (!key.isEmpty())
-        show(
-            [name = key.toLatin1()](const AppLocalizations&) {
-                // A name handed over from QML reads as QML reads it, from L10n.tr.
-                const L10n* l10n = L10n::instance();
-                return l10n && l10n->adaptor() ? l10n->adaptor()->property(name.constData()).toString() : QString();
-            },
-            durationMs);
-}
-
 bool Notices::takeNext()
 {
     if (waiting_.empty())

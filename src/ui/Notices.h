@@ -41,12 +41,11 @@ public:
     // A text that is no message (the tunnel's or the backend's own words)
     // stays as it is.
     Q_INVOKABLE void show(const QString& text, int durationMs = kDefaultDurationMs);
-    // The same from C++, without looking up the instance (none before the
-    // window's engine made it, as in a test without one: nothing is shown).
+    // The same, without looking up the instance. The one instance is made at
+    // first use, so a notice posted before the window's engine exists (or in
+    // a test without one) waits for a host; `posted` reports it either way.
     static void post(Text text, int durationMs = kDefaultDurationMs);
     static void post(const QString& text, int durationMs = kDefaultDurationMs);
-    // A message by its key, as QML reads it from L10n.tr.
-    Q_INVOKABLE void showMessage(const QString& key, int durationMs = kDefaultDurationMs);
 
     // The host takes the next waiting notice; false when none waits.
     Q_INVOKABLE bool takeNext();

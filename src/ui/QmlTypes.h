@@ -1,7 +1,9 @@
 #pragma once
-// The state objects of the lower folders as QML singletons of the Tarvex
-// module. The root hands each its instance (or a factory for the ones made
-// at first use) before QML loads.
+// Where the state objects of the lower folders are found. The root hands each
+// slot its instance (or a factory for the ones made at first use) before QML
+// loads, and every view-model's default constructor takes its state objects
+// from here. The few that QML binds to directly are singletons of the Tarvex
+// module below; the screens reach the others through their view-models.
 
 #include "account/AccountProvider.h"
 #include "appearance/LocaleProvider.h"
@@ -62,33 +64,6 @@ private:
     }
 };
 
-struct LockProviderForeign {
-    Q_GADGET
-    QML_FOREIGN(tarvex::LockProvider)
-    QML_NAMED_ELEMENT(LockProvider)
-    QML_SINGLETON
-public:
-    static LockProvider* create(QQmlEngine* e, QJSEngine* j) { return SingletonSlot<LockProvider>::create(e, j); }
-};
-
-struct ThemeProviderForeign {
-    Q_GADGET
-    QML_FOREIGN(tarvex::ThemeProvider)
-    QML_NAMED_ELEMENT(ThemeProvider)
-    QML_SINGLETON
-public:
-    static ThemeProvider* create(QQmlEngine* e, QJSEngine* j) { return SingletonSlot<ThemeProvider>::create(e, j); }
-};
-
-struct LocaleProviderForeign {
-    Q_GADGET
-    QML_FOREIGN(tarvex::LocaleProvider)
-    QML_NAMED_ELEMENT(LocaleProvider)
-    QML_SINGLETON
-public:
-    static LocaleProvider* create(QQmlEngine* e, QJSEngine* j) { return SingletonSlot<LocaleProvider>::create(e, j); }
-};
-
 struct TunnelProviderForeign {
     Q_GADGET
     QML_FOREIGN(tarvex::TunnelProvider)
@@ -96,63 +71,6 @@ struct TunnelProviderForeign {
     QML_SINGLETON
 public:
     static TunnelProvider* create(QQmlEngine* e, QJSEngine* j) { return SingletonSlot<TunnelProvider>::create(e, j); }
-};
-
-struct SplitTunnelProviderForeign {
-    Q_GADGET
-    QML_FOREIGN(tarvex::SplitTunnelProvider)
-    QML_NAMED_ELEMENT(SplitTunnelProvider)
-    QML_SINGLETON
-public:
-    static SplitTunnelProvider* create(QQmlEngine* e, QJSEngine* j) { return SingletonSlot<SplitTunnelProvider>::create(e, j); }
-};
-
-struct AccountProviderForeign {
-    Q_GADGET
-    QML_FOREIGN(tarvex::AccountProvider)
-    QML_NAMED_ELEMENT(AccountProvider)
-    QML_SINGLETON
-public:
-    static AccountProvider* create(QQmlEngine* e, QJSEngine* j) { return SingletonSlot<AccountProvider>::create(e, j); }
-};
-
-struct PolicyProviderForeign {
-    Q_GADGET
-    QML_FOREIGN(tarvex::PolicyProvider)
-    QML_NAMED_ELEMENT(PolicyProvider)
-    QML_SINGLETON
-public:
-    static PolicyProvider* create(QQmlEngine* e, QJSEngine* j) { return SingletonSlot<PolicyProvider>::create(e, j); }
-};
-
-struct SupportProviderForeign {
-    Q_GADGET
-    QML_FOREIGN(tarvex::SupportProvider)
-    QML_NAMED_ELEMENT(SupportProvider)
-    QML_SINGLETON
-public:
-    static SupportProvider* create(QQmlEngine* e, QJSEngine* j) { return SingletonSlot<SupportProvider>::create(e, j); }
-};
-
-struct AnnouncementProviderForeign {
-    Q_GADGET
-    QML_FOREIGN(tarvex::AnnouncementProvider)
-    QML_NAMED_ELEMENT(AnnouncementProvider)
-    QML_SINGLETON
-public:
-    static AnnouncementProvider* create(QQmlEngine* e, QJSEngine* j)
-    {
-        return SingletonSlot<AnnouncementProvider>::create(e, j);
-    }
-};
-
-struct UpdateProviderForeign {
-    Q_GADGET
-    QML_FOREIGN(tarvex::UpdateProvider)
-    QML_NAMED_ELEMENT(UpdateProvider)
-    QML_SINGLETON
-public:
-    static UpdateProvider* create(QQmlEngine* e, QJSEngine* j) { return SingletonSlot<UpdateProvider>::create(e, j); }
 };
 
 // The tunnel states for QML (`TunnelState.Connected`), kept equal to the C++ enum.

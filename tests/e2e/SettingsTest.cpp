@@ -123,6 +123,16 @@ private Q_SLOTS:
         QVERIFY(press(QStringLiteral("licences-back")));
         QVERIFY(waitGone(QStringLiteral("licences-list")));
 
+        // The rows that open a screen of another area.
+        for (const auto& [row, screen] : {std::pair{"settings-app-lock", "securitySettingsScreen"},
+                                          std::pair{"settings-speed-test", "speedTestScreen"}}) {
+            QVERIFY(reveal(QString::fromLatin1(row)));
+            QVERIFY(press(QString::fromLatin1(row)));
+            QVERIFY2(waitShown(QString::fromLatin1(screen)), row);
+            app->root->navigator()->back();
+            QVERIFY(waitGone(QString::fromLatin1(screen)));
+        }
+
         // The log viewer: the last 200 lines, copy and clear.
         const QString log = app->dir.filePath(QStringLiteral("local/tarvex/tarvex.log"));
         QDir().mkpath(QFileInfo(log).path());

@@ -1,5 +1,5 @@
-// The lower folders' state objects reach QML as singletons of the module, and
-// the theme's tone colours reach bindings that follow it.
+// The lower folders' state objects are found through their slots, and the
+// theme's tone colours reach bindings that follow it.
 
 #include "fakes/FakeAppLifecycle.h"
 #include "fakes/FakeAppsThemeReader.h"
@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <memory>
+#include <vector>
+
 Q_IMPORT_QML_PLUGIN(TarvexPlugin)
 
 using namespace tarvex;
@@ -24,32 +27,34 @@ using namespace tarvex;
 class QmlSingletonsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void lockIsReadableFromQml()
+    // A state object the root makes at first use is made once, by the first
+    // view-model that asks, and a new factory (a new root) forgets it.
+    void slotMakesItsObjectAtFirstUse()
     {
         PreferenceStore prefs;
         test::MemorySecretStore secrets;
         test::FakeUserVerifier verifier;
         test::FakeAppLifecycle lifecycle;
         int made = 0;
-        LockProvider* lock = nullptr;
-        SingletonSlot<LockProvider>::setFactory([&] {
+        std::vector<std::unique_ptr<LockProvider>> locks;
+        const auto factory = [&] {
             ++made;
-            lock = new LockProvider(prefs, secrets, verifier, lifecycle, SystemClock::instance());
-            lock->load();
-            return lock;
-        });
+            locks.push_back(std::make_unique<LockProvider>(prefs, secrets, verifier, lifecycle, SystemClock::instance()));
+            return locks.back().get();
+        };
+        SingletonSlot<LockProvider>::setFactory(factory);
         QCOMPARE(made, 0);
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent c(&engine);
-        c.setData("import QtQml\nimport Tarvex\nQtObject { property bool loaded: LockProvider.loaded; property bool pin: LockProvider.hasPin }", QUrl());
-        std::unique_ptr<QObject> obj(c.create());
-        QVERIFY2(obj, qPrintable(c.errorString()));
+        LockProvider* first = SingletonSlot<LockProvider>::get();
+        QVERIFY(first);
+        QCOMPARE(SingletonSlot<LockProvider>::get(), first);
         QCOMPARE(made, 1);
-        QCOMPARE(obj->property("loaded").toBool(), true);
-        QCOMPARE(obj->property("pin").toBool(), false);
-        obj.reset();
-        delete lock;
+
+        SingletonSlot<LockProvider>::setFactory(factory);
+        QCOMPARE(made, 1);
+        QVERIFY(SingletonSlot<LockProvider>::get() != first);
+        QCOMPARE(made, 2);
+        SingletonSlot<LockProvider>::setFactory({});
+        QCOMPARE(SingletonSlot<LockProvider>::get(), nullptr);
     }
 
     // A colour bound to a tone follows a change of theme, as a colour bound

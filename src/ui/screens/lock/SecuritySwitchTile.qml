@@ -15,7 +15,6 @@ ItemDelegate {
     property bool hasSwitch: true
     property bool on: false
     property bool switchEnabled: true
-    property alias switchItem: toggle
     signal toggledTo(bool value)
 
     Layout.fillWidth: true

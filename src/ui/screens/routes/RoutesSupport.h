@@ -1,5 +1,6 @@
 #pragma once
-// Small helpers the routes view-models share.
+// The logging category of the routes tab, shared by its locations and
+// policies view-models.
 
 #include <QLoggingCategory>
 

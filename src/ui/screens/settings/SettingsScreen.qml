@@ -12,13 +12,7 @@ Page {
 
     background: Rectangle { color: AppTheme.windowBackground }
 
-    SettingsViewModel {
-        id: vm
-        onSecurityRequested: Navigator.open(Navigator.SecuritySettings)
-        onSpeedTestRequested: Navigator.open(Navigator.SpeedTest)
-        onLogsRequested: Navigator.open(Navigator.Logs)
-        onLicencesRequested: Navigator.open(Navigator.Licences)
-    }
+    SettingsViewModel { id: vm }
     NetworkSettingsViewModel { id: network }
     TunnelDnsSheet { id: dnsSheet; model: network }
     ChoiceSheet {
@@ -132,7 +126,7 @@ Page {
                     title: L10n.tr.lockAppLock; helpBody: L10n.tr.helpAppLockBody; helpWhen: L10n.tr.helpAppLockWhen
                     subtitle: vm.appLockOn ? L10n.tr.lockAppLockOn : L10n.tr.lockAppLockDesc
                     chevron: true
-                    onClicked: vm.openSecurity()
+                    onClicked: Navigator.open(Navigator.SecuritySettings)
                 }
             }
 
@@ -199,7 +193,7 @@ Page {
                     title: L10n.tr.speedTest
                     subtitle: L10n.tr.speedTestDesc
                     chevron: true
-                    onClicked: vm.openSpeedTest()
+                    onClicked: Navigator.open(Navigator.SpeedTest)
                 }
             }
 
@@ -238,7 +232,7 @@ Page {
                     title: L10n.tr.logs
                     subtitle: L10n.tr.logsDesc
                     chevron: true
-                    onClicked: vm.openLogs()
+                    onClicked: Navigator.open(Navigator.Logs)
                 }
                 Divider {}
                 SettingsTile {
@@ -246,7 +240,7 @@ Page {
                     iconName: "description"
                     title: L10n.tr.licenses
                     chevron: true
-                    onClicked: vm.openLicences()
+                    onClicked: Navigator.open(Navigator.Licences)
                 }
             }
         }

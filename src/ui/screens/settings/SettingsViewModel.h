@@ -1,6 +1,7 @@
 #pragma once
-// The settings tab: every application-wide setting as a ready-to-show value,
-// the choices of its sheets as lists, and the links to other screens.
+// The settings tab: every application-wide setting as a ready-to-show value
+// and the choices of its sheets as lists. The screens the tab leads to are
+// opened by its QML through the Navigator.
 
 #include "ui/ListRows.h"
 #include "ui/screens/settings/SettingsFormat.h"
@@ -113,10 +114,6 @@ public:
     Q_INVOKABLE void chooseLanguage(const QString& code);
     // Checks for an update, or opens the offered one's download page.
     Q_INVOKABLE void updateTapped();
-    Q_INVOKABLE void openSecurity() { Q_EMIT securityRequested(); }
-    Q_INVOKABLE void openSpeedTest() { Q_EMIT speedTestRequested(); }
-    Q_INVOKABLE void openLogs() { Q_EMIT logsRequested(); }
-    Q_INVOKABLE void openLicences() { Q_EMIT licencesRequested(); }
 
     // The change behind each switch that the engine may refuse; a refusal
     // puts the switch back and shows the engine's text.
@@ -125,10 +122,6 @@ public:
 
 Q_SIGNALS:
     void changed();
-    void securityRequested();
-    void speedTestRequested();
-    void logsRequested();
-    void licencesRequested();
 
 private:
     void retranslate();
