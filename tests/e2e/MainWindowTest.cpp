@@ -10,6 +10,7 @@
 #include "appearance/LocaleProvider.h"
 #include "appearance/ThemeProvider.h"
 #include "l10n/AppLocalizations.h"
+#include "l10n/Bidi.h"
 #include "tunnel/TunnelProvider.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
@@ -187,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(said(), makeAppLocalizationsEn()->connectionErrorStopFailed(detail));
         LocaleProvider* locale = SingletonSlot<LocaleProvider>::get();
         locale->setLocaleCode(QStringLiteral("fa"));
-        QVERIFY(AppHarness::waitUntil([&] { return said() == makeAppLocalizationsFa()->connectionErrorStopFailed(detail); }));
+        QVERIFY(AppHarness::waitUntil([&] { return bidi::withoutMarks(said()) == makeAppLocalizationsFa()->connectionErrorStopFailed(detail); }));
         locale->setLocaleCode(QStringLiteral("en"));
         photograph(*app, QStringLiteral("strip-stop-failed"));
         EngineStandin::unscript("TarvexStopTunnel");

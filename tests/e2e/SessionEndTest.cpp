@@ -7,6 +7,7 @@
 // their disclosure.
 
 #include "e2e/ScreenSteps.h"
+#include "fakes/TaskRunner.h"
 
 #include "account/AccountConfigBinder.h"
 #include "account/AccountConfigCache.h"
@@ -151,7 +152,7 @@ private Q_SLOTS:
             break;
         }
         case Road::ForgottenPin:
-            QVERIFY(app->root->lock()->setPin(QStringLiteral("1234")));
+            QVERIFY(test::run(app->root->lock()->setPin(QStringLiteral("1234"))).value.value_or(false));
             app->root->lock()->lockNow();
             QVERIFY(AppHarness::waitUntil([&] { return app->page() == AuthGate::Page::PinLock; }));
             QVERIFY(waitSettled(*app, QStringLiteral("pinLock-forgot")) && pressOn(*app, QStringLiteral("pinLock-forgot")));
@@ -248,7 +249,7 @@ private Q_SLOTS:
     // are shown over the sign-in screen instead of being lost.
     void newCredentialsStayOwedAcrossTheLockReset()
     {
-        QVERIFY(app->root->lock()->setPin(QStringLiteral("1234")));
+        QVERIFY(test::run(app->root->lock()->setPin(QStringLiteral("1234"))).value.value_or(false));
         app->root->lock()->lockNow();
         NewCredentials* credentials = app->root->newCredentials();
         QVERIFY(openScreen(*app, Navigator::PassphraseSignup, QStringLiteral("passphraseSignupScreen")));

@@ -190,7 +190,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!tunnel().recoveringFromWake());
         // The tunnel it took down stays down, and says why.
         QCOMPARE(tunnel().state(), TunnelState::Error);
-        QCOMPARE(tunnel().lastError().value_or(""), "TIMEOUT: recoverNetworking did not return in 0.3s");
+        QCOMPARE(tunnel().lastErrorText(), QStringLiteral("TIMEOUT: recoverNetworking did not return in 0.3s"));
         QCOMPARE(EngineStandin::state()["starts"].get<int>(), 1);
         EngineStandin::unscript("TarvexRecoverNetworking");
         EngineStandin::release("TarvexRecoverNetworking");

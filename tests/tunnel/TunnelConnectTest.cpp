@@ -216,7 +216,7 @@ private Q_SLOTS:
         EngineStandin::script("TarvexStopTunnel", {{"hang", true}});
         f->wait(tunnel().disconnect());
         QCOMPARE(tunnel().state(), TunnelState::Error);
-        QCOMPARE(tunnel().lastError().value_or(""), "TIMEOUT: stopTunnel did not return in 0.3s");
+        QCOMPARE(tunnel().lastErrorText(), QStringLiteral("TIMEOUT: stopTunnel did not return in 0.3s"));
         // A later disconnect and connect are not queued behind the hung call.
         EngineStandin::unscript("TarvexStopTunnel");
         f->wait(tunnel().disconnect());
