@@ -109,6 +109,7 @@ private Q_SLOTS:
         app->root = std::make_unique<Root>(Paths::under(app->dir.path()), options);
         app->engine = std::make_unique<QQmlApplicationEngine>();
         app->root->show(*app->engine);
+        QVERIFY(app->onDisplay());
         QVERIFY(AppHarness::waitUntil([&] {
             return app->page() == AuthGate::Page::Main && hasServer(QStringLiteral("host.example:8443"));
         }));
