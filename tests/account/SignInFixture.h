@@ -69,11 +69,28 @@ struct SignInFixture {
         return out.ok() && *out.value;
     }
 
-    // Lets the reloads that a step started in the background finish.
-    void settle(int ms = 150)
+    // Lets the reloads that a step started in the background finish, then
+    // starts the request log clean: every request is answered, and each
+    // profile read has the subscription read that it starts in the
+    // background after it.
+    void settle()
     {
-        QTest::qWait(ms);
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(backgroundDone(), 5000); }();
         backend().clearRequests();
+    }
+    bool backgroundDone()
+    {
+        int profilesToFollow = 0;
+        for (const standin::RecordedRequest& r : backend().requests()) {
+            if (r.status == 0)
+                return false;
+            if (r.route == QLatin1String("/v1/me") && r.status == 200)
+                ++profilesToFollow;
+            else if (r.route == QLatin1String("/v1/me/billing/subscription") && profilesToFollow > 0)
+                --profilesToFollow;
+        }
+        // A profile read of a session that ended meanwhile starts nothing.
+        return profilesToFollow == 0 || !account || !account->session();
     }
 
     std::optional<QString> secret(const char* key)

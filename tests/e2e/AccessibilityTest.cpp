@@ -111,8 +111,7 @@ public:
 
     bool narrow()
     {
-        app->window()->resize(480, 800);
-        return waitShown(QStringLiteral("bottomNavBar")) && waitShown(QStringLiteral("connect-power"));
+        return app->resize(QSize(480, 800)) && waitShown(QStringLiteral("bottomNavBar")) && waitShown(QStringLiteral("connect-power"));
     }
 
     bool onRoutesWithStrip()
@@ -135,8 +134,7 @@ public:
         case Stage::MainNarrow:
             return signIn() && narrow();
         case Stage::MainWide:
-            app->window()->resize(1024, 720);
-            return signIn() && waitShown(QStringLiteral("navRail"));
+            return app->resize(QSize(1024, 720)) && signIn() && waitShown(QStringLiteral("navRail"));
         case Stage::Connected:
             return signIn() && narrow() && press(QStringLiteral("connect-power"))
                 && AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Connected; });

@@ -45,7 +45,7 @@ private Q_SLOTS:
     {
         app = std::make_unique<AppHarness>();
         QVERIFY(app->ready());
-        app->window()->resize(480, 800);
+        QVERIFY(app->resize(QSize(480, 800)));
         QVERIFY(signInAsDemo(*app));
     }
     void cleanup() { app.reset(); }

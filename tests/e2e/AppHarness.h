@@ -13,6 +13,8 @@
 #include "ui/Notices.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -20,11 +22,23 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <functional>
 #include <memory>
 
 namespace tarvex::test {
+
+// ctest runs every test offscreen (QT_QPA_PLATFORM in its environment);
+// scripts/test-xvfb asks for a real display through TARVEX_E2E_PLATFORM,
+// which has to be in place before QTEST_MAIN makes the application.
+inline void chooseE2ePlatform()
+{
+    const QByteArray wanted = qgetenv("TARVEX_E2E_PLATFORM");
+    if (!wanted.isEmpty())
+        qputenv("QT_QPA_PLATFORM", wanted);
+}
+Q_CONSTRUCTOR_FUNCTION(chooseE2ePlatform)
 
 class AppHarness {
 public:
@@ -41,6 +55,9 @@ public:
         // A binding loop is a layout fault of the screen that prints it: the
         // test that meets one fails.
         QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop detected")));
+        // A click computed for a layout the window no longer has misses
+        // what it aimed at: the test that sends one fails where it does.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("occurs outside target window")));
         Root::Options options;
         options.fallbackFronts = {};
         options.account.builtInBaseUrl = backend.backend.apiBaseUrl();
@@ -63,13 +80,44 @@ public:
     Q_DISABLE_COPY_MOVE(AppHarness)
 
     // The window is shown with its first page built (the page is built
-    // while the window starts, so it may come a few frames after it).
+    // while the window starts, so it may come a few frames after it), and
+    // it has the keyboard: on a display without a window manager nothing
+    // activates a new window, and keys would reach no item.
     bool ready()
     {
-        if (!backend.ready() || !window() || !QTest::qWaitForWindowExposed(window()))
+        if (!backend.ready() || !window() || !onDisplay())
             return false;
         QObject* gate = window()->findChild<QObject*>(QStringLiteral("gatePage"));
         return gate && waitUntil([gate] { return gate->property("item").value<QObject*>() != nullptr; });
+    }
+
+    // Exposed and active, as a window the user has just opened.
+    bool onDisplay()
+    {
+        const QByteArray wanted = qgetenv("TARVEX_E2E_PLATFORM");
+        if (!wanted.isEmpty() && QGuiApplication::platformName() != QString::fromLatin1(wanted)) {
+            qWarning("asked for the %s platform, running on %s", wanted.constData(), qPrintable(QGuiApplication::platformName()));
+            return false;
+        }
+        QQuickWindow* w = window();
+        if (!w || !QTest::qWaitForWindowExposed(w))
+            return false;
+        w->requestActivate();
+        return QTest::qWaitForWindowActive(w);
+    }
+
+    // Resizes the window as a user drags its edge, and waits until the
+    // window and its content have the new size and the layouts are placed:
+    // on a display the size arrives a few events after the request, and a
+    // click computed before that aims at the old layout.
+    bool resize(const QSize& size)
+    {
+        QQuickWindow* w = window();
+        if (!w)
+            return false;
+        w->resize(size);
+        return waitUntil([&] { return w->size() == size && w->contentItem()->size() == QSizeF(size); }, 5000)
+            && QQuickTest::qWaitForPolish(w, 5000);
     }
 
     QQuickWindow* window() const
@@ -141,16 +189,59 @@ public:
 
     AuthGate::Page page() const { return root->gate()->page(); }
 
+    // At rest: layouts polished, no screen sliding in, no popup opening or
+    // closing; what a click or a measurement then meets stays where it is.
+    bool settle() const
+    {
+        const auto resting = [&] {
+            QQuickItem* stack = find(QStringLiteral("screenStack"));
+            if (stack && stack->property("busy").toBool())
+                return false;
+            for (QQuickItem* top : window()->contentItem()->childItems()) {
+                if (!top->inherits("QQuickOverlay"))
+                    continue;
+                for (QQuickItem* popupItem : top->childItems()) {
+                    QObject* popup = popupItem->parent();
+                    if (popupItem->isVisible() && popup && popup->inherits("QQuickPopup")
+                        && !popup->inherits("QQuickToolTip") && !popup->property("opened").toBool())
+                        return false;
+                }
+            }
+            return true;
+        };
+        return waitUntil(resting, 5000) && QQuickTest::qWaitForPolish(window(), 5000);
+    }
+
+    // The window has drawn its last frame: nothing animates while nothing
+    // changes, so a theme fade, a tab's slide or a banner growing shows as
+    // frames, and a window quiet for `quietMs` shows its final state. A
+    // screen with a spinner never goes quiet; it is taken as it is after
+    // `timeoutMs`.
+    bool drawn(int quietMs = 100, int timeoutMs = 2000) const
+    {
+        QQuickWindow* w = window();
+        QElapsedTimer sinceFrame;
+        sinceFrame.start();
+        // Queued to this thread: the render thread swaps the frames.
+        const QMetaObject::Connection frames = QObject::connect(w, &QQuickWindow::frameSwapped, w, [&] { sinceFrame.restart(); });
+        w->update();
+        const bool quiet = waitUntil([&] { return sinceFrame.elapsed() >= quietMs; }, timeoutMs);
+        QObject::disconnect(frames);
+        return quiet;
+    }
+
     // Saves the window as <name>.png in $TARVEX_SCREENSHOT_DIR, when that is
     // set: run the test under xvfb-run with QT_QPA_PLATFORM=xcb to look at a
-    // screen as a user sees it (offscreen draws the Material style broken).
+    // screen as a user sees it (offscreen draws the Material style broken);
+    // scripts/test-xvfb does that for every e2e test.
     void screenshot(const QString& name) const
     {
         const QString dirPath = qEnvironmentVariable("TARVEX_SCREENSHOT_DIR");
         if (dirPath.isEmpty() || !window())
             return;
         QDir().mkpath(dirPath);
-        QTest::qWait(300); // let a 200 ms theme change or page push settle
+        settle();
+        drawn();
         window()->grabWindow().save(QDir(dirPath).filePath(name + QStringLiteral(".png")));
     }
 

@@ -77,7 +77,7 @@ private Q_SLOTS:
     {
         app = std::make_unique<AppHarness>();
         QVERIFY(app->ready());
-        app->window()->resize(480, 800);
+        QVERIFY(app->resize(QSize(480, 800)));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     }
     void cleanup() { app.reset(); }

@@ -93,7 +93,7 @@ private Q_SLOTS:
     {
         app = std::make_unique<AppHarness>();
         QVERIFY(app->ready());
-        app->window()->resize(480, 800);
+        QVERIFY(app->resize(QSize(480, 800)));
         QVERIFY(signInAsDemo(*app));
         QVERIFY(pressOn(*app, QStringLiteral("navBar-2")));
         QVERIFY(app->waitForItem(QStringLiteral("accountScreen")));

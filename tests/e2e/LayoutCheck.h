@@ -305,44 +305,17 @@ inline bool survivesResize(const AppHarness& harness)
 
 namespace layout {
 
-// Layouts polished, no screen sliding in and no popup opening or closing:
-// the state is measured where it comes to rest.
-inline bool settle(AppHarness& harness)
-{
-    const auto resting = [&] {
-        QQuickItem* stack = harness.find(QStringLiteral("screenStack"));
-        if (stack && stack->property("busy").toBool())
-            return false;
-        for (QQuickItem* top : harness.window()->contentItem()->childItems()) {
-            if (!top->inherits("QQuickOverlay"))
-                continue;
-            for (QQuickItem* popupItem : top->childItems()) {
-                QObject* popup = popupItem->parent();
-                if (popupItem->isVisible() && popup && popup->inherits("QQuickPopup")
-                    && !popup->inherits("QQuickToolTip") && !popup->property("opened").toBool())
-                    return false;
-            }
-        }
-        return true;
-    };
-    return AppHarness::waitUntil(resting, 5000) && QQuickTest::qWaitForPolish(harness.window(), 5000);
-}
-
 inline void setLanguage(const char* code)
 {
     SingletonSlot<LocaleProvider>::get()->setLocaleCode(QString::fromLatin1(code));
 }
 
+// The window at `size`, with the main window's tabs rebuilt for the layout
+// of that size (the rail or the bottom bar), at rest.
 inline bool resizeTo(AppHarness& harness, const QSize& size)
 {
-    QQuickWindow* w = harness.window();
-    w->resize(size);
-    // The window's size first, then its content's; the main window then
-    // builds the tabs for the other layout, with the rail or the bottom bar.
     const bool wide = size.width() > 600;
-    const bool sized = AppHarness::waitUntil([&] {
-               if (w->size() != size || w->contentItem()->size() != QSizeF(size))
-                   return false;
+    const bool sized = harness.resize(size) && AppHarness::waitUntil([&] {
                if (harness.page() != AuthGate::Page::Main || !harness.find(QStringLiteral("mainScreen")))
                    return true;
                return wide ? harness.find(QStringLiteral("navRail")) && !harness.find(QStringLiteral("bottomNavBar"))
@@ -353,7 +326,7 @@ inline bool resizeTo(AppHarness& harness, const QSize& size)
     // window's overlay, still shown, until its deferred deletion, and a test
     // that brings its state back would take it for the one it reopens.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return sized && settle(harness);
+    return sized && harness.settle();
 }
 
 } // namespace layout
@@ -366,11 +339,11 @@ inline QStringList layoutFaultsEverywhere(AppHarness& harness)
     QStringList out;
     const std::optional<QString> before = SingletonSlot<LocaleProvider>::get()->locale();
     const QSize own = harness.window()->size();
-    layout::settle(harness);
+    harness.settle();
     const auto both = [&](const QString& size) {
         for (const char* code : {"en", "fa"}) {
             layout::setLanguage(code);
-            if (!layout::settle(harness))
+            if (!harness.settle())
                 out << QStringLiteral("%1 %2: the window did not settle").arg(QLatin1String(code), size);
             for (const QString& fault : layoutFaults(harness))
                 out << QStringLiteral("%1 %2: %3").arg(QLatin1String(code), size, fault);
@@ -387,7 +360,7 @@ inline QStringList layoutFaultsEverywhere(AppHarness& harness)
         layout::resizeTo(harness, own);
     }
     SingletonSlot<LocaleProvider>::get()->setLocale(before);
-    layout::settle(harness);
+    harness.settle();
     return out;
 }
 
@@ -406,7 +379,7 @@ inline QStringList layoutFaultsAtBothSizes(AppHarness& harness, const std::funct
             out << QStringLiteral("the window did not take the size ") + name;
             return out;
         }
-        if (!reopen() || !layout::settle(harness)) {
+        if (!reopen() || !harness.settle()) {
             out << QStringLiteral("the state did not come back at ") + name;
             return out;
         }

@@ -25,7 +25,7 @@ private Q_SLOTS:
     {
         app = std::make_unique<AppHarness>();
         QVERIFY(app->ready());
-        app->window()->resize(480, 800);
+        QVERIFY(app->resize(QSize(480, 800)));
         QVERIFY(signInAsDemo(*app));
         QVERIFY(app->root->navigator()->open(Navigator::LoginMethods));
         QVERIFY(waitSettled(*app, QStringLiteral("am-email-action")));

@@ -80,11 +80,8 @@ class MainWindowTest : public QObject {
 
     bool resize(QSize size)
     {
-        app->window()->resize(size);
         const bool wide = size.width() >= 720 && std::min(size.width(), size.height()) >= 600;
-        return AppHarness::waitUntil([&] {
-            if (app->window()->size() != size)
-                return false;
+        return app->resize(size) && AppHarness::waitUntil([&] {
             QQuickItem* main = item(QStringLiteral("mainScreen"));
             return !main || main->property("wide").toBool() == wide;
         });

@@ -81,7 +81,7 @@ private Q_SLOTS:
     {
         app = std::make_unique<AppHarness>();
         QVERIFY(app->ready());
-        app->window()->resize(480, 800);
+        QVERIFY(app->resize(QSize(480, 800)));
         QVERIFY(signInAsDemo(*app));
     }
     void cleanup() { app.reset(); }
@@ -110,6 +110,7 @@ private Q_SLOTS:
         app->root = std::make_unique<Root>(Paths::under(app->dir.path()), options);
         app->engine = std::make_unique<QQmlApplicationEngine>();
         app->root->show(*app->engine);
+        QVERIFY(app->onDisplay());
         QVERIFY(AppHarness::waitUntil([&] {
             return app->page() == AuthGate::Page::Main && hasServer(QStringLiteral("host.example:8443"));
         }));

@@ -50,7 +50,7 @@ private Q_SLOTS:
     {
         app = std::make_unique<AppHarness>();
         QVERIFY(app->ready());
-        app->window()->resize(480, 800);
+        QVERIFY(app->resize(QSize(480, 800)));
         // Counters that disagree with the list; an anonymous user, one
         // without a date and one whose reward expired.
         demo().referrals["invited_count"] = 6;
@@ -80,12 +80,11 @@ private Q_SLOTS:
         TARVEX_VERIFY_ALL_NAMED(*app, "referral screen");
         photograph(*app, QStringLiteral("referral"));
         if (!qEnvironmentVariableIsEmpty("TARVEX_SCREENSHOT_DIR")) {
-            // The wide window, once the theme has faded back to light.
-            QTest::qWait(500);
-            app->window()->resize(1024, 720);
+            // The wide window (the screenshot waits for the theme's fade back to light).
+            QVERIFY(app->resize(QSize(1024, 720)));
             app->screenshot(QStringLiteral("referral-wide-en"));
         }
-        app->window()->resize(480, 800);
+        QVERIFY(app->resize(QSize(480, 800)));
 
         QGuiApplication::clipboard()->clear();
         QVERIFY(pressOn(*app, QStringLiteral("referral-copyLink")));

@@ -346,7 +346,7 @@ private Q_SLOTS:
     void looksInPersianNarrowAndDark()
     {
         QVERIFY(signInAsDemo(*app));
-        app->window()->resize(480, 800);
+        QVERIFY(app->resize(QSize(480, 800)));
         QVERIFY(waitShown(QStringLiteral("bottomNavBar")));
         QVERIFY(press(QStringLiteral("navBar-1")));
         QVERIFY(waitShown(QStringLiteral("routes-country-DE")));

@@ -50,8 +50,8 @@ class SettingsTest : public QObject {
         const QPointF at = target->mapToItem(list->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
         const qreal maxY = std::max<qreal>(0, list->property("contentHeight").toReal() - list->height());
         list->setProperty("contentY", std::min(maxY, std::max<qreal>(0, at.y() - 40)));
-        QTest::qWait(50);
-        return true;
+        // The list places the rows that scrolled in when it is polished.
+        return app->settle();
     }
     void shoot(const QString& name) { app->screenshot(QStringLiteral("settings-") + name); }
 
@@ -172,7 +172,6 @@ private Q_SLOTS:
         QVERIFY(SingletonSlot<ThemeProvider>::get()->setMode(ThemeProvider::Mode::Light));
         for (const char* code : {"ru", "zh", "kk"}) {
             QVERIFY(SingletonSlot<LocaleProvider>::get()->setLocaleCode(QString::fromLatin1(code)));
-            QTest::qWait(100);
             shoot(QString::fromLatin1(code));
         }
     }

@@ -53,7 +53,7 @@ private Q_SLOTS:
     {
         app = std::make_unique<AppHarness>();
         QVERIFY(app->ready());
-        app->window()->resize(480, 800);
+        QVERIFY(app->resize(QSize(480, 800)));
     }
     void cleanup() { app.reset(); }
 

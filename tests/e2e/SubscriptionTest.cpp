@@ -141,12 +141,12 @@ private Q_SLOTS:
         TARVEX_VERIFY_ALL_NAMED(*app, "connect screen with every banner");
         photograph(*app, QStringLiteral("banners"));
         // Narrow, with every banner: the screen still fits or scrolls.
-        app->window()->resize(480, 800);
+        QVERIFY(app->resize(QSize(480, 800)));
         QVERIFY(app->waitForItem(QStringLiteral("bottomNavBar")));
         QVERIFY(waitText(QStringLiteral("updateBanner-title"), QStringLiteral("Version v0.2.0 available")));
         TARVEX_VERIFY_ALL_NAMED(*app, "narrow connect screen with every banner");
         photograph(*app, QStringLiteral("banners-narrow"));
-        app->window()->resize(1024, 720);
+        QVERIFY(app->resize(QSize(1024, 720)));
         QVERIFY(app->waitForItem(QStringLiteral("navRail")));
         QVERIFY(waitText(QStringLiteral("announcementBanner-title"), QStringLiteral("Planned maintenance")));
 
