@@ -105,7 +105,7 @@ private Q_SLOTS:
         app = std::make_unique<AppHarness>(std::function<void(BackendHarness&)>(),
                                            [](Root::Options& o) { o.account.rejectionConfirm = std::chrono::milliseconds(0); });
         QVERIFY(app->ready());
-        app->window()->resize(480, 800);
+        QVERIFY(app->resize(QSize(480, 800)));
     }
     void cleanup() { app.reset(); }
 
