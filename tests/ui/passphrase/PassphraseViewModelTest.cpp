@@ -19,6 +19,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "ui/SecretMarks.h"
+
 using namespace tarvex;
 using namespace tarvex::test;
 
@@ -295,8 +297,7 @@ private Q_SLOTS:
         QCOMPARE(clipboardText(), expected);
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices[0][0].toString(), notice);
-        QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")),
-                 secret ? QByteArrayLiteral("secret") : QByteArray());
+        QCOMPARE(test::clipboardMarkedSecret(), secret);
         QTRY_VERIFY(!clipboard->secretPending());
         QCOMPARE(clipboardText(), secret ? QString() : expected);
 
