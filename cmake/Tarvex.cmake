@@ -78,15 +78,9 @@ function(tarvex_add_test name)
   endif()
   set(home ${CMAKE_BINARY_DIR}/tests/home/${name})
   set(env "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Material;HOME=${home};TARVEX_STANDIN_ENGINE_DIR=${CMAKE_BINARY_DIR}/bin;TARVEX_STANDIN_ENGINE_ANY_PORT=1;no_proxy=*")
-  if(WIN32)
-    # Each test's own application-data folder. A cross build's tests run
-    # under Wine, where the build machine's root is drive Z:.
-    set(drive "")
-    if(CMAKE_CROSSCOMPILING)
-      set(drive "Z:")
-    endif()
-    string(APPEND env ";LOCALAPPDATA=${drive}${home}/AppData/Local;APPDATA=${drive}${home}/AppData/Roaming")
-  else()
+  if(NOT WIN32)
+    # Each test's own data folders. (Wine sets a Windows program's
+    # LOCALAPPDATA and APPDATA from its prefix, whatever the environment says.)
     string(APPEND env ";XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share")
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
