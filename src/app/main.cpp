@@ -61,6 +61,13 @@ QCoro::Task<void> start(Process& process, QFuture<tarvex::AppFonts> fonts)
 
 int main(int argc, char* argv[])
 {
+#ifdef Q_OS_WIN
+    // MinGW's runtime frees a thread's thread-locals before it runs their
+    // destructors, so the one with a destructor that Qt's regular expressions
+    // make for their compiled matcher on each thread crashes at the exit of a
+    // worker thread that matched one. Interpreted matching makes none.
+    qputenv("QT_ENABLE_REGEXP_JIT", "0");
+#endif
     tarvex::returnLargeBlocksAtOnce();
     // 1. The UI runtime.
     QGuiApplication app(argc, argv);
