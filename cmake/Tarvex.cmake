@@ -63,17 +63,27 @@ function(tarvex_add_test name)
   # program is an empty file; with the test header set it would still cost
   # seconds of template work each.
   tarvex_light_moc_collection(${name})
+  # The lock is the build machine's (flock, where it has one); a cross
+  # build's test runs under the emulator inside it, and Wine's sockets are
+  # the machine's, so the port is shared with the Linux tests.
   find_program(TARVEX_FLOCK flock)
   if(ARG_FIXED_PORT AND TARVEX_FLOCK)
-    add_test(NAME ${name} COMMAND ${TARVEX_FLOCK} /tmp/tarvex-engine-fixed-port.lock $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${TARVEX_FLOCK} /tmp/tarvex-engine-fixed-port.lock
+      ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Material;HOME=${CMAKE_BINARY_DIR}/tests/home/${name};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/home/${name}/.config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/tests/home/${name}/.local/share;TARVEX_STANDIN_ENGINE_DIR=${CMAKE_BINARY_DIR}/bin;TARVEX_STANDIN_ENGINE_ANY_PORT=1;no_proxy=*")
+  set(home ${CMAKE_BINARY_DIR}/tests/home/${name})
+  set(env "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Material;HOME=${home};TARVEX_STANDIN_ENGINE_DIR=${CMAKE_BINARY_DIR}/bin;TARVEX_STANDIN_ENGINE_ANY_PORT=1;no_proxy=*")
+  if(NOT WIN32)
+    # Each test's own data folders. (Wine sets a Windows program's
+    # LOCALAPPDATA and APPDATA from its prefix, whatever the environment says.)
+    string(APPEND env ";XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share")
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
   if(ARG_FIXED_PORT)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK engine_fixed_listen_port)
   endif()

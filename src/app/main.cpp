@@ -66,6 +66,11 @@ int main(int argc, char* argv[])
     // Before anything loads a library by name (the engine's fallback, Qt's
     // plugins and their dependencies).
     const bool librarySearchRestricted = tarvex::restrictLibrarySearch();
+    // MinGW's runtime frees a thread's thread-locals before it runs their
+    // destructors, so the one with a destructor that Qt's regular expressions
+    // make for their compiled matcher on each thread crashes at the exit of a
+    // worker thread that matched one. Interpreted matching makes none.
+    qputenv("QT_ENABLE_REGEXP_JIT", "0");
 #endif
     tarvex::returnLargeBlocksAtOnce();
     // 1. The UI runtime.

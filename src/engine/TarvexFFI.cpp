@@ -13,6 +13,8 @@
 #include <mutex>
 #include <optional>
 #include <algorithm>
+#include <type_traits>
+#include <vector>
 
 namespace tarvex {
 
@@ -69,20 +71,52 @@ std::mutex locationMutex;
 std::optional<TarvexFFI::Location> configuredLocation;
 std::atomic<std::uint64_t> locationGeneration{1};
 
-// One thread's handle and export table.
+// The opened libraries, shared by all threads and kept for the life of the
+// process: QLibrary never unloads on destruction, so the engine stays mapped
+// anyway, and a thread's table may point into it until the thread ends.
+std::mutex librariesMutex;
+std::vector<std::unique_ptr<QLibrary>>& openedLibraries()
+{
+    static auto* libraries = new std::vector<std::unique_ptr<QLibrary>>;
+    return *libraries;
+}
+
+// Opens `fileName` (again: the system counts the handles) and keeps the
+// QLibrary; nullptr and `error` when it cannot be opened.
+QLibrary* loadLibrary(const QString& fileName, QString& error)
+{
+    auto library = std::make_unique<QLibrary>(fileName);
+    if (!library->load()) {
+        error = library->errorString();
+        return nullptr;
+    }
+    std::lock_guard lock(librariesMutex);
+    auto& libraries = openedLibraries();
+    // One QLibrary per file is enough: the others are the same handle.
+    for (const auto& kept : libraries) {
+        if (kept->fileName() == library->fileName())
+            return kept.get();
+    }
+    libraries.push_back(std::move(library));
+    return libraries.back().get();
+}
+
+// One thread's handle and export table. Trivially destructible on purpose:
+// a thread-local with a destructor is registered for the thread's exit, and
+// MinGW's runtime under Wine called a bad pointer there.
 struct Binding {
-    std::unique_ptr<QLibrary> library;
-    std::uint64_t generation = 0;
-    QFunctionPointer exports[ExportCount] = {};
+    QLibrary* library;
+    std::uint64_t generation;
+    QFunctionPointer exports[ExportCount];
 };
-thread_local Binding binding;
+static_assert(std::is_trivially_destructible_v<Binding>);
+thread_local Binding binding{};
 
 Binding& currentBinding()
 {
     const std::uint64_t generation = locationGeneration.load(std::memory_order_acquire);
     if (binding.generation != generation) {
-        // QLibrary never unloads on destruction: the engine stays mapped.
-        binding.library.reset();
+        binding.library = nullptr;
         std::fill(std::begin(binding.exports), std::end(binding.exports), nullptr);
         binding.generation = generation;
     }
@@ -97,12 +131,12 @@ QLibrary& openLibrary()
     const TarvexFFI::Location where = TarvexFFI::location();
     QStringList errors;
     auto tryLoad = [&](const QString& fileName) {
-        auto library = std::make_unique<QLibrary>(fileName);
-        if (library->load()) {
-            b.library = std::move(library);
+        QString error;
+        if (QLibrary* library = loadLibrary(fileName, error)) {
+            b.library = library;
             return true;
         }
-        errors << library->errorString();
+        errors << error;
         return false;
     };
     // The program's own folder comes first, so a library of the same name

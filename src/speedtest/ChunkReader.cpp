@@ -23,7 +23,19 @@ ChunkReader::ChunkReader(const Clock& clock) : clock_(clock), socket_(new QTcpSo
     // The endpoint is reached through the engine or straight, never through
     // a proxy configured for the application.
     socket_->setProxy(QNetworkProxy::NoProxy);
-    connect(socket_, &QTcpSocket::readyRead, this, &ChunkReader::onReadyRead);
+    // The socket takes at most this much before it is read, and it is read
+    // from the event loop, not inside its own notice: then a fast download
+    // pauses the socket's notices until the data is taken, so the message
+    // queue runs dry between reads. Qt's dispatcher on Windows fires timers
+    // and sends posted events only then, and a stream of notices would hold
+    // the whole window still for as long as the data flows.
+    socket_->setReadBufferSize(kReadBuffer);
+    connect(socket_, &QTcpSocket::readyRead, this, [this] {
+        if (readQueued_)
+            return;
+        readQueued_ = true;
+        QMetaObject::invokeMethod(this, [this] { readQueued_ = false; onReadyRead(); }, Qt::QueuedConnection);
+    });
     connect(socket_, &QTcpSocket::disconnected, this, &ChunkReader::onEnded);
     connect(socket_, &QTcpSocket::errorOccurred, this, &ChunkReader::onError);
     connect(socket_, &QTcpSocket::connected, this, &ChunkReader::wake);

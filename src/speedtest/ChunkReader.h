@@ -94,6 +94,8 @@ private:
     const Clock& clock_;
     QTcpSocket* socket_;
     QByteArray buffer_;
+    static constexpr qint64 kReadBuffer = 1 << 20;
+    bool readQueued_ = false;
     bool ended_ = false;
     bool closed_ = false;
     std::optional<QString> failure_;

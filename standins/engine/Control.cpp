@@ -3,9 +3,14 @@
 
 #include "Engine.h"
 
+#ifdef _WIN32
+#include <direct.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -40,13 +45,29 @@ Json replyJson(const Reply& r)
     return nullptr;
 }
 
+bool isSeparator(char c)
+{
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+// Makes every folder above the file; ones that exist are left as they are.
 void makeDirs(const std::string& path)
 {
     for (std::size_t i = 1; i < path.size(); ++i) {
-        if (path[i] == '/') {
-            const std::string part = path.substr(0, i);
-            ::mkdir(part.c_str(), 0700);
-        }
+        if (!isSeparator(path[i]))
+            continue;
+        const std::string part = path.substr(0, i);
+#ifdef _WIN32
+        if (part.size() == 2 && part[1] == ':')
+            continue; // a drive, not a folder
+        ::_mkdir(part.c_str());
+#else
+        ::mkdir(part.c_str(), 0700);
+#endif
     }
 }
 
@@ -181,7 +202,9 @@ std::string Engine::logPathLocked()
         return *logPathOverride_;
 #ifdef _WIN32
     const char* base = std::getenv("LOCALAPPDATA");
-    return std::string(base ? base : "") + "\\tarvex\\tarvex.log";
+    if (!base || !base[0])
+        return {};
+    return std::string(base) + "\\tarvex\\tarvex.log";
 #else
     // The same folder the client reads: the XDG data home.
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -196,14 +219,20 @@ std::string Engine::logPathLocked()
 
 void Engine::log(const std::string& line)
 {
-    timespec ts{};
-    ::clock_gettime(CLOCK_REALTIME, &ts);
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const long ms = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
     tm utc{};
-    ::gmtime_r(&ts.tv_sec, &utc);
+#ifdef _WIN32
+    ::gmtime_s(&utc, &seconds);
+#else
+    ::gmtime_r(&seconds, &utc);
+#endif
     char stamp[40];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
     char millis[24];
-    std::snprintf(millis, sizeof millis, ".%03ldZ", ts.tv_nsec / 1000000);
+    std::snprintf(millis, sizeof millis, ".%03ldZ", ms);
     std::lock_guard lock(logMutex_);
     const std::string path = logPathLocked();
     if (path.empty())

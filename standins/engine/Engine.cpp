@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cmath>
 
-#include <unistd.h>
-
 namespace standin {
 
 namespace {
@@ -253,11 +251,11 @@ std::string Engine::testConnection(const char* serverText)
     }
     const auto t0 = std::chrono::steady_clock::now();
     int err = 0;
-    const int fd = connectWithin(*addr, timeoutMs, err);
+    const Socket fd = connectWithin(*addr, timeoutMs, err);
     const auto elapsed = std::chrono::steady_clock::now() - t0;
-    if (fd < 0)
+    if (fd == kNoSocket)
         return failed(errorText(err));
-    ::close(fd);
+    closeSocket(fd);
     // Whole milliseconds, rounded up: a server that answered never shows 0.
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
     const long long ms = std::max<long long>(1, (us + 999) / 1000);

@@ -1,12 +1,5 @@
 #include "Net.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -91,48 +84,58 @@ std::optional<SockAddr> loopbackAddress(const std::string& host, int port)
     return std::nullopt;
 }
 
-int connectWithin(const SockAddr& addr, int timeoutMs, int& err)
+Socket connectWithin(const SockAddr& addr, int timeoutMs, int& err)
 {
-    const int fd = ::socket(addr.storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
-        err = errno;
-        return -1;
+    const Socket fd = openSocket(addr.storage.ss_family, true);
+    if (fd == kNoSocket) {
+        err = lastSocketError();
+        return kNoSocket;
     }
     if (::connect(fd, addr.get(), addr.length) != 0) {
-        if (errno != EINPROGRESS) {
-            err = errno;
-            ::close(fd);
-            return -1;
+        const int started = lastSocketError();
+        if (started != EINPROGRESS && started != EWOULDBLOCK) {
+            err = started;
+            closeSocket(fd);
+            return kNoSocket;
         }
-        pollfd p{fd, POLLOUT, 0};
         int r;
         do {
-            r = ::poll(&p, 1, timeoutMs);
-        } while (r < 0 && errno == EINTR);
+            r = waitConnected(fd, timeoutMs);
+        } while (r < 0 && lastSocketError() == EINTR);
         if (r == 0) {
             err = ETIMEDOUT;
-            ::close(fd);
-            return -1;
+            closeSocket(fd);
+            return kNoSocket;
         }
         int soErr = 0;
         socklen_t len = sizeof soErr;
-        if (r < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len) != 0 || soErr != 0) {
-            err = r < 0 ? errno : (soErr ? soErr : errno);
-            ::close(fd);
-            return -1;
+        if (r < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soErr), &len) != 0 || soErr != 0) {
+            err = r < 0 ? lastSocketError() : (soErr ? soErr : lastSocketError());
+#ifdef _WIN32
+            // SO_ERROR holds a Winsock code there.
+            if (soErr == WSAECONNREFUSED)
+                err = ECONNREFUSED;
+            else if (soErr == WSAETIMEDOUT)
+                err = ETIMEDOUT;
+            else if (soErr == WSAEHOSTUNREACH)
+                err = EHOSTUNREACH;
+            else if (soErr == WSAENETUNREACH)
+                err = ENETUNREACH;
+#endif
+            closeSocket(fd);
+            return kNoSocket;
         }
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    setBlocking(fd, true);
     return fd;
 }
 
-bool sendAll(int fd, const char* data, std::size_t size)
+bool sendAll(Socket fd, const char* data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        const long n = sendSome(fd, data, size);
         if (n < 0) {
-            if (errno == EINTR)
+            if (lastSocketError() == EINTR)
                 continue;
             return false;
         }
@@ -142,11 +145,11 @@ bool sendAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-bool recvExact(int fd, char* data, std::size_t size)
+bool recvExact(Socket fd, char* data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t n = ::recv(fd, data, size, 0);
-        if (n < 0 && errno == EINTR)
+        const long n = recvSome(fd, data, size);
+        if (n < 0 && lastSocketError() == EINTR)
             continue;
         if (n <= 0)
             return false;
@@ -156,29 +159,15 @@ bool recvExact(int fd, char* data, std::size_t size)
     return true;
 }
 
-void setRecvTimeout(int fd, int timeoutMs)
-{
-    timeval tv{};
-    tv.tv_sec = timeoutMs / 1000;
-    tv.tv_usec = (timeoutMs % 1000) * 1000;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-}
-
-void setNoDelay(int fd)
-{
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-}
-
-void finishAndClose(int fd, int timeoutMs)
+void finishAndClose(Socket fd, int timeoutMs)
 {
     finish(fd, timeoutMs);
-    ::close(fd);
+    closeSocket(fd);
 }
 
-void finish(int fd, int timeoutMs)
+void finish(Socket fd, int timeoutMs)
 {
-    ::shutdown(fd, SHUT_WR);
+    shutdownSending(fd);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     char sink[16384];
     for (;;) {
@@ -186,14 +175,13 @@ void finish(int fd, int timeoutMs)
             deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0)
             break;
-        pollfd p{fd, POLLIN, 0};
-        const int r = ::poll(&p, 1, static_cast<int>(left));
-        if (r < 0 && errno == EINTR)
+        const int r = waitReadable(fd, static_cast<int>(left));
+        if (r < 0 && lastSocketError() == EINTR)
             continue;
         if (r <= 0)
             break;
-        const ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        const long n = recvSome(fd, sink, sizeof sink, true);
+        if (n < 0 && (lastSocketError() == EINTR || lastSocketError() == EAGAIN || lastSocketError() == EWOULDBLOCK))
             continue;
         if (n <= 0)
             break;
@@ -202,14 +190,7 @@ void finish(int fd, int timeoutMs)
 
 std::string errorText(int err)
 {
-    switch (err) {
-    case ETIMEDOUT: return "timeout";
-    case ECONNREFUSED: return "connection refused";
-    default: break;
-    }
-    char buf[256];
-    const char* text = strerror_r(err, buf, sizeof buf);
-    return text ? std::string(text) : std::string("error ") + std::to_string(err);
+    return socketErrorText(err);
 }
 
 std::string formatAddress(const sockaddr* addr)

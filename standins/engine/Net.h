@@ -1,8 +1,8 @@
 #pragma once
-// Small POSIX socket helpers of the stand-in engine. Every address the
-// stand-in dials is checked to be on this machine first.
+// Small socket helpers of the stand-in engine. Every address the stand-in
+// dials is checked to be on this machine first.
 
-#include <sys/socket.h>
+#include "Sockets.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,21 +32,19 @@ std::optional<SockAddr> loopbackAddress(const std::string& host, int port);
 bool isLoopbackV4(std::uint32_t hostOrderAddress);
 bool isLoopbackV6(const unsigned char bytes[16]);
 
-// Connects within `timeoutMs`; the socket is left blocking. -1 and `err`
-// (an errno value, ETIMEDOUT for the time limit) on failure.
-int connectWithin(const SockAddr& addr, int timeoutMs, int& err);
+// Connects within `timeoutMs`; the socket is left blocking. kNoSocket and
+// `err` (an errno value, ETIMEDOUT for the time limit) on failure.
+Socket connectWithin(const SockAddr& addr, int timeoutMs, int& err);
 
-bool sendAll(int fd, const char* data, std::size_t size);
+bool sendAll(Socket fd, const char* data, std::size_t size);
 // Reads exactly `size` bytes; false when the peer closed or an error came first.
-bool recvExact(int fd, char* data, std::size_t size);
-void setRecvTimeout(int fd, int timeoutMs); // 0 clears it
-void setNoDelay(int fd);
+bool recvExact(Socket fd, char* data, std::size_t size);
 // Closes our sending side, reads what the peer still sends until it closes
 // (or `timeoutMs` passes), then closes the socket. Closing with unread data
 // would reset the connection and could drop bytes the peer has not read yet.
-void finishAndClose(int fd, int timeoutMs);
+void finishAndClose(Socket fd, int timeoutMs);
 // The same without the close.
-void finish(int fd, int timeoutMs);
+void finish(Socket fd, int timeoutMs);
 
 std::string errorText(int err);
 // "host:port" with brackets around IPv6 hosts.

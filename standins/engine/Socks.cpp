@@ -2,12 +2,6 @@
 
 #include "Net.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -32,7 +26,7 @@ enum Reply : std::uint8_t {
     AddressNotSupported = 8,
 };
 
-void sendReply(int fd, std::uint8_t code, const sockaddr* bound = nullptr)
+void sendReply(Socket fd, std::uint8_t code, const sockaddr* bound = nullptr)
 {
     char buf[22] = {5, static_cast<char>(code), 0, 1};
     std::size_t len = 10;
@@ -62,12 +56,12 @@ std::uint8_t replyForDialError(int err)
 }
 
 // Copies one direction until its source ends, then half-closes the other side.
-void pump(int from, int to, std::atomic<std::uint64_t>& counter)
+void pump(Socket from, Socket to, std::atomic<std::uint64_t>& counter)
 {
     std::unique_ptr<char[]> buf(new char[kRelayBuffer]);
     for (;;) {
-        const ssize_t n = ::recv(from, buf.get(), kRelayBuffer, 0);
-        if (n < 0 && errno == EINTR)
+        const long n = recvSome(from, buf.get(), kRelayBuffer);
+        if (n < 0 && lastSocketError() == EINTR)
             continue;
         if (n <= 0)
             break;
@@ -75,10 +69,10 @@ void pump(int from, int to, std::atomic<std::uint64_t>& counter)
             break;
         counter.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
     }
-    ::shutdown(to, SHUT_WR);
+    shutdownSending(to);
 }
 
-void relay(int client, int target, SocksShared& shared)
+void relay(Socket client, Socket target, SocksShared& shared)
 {
     std::thread down([&] { pump(target, client, shared.bytesDown); });
     pump(client, target, shared.bytesUp);
@@ -94,7 +88,7 @@ struct Target {
 
 // Reads the CONNECT request. nullopt when the connection is done with
 // (a reply has already been sent where one is due).
-std::optional<Target> readRequest(int fd)
+std::optional<Target> readRequest(Socket fd)
 {
     unsigned char head[4];
     if (!recvExact(fd, reinterpret_cast<char*>(head), 4) || head[0] != 5)
@@ -155,7 +149,7 @@ std::optional<Target> readRequest(int fd)
     return t;
 }
 
-void serveConnection(int client, std::shared_ptr<SocksShared> shared)
+void serveConnection(Socket client, std::shared_ptr<SocksShared> shared)
 {
     const SocksOptions options = shared->options ? shared->options() : SocksOptions{};
     setNoDelay(client);
@@ -218,14 +212,14 @@ void serveConnection(int client, std::shared_ptr<SocksShared> shared)
     }
 
     int err = 0;
-    const int remote = connectWithin(*target->dial, options.dialTimeoutMs, err);
-    if (remote < 0) {
+    const Socket remote = connectWithin(*target->dial, options.dialTimeoutMs, err);
+    if (remote == kNoSocket) {
         sendReply(client, replyForDialError(err));
         shared->untrackAndFinish(client, kFinishTimeoutMs);
         return;
     }
     if (!shared->track(remote)) {
-        ::close(remote);
+        closeSocket(remote);
         shared->untrackAndClose(client);
         return;
     }
@@ -245,7 +239,7 @@ void serveConnection(int client, std::shared_ptr<SocksShared> shared)
 
 } // namespace
 
-bool SocksShared::track(int fd)
+bool SocksShared::track(Socket fd)
 {
     std::lock_guard lock(mutex_);
     if (closed_)
@@ -254,16 +248,16 @@ bool SocksShared::track(int fd)
     return true;
 }
 
-void SocksShared::untrackAndClose(int fd)
+void SocksShared::untrackAndClose(Socket fd)
 {
     {
         std::lock_guard lock(mutex_);
         fds_.erase(fd);
     }
-    ::close(fd);
+    closeSocket(fd);
 }
 
-void SocksShared::untrackAndFinish(int fd, int timeoutMs)
+void SocksShared::untrackAndFinish(Socket fd, int timeoutMs)
 {
     // Stays tracked while draining so that closing the listener cuts it short.
     finish(fd, timeoutMs);
@@ -274,8 +268,8 @@ void SocksShared::shutdownAll()
 {
     std::lock_guard lock(mutex_);
     closed_ = true;
-    for (int fd : fds_)
-        ::shutdown(fd, SHUT_RDWR);
+    for (Socket fd : fds_)
+        shutdownBoth(fd);
 }
 
 std::unique_ptr<SocksServer> SocksServer::open(const std::string& host, int port,
@@ -288,23 +282,23 @@ std::unique_ptr<SocksServer> SocksServer::open(const std::string& host, int port
         error = "listen address \"" + host + "\" is not a loopback address";
         return nullptr;
     }
-    const int fd = ::socket(addr->storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        error = "listen: " + errorText(errno);
+    const Socket fd = openSocket(addr->storage.ss_family, false);
+    if (fd == kNoSocket) {
+        error = "listen: " + errorText(lastSocketError());
         return nullptr;
     }
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    setReuseAddress(fd);
     if (::bind(fd, addr->get(), addr->length) != 0 || ::listen(fd, 128) != 0) {
-        const int err = errno;
-        ::close(fd);
+        const int err = lastSocketError();
+        closeSocket(fd);
         error = "listen " + formatAddress(addr->get()) + ": " + errorText(err);
         return nullptr;
     }
     std::unique_ptr<SocksServer> server(new SocksServer);
-    if (::pipe2(server->wake_, O_CLOEXEC) != 0) {
-        ::close(fd);
-        error = "listen: " + errorText(errno);
+    if (!server->wake_.open()) {
+        const int err = lastSocketError();
+        closeSocket(fd);
+        error = "listen: " + errorText(err);
         return nullptr;
     }
     sockaddr_storage bound{};
@@ -322,22 +316,23 @@ std::unique_ptr<SocksServer> SocksServer::open(const std::string& host, int port
 void SocksServer::acceptLoop()
 {
     for (;;) {
-        pollfd p[2] = {{listenFd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        const int r = ::poll(p, 2, -1);
+        bool incoming = false;
+        bool woken = false;
+        const int r = waitReadable(listenFd_, wake_.waitable(), -1, incoming, woken);
         if (r < 0) {
-            if (errno == EINTR)
+            if (lastSocketError() == EINTR)
                 continue;
             return;
         }
-        if (p[1].revents)
+        if (woken)
             return;
-        if (!(p[0].revents & POLLIN))
+        if (!incoming)
             continue;
-        const int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0)
+        const Socket client = acceptSocket(listenFd_);
+        if (client == kNoSocket)
             continue;
         if (!shared_->track(client)) {
-            ::close(client);
+            closeSocket(client);
             return;
         }
         std::thread(serveConnection, client, shared_).detach();
@@ -346,16 +341,13 @@ void SocksServer::acceptLoop()
 
 void SocksServer::close()
 {
-    if (listenFd_ < 0)
+    if (listenFd_ == kNoSocket)
         return;
-    const char b = 1;
-    (void)!::write(wake_[1], &b, 1);
+    wake_.wake();
     if (acceptThread_.joinable())
         acceptThread_.join();
-    ::close(listenFd_);
-    ::close(wake_[0]);
-    ::close(wake_[1]);
-    listenFd_ = -1;
+    closeSocket(listenFd_);
+    listenFd_ = kNoSocket;
     shared_->shutdownAll();
 }
 

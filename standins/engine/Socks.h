@@ -4,6 +4,8 @@
 // served inside the library by the speed-test endpoint; every other target is
 // refused with reply code 2. Nothing is ever dialled off this machine.
 
+#include "Sockets.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -42,14 +44,14 @@ struct SocksShared {
     std::atomic<std::uint64_t> connectionCount{0};
 
     // Every socket of a live connection, so closing the listener ends them.
-    bool track(int fd);
-    void untrackAndClose(int fd);
-    void untrackAndFinish(int fd, int timeoutMs);
+    bool track(Socket fd);
+    void untrackAndClose(Socket fd);
+    void untrackAndFinish(Socket fd, int timeoutMs);
     void shutdownAll();
 
 private:
     std::mutex mutex_;
-    std::set<int> fds_;
+    std::set<Socket> fds_;
     bool closed_ = false;
 };
 
@@ -76,12 +78,12 @@ private:
 
     std::shared_ptr<SocksShared> shared_;
     std::thread acceptThread_;
-    int listenFd_ = -1;
-    int wake_[2] = {-1, -1};
+    Socket listenFd_ = kNoSocket;
+    Waker wake_;
     std::string address_;
 };
 
 // Serves one connection of the speed-test endpoint after the SOCKS reply.
-void serveSpeedTest(int fd, int port, const SpeedOptions& options, SocksShared& shared);
+void serveSpeedTest(Socket fd, int port, const SpeedOptions& options, SocksShared& shared);
 
 } // namespace standin

@@ -9,9 +9,6 @@
 #include "Net.h"
 #include "Socks.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -27,12 +24,12 @@ constexpr int kHeaderTimeoutMs = 10000;
 using Clock = std::chrono::steady_clock;
 
 // Reads and drops everything until the peer closes or the socket is shut down.
-void discardUntilClosed(int fd, SocksShared& shared)
+void discardUntilClosed(Socket fd, SocksShared& shared)
 {
     std::unique_ptr<char[]> buf(new char[kChunk]);
     for (;;) {
-        const ssize_t n = ::recv(fd, buf.get(), kChunk, 0);
-        if (n < 0 && errno == EINTR)
+        const long n = recvSome(fd, buf.get(), kChunk);
+        if (n < 0 && lastSocketError() == EINTR)
             continue;
         if (n <= 0)
             return;
@@ -40,12 +37,12 @@ void discardUntilClosed(int fd, SocksShared& shared)
     }
 }
 
-void echo(int fd, SocksShared& shared)
+void echo(Socket fd, SocksShared& shared)
 {
     char buf[65536];
     for (;;) {
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n < 0 && errno == EINTR)
+        const long n = recvSome(fd, buf, sizeof buf);
+        if (n < 0 && lastSocketError() == EINTR)
             continue;
         if (n <= 0)
             return;
@@ -56,7 +53,7 @@ void echo(int fd, SocksShared& shared)
     }
 }
 
-void download(int fd, Clock::duration length, SocksShared& shared)
+void download(Socket fd, Clock::duration length, SocksShared& shared)
 {
     std::unique_ptr<char[]> buf(new char[kChunk]);
     // Not all zeros, so nothing along the way could shrink it.
@@ -69,8 +66,8 @@ void download(int fd, Clock::duration length, SocksShared& shared)
     }
     const auto deadline = Clock::now() + length;
     while (Clock::now() < deadline) {
-        const ssize_t n = ::send(fd, buf.get(), kChunk, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
+        const long n = sendSome(fd, buf.get(), kChunk);
+        if (n < 0 && lastSocketError() == EINTR)
             continue;
         if (n <= 0)
             return;
@@ -78,7 +75,7 @@ void download(int fd, Clock::duration length, SocksShared& shared)
     }
 }
 
-void upload(int fd, Clock::duration length, bool sendCount, SocksShared& shared)
+void upload(Socket fd, Clock::duration length, bool sendCount, SocksShared& shared)
 {
     std::unique_ptr<char[]> buf(new char[kChunk]);
     std::uint64_t received = 0;
@@ -87,16 +84,16 @@ void upload(int fd, Clock::duration length, bool sendCount, SocksShared& shared)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             break;
-        pollfd p{fd, POLLIN, 0};
-        const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
-        if (r < 0 && errno == EINTR)
+        const int r = waitReadable(fd, static_cast<int>(std::min<long long>(left, 1000)));
+        if (r < 0 && lastSocketError() == EINTR)
             continue;
         if (r < 0)
             return;
         if (r == 0)
             continue;
-        const ssize_t n = ::recv(fd, buf.get(), kChunk, MSG_DONTWAIT);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        const long n = recvSome(fd, buf.get(), kChunk, true);
+        const int err = n < 0 ? lastSocketError() : 0;
+        if (n < 0 && (err == EINTR || err == EAGAIN || err == EWOULDBLOCK))
             continue;
         if (n <= 0)
             return; // the client went away before the count
@@ -117,7 +114,7 @@ void upload(int fd, Clock::duration length, bool sendCount, SocksShared& shared)
 
 } // namespace
 
-void serveSpeedTest(int fd, int port, const SpeedOptions& options, SocksShared& shared)
+void serveSpeedTest(Socket fd, int port, const SpeedOptions& options, SocksShared& shared)
 {
     setRecvTimeout(fd, kHeaderTimeoutMs);
     unsigned char header[4];

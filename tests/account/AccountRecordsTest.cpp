@@ -8,9 +8,14 @@
 
 using namespace tarvex;
 
-Q_DECLARE_METATYPE(tarvex::Json)
-
 namespace {
+
+// A row's reply as its text: a JSON value cannot be a test column, since its
+// conversions to anything make Qt's debug printer of the type ambiguous.
+QByteArray text(const Json& value)
+{
+    return QByteArray::fromStdString(value.dump());
+}
 
 enum class Outcome { Parses, TypeFails, FormatFails };
 
@@ -100,31 +105,31 @@ private slots:
 
     void subscriptionChoice_data()
     {
-        QTest::addColumn<Json>("reply");
+        QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("chosen");  // id, or empty for none
         QTest::newRow("active before a later expired")
-            << Json{{"subscriptions", {sub("expired", "2024-03-01T00:00:00Z"), sub("active", "2024-01-01T00:00:00Z")}}}
+            << text(Json{{"subscriptions", {sub("expired", "2024-03-01T00:00:00Z"), sub("active", "2024-01-01T00:00:00Z")}}})
             << "s-active2024-01-01T00:00:00Z";
         QTest::newRow("two active: the later start")
-            << Json{{"subscriptions", {sub("active", "2024-01-01T00:00:00Z"), sub("active", "2024-02-01T00:00:00Z")}}}
+            << text(Json{{"subscriptions", {sub("active", "2024-01-01T00:00:00Z"), sub("active", "2024-02-01T00:00:00Z")}}})
             << "s-active2024-02-01T00:00:00Z";
         QTest::newRow("unknown status ranks after expired")
-            << Json{{"subscriptions", {sub("paused", "2024-05-01T00:00:00Z"), sub("expired", "2024-01-01T00:00:00Z")}}}
+            << text(Json{{"subscriptions", {sub("paused", "2024-05-01T00:00:00Z"), sub("expired", "2024-01-01T00:00:00Z")}}})
             << "s-expired2024-01-01T00:00:00Z";
         QTest::newRow("trialing before past_due before cancelled")
-            << Json{{"subscriptions", {sub("cancelled", "2024-05-01T00:00:00Z"), sub("past_due", "2024-04-01T00:00:00Z"),
-                                       sub("trialing", "2024-01-01T00:00:00Z")}}}
+            << text(Json{{"subscriptions", {sub("cancelled", "2024-05-01T00:00:00Z"), sub("past_due", "2024-04-01T00:00:00Z"),
+                                            sub("trialing", "2024-01-01T00:00:00Z")}}})
             << "s-trialing2024-01-01T00:00:00Z";
-        QTest::newRow("missing") << Json::object() << "";
-        QTest::newRow("not a list") << Json{{"subscriptions", "none"}} << "";
-        QTest::newRow("empty") << Json{{"subscriptions", Json::array()}} << "";
-        QTest::newRow("only non-objects") << Json{{"subscriptions", {1, "x"}}} << "";
+        QTest::newRow("missing") << text(Json::object()) << "";
+        QTest::newRow("not a list") << text(Json{{"subscriptions", "none"}}) << "";
+        QTest::newRow("empty") << text(Json{{"subscriptions", Json::array()}}) << "";
+        QTest::newRow("only non-objects") << text(Json{{"subscriptions", {1, "x"}}}) << "";
     }
     void subscriptionChoice()
     {
-        QFETCH(Json, reply);
+        QFETCH(QByteArray, reply);
         QFETCH(QString, chosen);
-        const auto result = SubscriptionInfo::choose(reply);
+        const auto result = SubscriptionInfo::choose(Json::parse(reply.toStdString()));
         if (chosen.isEmpty()) {
             QVERIFY(!result);
             return;

@@ -10,11 +10,8 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+// The stand-in's own socket layer: the same calls on POSIX and Winsock.
+#include "Sockets.h"
 
 #include <atomic>
 #include <chrono>
@@ -35,32 +32,32 @@ QString js(const Json& v)
 
 // A blocking loopback TCP connection, closed on destruction.
 struct Socket {
-    int fd = -1;
+    standin::Socket fd = standin::kNoSocket;
     explicit Socket(quint16 port)
     {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        fd = standin::openSocket(AF_INET, false);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            ::close(fd);
-            fd = -1;
+            standin::closeSocket(fd);
+            fd = standin::kNoSocket;
+            return;
         }
-        timeval tv{5, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        standin::setRecvTimeout(fd, 5000);
     }
     ~Socket()
     {
-        if (fd >= 0)
-            ::close(fd);
+        if (fd != standin::kNoSocket)
+            standin::closeSocket(fd);
     }
     bool send(const std::vector<unsigned char>& b) const { return send(b.data(), b.size()); }
     bool send(const void* p, size_t n) const
     {
         const char* c = static_cast<const char*>(p);
         while (n) {
-            const ssize_t k = ::send(fd, c, n, MSG_NOSIGNAL);
+            const long k = standin::sendSome(fd, c, n);
             if (k <= 0)
                 return false;
             c += k;
@@ -76,11 +73,10 @@ struct Socket {
         while (out.size() < n) {
             const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
                                      deadline - std::chrono::steady_clock::now()).count());
-            pollfd p{fd, POLLIN, 0};
-            if (left <= 0 || ::poll(&p, 1, left) <= 0)
+            if (left <= 0 || standin::waitReadable(fd, left) <= 0)
                 break;
             unsigned char buf[65536];
-            const ssize_t k = ::recv(fd, buf, std::min(sizeof buf, n - out.size()), 0);
+            const long k = standin::recvSome(fd, reinterpret_cast<char*>(buf), std::min(sizeof buf, n - out.size()));
             if (k <= 0)
                 break;
             out.insert(out.end(), buf, buf + k);
@@ -93,7 +89,7 @@ struct Socket {
         qint64 total = 0;
         std::vector<char> buf(256 * 1024);
         for (;;) {
-            const ssize_t k = ::recv(fd, buf.data(), buf.size(), 0);
+            const long k = standin::recvSome(fd, buf.data(), buf.size());
             if (k <= 0)
                 return total;
             total += k;
@@ -143,7 +139,7 @@ class EchoServer {
 public:
     EchoServer()
     {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        fd_ = standin::openSocket(AF_INET, false);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -153,30 +149,30 @@ public:
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
         port_ = ntohs(a.sin_port);
         thread_ = std::thread([this] {
-            const int c = ::accept(fd_, nullptr, nullptr);
-            if (c < 0)
+            const standin::Socket c = standin::acceptSocket(fd_);
+            if (c == standin::kNoSocket)
                 return;
             std::vector<char> buf(65536);
             for (;;) {
-                const ssize_t k = ::recv(c, buf.data(), buf.size(), 0);
+                const long k = standin::recvSome(c, buf.data(), buf.size());
                 if (k <= 0)
                     break;
-                if (::send(c, buf.data(), size_t(k), MSG_NOSIGNAL) != k)
+                if (standin::sendSome(c, buf.data(), size_t(k)) != k)
                     break;
             }
-            ::close(c);
+            standin::closeSocket(c);
         });
     }
     ~EchoServer()
     {
-        ::shutdown(fd_, SHUT_RDWR);
-        ::close(fd_);
+        standin::shutdownBoth(fd_);
+        standin::closeSocket(fd_);
         thread_.join();
     }
     quint16 port() const { return port_; }
 
 private:
-    int fd_ = -1;
+    standin::Socket fd_ = standin::kNoSocket;
     quint16 port_ = 0;
     std::thread thread_;
 };

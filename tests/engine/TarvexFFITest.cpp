@@ -94,8 +94,12 @@ private Q_SLOTS:
     void missingExportFailsThatCall()
     {
         // A library that opens but is not the engine.
+#ifdef Q_OS_WIN
+        TarvexFFI::setLocation({QString(), QString(), "kernel32"});
+#else
         const QString qtLibs = QLibraryInfo::path(QLibraryInfo::LibrariesPath);
         TarvexFFI::setLocation({qtLibs, "libQt6Core.so.6", QString()});
+#endif
         try {
             TarvexFFI::getStats();
             QFAIL("no failure");

@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -449,8 +450,12 @@ private Q_SLOTS:
 
     void aFailedPreferenceWriteIsReported()
     {
-        // The folder of the preference file cannot be made.
-        Rig rig(QStringLiteral("/dev/null/tarvex/preferences.json"));
+        // The folder of the preference file cannot be made: a file is in its way.
+        QTemporaryDir dir;
+        QFile inTheWay(dir.filePath("file"));
+        QVERIFY(inTheWay.open(QIODevice::WriteOnly));
+        inTheWay.close();
+        Rig rig(dir.filePath("file/tarvex/preferences.json"));
         rig.lock->load();
         QSignalSpy changed(rig.lock.get(), &LockProvider::changed);
         // The file is written later: once a write has failed, the next change says so.

@@ -247,10 +247,16 @@ private Q_SLOTS:
     {
         // Each attempt is logged: the change, the next change, and the last
         // try when the store goes.
-        const QRegularExpression line("^preferences: cannot open for writing /dev/null/tarvex/preferences.json$");
+        // A file stands where the folder would be.
+        QTemporaryDir dir;
+        QFile inTheWay(dir.filePath("file"));
+        QVERIFY(inTheWay.open(QIODevice::WriteOnly));
+        inTheWay.close();
+        const QString path = dir.filePath("file/tarvex/preferences.json");
+        const QRegularExpression line("^preferences: cannot open for writing " + QRegularExpression::escape(path) + "$");
         for (int n = 0; n < 3; ++n)
             QTest::ignoreMessage(QtWarningMsg, line);
-        PreferenceStore prefs(QStringLiteral("/dev/null/tarvex/preferences.json"));
+        PreferenceStore prefs(path);
         QVERIFY(prefs.setInt("active_config_index", 2));
         QVERIFY(!prefs.flush());
         QVERIFY(!prefs.setInt("active_config_index", 3));

@@ -83,10 +83,17 @@ private Q_SLOTS:
         QVERIFY(prefs.setString("theme_mode", "dark"));
         QVERIFY(prefs.flush());
         const QByteArray before = readAll(path);
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+#ifdef Q_OS_WIN
+        // Windows ignores a folder's read-only flag; a read-only file cannot be replaced.
+        const QString locked = path;
+#else
+        const QString locked = dir.path();
+#endif
+        const QFileDevice::Permissions writable = QFile::permissions(locked);
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         prefs.setString("theme_mode", "light");
         const bool wrote = prefs.flush();
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(locked, writable);
         if (wrote)
             QSKIP("running with rights that ignore folder permissions");
         QCOMPARE(readAll(path), before);
@@ -132,10 +139,15 @@ private Q_SLOTS:
         QVERIFY(!store.read("lock_pin_hash"));
         // Nothing readable on disk, and the key file is private.
         QVERIFY(!readAll(file).contains("tok"));
+#ifdef Q_OS_WIN
+        // DPAPI keeps the user's key: no file of ours holds one.
+        QVERIFY(!QFile::exists(dir.filePath("config/secret.key")));
+#else
         const auto perms = QFile::permissions(dir.filePath("config/secret.key"));
         QVERIFY(perms.testFlag(QFileDevice::ReadOwner));
         QCOMPARE(perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
                  QFileDevice::Permissions());
+#endif
     }
 
     // Under the usual umask (022) every file of the profile is made 0600 and
@@ -218,15 +230,22 @@ private Q_SLOTS:
             FileSecretStore servers(dir.filePath("servers.bin"), makePlatformCipher(config));
             QCOMPARE(secrets.read("session"), std::optional<QString>("s"));
             QCOMPARE(servers.read("saved_configs"), std::optional<QString>("c"));
+#ifdef Q_OS_WIN
+            QVERIFY(QDir(config).entryList(QDir::Files).isEmpty());
+#else
             // Nothing is left beside the key.
             QCOMPARE(QDir(config).entryList(QDir::Files), QStringList{"secret.key"});
+#endif
         }
     }
 
     void unreadableSecretFileIsDeleted_data()
     {
         QTest::addColumn<QString>("damage");
+#ifndef Q_OS_WIN
+        // DPAPI's key is the user's, wherever the store lives.
         QTest::newRow("other key") << "key";
+#endif
         QTest::newRow("flipped byte") << "flip";
         QTest::newRow("short") << "short";
     }
@@ -285,6 +304,17 @@ private Q_SLOTS:
         QCOMPARE(*engineLogPath(p), QStringLiteral("/tmp/root/local/tarvex/tarvex.log"));
         p.localAppData.reset();
         QVERIFY(!engineLogPath(p));
+#ifdef Q_OS_WIN
+        const QByteArray local = qgetenv("LOCALAPPDATA");
+        qputenv("LOCALAPPDATA", "relative\\dir");
+        QVERIFY(!Paths::system().localAppData);
+        qunsetenv("LOCALAPPDATA");
+        QVERIFY(!Paths::system().localAppData);
+        qputenv("LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local");
+        QCOMPARE(*Paths::system().localAppData, QStringLiteral("C:/Users/u/AppData/Local"));
+        QCOMPARE(*engineLogPath(Paths::system()), QStringLiteral("C:/Users/u/AppData/Local/tarvex/tarvex.log"));
+        qputenv("LOCALAPPDATA", local);
+#else
         qputenv("XDG_DATA_HOME", "relative/dir");
         const QByteArray home = qgetenv("HOME");
         qunsetenv("HOME");
@@ -292,6 +322,7 @@ private Q_SLOTS:
         qputenv("XDG_DATA_HOME", "/abs/data");
         QCOMPARE(*Paths::system().localAppData, QStringLiteral("/abs/data"));
         qputenv("HOME", home);
+#endif
     }
 };
 

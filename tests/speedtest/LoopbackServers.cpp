@@ -16,7 +16,17 @@ public:
     {
         timer_.setSingleShot(true);
         connect(socket, &QTcpSocket::readyRead, this, &EndpointSession::onRead);
-        connect(socket, &QTcpSocket::bytesWritten, this, &EndpointSession::pump);
+        // The next blocks go out from the event loop, not from inside the
+        // socket's notice: on Windows a loopback peer takes every block at
+        // once, and a refill from each notice would keep the message queue
+        // from ever running dry, where Qt's dispatcher sends posted events
+        // (the client's own resumptions among them) but once per pass.
+        connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+            if (!pumpQueued_) {
+                pumpQueued_ = true;
+                QMetaObject::invokeMethod(this, [this] { pumpQueued_ = false; pump(); }, Qt::QueuedConnection);
+            }
+        });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(&timer_, &QTimer::timeout, this, &EndpointSession::onTimer);
         ++endpoint_.connections;
@@ -112,6 +122,7 @@ private:
     QByteArray chunk_;
     QByteArray buffer_;
     QTimer timer_;
+    bool pumpQueued_ = false;
     bool headerDone_ = false;
     bool sending_ = false;
     bool stalled_ = false;

@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "ui/SecretMarks.h"
+
 using namespace tarvex;
 using namespace tarvex::test;
 
@@ -181,8 +183,7 @@ private Q_SLOTS:
         // Copied as a secret, and off the clipboard after its time.
         credentials->copyLinkedPassphrase();
         QCOMPARE(QGuiApplication::clipboard()->text(), linked);
-        QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")),
-                 QByteArrayLiteral("secret"));
+        QVERIFY(test::clipboardMarkedSecret());
         QTRY_VERIFY(!clipboard->secretPending());
         QCOMPARE(QGuiApplication::clipboard()->text(), QString());
         credentials->closePassphrase();

@@ -21,7 +21,10 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
+#include "ui/SecretMarks.h"
 
 using namespace tarvex;
 using namespace tarvex::test;
@@ -343,8 +346,7 @@ private Q_SLOTS:
         QCOMPARE(notices.count(), notice.isEmpty() ? 0 : 1);
         if (!notice.isEmpty())
             QCOMPARE(notices[0][0].toString(), notice);
-        QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")),
-                 secret ? QByteArrayLiteral("secret") : QByteArray());
+        QCOMPARE(test::clipboardMarkedSecret(), secret);
         QTRY_VERIFY(!clipboard->secretPending());
         QCOMPARE(clipboardText(), secret ? QString() : expected);
 
@@ -382,8 +384,11 @@ private Q_SLOTS:
 
         // No downloads folder on disk: the documents folder (which exists) takes it.
         QVERIFY(QDir().mkpath(*paths().documents));
+#ifndef _WIN32
+        // Under the usual mask a new file would be readable by everyone.
         const mode_t previousMask = ::umask(022);
         const auto restoreMask = qScopeGuard([&] { ::umask(previousMask); });
+#endif
         const auto othersMay = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
             | QFileDevice::WriteOther;
         vm->saveFile();

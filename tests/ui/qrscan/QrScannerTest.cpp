@@ -184,12 +184,15 @@ private Q_SLOTS:
 
     // The machine's cameras come through the camera module beside the
     // program, loaded at the first start: here, a machine without a camera.
-    // Without the module the source fails and says why.
+    // Without the module the source fails and says why. A build without Qt
+    // Multimedia has no module at all.
     void cameraThroughTheModule_data()
     {
         QTest::addColumn<bool>("moduleThere");
         QTest::addColumn<QrFrameSource::Status>("status");
+#ifdef TARVEX_CAMERA_MODULE_BUILT
         QTest::newRow("module, no camera") << true << QrFrameSource::Status::NoCamera;
+#endif
         QTest::newRow("no module") << false << QrFrameSource::Status::CameraFailed;
     }
     void cameraThroughTheModule()

@@ -44,7 +44,8 @@ public:
     virtual void setTorch(bool on) = 0;
     virtual int cameraCount() const = 0;
     virtual void nextCamera() = 0;
-    // Where the live picture is shown: a QML VideoOutput (or none).
+    // Where the live picture is shown: an item of the screen that the device
+    // fills with a video output of its own (or none).
     virtual void setPreview(QObject* output) = 0;
 };
 

@@ -10,6 +10,10 @@
 #include <QMediaDevices>
 #include <QObject>
 #include <QPointer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QtGlobal>
@@ -33,6 +37,7 @@ public:
         context_.reset();
         if (camera_)
             camera_->stop();
+        delete output_.data();
     }
 
     void start() override
@@ -75,8 +80,9 @@ public:
         openCamera(cameras[index_]);
     }
 
-    void setPreview(QObject* output) override
+    void setPreview(QObject* host) override
     {
+        QObject* output = videoOutputIn(host);
         // The preview's own sink shows the picture; frames are read from it too.
         QVideoSink* sink = output ? output->property("videoSink").value<QVideoSink*>() : nullptr;
         QObject::disconnect(&sink_, nullptr, context_.get(), nullptr);
@@ -94,6 +100,32 @@ public:
     }
 
 private:
+    // The screen's preview item, filled with a VideoOutput made here: the
+    // screen itself imports no Qt Multimedia, so it loads in a build without.
+    QObject* videoOutputIn(QObject* host)
+    {
+        auto* item = qobject_cast<QQuickItem*>(host);
+        if (item != hostItem_) {
+            delete output_;
+            hostItem_ = item;
+            QQmlEngine* engine = item ? qmlEngine(item) : nullptr;
+            if (engine) {
+                QQmlComponent component(engine);
+                component.setData("import QtQuick\nimport QtMultimedia\n"
+                                  "VideoOutput { anchors.fill: parent; fillMode: VideoOutput.PreserveAspectCrop }",
+                                  QUrl(QStringLiteral("qrc:/tarvex/camera/Preview.qml")));
+                output_ = qobject_cast<QQuickItem*>(component.create(qmlContext(item)));
+                if (output_) {
+                    output_->setParentItem(item);
+                    output_->setParent(item);
+                } else {
+                    qWarning().noquote() << "camera preview:" << component.errorString();
+                }
+            }
+        }
+        return output_;
+    }
+
     void setState(State state)
     {
         if (state == state_)
@@ -139,6 +171,8 @@ private:
     QVideoSink sink_;
     QMediaCaptureSession session_;
     QPointer<QVideoSink> previewSink_;
+    QPointer<QQuickItem> hostItem_;
+    QPointer<QQuickItem> output_;
     std::unique_ptr<QCamera> camera_;
     int index_ = 0;
     State state_ = State::Idle;

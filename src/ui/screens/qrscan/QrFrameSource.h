@@ -34,7 +34,8 @@ public:
     virtual void setTorch(bool) {}
     virtual int cameraCount() const { return 0; }
     virtual void nextCamera() {}
-    // Where the camera's live picture is shown: a QML VideoOutput (or none).
+    // Where the camera's live picture is shown: an item that the camera fills
+    // with its own video output (or none).
     virtual void setPreview(QObject*) {}
     // While paused a camera hands out no frames (the scanner is busy with one).
     void setPaused(bool paused) { paused_ = paused; }

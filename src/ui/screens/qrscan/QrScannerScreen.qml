@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Dialogs
 import QtQuick.Layouts
-import QtMultimedia
 import Tarvex
 
 // The camera scanner: the live picture with a frame in the middle; the first
@@ -70,10 +69,12 @@ Page {
         }
     }
 
-    VideoOutput {
+    // The camera fills it with its own video output: Qt Multimedia comes
+    // with the optional camera module, so this screen loads without it.
+    Item {
         id: preview
+        objectName: "qrScanner-preview"
         anchors.fill: parent
-        fillMode: VideoOutput.PreserveAspectCrop
         visible: vm.running
     }
 

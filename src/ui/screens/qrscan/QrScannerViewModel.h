@@ -70,7 +70,7 @@ public:
     Q_INVOKABLE void stop();
     Q_INVOKABLE void toggleTorch() { source_->setTorch(!source_->torchOn()); }
     Q_INVOKABLE void switchCamera() { source_->nextCamera(); }
-    Q_INVOKABLE void attachPreview(QObject* videoOutput) { source_->setPreview(videoOutput); }
+    Q_INVOKABLE void attachPreview(QObject* previewItem) { source_->setPreview(previewItem); }
     // Scans a picture file instead of the camera (a machine without one).
     Q_INVOKABLE bool scanImageFile(const QUrl& file);
 

@@ -18,13 +18,17 @@ target_compile_definitions(tarvex_ui PRIVATE ZX_USE_UTF8)
 # client loads from its folder when a scanner first opens a camera: a start
 # loads none of the multimedia, sound and codec libraries. It lies beside the
 # programs that can open the scanner: the client's and the tests' folders.
-add_library(tarvex_camera MODULE screens/qrscan/CameraModule.cpp screens/qrscan/CameraDevice.h)
-target_include_directories(tarvex_camera PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(tarvex_camera PRIVATE Qt6::Gui Qt6::Multimedia)
-set_target_properties(tarvex_camera PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-if(TARVEX_BUILD_TESTS)
-  add_custom_command(TARGET tarvex_camera POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tests
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tarvex_camera> ${CMAKE_BINARY_DIR}/tests/)
+# Where Qt Multimedia is missing (the Windows toolchain has none) the module
+# is not built and the scanner reports the camera as failed.
+if(TARGET Qt6::Multimedia)
+  add_library(tarvex_camera MODULE screens/qrscan/CameraModule.cpp screens/qrscan/CameraDevice.h)
+  target_include_directories(tarvex_camera PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(tarvex_camera PRIVATE Qt6::Gui Qt6::Qml Qt6::Quick Qt6::Multimedia)
+  set_target_properties(tarvex_camera PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  if(TARVEX_BUILD_TESTS)
+    add_custom_command(TARGET tarvex_camera POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tests
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tarvex_camera> ${CMAKE_BINARY_DIR}/tests/)
+  endif()
+  add_dependencies(tarvex_ui tarvex_camera)
 endif()
-add_dependencies(tarvex_ui tarvex_camera)
