@@ -11,7 +11,9 @@
 #include <latch>
 #include <thread>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 using namespace tarvex;
 
@@ -28,6 +30,7 @@ void writeAll(const QString& path, const QByteArray& bytes)
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
 }
+#ifndef Q_OS_WIN
 // The mode bits of a file or folder as the system has them; -1 when absent.
 int modeOf(const QString& path)
 {
@@ -42,6 +45,7 @@ struct Umask {
     explicit Umask(mode_t mask) : previous(::umask(mask)) {}
     ~Umask() { ::umask(previous); }
 };
+#endif
 } // namespace
 
 class StoresTest : public QObject {
@@ -150,9 +154,11 @@ private Q_SLOTS:
 #endif
     }
 
+#ifndef Q_OS_WIN
     // Under the usual umask (022) every file of the profile is made 0600 and
     // the folders made for them 0700, and a replaced file stays 0600, also
-    // one that an older version left readable to all.
+    // one that an older version left readable to all. (On Windows the
+    // profile folder's own permissions keep it the user's.)
     void profileFilesAreTheUsersAlone_data()
     {
         QTest::addColumn<QString>("store");
@@ -202,6 +208,8 @@ private Q_SLOTS:
         writeTwice("second");
         QCOMPARE(modeOf(file), 0600);
     }
+
+#endif
 
     // The session store and the server list share one key file. On a first
     // start both may seal at once, from two threads: they must end up with
