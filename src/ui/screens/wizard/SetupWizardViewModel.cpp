@@ -180,12 +180,10 @@ QCoro::Task<void> SetupWizardViewModel::write(wizard::Answers answers)
         // Closed while the answers were written: the refusal is told where
         // the user is now.
         if (failure) {
-            if (auto* notices = Notices::instance()) {
-                if (failure->isEmpty())
-                    notices->show(&AppLocalizations::errUnexpectedError);
-                else
-                    notices->show(*failure);
-            }
+            if (failure->isEmpty())
+                Notices::post(&AppLocalizations::errUnexpectedError);
+            else
+                Notices::post(*failure);
         }
         co_return;
     }
