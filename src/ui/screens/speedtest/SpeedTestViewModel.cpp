@@ -65,7 +65,7 @@ SpeedTestViewModel::SpeedTestViewModel(TunnelProvider* tunnel, PreferenceStore& 
             Q_EMIT progressChanged();
         });
     }
-    reloadHistory();
+    detach(reloadHistory(), lcSpeedTestScreen, "history load");
 }
 
 SpeedTestViewModel::~SpeedTestViewModel()
@@ -119,9 +119,9 @@ QVariantList SpeedTestViewModel::chipStates() const
     return out;
 }
 
-void SpeedTestViewModel::start() { runTest(false); }
+void SpeedTestViewModel::start() { detach(runTest(false), lcSpeedTestScreen, "speed test"); }
 
-void SpeedTestViewModel::runAll() { runTest(true); }
+void SpeedTestViewModel::runAll() { detach(runTest(true), lcSpeedTestScreen, "speed test of every server"); }
 
 void SpeedTestViewModel::stop()
 {
