@@ -80,8 +80,9 @@ SettingsViewModel::SettingsViewModel(Providers providers, Opener opener, QObject
       locale_(providers.locale), update_(providers.update), opener_(std::move(opener))
 {
     const auto notify = [this] { Q_EMIT changed(); };
+    // Only the tunnel's settings show here, not its state or statistics.
     if (tunnel_)
-        connect(tunnel_, &TunnelProvider::changed, this, notify);
+        connect(tunnel_, &TunnelProvider::settingsChanged, this, notify);
     if (lock_)
         connect(lock_, &LockProvider::changed, this, notify);
     if (theme_)
