@@ -6,8 +6,15 @@
 #include "ui/Messages.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
+#include "core/Async.h"
+
+#include <QLoggingCategory>
 
 namespace tarvex {
+
+namespace {
+Q_LOGGING_CATEGORY(lcWizard, "tarvex.ui.wizard")
+} // namespace
 
 SetupWizardViewModel::SetupWizardViewModel(QObject* parent)
     : SetupWizardViewModel(SingletonSlot<TunnelProvider>::get(), *SingletonSlot<PreferenceStore>::get(), parent)
@@ -113,7 +120,7 @@ void SetupWizardViewModel::finish()
 {
     if (finishing_ || !onSummary())
         return;
-    write(answers_);
+    detach(write(answers_), lcWizard, "setup answers");
 }
 
 QString SetupWizardViewModel::errorText() const
