@@ -379,7 +379,7 @@ private:
 template<typename T>
 QCoro::Task<T> AccountProvider::withAccessToken(std::function<QCoro::Task<T>(QString accessToken)> call)
 {
-    // Tasks are kept in named locals (core/Async.h).
+    // Tasks are named before they are awaited (the rule of core/Async.h).
     Guard self(this);
     const quint64 generation = sessionGeneration_;
     // The session this call began under is still the current one.

@@ -13,6 +13,9 @@
 //   QCoro::Task<Json> task = account.withAccessToken<Json>(std::move(call));
 //   const Json policy = co_await task;
 // Other temporaries (a QString, a request value, an awaited QFuture) are fine.
+// Await into a named local too, never inside another call's arguments
+// (`v.emplace(co_await t)`): GCC 12 mishandles that as well. This is the one
+// statement of the rule; other files point here.
 //
 // UI thread only.
 

@@ -42,8 +42,7 @@ QString _ffiInstallAutostart() { return TarvexFFI::installAutostart(); }
 QString _ffiUninstallAutostart() { return TarvexFFI::uninstallAutostart(); }
 QString _ffiRecoverNetworking() { return TarvexFFI::recoverNetworking(); }
 
-// Inside the coroutines below, each worker future is a named local and
-// co_await never takes a temporary of a class type (core/Async.h).
+// The coroutines below follow the naming rule of core/Async.h.
 
 } // namespace
 

@@ -94,7 +94,7 @@ void AnnouncementProvider::forgetSettledClosings()
     closings_.removeIf([&](const auto& closing) { return closing.value() && *closing.value() < oldestRead; });
 }
 
-void AnnouncementProvider::dismiss(const QString& id) { dismissAnnouncement(id); }
+void AnnouncementProvider::dismiss(const QString& id) { detach(dismissAnnouncement(id), lcSupport, "announcement dismissal"); }
 
 QCoro::Task<void> AnnouncementProvider::dismissAnnouncement(QString id)
 {

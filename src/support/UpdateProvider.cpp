@@ -125,7 +125,7 @@ QCoro::Task<void> UpdateProvider::maybeCheck()
     }
 }
 
-void UpdateProvider::checkNow() { checkNowAsync(); }
+void UpdateProvider::checkNow() { detach(checkNowAsync(), lcSupport, "update check"); }
 
 QCoro::Task<void> UpdateProvider::checkNowAsync()
 {

@@ -285,7 +285,7 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
             reply = TunnelError::startTimedOut(desktop, timings_.startLimit);
             // The engine's call goes on in its worker; a tunnel it brings up
             // after all must not be left running.
-            stopLateStart(start, attempt);
+            detach(stopLateStart(start, attempt), lcTunnel, "[tunnel_provider] stop of a late start");
         }
     } catch (...) {
         reply = TunnelError::startFailed(errorText(std::current_exception()));

@@ -236,7 +236,7 @@ QCoro::Task<void> TunnelProvider::loadConfig()
     const quint64 sweepsAtLoad = sweepsStarted_;
     QTimer::singleShot(timings_.pingDelayAfterLoad, this, [this, sweepsAtLoad] {
         if (sweepsStarted_ == sweepsAtLoad || sweptRevision_ != listRevision_)
-            pingAllServers();
+            detach(pingAllServers(), lcTunnel, "[tunnel_provider] latency sweep");
     });
     pendingAutoConnect_ = autoConnect_;
 }
@@ -391,7 +391,7 @@ QCoro::Task<void> TunnelProvider::syncManagedConfigs(std::vector<TunnelConfig> i
     prefs_.setStringList(key(kManagedKeysKey), merged.keys);
     persist();
     serversMoved();
-    pingAllServers();
+    detach(pingAllServers(), lcTunnel, "[tunnel_provider] latency sweep");
 }
 
 QCoro::Task<void> TunnelProvider::tryAutoConnect()

@@ -97,7 +97,9 @@ void TunnelProvider::startConnectivityMonitor()
     const quint64 run = ++monitorRun_;
     monitorTimer_ = new QTimer(this);
     monitorTimer_->setInterval(timings_.probePeriod);
-    QObject::connect(monitorTimer_, &QTimer::timeout, this, [this, run] { probe(run); });
+    QObject::connect(monitorTimer_, &QTimer::timeout, this, [this, run] {
+        detach(probe(run), lcTunnel, "[tunnel_provider] connectivity probe");
+    });
     monitorTimer_->start();
 }
 

@@ -37,14 +37,12 @@ public:
     static Notices* instance();
     static Notices* create(QQmlEngine*, QJSEngine*);
 
-    void show(Text text, int durationMs = kDefaultDurationMs);
-    // A text that is no message (the tunnel's or the backend's own words)
-    // stays as it is.
-    Q_INVOKABLE void show(const QString& text, int durationMs = kDefaultDurationMs);
-    // The same, without looking up the instance. The one instance is made at
+    // The one way to post a notice, from C++. The one instance is made at
     // first use, so a notice posted before the window's engine exists (or in
     // a test without one) waits for a host; `posted` reports it either way.
     static void post(Text text, int durationMs = kDefaultDurationMs);
+    // A text that is no message (the tunnel's or the backend's own words)
+    // stays as it is.
     static void post(const QString& text, int durationMs = kDefaultDurationMs);
 
     // The host takes the next waiting notice; false when none waits.
@@ -62,6 +60,8 @@ Q_SIGNALS:
 
 private:
     Notices() = default;
+    void show(Text text, int durationMs);
+    void show(const QString& text, int durationMs);
     struct Notice {
         Text make;      // empty for a fixed text
         QString fixed;

@@ -91,7 +91,7 @@ QCoro::Task<void> WebLinks::openAccountWebPage(QString path, std::function<bool(
     Clipboard::instance()->copy(base);
     if (stillShown && !stillShown())
         co_return;
-    Notices::instance()->show([base](const AppLocalizations& m) { return m.couldNotOpenBrowser(base); });
+    Notices::post([base](const AppLocalizations& m) { return m.couldNotOpenBrowser(base); });
 }
 
 void WebLinks::openAccountWebPageDetached(const QString& path)

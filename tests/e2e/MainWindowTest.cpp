@@ -199,8 +199,8 @@ private Q_SLOTS:
     void noticesPostedTogetherAreEachShown()
     {
         QVERIFY(resize(kWide));
-        Notices::instance()->show(QStringLiteral("first"), 300);
-        Notices::instance()->show(QStringLiteral("second"), 300);
+        Notices::post(QStringLiteral("first"), 300);
+        Notices::post(QStringLiteral("second"), 300);
         QCOMPARE(noticeText(*app), QStringLiteral("first"));
         // Still the first while it slides in and while it shows.
         QTest::qWait(150);

@@ -66,8 +66,7 @@ std::shared_ptr<Outcome<T>> launch(QCoro::Task<T> task)
                 co_await std::move(t);
                 o->value.emplace();
             } else {
-                // Awaited into a local first: GCC 12 mishandles co_await
-                // inside a call's arguments.
+                // Awaited into a local first (the rule of core/Async.h).
                 T v = co_await std::move(t);
                 o->value.emplace(std::move(v));
             }

@@ -1,4 +1,6 @@
+#include "ui/LatencyTone.h"
 #include "ui/screens/connect/ConnectFormat.h"
+#include "ui/screens/routes/RoutesFormat.h"
 #include "ui/screens/login/LoginForm.h"
 #include "tunnel/TunnelProvider.h"
 
@@ -119,6 +121,36 @@ private Q_SLOTS:
         QCOMPARE(connect::pingLook(std::nullopt), connect::PingLook::Pending);
         QCOMPARE(connect::pingText(std::nullopt, QStringLiteral("ms")), QStringLiteral("…"));
         QCOMPARE(connect::pingTone(std::nullopt), Tone::Muted);
+    }
+
+    // One rule over both scales: the same latency side by side, so a change
+    // to one screen's bands shows up next to the other's.
+    void latencyScales_data()
+    {
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<int>("card");
+        QTest::addColumn<int>("list");
+        QTest::newRow("failed") << -1 << int(Tone::Bad) << int(Tone::Muted);
+        QTest::newRow("zero") << 0 << int(Tone::Bad) << int(Tone::Good);
+        QTest::newRow("1") << 1 << int(Tone::Good) << int(Tone::Good);
+        QTest::newRow("79") << 79 << int(Tone::Good) << int(Tone::Good);
+        QTest::newRow("80") << 80 << int(Tone::Good) << int(Tone::Warn);
+        QTest::newRow("159") << 159 << int(Tone::Good) << int(Tone::Warn);
+        QTest::newRow("160") << 160 << int(Tone::Good) << int(Tone::Bad);
+        QTest::newRow("199") << 199 << int(Tone::Good) << int(Tone::Bad);
+        QTest::newRow("200") << 200 << int(Tone::Warn) << int(Tone::Bad);
+        QTest::newRow("very long") << 60'000 << int(Tone::Warn) << int(Tone::Bad);
+    }
+    void latencyScales()
+    {
+        QFETCH(int, ms);
+        QFETCH(int, card);
+        QFETCH(int, list);
+        QCOMPARE(int(latency::tone(ms, latency::kTrustCard)), card);
+        QCOMPARE(int(latency::tone(ms, latency::kLocations)), list);
+        // The screens' own readings are this rule, not a copy of it.
+        QCOMPARE(int(connect::pingTone(ms)), card);
+        QCOMPARE(int(routes::pingTone(ms)), list);
     }
 
     void stateTones()

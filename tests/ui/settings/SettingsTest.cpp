@@ -8,6 +8,7 @@
 #include "ui/screens/routes/NetworkSettingsViewModel.h"
 #include "ui/screens/settings/SettingsFormat.h"
 #include "ui/screens/settings/SettingsViewModel.h"
+#include "ui/screens/speedtest/SpeedTestViewModel.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -87,6 +88,40 @@ private Q_SLOTS:
         QCOMPARE(vm.fingerprintText(), QStringLiteral("Auto (use server pool)"));
         QVERIFY(!fx.prefs.contains(QStringLiteral("tls_fingerprint_override"))
                 && !fx.prefs.contains(QStringLiteral("flutter.tls_fingerprint_override")));
+    }
+
+    // Statistics arrive every second while connected: the screens of
+    // settings and the speed test re-evaluate only when what they show moves.
+    void settingsScreensSitStillThroughStatisticsTicks()
+    {
+        TunnelFixture fx;
+        QVERIFY(fx.wait(fx.tunnel->addConfig(localServer())));
+        SettingsViewModel settings({fx.tunnel.get()}, {});
+        NetworkSettingsViewModel network(fx.tunnel.get());
+        SpeedTestViewModel speed(fx.tunnel.get(), fx.prefs, {}, {});
+        fx.wait(fx.tunnel->connect());
+        QCOMPARE(fx.tunnel->state(), TunnelState::Connected);
+
+        QSignalSpy settingsEvaluated(&settings, &SettingsViewModel::changed);
+        QSignalSpy networkEvaluated(&network, &NetworkSettingsViewModel::changed);
+        QSignalSpy speedEvaluated(&speed, &SpeedTestViewModel::changed);
+        QSignalSpy ticks(fx.tunnel.get(), &TunnelProvider::statsChanged);
+        QTRY_VERIFY(ticks.count() >= 3);
+        QCOMPARE(settingsEvaluated.count(), 0);
+        QCOMPARE(networkEvaluated.count(), 0);
+        QCOMPARE(speedEvaluated.count(), 0);
+
+        // What each one shows still reaches it.
+        fx.tunnel->setAutoConnect(!fx.tunnel->autoConnect());
+        QCOMPARE(settingsEvaluated.count(), 1);
+        QCOMPARE(networkEvaluated.count(), 1);
+        QCOMPARE(speedEvaluated.count(), 0);
+        fx.wait(fx.tunnel->disconnect());
+        QVERIFY(!network.ipv6Locked());
+        QVERIFY(!speed.connected());
+        QVERIFY(networkEvaluated.count() >= 2);
+        QVERIFY(speedEvaluated.count() >= 1);
+        QCOMPARE(settingsEvaluated.count(), 1);
     }
 
     void refusedAutostartTurnsBackWithTheEnginesText()

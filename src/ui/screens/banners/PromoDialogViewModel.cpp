@@ -64,7 +64,7 @@ QCoro::Task<void> PromoDialogViewModel::redeem(QString code)
     }
     Q_EMIT changed();
     Q_EMIT closeRequested();
-    Notices::instance()->show(
+    Notices::post(
         [days = *outcome.benefitDays](const AppLocalizations& m) { return promoSuccessText(m, days); });
 }
 

@@ -1,5 +1,7 @@
 #include "ui/screens/connect/ConnectFormat.h"
 
+#include "ui/LatencyTone.h"
+
 namespace tarvex::connect {
 
 namespace {
@@ -22,9 +24,16 @@ PingLook pingLook(std::optional<int> latencyMs)
 {
     if (!latencyMs)
         return PingLook::Pending;
-    if (*latencyMs <= 0)
+    switch (latency::verdict(*latencyMs, latency::kTrustCard)) {
+    case latency::Verdict::Failed:
         return PingLook::Failed;
-    return *latencyMs >= 200 ? PingLook::Slow : PingLook::Good;
+    case latency::Verdict::Good:
+        return PingLook::Good;
+    case latency::Verdict::Slow:
+    case latency::Verdict::VerySlow:
+        break;
+    }
+    return PingLook::Slow;
 }
 
 QString pingText(std::optional<int> latencyMs, const QString& unitMs)
@@ -43,17 +52,7 @@ QString pingText(std::optional<int> latencyMs, const QString& unitMs)
 
 Tone::Value pingTone(std::optional<int> latencyMs)
 {
-    switch (pingLook(latencyMs)) {
-    case PingLook::Pending:
-        return Tone::Muted;
-    case PingLook::Good:
-        return Tone::Good;
-    case PingLook::Slow:
-        return Tone::Warn;
-    case PingLook::Failed:
-        return Tone::Bad;
-    }
-    return Tone::Muted;
+    return latencyMs ? latency::tone(*latencyMs, latency::kTrustCard) : Tone::Muted;
 }
 
 Tone::Value stateTone(TunnelState state)

@@ -123,7 +123,7 @@ QCoro::Task<void> AccountRecordsViewModel::drop(QString id)
     // A message, not its text of now: the notice reads in the language
     // shown while it shows.
     if (messages())
-        Notices::instance()->show(Notices::Text(self->outcomeMessage(removed)));
+        Notices::post(Notices::Text(self->outcomeMessage(removed)));
     // Whatever the answer, this client's own session may be what went.
     if (account) {
         QCoro::Task<bool> asking = account->sessionRefused();

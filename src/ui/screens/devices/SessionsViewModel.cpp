@@ -29,7 +29,7 @@ void SessionsViewModel::scanned(const QString& text)
         Q_EMIT approvalRequested(*nonce);
         return;
     }
-    Notices::instance()->show(&AppLocalizations::qrLoginRejectedTitle);
+    Notices::post(&AppLocalizations::qrLoginRejectedTitle);
 }
 
 void SessionsViewModel::approvalFinished(bool approved)

@@ -1,7 +1,9 @@
 #include "ui/screens/lock/LocalAuthGate.h"
 
 #include "l10n/L10n.h"
+#include "core/Async.h"
 #include "lock/LockProvider.h"
+#include "lock/Log.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/lock/LockRules.h"
 
@@ -141,7 +143,7 @@ QCoro::Task<bool> LocalAuthGate::authenticate(QString reason, QPointer<QObject> 
 
 void LocalAuthGate::request(const QString& reason, QObject* caller, const QJSValue& callback)
 {
-    answerCallback(this, reason, caller, callback);
+    detach(answerCallback(this, reason, caller, callback), lcLock, "local authentication");
 }
 
 void LocalAuthGate::finish(bool approved)

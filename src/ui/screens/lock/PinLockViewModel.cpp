@@ -142,13 +142,13 @@ void PinLockViewModel::shown()
         return;
     biometricTried_ = true;
     if (biometricKey())
-        verifyUser(lock_);
+        detach(verifyUser(lock_), lcLockScreen, "biometric unlock");
 }
 
 void PinLockViewModel::biometric()
 {
     if (biometricKey())
-        verifyUser(lock_);
+        detach(verifyUser(lock_), lcLockScreen, "biometric unlock");
 }
 
 void PinLockViewModel::forgotPin()

@@ -1,6 +1,7 @@
 #include "ui/screens/lock/PinSetupViewModel.h"
 
 #include "l10n/L10n.h"
+#include "core/Async.h"
 #include "lock/LockProvider.h"
 #include "ui/Messages.h"
 #include "ui/Notices.h"
@@ -95,7 +96,7 @@ void PinSetupViewModel::confirm(const QString& confirmation)
     // Busy until the PIN is on disk; a second Save meanwhile does nothing.
     done_ = true;
     Q_EMIT changed();
-    store(QPointer<PinSetupViewModel>(this), lock_, first_, changing_);
+    detach(store(QPointer<PinSetupViewModel>(this), lock_, first_, changing_), lcPinSetup, "PIN store");
 }
 
 QCoro::Task<void> PinSetupViewModel::store(QPointer<PinSetupViewModel> self, QPointer<LockProvider> lock, QString pin,

@@ -1,7 +1,9 @@
 #include "ui/screens/lock/SecuritySettingsViewModel.h"
 
 #include "l10n/L10n.h"
+#include "core/Async.h"
 #include "lock/LockProvider.h"
+#include "lock/Log.h"
 #include "ui/Messages.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
@@ -48,7 +50,7 @@ void SecuritySettingsViewModel::askAvailability()
         self->availability_ = available ? Availability::Available : Availability::Unavailable;
         Q_EMIT self->changed();
     };
-    askAvailable(lock_, self, std::move(store));
+    detach(askAvailable(lock_, self, std::move(store)), lcLock, "biometric availability");
 }
 
 bool SecuritySettingsViewModel::hasPin() const { return lock_ && lock_->hasPin(); }
@@ -122,7 +124,7 @@ void SecuritySettingsViewModel::disableLock()
         return;
     disabling_ = true;
     Q_EMIT changed();
-    turnOff(QPointer<SecuritySettingsViewModel>(this), lock_);
+    detach(turnOff(QPointer<SecuritySettingsViewModel>(this), lock_), lcLock, "app lock off");
 }
 
 QCoro::Task<void> SecuritySettingsViewModel::turnOff(QPointer<SecuritySettingsViewModel> self,

@@ -1,6 +1,8 @@
 #include "ui/screens/passphrase/PassphraseLoginViewModel.h"
 
 #include "account/AccountProvider.h"
+#include "account/Log.h"
+#include "core/Async.h"
 #include "l10n/L10n.h"
 #include "ui/Messages.h"
 #include "ui/QmlTypes.h"
@@ -60,7 +62,7 @@ bool PassphraseLoginViewModel::submit(const QString& accountNumber, const QStrin
     auto* l10n = L10n::instance();
     const QString language = l10n ? login::signInLanguageCode(l10n->language()) : QString();
     auto flow = account_->passphraseLogin(accountNumber, language, passphrase);
-    runSignIn(QPointer<PassphraseLoginViewModel>(this), std::move(flow));
+    detach(runSignIn(QPointer<PassphraseLoginViewModel>(this), std::move(flow)), lcAccount, "passphrase sign-in");
     return true;
 }
 

@@ -174,7 +174,7 @@ void QrScannerViewModel::pictureRejected()
 {
     // The camera's frames without a code pass in silence; a picture the
     // user chose says that it held none.
-    Notices::instance()->show(&AppLocalizations::scanQrNoCodeInPicture);
+    Notices::post(&AppLocalizations::scanQrNoCodeInPicture);
     Q_EMIT nothingAccepted();
 }
 

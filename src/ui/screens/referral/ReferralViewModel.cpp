@@ -46,8 +46,7 @@ void ReferralViewModel::copy(const QString& text)
         return;
     if (clipboard_)
         clipboard_->copy(text);
-    if (auto* notices = Notices::instance())
-        notices->show(&AppLocalizations::referralCopied);
+    Notices::post(&AppLocalizations::referralCopied);
 }
 
 } // namespace tarvex

@@ -31,8 +31,12 @@ NetworkSettingsViewModel::NetworkSettingsViewModel(QObject* parent)
 NetworkSettingsViewModel::NetworkSettingsViewModel(TunnelProvider* tunnel, QObject* parent)
     : QObject(parent), tunnel_(tunnel)
 {
-    if (tunnel_)
-        connect(tunnel_, &TunnelProvider::changed, this, &NetworkSettingsViewModel::changed);
+    // The settings, and the state that locks the IPv6 switch; not the
+    // statistics of each second.
+    if (tunnel_) {
+        connect(tunnel_, &TunnelProvider::settingsChanged, this, &NetworkSettingsViewModel::changed);
+        connect(tunnel_, &TunnelProvider::stateChanged, this, &NetworkSettingsViewModel::changed);
+    }
     if (L10n* l10n = L10n::instance())
         connect(l10n, &L10n::changed, this, [this] { presets_.retranslate(); });
 }

@@ -1,6 +1,7 @@
 #include "ui/screens/routes/RoutesFormat.h"
 
 #include "l10n/AppLocalizations.h"
+#include "ui/LatencyTone.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -11,18 +12,12 @@ namespace tarvex::routes {
 
 Tone::Value pingTone(int latencyMs)
 {
-    if (latencyMs < 0)
-        return Tone::Muted;
-    if (latencyMs < 80)
-        return Tone::Good;
-    if (latencyMs < 160)
-        return Tone::Warn;
-    return Tone::Bad;
+    return latency::tone(latencyMs, latency::kLocations);
 }
 
 QString pingText(int latencyMs, const AppLocalizations& messages)
 {
-    if (latencyMs < 0)
+    if (latency::verdict(latencyMs, latency::kLocations) == latency::Verdict::Failed)
         return messages.naShort();
     return QString::number(latencyMs) + QLatin1Char(' ') + messages.unitMs();
 }

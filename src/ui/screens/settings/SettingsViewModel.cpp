@@ -11,8 +11,8 @@
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 #include "ui/Messages.h"
+#include "ui/WebLinks.h"
 
-#include <QDesktopServices>
 #include <QLoggingCategory>
 
 namespace tarvex {
@@ -40,9 +40,12 @@ void SettingsChoiceModel::setChoices(QList<Choice> choices)
 }
 
 namespace {
+// Through the one gate for web pages, which opens only an absolute http(s)
+// address with a host.
 void openInBrowser(const QUrl& url)
 {
-    QDesktopServices::openUrl(url);
+    if (auto* links = WebLinks::instance())
+        links->openExternalLink(url);
 }
 
 // The libraries and fonts the client carries, with their licences.
@@ -77,8 +80,9 @@ SettingsViewModel::SettingsViewModel(Providers providers, Opener opener, QObject
       locale_(providers.locale), update_(providers.update), opener_(std::move(opener))
 {
     const auto notify = [this] { Q_EMIT changed(); };
+    // Only the tunnel's settings show here, not its state or statistics.
     if (tunnel_)
-        connect(tunnel_, &TunnelProvider::changed, this, notify);
+        connect(tunnel_, &TunnelProvider::settingsChanged, this, notify);
     if (lock_)
         connect(lock_, &LockProvider::changed, this, notify);
     if (theme_)

@@ -56,8 +56,12 @@ SpeedTestViewModel::SpeedTestViewModel(TunnelProvider* tunnel, PreferenceStore& 
         return tunnel && tunnel->state() == TunnelState::Connected
             && (listen.isEmpty() || TarvexBridge::getListenAddr() == listen);
     });
-    if (tunnel_)
-        connect(tunnel_, &TunnelProvider::changed, this, &SpeedTestViewModel::changed);
+    // Whether the tunnel is up and how many servers there are; the
+    // statistics of each second change nothing here.
+    if (tunnel_) {
+        connect(tunnel_, &TunnelProvider::stateChanged, this, &SpeedTestViewModel::changed);
+        connect(tunnel_, &TunnelProvider::serversChanged, this, &SpeedTestViewModel::changed);
+    }
     if (auto* l10n = L10n::instance()) {
         connect(l10n, &L10n::changed, this, [this] {
             refreshRows();
@@ -65,7 +69,7 @@ SpeedTestViewModel::SpeedTestViewModel(TunnelProvider* tunnel, PreferenceStore& 
             Q_EMIT progressChanged();
         });
     }
-    reloadHistory();
+    detach(reloadHistory(), lcSpeedTestScreen, "history load");
 }
 
 SpeedTestViewModel::~SpeedTestViewModel()
@@ -119,9 +123,9 @@ QVariantList SpeedTestViewModel::chipStates() const
     return out;
 }
 
-void SpeedTestViewModel::start() { runTest(false); }
+void SpeedTestViewModel::start() { detach(runTest(false), lcSpeedTestScreen, "speed test"); }
 
-void SpeedTestViewModel::runAll() { runTest(true); }
+void SpeedTestViewModel::runAll() { detach(runTest(true), lcSpeedTestScreen, "speed test of every server"); }
 
 void SpeedTestViewModel::stop()
 {

@@ -1,6 +1,7 @@
 #include "ui/screens/stats/StatsViewModel.h"
 
 #include "account/AccountProvider.h"
+#include "core/Async.h"
 #include "l10n/L10n.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/stats/StatsLog.h"
@@ -20,7 +21,7 @@ StatsViewModel::StatsViewModel(AccountProvider* account, QObject* parent) : QObj
                 nodes_.setRows(stats::nodeRows(bundle_->nodes, currentMessages()));
             Q_EMIT changed();
         });
-    load();
+    detach(load(), lcStatsScreen, "usage load");
 }
 
 int StatsViewModel::periodIndex() const { return static_cast<int>(stats::periodCodes().indexOf(period_)); }
@@ -76,7 +77,7 @@ void StatsViewModel::setPeriod(const QString& code)
     if (code == period_ || !stats::periodCodes().contains(code))
         return;
     period_ = code;
-    load();
+    detach(load(), lcStatsScreen, "usage load");
 }
 
 void StatsViewModel::selectPeriod(int index)
@@ -85,7 +86,7 @@ void StatsViewModel::selectPeriod(int index)
         setPeriod(stats::periodCodes().at(index));
 }
 
-void StatsViewModel::refresh() { load(); }
+void StatsViewModel::refresh() { detach(load(), lcStatsScreen, "usage load"); }
 
 QCoro::Task<void> StatsViewModel::load()
 {

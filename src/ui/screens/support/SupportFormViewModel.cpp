@@ -96,7 +96,7 @@ QCoro::Task<void> SupportFormViewModel::file(QString description)
     if (!l10n)
         co_return;
     if (!result.ok) {
-        Notices::instance()->show(&AppLocalizations::supportFailure);
+        Notices::post(&AppLocalizations::supportFailure);
         co_return;
     }
     Q_EMIT self->submitted(result.number ? static_cast<int>(*result.number) : 0);

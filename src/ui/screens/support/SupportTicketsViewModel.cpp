@@ -1,5 +1,6 @@
 #include "ui/screens/support/SupportTicketsViewModel.h"
 
+#include "core/Async.h"
 #include "core/Clock.h"
 #include "l10n/L10n.h"
 #include "support/SupportProvider.h"
@@ -10,9 +11,13 @@
 #include "ui/screens/support/SupportRules.h"
 #include "ui/screens/support/SupportSlot.h"
 
+#include <QLoggingCategory>
+
 namespace tarvex {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSupportScreen, "tarvex.ui.support")
 
 QString statusTextOf(const support::StatusLook& look) { return look.label.isNull() ? look.text : look.label.text(); }
 
@@ -42,10 +47,10 @@ SupportTicketsViewModel::SupportTicketsViewModel(std::shared_ptr<SupportService>
             rebuild();
             Q_EMIT changed();
         });
-    load();
+    detach(load(), lcSupportScreen, "ticket list load");
 }
 
-void SupportTicketsViewModel::refresh() { load(); }
+void SupportTicketsViewModel::refresh() { detach(load(), lcSupportScreen, "ticket list load"); }
 
 void SupportTicketsViewModel::open(int row)
 {
@@ -59,7 +64,7 @@ void SupportTicketsViewModel::returned()
 {
     // A status changed in the thread shows at once.
     if (std::exchange(threadOpen_, false))
-        load();
+        detach(load(), lcSupportScreen, "ticket list load");
 }
 
 QCoro::Task<void> SupportTicketsViewModel::load()
@@ -132,10 +137,10 @@ void TicketThreadViewModel::setTicketId(const QString& id)
         return;
     idGiven_ = true;
     ticketId_ = id;
-    load();
+    detach(load(), lcSupportScreen, "ticket load");
 }
 
-void TicketThreadViewModel::reload() { load(); }
+void TicketThreadViewModel::reload() { detach(load(), lcSupportScreen, "ticket load"); }
 
 QCoro::Task<TicketThreadViewModel::LoadOutcome> TicketThreadViewModel::load(bool behind)
 {
@@ -205,7 +210,7 @@ bool TicketThreadViewModel::send(const QString& text)
     const QString reply = text.trimmed();
     if (reply.isEmpty() || sending_ || !service_ || ticketId_.isEmpty())
         return false;
-    post(reply);
+    detach(post(reply), lcSupportScreen, "ticket reply");
     return true;
 }
 

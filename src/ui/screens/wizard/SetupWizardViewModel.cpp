@@ -6,8 +6,15 @@
 #include "ui/Messages.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
+#include "core/Async.h"
+
+#include <QLoggingCategory>
 
 namespace tarvex {
+
+namespace {
+Q_LOGGING_CATEGORY(lcWizard, "tarvex.ui.wizard")
+} // namespace
 
 SetupWizardViewModel::SetupWizardViewModel(QObject* parent)
     : SetupWizardViewModel(SingletonSlot<TunnelProvider>::get(), *SingletonSlot<PreferenceStore>::get(), parent)
@@ -113,7 +120,7 @@ void SetupWizardViewModel::finish()
 {
     if (finishing_ || !onSummary())
         return;
-    write(answers_);
+    detach(write(answers_), lcWizard, "setup answers");
 }
 
 QString SetupWizardViewModel::errorText() const
@@ -180,12 +187,10 @@ QCoro::Task<void> SetupWizardViewModel::write(wizard::Answers answers)
         // Closed while the answers were written: the refusal is told where
         // the user is now.
         if (failure) {
-            if (auto* notices = Notices::instance()) {
-                if (failure->isEmpty())
-                    notices->show(&AppLocalizations::errUnexpectedError);
-                else
-                    notices->show(*failure);
-            }
+            if (failure->isEmpty())
+                Notices::post(&AppLocalizations::errUnexpectedError);
+            else
+                Notices::post(*failure);
         }
         co_return;
     }
