@@ -132,6 +132,16 @@ void LockProvider::clearedPin()
     waitUntilMono_.reset();
 }
 
+void LockProvider::forgetPin()
+{
+    clearedPin();
+    hasPin_ = false;
+    biometricEnabled_ = false;
+    locked_ = false;
+    backgroundedAt_.reset();
+    backgroundedAtMono_.reset();
+}
+
 void LockProvider::load()
 {
     biometricEnabled_ = prefs_.getBool(key(kBiometricEnabledKey)).value_or(false);
@@ -288,14 +298,9 @@ bool LockProvider::reset()
     if (!ok)
         qCWarning(lcLock) << "the PIN salt could not be removed";
     ok = prefs_.setBool(key(kBiometricEnabledKey), false) && ok;
-    clearedPin();
     ok = secrets_.remove(key(kPinFailuresKey)) && ok;
     ok = secrets_.remove(key(kPinWaitUntilKey)) && ok;
-    hasPin_ = false;
-    biometricEnabled_ = false;
-    locked_ = false;
-    backgroundedAt_.reset();
-    backgroundedAtMono_.reset();
+    forgetPin();
     Q_EMIT changed();
     return ok;
 }
@@ -319,12 +324,7 @@ QCoro::Task<bool> LockProvider::removePin()
     ok = prefs.setBool(key(kBiometricEnabledKey), false) && ok;
     if (!self)
         co_return ok;
-    clearedPin();
-    hasPin_ = false;
-    biometricEnabled_ = false;
-    locked_ = false;
-    backgroundedAt_.reset();
-    backgroundedAtMono_.reset();
+    forgetPin();
     Q_EMIT changed();
     co_return ok;
 }

@@ -130,6 +130,8 @@ private:
     void clearFailures();
     void storeAttempts();
     void clearedPin();
+    // The state of no PIN set, unlocked (the stores are the caller's).
+    void forgetPin();
 
     PreferenceStore& prefs_;
     SecretStore& secrets_;
