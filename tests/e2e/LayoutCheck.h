@@ -2,7 +2,8 @@
 // Measuring the screen shown, the way a user's eye would catch a fault: every
 // visible text and control is found in one walk of the item tree, and the
 // check fails when two that are not nested overlap by more than a pixel, when
-// one (or a popup holding it) is cut by the window's edge, or, right to left, when a row's leading
+// one (or a popup holding it) is cut by the window's edge, when a text is
+// elided in a row with room to spare, or, right to left, when a row's leading
 // item is not at its trailing side.
 //
 // The walk reads geometry only: no event-loop waits per item. A screen state
@@ -246,6 +247,26 @@ inline QStringList layoutFaults(const AppHarness& harness)
         const QRectF beyond = s.rect.united(windowRect);
         if (beyond.width() > windowRect.width() + 1 || beyond.height() > windowRect.height() + 1)
             out << QStringLiteral("cut by the window's edge: %1 at %2").arg(describe(s.item), rectText(s.rect));
+    }
+    // Elision only where the text really runs out of room: a text cut short
+    // in a row that leaves space unused beside it (a name elided after a
+    // few letters in an otherwise empty row) was given too little width.
+    for (const Shown& s : shown) {
+        QQuickItem* row = s.item->parentItem();
+        if (!isText(s.item) || !s.item->property("truncated").toBool() || !row || !isA(row, {"QQuickRowLayout"}))
+            continue;
+        qreal used = 0;
+        int placed = 0;
+        for (QQuickItem* child : row->childItems()) {
+            if (child->isVisible() && child->width() > 0) {
+                used += child->width();
+                ++placed;
+            }
+        }
+        used += std::max(0, placed - 1) * row->property("spacing").toReal();
+        const qreal free = row->width() - used;
+        if (free > 8)
+            out << QStringLiteral("elided with %1 px free beside it: %2").arg(qRound(free)).arg(describe(s.item));
     }
     for (size_t i = 0; i < shown.size(); ++i) {
         for (size_t j = i + 1; j < shown.size(); ++j) {

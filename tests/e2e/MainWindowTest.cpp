@@ -15,6 +15,7 @@
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 
+#include <QQmlComponent>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
@@ -261,6 +262,37 @@ private Q_SLOTS:
         const std::optional<qreal> over = showAndMeasure(QStringLiteral("over a screen"));
         QVERIFY(over);
         QVERIFY2(std::abs(*over - app->window()->width() / 2.0) <= 2, qPrintable(QString::number(*over)));
+    }
+
+    // The layout check's rule for elision, on rows made for it: a text is
+    // cut short only when its row has no room left for it.
+    void elisionOnlyWhenTheTextOverflows_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<bool>("fault");
+        const QString text = QStringLiteral("text: 'A device name long enough to be cut short'; elide: Text.ElideRight");
+        QTest::newRow("elided, the row half empty")
+            << QStringLiteral("Label { objectName: 'probe'; Layout.preferredWidth: 80; %1 } Item { implicitWidth: 20 }").arg(text) << true;
+        QTest::newRow("elided, filling the row") << QStringLiteral("Label { objectName: 'probe'; Layout.fillWidth: true; %1 } Item { implicitWidth: 20 }").arg(text) << false;
+        QTest::newRow("short, not elided")
+            << QStringLiteral("Label { objectName: 'probe'; text: 'Laptop'; elide: Text.ElideRight } Item { implicitWidth: 20 }") << false;
+    }
+    void elisionOnlyWhenTheTextOverflows()
+    {
+        QFETCH(QString, row);
+        QFETCH(bool, fault);
+        QVERIFY(resize(kNarrow));
+        QQmlComponent component(app->engine.get());
+        component.setData(QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Layouts\n"
+                                         "RowLayout { x: 20; y: 200; width: 260; spacing: 0; %1 }").arg(row).toUtf8(),
+                          QUrl());
+        std::unique_ptr<QObject> made(component.create());
+        QVERIFY2(made, qPrintable(component.errorString()));
+        auto* item = qobject_cast<QQuickItem*>(made.get());
+        item->setParentItem(app->window()->contentItem());
+        QVERIFY(QQuickTest::qWaitForPolish(app->window(), 5000));
+        const QStringList faults = layoutFaults(*app).filter(QStringLiteral("elided")).filter(QStringLiteral("'probe'"));
+        QVERIFY2(faults.isEmpty() != fault, qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     void screenshotsInEveryLanguage()
