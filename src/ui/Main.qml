@@ -79,7 +79,12 @@ ApplicationWindow {
         }
     }
 
-    NoticeHost { id: noticeHost }
+    // Over a tab of the wide layout a notice stands under the tab's page,
+    // not under the rail; over a stacked screen, under the window's middle.
+    NoticeHost {
+        id: noticeHost
+        area: screens.depth === 0 && gatePage.item && gatePage.item.noticeArea !== undefined ? gatePage.item.noticeArea : null
+    }
     LocalAuthGateHost { id: localAuthGateHost }
     // A passphrase just linked, wherever the user is when the link ends.
     ShownOnce {

@@ -2,7 +2,8 @@
 // Measuring the screen shown, the way a user's eye would catch a fault: every
 // visible text and control is found in one walk of the item tree, and the
 // check fails when two that are not nested overlap by more than a pixel, when
-// one is cut by the window's edge, or, right to left, when a row's leading
+// one (or a popup holding it) is cut by the window's edge, when a text is
+// elided in a row with room to spare, or, right to left, when a row's leading
 // item is not at its trailing side.
 //
 // The walk reads geometry only: no event-loop waits per item. A screen state
@@ -224,10 +225,48 @@ inline QStringList layoutFaults(const AppHarness& harness)
     // The window clips nothing here: what passes its edge is measured.
     walk(root, QRectF(-1e6, -1e6, 2e6, 2e6), root, 1.0);
 
+    // A popup (a sheet, a dialog) that came to rest lies inside the window:
+    // one taller than the window would have its last rows past the edge,
+    // however its content is clipped.
+    for (QQuickItem* top : root->childItems()) {
+        if (!top->inherits("QQuickOverlay"))
+            continue;
+        for (QQuickItem* popupItem : top->childItems()) {
+            QObject* popup = popupItem->parent();
+            if (!popupItem->isVisible() || !popup || !popup->inherits("QQuickPopup") || popup->inherits("QQuickToolTip")
+                || !popup->property("opened").toBool())
+                continue;
+            const QRectF at = popupItem->mapRectToScene(QRectF(0, 0, popupItem->width(), popupItem->height()));
+            const QRectF beyond = at.united(windowRect);
+            if (beyond.width() > windowRect.width() + 1 || beyond.height() > windowRect.height() + 1)
+                out << QStringLiteral("popup cut by the window's edge: %1 '%2' at %3")
+                           .arg(typeName(popupItem), popup->objectName(), rectText(at));
+        }
+    }
     for (const Shown& s : shown) {
         const QRectF beyond = s.rect.united(windowRect);
         if (beyond.width() > windowRect.width() + 1 || beyond.height() > windowRect.height() + 1)
             out << QStringLiteral("cut by the window's edge: %1 at %2").arg(describe(s.item), rectText(s.rect));
+    }
+    // Elision only where the text really runs out of room: a text cut short
+    // in a row that leaves space unused beside it (a name elided after a
+    // few letters in an otherwise empty row) was given too little width.
+    for (const Shown& s : shown) {
+        QQuickItem* row = s.item->parentItem();
+        if (!isText(s.item) || !s.item->property("truncated").toBool() || !row || !isA(row, {"QQuickRowLayout"}))
+            continue;
+        qreal used = 0;
+        int placed = 0;
+        for (QQuickItem* child : row->childItems()) {
+            if (child->isVisible() && child->width() > 0) {
+                used += child->width();
+                ++placed;
+            }
+        }
+        used += std::max(0, placed - 1) * row->property("spacing").toReal();
+        const qreal free = row->width() - used;
+        if (free > 8)
+            out << QStringLiteral("elided with %1 px free beside it: %2").arg(qRound(free)).arg(describe(s.item));
     }
     for (size_t i = 0; i < shown.size(); ++i) {
         for (size_t j = i + 1; j < shown.size(); ++j) {

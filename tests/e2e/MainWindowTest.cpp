@@ -15,7 +15,12 @@
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
 
+#include <QQmlComponent>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
+
+#include <cmath>
+#include <optional>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(TarvexPlugin)
@@ -206,6 +211,85 @@ private Q_SLOTS:
         QTest::qWait(150);
         QCOMPARE(noticeText(*app), QStringLiteral("first"));
         QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("second"); }, 5000));
+    }
+
+    // Beside the rail a notice is centred on the tab's page, in either
+    // reading direction (the rail changes sides); over a stacked screen, on
+    // the window.
+    void aNoticeStandsUnderThePageBesideTheRail()
+    {
+        QVERIFY(resize(kWide));
+        QVERIFY(signInAsDemo(*app));
+        QVERIFY(app->waitForItem(QStringLiteral("navRail")));
+        const auto centreOf = [](QQuickItem* i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).x(); };
+        const auto showAndMeasure = [&](const QString& text) -> std::optional<qreal> {
+            Notices::instance()->show(text, 600);
+            if (!AppHarness::waitUntil([&] {
+                    QQuickItem* host = app->find(QStringLiteral("noticeHost"));
+                    return noticeText(*app) == text && host && host->property("showing").toBool();
+                }))
+                return std::nullopt;
+            QQuickItem* label = app->find(QStringLiteral("noticeText"));
+            if (!label || !label->parentItem())
+                return std::nullopt;
+            QTest::qWait(50);
+            const qreal at = centreOf(label->parentItem());
+            app->screenshot(QStringLiteral("notice-") + SingletonSlot<LocaleProvider>::get()->localeCode()
+                            + (app->find(QStringLiteral("navRail")) && !app->find(QStringLiteral("speedTestScreen")) ? QStringLiteral("-rail") : QStringLiteral("-screen")));
+            AppHarness::waitUntil([&] { return noticeText(*app).isEmpty() || !app->find(QStringLiteral("noticeHost"))->property("showing").toBool(); }, 5000);
+            AppHarness::waitUntil([&] { return !app->find(QStringLiteral("noticeText")) || !app->find(QStringLiteral("noticeText"))->isVisible(); }, 5000);
+            return at;
+        };
+        for (const char* code : {"en", "fa"}) {
+            SingletonSlot<LocaleProvider>::get()->setLocaleCode(QString::fromLatin1(code));
+            QVERIFY(QQuickTest::qWaitForPolish(app->window(), 5000));
+            QQuickItem* rail = app->find(QStringLiteral("navRail"));
+            QVERIFY(rail);
+            const QRectF railAt = rail->mapRectToScene(QRectF(0, 0, rail->width(), rail->height()));
+            const qreal width = app->window()->width();
+            const qreal pageCentre = railAt.left() > width / 2 ? railAt.left() / 2 : (railAt.right() + width) / 2;
+            const std::optional<qreal> at = showAndMeasure(QStringLiteral("beside the rail ") + QString::fromLatin1(code));
+            QVERIFY2(at, code);
+            QVERIFY2(std::abs(*at - pageCentre) <= 2,
+                     qPrintable(QStringLiteral("%1: notice centred at %2, the page at %3").arg(QLatin1String(code)).arg(*at).arg(pageCentre)));
+        }
+        SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("en"));
+        app->root->navigator()->open(Navigator::SpeedTest);
+        QVERIFY(app->waitForItem(QStringLiteral("speedTestScreen")));
+        const std::optional<qreal> over = showAndMeasure(QStringLiteral("over a screen"));
+        QVERIFY(over);
+        QVERIFY2(std::abs(*over - app->window()->width() / 2.0) <= 2, qPrintable(QString::number(*over)));
+    }
+
+    // The layout check's rule for elision, on rows made for it: a text is
+    // cut short only when its row has no room left for it.
+    void elisionOnlyWhenTheTextOverflows_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<bool>("fault");
+        const QString text = QStringLiteral("text: 'A device name long enough to be cut short'; elide: Text.ElideRight");
+        QTest::newRow("elided, the row half empty")
+            << QStringLiteral("Label { objectName: 'probe'; Layout.preferredWidth: 80; %1 } Item { implicitWidth: 20 }").arg(text) << true;
+        QTest::newRow("elided, filling the row") << QStringLiteral("Label { objectName: 'probe'; Layout.fillWidth: true; %1 } Item { implicitWidth: 20 }").arg(text) << false;
+        QTest::newRow("short, not elided")
+            << QStringLiteral("Label { objectName: 'probe'; text: 'Laptop'; elide: Text.ElideRight } Item { implicitWidth: 20 }") << false;
+    }
+    void elisionOnlyWhenTheTextOverflows()
+    {
+        QFETCH(QString, row);
+        QFETCH(bool, fault);
+        QVERIFY(resize(kNarrow));
+        QQmlComponent component(app->engine.get());
+        component.setData(QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Layouts\n"
+                                         "RowLayout { x: 20; y: 200; width: 260; spacing: 0; %1 }").arg(row).toUtf8(),
+                          QUrl());
+        std::unique_ptr<QObject> made(component.create());
+        QVERIFY2(made, qPrintable(component.errorString()));
+        auto* item = qobject_cast<QQuickItem*>(made.get());
+        item->setParentItem(app->window()->contentItem());
+        QVERIFY(QQuickTest::qWaitForPolish(app->window(), 5000));
+        const QStringList faults = layoutFaults(*app).filter(QStringLiteral("elided")).filter(QStringLiteral("'probe'"));
+        QVERIFY2(faults.isEmpty() != fault, qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     void screenshotsInEveryLanguage()

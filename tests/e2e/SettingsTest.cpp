@@ -4,6 +4,7 @@
 
 #include "e2e/AccessibilityWalk.h"
 #include "e2e/AppHarness.h"
+#include "e2e/LayoutCheck.h"
 
 #include "appearance/LocaleProvider.h"
 #include "appearance/ThemeProvider.h"
@@ -174,6 +175,44 @@ private Q_SLOTS:
             QVERIFY(SingletonSlot<LocaleProvider>::get()->setLocaleCode(QString::fromLatin1(code)));
             shoot(QString::fromLatin1(code));
         }
+    }
+
+    // In a narrow window a sheet taller than the window scrolls inside it:
+    // the sheet stays within the window and its last row can be brought
+    // into view above the window's bottom edge.
+    void sheetsFitANarrowWindow()
+    {
+        app->window()->resize(480, 800);
+        QVERIFY(signInAsDemo(*app));
+        QVERIFY(press(QStringLiteral("navBar-3")));
+        QVERIFY(waitShown(QStringLiteral("settings-fingerprint")));
+        QVERIFY(reveal(QStringLiteral("settings-fingerprint")));
+        QVERIFY(press(QStringLiteral("settings-fingerprint")));
+        QVERIFY(waitShown(QStringLiteral("fingerprint-sheet-13")));
+        TARVEX_VERIFY_LAYOUT(*app, "fingerprint sheet, narrow");
+        QQuickItem* scroll = item(QStringLiteral("fingerprint-sheet-scroll"));
+        QVERIFY(scroll);
+        const qreal maxY = scroll->property("contentHeight").toReal() - scroll->height();
+        QVERIFY2(maxY > 0, "the fingerprint sheet should be taller than a narrow window allows");
+        scroll->setProperty("contentY", maxY);
+        QTest::qWait(50);
+        QQuickItem* last = item(QStringLiteral("fingerprint-sheet-13"));
+        const QRectF lastAt = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
+        QVERIFY2(lastAt.bottom() <= app->window()->height() && lastAt.top() >= 0,
+                 qPrintable(QStringLiteral("last row at %1..%2").arg(lastAt.top()).arg(lastAt.bottom())));
+        shoot(QStringLiteral("fingerprint-narrow-end"));
+        QVERIFY(press(QStringLiteral("fingerprint-sheet-13")));
+        QVERIFY(waitGone(QStringLiteral("fingerprint-sheet-13")));
+
+        // The help sheet's long Persian text: the close button stays reachable.
+        SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("fa"));
+        QVERIFY(reveal(QStringLiteral("settings-kill-switch-title-help")));
+        QVERIFY(press(QStringLiteral("settings-kill-switch-title-help")));
+        QVERIFY(waitShown(QStringLiteral("settings-kill-switch-title-help-sheet-close")));
+        TARVEX_VERIFY_LAYOUT(*app, "kill switch help, narrow");
+        shoot(QStringLiteral("help-narrow-fa"));
+        QVERIFY(press(QStringLiteral("settings-kill-switch-title-help-sheet-close")));
+        QVERIFY(waitGone(QStringLiteral("settings-kill-switch-title-help-sheet-close")));
     }
 
     void tunnelSettingsWhileConnected()

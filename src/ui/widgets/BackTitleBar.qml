@@ -6,7 +6,7 @@ import Tarvex
 
 // The app bar of a screen opened on top of the window: a back button, the
 // title and, at the trailing end, the screen's own actions (its children).
-// The back button is named `<objectName>-back`.
+// The back button is named `<objectName>-back`, the title `<objectName>-title`.
 ToolBar {
     id: bar
     property string title
@@ -30,6 +30,7 @@ ToolBar {
         }
         Label {
             textFormat: Text.PlainText
+            objectName: bar.objectName + "-title"
             Layout.fillWidth: true
             text: bar.title
             font.pixelSize: AppTheme.titleFontSize

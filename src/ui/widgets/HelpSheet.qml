@@ -15,46 +15,41 @@ BottomSheet {
     interactive: opened
     dragMargin: 0
 
-    padding: 0
-    contentItem: Item {
-        implicitWidth: helpColumn.implicitWidth + 40
-        implicitHeight: helpColumn.implicitHeight + 40
-        ColumnLayout {
-            id: helpColumn
-            anchors { left: parent.left; right: parent.right; top: parent.top; margins: 20 }
-            spacing: 12
-            Rectangle {
-                Layout.alignment: Qt.AlignHCenter
-                implicitWidth: 36
-                implicitHeight: 4
-                radius: 2
-                color: AppTheme.outlineVariant
-            }
-            Label {
-                textFormat: Text.PlainText
-                Layout.fillWidth: true
-                text: sheet.title
-                font.pixelSize: 22
-                font.weight: Font.DemiBold
-                wrapMode: Text.Wrap
-            }
-            Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: sheet.body; wrapMode: Text.Wrap }
-            Label {
-                Layout.fillWidth: true
-                text: L10n.tr.helpWhenToEnable
-                color: AppTheme.primary
-                font.weight: Font.DemiBold
-                wrapMode: Text.Wrap
-            }
-            Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: sheet.when; wrapMode: Text.Wrap }
-            AppButton {
-                objectName: sheet.objectName + "-close"
-                Layout.alignment: Qt.AlignRight
-                flat: true
-                font.capitalization: Font.MixedCase
-                text: L10n.tr.close
-                onClicked: sheet.close()
-            }
+    ColumnLayout {
+        id: helpColumn
+        Layout.fillWidth: true
+        spacing: 12
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 36
+            implicitHeight: 4
+            radius: 2
+            color: AppTheme.outlineVariant
+        }
+        Label {
+            textFormat: Text.PlainText
+            Layout.fillWidth: true
+            text: sheet.title
+            font.pixelSize: 22
+            font.weight: Font.DemiBold
+            wrapMode: Text.Wrap
+        }
+        Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: sheet.body; wrapMode: Text.Wrap }
+        Label {
+            Layout.fillWidth: true
+            text: L10n.tr.helpWhenToEnable
+            color: AppTheme.primary
+            font.weight: Font.DemiBold
+            wrapMode: Text.Wrap
+        }
+        Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: sheet.when; wrapMode: Text.Wrap }
+        AppButton {
+            objectName: sheet.objectName + "-close"
+            Layout.alignment: Qt.AlignRight
+            flat: true
+            font.capitalization: Font.MixedCase
+            text: L10n.tr.close
+            onClicked: sheet.close()
         }
     }
 }

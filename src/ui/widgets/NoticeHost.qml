@@ -11,6 +11,9 @@ Item {
     objectName: "noticeHost"
     readonly property string currentText: popup.item ? popup.item.text : ""
     readonly property bool showing: popup.item ? popup.item.opened : false
+    // The part of the window a notice is centred on (the page beside the
+    // rail); the whole window when null.
+    property Item area: null
 
     // A notice still sliding in or out counts as shown: the next waits
     // until it has closed.
@@ -37,11 +40,21 @@ Item {
         sourceComponent: Popup {
             readonly property string text: label.text
             parent: Overlay.overlay
-            x: (parent.width - width) / 2
+            // The area's place, read again whenever it moves or resizes (the
+            // rail changes sides with the language).
+            readonly property real areaLeft: {
+                const a = host.area
+                if (!a || !parent)
+                    return 0
+                void a.x; void a.width; void parent.width
+                return a.mapToItem(parent, 0, 0).x
+            }
+            readonly property real areaWidth: host.area && parent ? host.area.width : (parent ? parent.width : 0)
+            x: areaLeft + (areaWidth - width) / 2
             // By the content's height: the popup's own height gives way to a
             // window too short for it, and that would depend on this y.
             y: parent.height - implicitHeight - 24
-            width: Math.min(parent.width - 32, 560)
+            width: Math.min(areaWidth - 32, 560)
             padding: 14
             closePolicy: Popup.NoAutoClose
             modal: false

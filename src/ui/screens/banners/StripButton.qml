@@ -11,6 +11,9 @@ AppButton {
     topInset: 0
     bottomInset: 0
     implicitHeight: 32
+    // As wide as its label: the style's minimum width would centre a short
+    // label ("Pay") in extra room and set it in from the strip's title.
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
     leftPadding: 8
     rightPadding: 8
     font.bold: true

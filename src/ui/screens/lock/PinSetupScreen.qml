@@ -23,28 +23,10 @@ Page {
 
     background: Rectangle { color: AppTheme.windowBackground }
 
-    header: ToolBar {
-        Material.background: AppTheme.windowBackground
-        Material.elevation: 0
-        RowLayout {
-            anchors.fill: parent
-            spacing: 4
-            AppIconButton {
-                objectName: "pinSetup-back"
-                iconName: L10n.rightToLeft ? "arrow_forward" : "arrow_back"
-                tip: L10n.tr.wizardBack
-                onClicked: screen.back()
-            }
-            Label {
-                textFormat: Text.PlainText
-                objectName: "pinSetup-title"
-                Layout.fillWidth: true
-                text: vm.title
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-                elide: Text.ElideRight
-            }
-        }
+    header: BackTitleBar {
+        objectName: "pinSetup"
+        title: vm.title
+        onBack: screen.back()
     }
 
     ColumnLayout {

@@ -17,26 +17,10 @@ Page {
 
     background: Rectangle { color: AppTheme.windowBackground }
 
-    header: ToolBar {
-        Material.background: AppTheme.windowBackground
-        Material.elevation: 0
-        RowLayout {
-            anchors.fill: parent
-            spacing: 4
-            AppIconButton {
-                objectName: "security-back"
-                iconName: L10n.rightToLeft ? "arrow_forward" : "arrow_back"
-                tip: L10n.tr.wizardBack
-                onClicked: screen.back()
-            }
-            Label {
-                Layout.fillWidth: true
-                text: L10n.tr.security
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-                elide: Text.ElideRight
-            }
-        }
+    header: BackTitleBar {
+        objectName: "security"
+        title: L10n.tr.security
+        onBack: screen.back()
     }
 
     ScrollView {
@@ -163,10 +147,8 @@ Page {
         objectName: "security-policySheet"
         parent: Overlay.overlay
         interactive: opened
-        // The sheet's own sides carry no padding in this style.
         ColumnLayout {
-            x: 20
-            width: policySheet.availableWidth - 40
+            Layout.fillWidth: true
             spacing: 0
             Label {
                 Layout.fillWidth: true

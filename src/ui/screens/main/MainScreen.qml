@@ -17,6 +17,10 @@ Page {
     readonly property bool wide: width > 0 && height > 0 && Layouts.isWide(width, height)
     readonly property bool narrow: width > 0 && height > 0 && !Layouts.isWide(width, height)
 
+    // Where the window's notices are centred: the page beside the rail in
+    // the wide layout, the whole window otherwise (null).
+    property Item noticeArea: null
+
     MainViewModel { id: vm }
     // What the status strip over the other tabs says, in either layout.
     StatusStripViewModel { id: strip }
@@ -103,8 +107,11 @@ Page {
             }
             Rectangle { Layout.fillHeight: true; Layout.preferredWidth: AppTheme.borderWidth; color: AppTheme.outlineVariant }
             Item {
+                id: widePage
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                Component.onCompleted: main.noticeArea = widePage
+                Component.onDestruction: if (main.noticeArea === widePage) main.noticeArea = null
                 Loader {
                     width: Math.min(860, parent.width)
                     height: parent.height

@@ -28,44 +28,23 @@ Page {
         vm.start()
     }
 
-    header: ToolBar {
-        Material.background: AppTheme.windowBackground
-        Material.elevation: 0
-        RowLayout {
-            anchors.fill: parent
-            spacing: 4
-            AppIconButton {
-                objectName: "qrScanner-appbar-back"
-                iconName: "arrow_back"
-                LayoutMirroring.enabled: false
-                rotation: L10n.rightToLeft ? 180 : 0
-                tip: L10n.tr.wizardBack
-                onClicked: screen.back()
-            }
-            Label {
-                Layout.fillWidth: true
-                text: L10n.tr.scanQr
-                font.pixelSize: 20
-                font.weight: Font.Medium
-                elide: Text.ElideRight
-                color: AppTheme.onSurface
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
-            }
-            AppIconButton {
-                objectName: "qrScanner-torch"
-                visible: vm.torchSupported
-                iconName: vm.torchOn ? "flashlight_off" : "flashlight_on"
-                tip: vm.torchOn ? L10n.tr.scanQrTorchOff : L10n.tr.scanQrTorchOn
-                onClicked: vm.toggleTorch()
-            }
-            AppIconButton {
-                objectName: "qrScanner-switch-camera"
-                visible: vm.canSwitchCamera
-                iconName: "cameraswitch"
-                tip: L10n.tr.scanQrSwitchCamera
-                onClicked: vm.switchCamera()
-            }
+    header: BackTitleBar {
+        objectName: "qrScanner-appbar"
+        title: L10n.tr.scanQr
+        onBack: screen.back()
+        AppIconButton {
+            objectName: "qrScanner-torch"
+            visible: vm.torchSupported
+            iconName: vm.torchOn ? "flashlight_off" : "flashlight_on"
+            tip: vm.torchOn ? L10n.tr.scanQrTorchOff : L10n.tr.scanQrTorchOn
+            onClicked: vm.toggleTorch()
+        }
+        AppIconButton {
+            objectName: "qrScanner-switch-camera"
+            visible: vm.canSwitchCamera
+            iconName: "cameraswitch"
+            tip: L10n.tr.scanQrSwitchCamera
+            onClicked: vm.switchCamera()
         }
     }
 

@@ -17,62 +17,50 @@ BottomSheet {
     parent: Overlay.overlay
     interactive: opened
     dragMargin: 0
-    padding: 0
     onAboutToShow: marked = current
 
-    contentItem: Item {
-        implicitWidth: choiceColumn.implicitWidth + 40
-        implicitHeight: Math.min(choiceColumn.implicitHeight + 40, sheet.parent ? sheet.parent.height * 0.85 : 600)
-        Flickable {
-            anchors.fill: parent
-            anchors.margins: 20
-            contentHeight: choiceColumn.implicitHeight
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            ColumnLayout {
-                id: choiceColumn
-                width: parent.width
-                spacing: 2
-                Rectangle {
-                    Layout.alignment: Qt.AlignHCenter
-                    implicitWidth: 36
-                    implicitHeight: 4
-                    radius: 2
-                    color: AppTheme.outlineVariant
+    ColumnLayout {
+        id: choiceColumn
+        Layout.fillWidth: true
+        spacing: 2
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 36
+            implicitHeight: 4
+            radius: 2
+            color: AppTheme.outlineVariant
+        }
+        Label {
+            textFormat: Text.PlainText
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            text: sheet.title
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+        }
+        Repeater {
+            model: sheet.model
+            delegate: RadioDelegate {
+                required property int index
+                required property string value
+                required property string label
+                required property string flag
+                objectName: sheet.objectName + "-" + index
+                Layout.fillWidth: true
+                checkable: false
+                checked: value === sheet.marked
+                text: label
+                Accessible.name: label
+                Accessible.onPressAction: clicked()
+                contentItem: RowLayout {
+                    spacing: 12
+                    LocaleFlag { visible: flag.length > 0; code: flag; implicitWidth: 28; implicitHeight: 19.6 }
+                    Icon { visible: flag.length === 0 && sheet.objectName === "language-sheet"; name: "language"; size: 20; color: AppTheme.onSurfaceVariant }
+                    Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: label; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignLeft }
                 }
-                Label {
-                    textFormat: Text.PlainText
-                    Layout.fillWidth: true
-                    Layout.topMargin: 8
-                    text: sheet.title
-                    font.pixelSize: 20
-                    font.weight: Font.DemiBold
-                }
-                Repeater {
-                    model: sheet.model
-                    delegate: RadioDelegate {
-                        required property int index
-                        required property string value
-                        required property string label
-                        required property string flag
-                        objectName: sheet.objectName + "-" + index
-                        Layout.fillWidth: true
-                        checkable: false
-                        checked: value === sheet.marked
-                        text: label
-                        Accessible.name: label
-                        Accessible.onPressAction: clicked()
-                        contentItem: RowLayout {
-                            spacing: 12
-                            LocaleFlag { visible: flag.length > 0; code: flag; implicitWidth: 28; implicitHeight: 19.6 }
-                            Icon { visible: flag.length === 0 && sheet.objectName === "language-sheet"; name: "language"; size: 20; color: AppTheme.onSurfaceVariant }
-                            Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: label; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignLeft }
-                        }
-                        onClicked: {
-                            sheet.chosen(value)
-                            sheet.close()
-                        }
-                    }
+                onClicked: {
+                    sheet.chosen(value)
+                    sheet.close()
                 }
             }
         }

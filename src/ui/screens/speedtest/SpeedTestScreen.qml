@@ -17,11 +17,11 @@ Page {
 
     header: ColumnLayout {
         spacing: 0
-        RowLayout {
+        BackTitleBar {
+            objectName: "speedTest"
             Layout.fillWidth: true
-            Layout.margins: 8
-            AppIconButton { objectName: "speedTest-back"; iconName: L10n.rightToLeft ? "arrow_forward" : "arrow_back"; tip: L10n.tr.wizardBack; onClicked: screen.back() }
-            Label { text: L10n.tr.speedTest; font.pixelSize: AppTheme.titleFontSize; font.bold: true; Layout.fillWidth: true; elide: Text.ElideRight }
+            title: L10n.tr.speedTest
+            onBack: screen.back()
         }
         TabBar {
             id: tabs

@@ -17,12 +17,11 @@ Page {
 
     header: ColumnLayout {
         spacing: 8
-        RowLayout {
+        BackTitleBar {
+            objectName: "stats"
             Layout.fillWidth: true
-            Layout.margins: 8
-            Layout.bottomMargin: 0
-            AppIconButton { objectName: "stats-back"; iconName: L10n.rightToLeft ? "arrow_forward" : "arrow_back"; tip: L10n.tr.wizardBack; onClicked: screen.back() }
-            Label { text: L10n.tr.statsTitle; font.pixelSize: AppTheme.titleFontSize; font.bold: true; Layout.fillWidth: true; elide: Text.ElideRight }
+            title: L10n.tr.statsTitle
+            onBack: screen.back()
         }
         SegmentedPill {
             objectName: "stats-period"
@@ -155,13 +154,28 @@ Page {
                         horizontalAlignment: Text.AlignLeft
                         color: AppTheme.onSurfaceVariant
                     }
+                    // The chart's scale: the tallest bar's value above the
+                    // guide line at its top.
+                    Label {
+                        textFormat: Text.PlainText
+                        objectName: "stats-chart-peak"
+                        visible: vm.hasSeries && text.length > 0
+                        Layout.fillWidth: true
+                        Layout.bottomMargin: -6
+                        text: chart.peakText
+                        font.pixelSize: 12
+                        color: AppTheme.onSurfaceVariant
+                        horizontalAlignment: Text.AlignLeft
+                    }
                     UsageBarChart {
+                        id: chart
                         objectName: "stats-chart"
                         visible: vm.hasSeries
                         Layout.fillWidth: true
                         implicitHeight: 80
                         values: vm.series
                         color: AppTheme.primary
+                        guideColor: AppTheme.outlineVariant
                         // Time runs left to right in every language.
                         LayoutMirroring.enabled: false
                         Accessible.role: Accessible.Chart

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace tarvex {
 
 UsageBarChart::UsageBarChart(QQuickItem* parent) : QQuickPaintedItem(parent)
@@ -43,9 +45,31 @@ void UsageBarChart::setColor(const QColor& color)
     update();
 }
 
+void UsageBarChart::setGuideColor(const QColor& color)
+{
+    if (color == guideColor_)
+        return;
+    guideColor_ = color;
+    Q_EMIT colorChanged();
+    update();
+}
+
+QString UsageBarChart::peakText() const
+{
+    qint64 largest = 0;
+    for (qint64 v : values_)
+        largest = std::max(largest, v);
+    return largest > 0 ? stats::formatBytes(largest) : QString();
+}
+
 void UsageBarChart::paint(QPainter* painter)
 {
     painter->setRenderHint(QPainter::Antialiasing);
+    if (guideColor_.isValid() && !peakText().isEmpty()) {
+        // The height the peak's label stands for.
+        painter->setPen(QPen(guideColor_, 1, Qt::DashLine));
+        painter->drawLine(QPointF(0, 0.5), QPointF(width(), 0.5));
+    }
     painter->setPen(Qt::NoPen);
     painter->setBrush(color_);
     for (const QRectF& bar : stats::chartBars(values_, width(), height()))

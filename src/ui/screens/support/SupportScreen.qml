@@ -110,15 +110,23 @@ Page {
                 Accessible.onPressAction: { toggle(); toggled() }
             }
             Label { Layout.fillWidth: true; Layout.leftMargin: 40; text: L10n.tr.supportAnonymousDesc; wrapMode: Text.Wrap; font.pixelSize: 12; color: AppTheme.onSurfaceVariant; horizontalAlignment: Text.AlignLeft }
+        }
+    }
 
-            PrimaryButton {
-                objectName: "support-submit"
-                Layout.fillWidth: true
-                Layout.topMargin: 8
-                text: vm.submitting ? L10n.tr.supportSubmitting : L10n.tr.supportSubmit
-                loading: vm.submitting
-                onClicked: vm.submit(description.text)
-            }
+    // The send button stays below the form rather than at its end: a long
+    // form (Persian, a narrow window) scrolls above it, and the button never
+    // runs into the window's bottom edge.
+    footer: Item {
+        implicitHeight: submit.implicitHeight + 24
+        Rectangle { anchors { left: parent.left; right: parent.right; top: parent.top } height: AppTheme.borderWidth; color: AppTheme.outlineVariant }
+        PrimaryButton {
+            id: submit
+            objectName: "support-submit"
+            width: Math.min(parent.width - 32, AppTheme.contentWidth)
+            anchors.centerIn: parent
+            text: vm.submitting ? L10n.tr.supportSubmitting : L10n.tr.supportSubmit
+            loading: vm.submitting
+            onClicked: vm.submit(description.text)
         }
     }
 

@@ -10,6 +10,8 @@ Page {
     id: wizard
     objectName: "setupWizard"
     signal closed()
+    // One column for the counter, the page and the buttons.
+    readonly property real columnWidth: Math.min(width - 48, AppTheme.contentWidth)
 
     SetupWizardViewModel { id: vm; onClosed: wizard.closed() }
 
@@ -34,8 +36,11 @@ Page {
             textFormat: Text.PlainText
             objectName: "wizard-step"
             visible: !vm.onSummary
-            Layout.leftMargin: 24
+            // In the page's column, above the question it counts.
+            Layout.preferredWidth: wizard.columnWidth
+            Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 12
+            horizontalAlignment: Text.AlignLeft
             text: vm.stepLabel
             color: AppTheme.onSurfaceVariant
             font.pixelSize: 12
@@ -68,7 +73,7 @@ Page {
             clip: true
             ColumnLayout {
                 id: column
-                width: Math.min(parent.width - 48, AppTheme.contentWidth)
+                width: wizard.columnWidth
                 x: (parent.width - width) / 2
                 y: 16
                 spacing: 12
@@ -99,7 +104,7 @@ Page {
             clip: true
             ColumnLayout {
                 id: done
-                width: Math.min(parent.width - 48, AppTheme.contentWidth)
+                width: wizard.columnWidth
                 x: (parent.width - width) / 2
                 y: 16
                 spacing: 12
@@ -173,10 +178,11 @@ Page {
     RowLayout {
         id: buttons
         visible: !vm.onSummary
-        anchors.left: parent.left
-        anchors.right: parent.right
+        // The column's width, so the buttons stand under the answers.
+        width: wizard.columnWidth
+        anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.margins: 16
+        anchors.bottomMargin: 16
         spacing: 8
         AppButton { objectName: "wizard-back"; visible: vm.canGoBack; flat: true; text: L10n.tr.wizardBack; onClicked: vm.back() }
         Item { Layout.fillWidth: true }
