@@ -182,7 +182,7 @@ private Q_SLOTS:
     // into view above the window's bottom edge.
     void sheetsFitANarrowWindow()
     {
-        app->window()->resize(480, 800);
+        QVERIFY(app->resize(QSize(480, 800)));
         QVERIFY(signInAsDemo(*app));
         QVERIFY(press(QStringLiteral("navBar-3")));
         QVERIFY(waitShown(QStringLiteral("settings-fingerprint")));
