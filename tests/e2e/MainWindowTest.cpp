@@ -223,7 +223,7 @@ private Q_SLOTS:
         QVERIFY(app->waitForItem(QStringLiteral("navRail")));
         const auto centreOf = [](QQuickItem* i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).x(); };
         const auto showAndMeasure = [&](const QString& text) -> std::optional<qreal> {
-            Notices::instance()->show(text, 600);
+            Notices::post(text, 600);
             if (!AppHarness::waitUntil([&] {
                     QQuickItem* host = app->find(QStringLiteral("noticeHost"));
                     return noticeText(*app) == text && host && host->property("showing").toBool();
