@@ -3,8 +3,10 @@
 // large value on a pool thread (below).
 //
 // A hung call only ever holds its own thread: no pool is starved and the
-// process can still exit (the thread is detached). The result arrives as a
-// QFuture that QCoro can await on the calling thread.
+// process can still exit (nobody joins the thread; see core/DetachedThread.h).
+// The result arrives as a QFuture that QCoro can await on the calling thread.
+
+#include "core/DetachedThread.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -64,10 +66,10 @@ auto runOnWorker(F&& call) -> QFuture<std::invoke_result_t<std::decay_t<F>>>
 {
     detail::PromisedCall<F> job(std::forward<F>(call));
     auto future = job.future();
-    std::thread([job = std::move(job)]() mutable {
+    startDetachedThread([job = std::move(job)]() mutable {
         job.run();
         job.finish();
-    }).detach();
+    });
     return future;
 }
 

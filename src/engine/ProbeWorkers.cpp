@@ -1,5 +1,7 @@
 #include "engine/ProbeWorkers.h"
 
+#include "core/DetachedThread.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -91,7 +93,7 @@ void ProbeWorkers::post(std::unique_ptr<Job> job)
     ++state_->threads;
     lock.unlock();
     try {
-        std::thread(&State::serve, state_, std::move(job)).detach();
+        startDetachedThread([state = state_, job = std::move(job)]() mutable { State::serve(std::move(state), std::move(job)); });
     } catch (...) {
         // No thread to be had: the caller hears of it as of a failed call.
         lock.lock();

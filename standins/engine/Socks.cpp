@@ -2,6 +2,8 @@
 
 #include "Net.h"
 
+#include "core/DetachedThread.h"
+
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -335,7 +337,7 @@ void SocksServer::acceptLoop()
             closeSocket(client);
             return;
         }
-        std::thread(serveConnection, client, shared_).detach();
+        tarvex::startDetachedThread([client, shared = shared_] { serveConnection(client, shared); });
     }
 }
 
