@@ -166,12 +166,12 @@ Page {
                             TrustValue {
                                 objectName: "trust-ping"
                                 text: vm.pingText
-                                color: AppTheme.tones[vm.pingTone]
+                                color: AppTheme.toneTexts[vm.pingTone]
                             }
                             TrustLabel { text: L10n.tr.cnServerLogs }
                             TrustValue {
                                 text: vm.logsKept ? L10n.tr.cnLogsOn : L10n.tr.cnLogsOff
-                                color: AppTheme.tones[vm.logsTone]
+                                color: AppTheme.toneTexts[vm.logsTone]
                             }
                         }
                     }
@@ -237,7 +237,8 @@ Page {
                         objectName: "connect-status"
                         Layout.alignment: Qt.AlignHCenter
                         text: L10n.tr[vm.statusKey]
-                        color: power.stateColor
+                        // The ring keeps the bright mark colour; words take its text shade.
+                        color: AppTheme.toneTexts[vm.stateTone]
                         font.bold: true
                         font.pixelSize: 17
                     }

@@ -19,7 +19,7 @@ Rectangle {
         textFormat: Text.PlainText
         anchors.centerIn: parent
         text: chip.text
-        color: chip.toneColor
+        color: AppTheme.toneTexts[chip.tone]
         font.pixelSize: 11
         font.weight: Font.DemiBold
     }

@@ -117,7 +117,7 @@ Page {
                         objectName: "stats-remaining"
                         visible: !vm.unlimited
                         text: vm.remainingText
-                        color: vm.warning ? AppTheme.tones[vm.quotaTone] : AppTheme.onSurfaceVariant
+                        color: vm.warning ? AppTheme.toneTexts[vm.quotaTone] : AppTheme.onSurfaceVariant
                         font.weight: vm.warning ? Font.DemiBold : Font.Normal
                         font.pixelSize: 13
                     }
