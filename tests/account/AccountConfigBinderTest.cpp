@@ -209,9 +209,10 @@ private Q_SLOTS:
         QTest::qWait(100);
         lifecycle->moveTo(AppLifecycle::State::Paused);
         lifecycle->moveTo(AppLifecycle::State::Resumed);
-        QTest::qWait(500);
+        // Several asked; what matters is that they were never in flight together.
+        QTRY_VERIFY_WITH_TIMEOUT(a->configRequests().size() >= 2, 5000);
+        QTest::qWait(100);
         QCOMPARE(mostPending, 1);
-        QVERIFY(a->configRequests().size() >= 2);
     }
 
     void statisticsDoNotStartRefreshes()

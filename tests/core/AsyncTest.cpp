@@ -311,7 +311,10 @@ private Q_SLOTS:
             const auto outcome = QCoro::waitFor(awaitWithin(never.future(), limit));
             const qint64 ms = waited.elapsed();
             QVERIFY(!outcome.has_value());
-            QVERIFY2(ms >= limit.count(), qPrintable(QString::number(ms) + " ms for a limit of "
+            // Windows' timers tick in whole milliseconds and may fire a
+            // fraction of one before the mark, which the truncated reading
+            // shows as a millisecond early: far from a coarse timer's 5 %.
+            QVERIFY2(ms >= limit.count() - 1, qPrintable(QString::number(ms) + " ms for a limit of "
                                                      + QString::number(limit.count()) + " ms"));
         }
     }
