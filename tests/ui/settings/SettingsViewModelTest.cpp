@@ -20,7 +20,7 @@ using CheckState = UpdateProvider::CheckState;
 Q_DECLARE_METATYPE(tarvex::UpdateProvider::CheckState)
 Q_DECLARE_METATYPE(tarvex::settings::UpdateMark)
 
-class SettingsTest : public QObject {
+class SettingsViewModelTest : public QObject {
     Q_OBJECT
     std::unique_ptr<AppLocalizations> en = makeAppLocalizationsEn();
 
@@ -260,5 +260,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SettingsTest)
-#include "SettingsTest.moc"
+QTEST_MAIN(SettingsViewModelTest)
+#include "SettingsViewModelTest.moc"
