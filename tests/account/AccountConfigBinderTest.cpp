@@ -194,7 +194,9 @@ private Q_SLOTS:
         a->harness.backend.setFault(QStringLiteral("/v1/me/config"), standin::Fault::reply(500).after(200));
         a->restartWithoutConfig();
         int mostPending = 0;
-        connect(&a->harness.backend, &standin::StandinBackend::requestReceived, this, [&] {
+        // The backend outlives this function; the watch does not.
+        QObject watching;
+        connect(&a->harness.backend, &standin::StandinBackend::requestReceived, &watching, [&] {
             int pending = 0;
             for (const auto& r : a->configRequests())
                 pending += r.status == 0;

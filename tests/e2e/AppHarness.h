@@ -29,6 +29,49 @@
 
 namespace tarvex::test {
 
+// Watches the frames a window swaps. The render thread swaps them, so each
+// frame reaches this thread as a queued call, and one may still be queued
+// when the watch is gone; it then lands on the shared state below, never on
+// a stack frame that has moved on to other work.
+class FrameWatch {
+public:
+    struct Frames {
+        QElapsedTimer clock;
+        qint64 lastFrameMs = 0;   // on `clock`, of the last frame swapped
+        qint64 longestGapMs = 0;  // between two frames, since the last reset
+        int count = 0;
+    };
+
+    explicit FrameWatch(QQuickWindow* window)
+        : frames_(std::make_shared<Frames>())
+    {
+        frames_->clock.start();
+        connection_ = QObject::connect(window, &QQuickWindow::frameSwapped, window, [f = frames_] {
+            const qint64 now = f->clock.elapsed();
+            f->longestGapMs = std::max(f->longestGapMs, now - f->lastFrameMs);
+            f->lastFrameMs = now;
+            ++f->count;
+        });
+    }
+    ~FrameWatch() { QObject::disconnect(connection_); }
+    FrameWatch(const FrameWatch&) = delete;
+    FrameWatch& operator=(const FrameWatch&) = delete;
+
+    const Frames& frames() const { return *frames_; }
+    qint64 elapsed() const { return frames_->clock.elapsed(); }
+    qint64 sinceLastFrame() const { return elapsed() - frames_->lastFrameMs; }
+    // Measures gaps afresh from now on.
+    void resetGaps()
+    {
+        frames_->longestGapMs = 0;
+        frames_->lastFrameMs = elapsed();
+    }
+
+private:
+    std::shared_ptr<Frames> frames_;
+    QMetaObject::Connection connection_;
+};
+
 // ctest runs every test offscreen (QT_QPA_PLATFORM in its environment);
 // scripts/test-xvfb asks for a real display through TARVEX_E2E_PLATFORM,
 // which has to be in place before QTEST_MAIN makes the application.
@@ -220,14 +263,9 @@ public:
     bool drawn(int quietMs = 100, int timeoutMs = 2000) const
     {
         QQuickWindow* w = window();
-        QElapsedTimer sinceFrame;
-        sinceFrame.start();
-        // Queued to this thread: the render thread swaps the frames.
-        const QMetaObject::Connection frames = QObject::connect(w, &QQuickWindow::frameSwapped, w, [&] { sinceFrame.restart(); });
+        const FrameWatch watch(w);
         w->update();
-        const bool quiet = waitUntil([&] { return sinceFrame.elapsed() >= quietMs; }, timeoutMs);
-        QObject::disconnect(frames);
-        return quiet;
+        return waitUntil([&] { return watch.sinceLastFrame() >= quietMs; }, timeoutMs);
     }
 
     // Saves the window as <name>.png in $TARVEX_SCREENSHOT_DIR, when that is

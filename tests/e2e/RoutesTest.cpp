@@ -402,25 +402,16 @@ private Q_SLOTS:
         QVERIFY2(total >= 5000, qPrintable(QString::number(total)));
 
         QQuickWindow* window = app->window();
-        int frames = 0;
-        QElapsedTimer clock;
-        qint64 lastFrame = 0, longestGap = 0;
-        const auto conn = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-            const qint64 now = clock.elapsed();
-            longestGap = std::max(longestGap, now - lastFrame);
-            lastFrame = now;
-            ++frames;
-        });
-        clock.start();
+        FrameWatch watch(window);
         QVERIFY(press(QStringLiteral("navRail-1")));
         qint64 firstFrame = -1, readyAt = -1;
         QVERIFY(AppHarness::waitUntil([&] {
             if (readyAt < 0) {
                 QQuickItem* shownList = item(QStringLiteral("routes-locations-list"));
                 if (shownList && shownList->property("count").toInt() >= 50)
-                    readyAt = clock.elapsed();
-            } else if (lastFrame >= readyAt) {
-                firstFrame = lastFrame;
+                    readyAt = watch.elapsed();
+            } else if (watch.frames().lastFrameMs >= readyAt) {
+                firstFrame = watch.frames().lastFrameMs;
             }
             return firstFrame >= 0;
         }));
@@ -435,18 +426,16 @@ private Q_SLOTS:
             vm->toggleRow(row);
         const qint64 openAll = opening.elapsed();
         QVERIFY(vm->rowsModel().rowCount() >= 5000);
-        longestGap = 0;
-        lastFrame = clock.elapsed();
-        const int before = frames;
+        watch.resetGaps();
+        const int before = watch.frames().count;
         for (int step = 0; step < 120; ++step) {
             list->setProperty("contentY", list->property("contentY").toReal() + 90);
             QTest::qWait(16);
         }
-        const int scrolled = frames - before;
+        const int scrolled = watch.frames().count - before;
         qInfo("routes tab with %d servers: first frame after %lld ms; every country opened in %lld ms; "
               "%d frames while scrolling, longest gap %lld ms",
-              total, firstFrame, openAll, scrolled, longestGap);
-        QObject::disconnect(conn);
+              total, firstFrame, openAll, scrolled, watch.frames().longestGapMs);
         QVERIFY(scrolled > 10);
         QVERIFY2(firstFrame < 3000, qPrintable(QString::number(firstFrame)));
     }

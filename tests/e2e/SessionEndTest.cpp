@@ -225,7 +225,9 @@ private Q_SLOTS:
         // The next account's first window holds nothing of the first.
         bool firstWindowClean = true;
         bool sawMain = false;
-        QObject::connect(app->root->gate(), &AuthGate::changed, this, [&] {
+        // The watch ends with this function, so no later change reaches its locals.
+        QObject watching;
+        QObject::connect(app->root->gate(), &AuthGate::changed, &watching, [&] {
             if (app->root->gate()->page() == AuthGate::Page::Main && !sawMain) {
                 sawMain = true;
                 firstWindowClean = !holdsDemoCredentials(tunnel()->configs());
