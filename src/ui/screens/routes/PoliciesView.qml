@@ -105,6 +105,7 @@ Item {
                     title: model.name
                     subtitle: model.description
                     verdict: model.verdict
+                    tone: vm.verdictTone(model.verdict)
                     AppSwitch {
                         objectName: "policy-category-" + categoryRow.code
                         checked: categoryRow.switchedOn
@@ -128,6 +129,7 @@ Item {
                     title: domain
                     subtitle: L10n.tr.rtBypassesVpn
                     verdict: PoliciesViewModel.Direct
+                    tone: vm.verdictTone(PoliciesViewModel.Direct)
                     AppIconButton {
                         objectName: "policy-domain-edit-" + domainRow.index
                         iconName: "edit"
@@ -151,11 +153,11 @@ Item {
                 Layout.topMargin: 6
                 spacing: 16
                 Repeater {
-                    // The legend's own colours: normal text, the muted tone, the bad tone.
+                    // In the tones of the rows' chips.
                     model: [
-                        { icon: "public", text: L10n.tr.rtViaVpn, tint: AppTheme.onSurface },
-                        { icon: "north_east", text: L10n.tr.rtDirect, tint: AppTheme.toneTexts[Tone.Muted] },
-                        { icon: "block", text: L10n.tr.rtBlock, tint: AppTheme.toneTexts[Tone.Bad] }
+                        { icon: "public", text: L10n.tr.rtViaVpn, tint: AppTheme.toneTexts[vm.verdictTone(PoliciesViewModel.Vpn)] },
+                        { icon: "north_east", text: L10n.tr.rtDirect, tint: AppTheme.toneTexts[vm.verdictTone(PoliciesViewModel.Direct)] },
+                        { icon: "block", text: L10n.tr.rtBlock, tint: AppTheme.toneTexts[vm.verdictTone(PoliciesViewModel.Block)] }
                     ]
                     delegate: Row {
                         required property var modelData

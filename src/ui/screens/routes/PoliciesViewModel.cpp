@@ -4,6 +4,7 @@
 #include "routing/PolicyProvider.h"
 #include "tunnel/TunnelProvider.h"
 #include "ui/Notices.h"
+#include "ui/Tone.h"
 #include "ui/QmlTypes.h"
 #include "ui/screens/routes/RoutesFormat.h"
 #include "ui/Messages.h"
@@ -25,6 +26,18 @@ int verdictOf(const PolicyCategory& c)
     return int(PoliciesViewModel::Direct);
 }
 } // namespace
+
+int PoliciesViewModel::verdictTone(int verdict) const
+{
+    switch (verdict) {
+    case Vpn:
+        return Tone::Good;
+    case Block:
+        return Tone::Bad;
+    default:
+        return Tone::Muted;
+    }
+}
 
 PolicyCategoryModel::PolicyCategoryModel(QObject* parent)
     : RowListModel({fieldRole(CodeRole, "code", &PolicyCategory::code),

@@ -65,6 +65,8 @@ public:
 
     // Asks the engine for its status once (the view calls it after its first frame).
     Q_INVOKABLE void refreshStatus();
+    // The tone a verdict is drawn in, for the rows' chips and the legend alike.
+    Q_INVOKABLE int verdictTone(int verdict) const;
     Q_INVOKABLE void setCategory(const QString& code, bool enabled);
     // Whether the domain dialog may save `text`.
     Q_INVOKABLE bool domainAcceptable(const QString& text) const;

@@ -13,9 +13,8 @@ Rectangle {
     property string subtitle
     property int verdict: PoliciesViewModel.Direct
     default property alias trailing: trailingRow.data
-    readonly property color verdictColor: verdict === PoliciesViewModel.Vpn ? AppTheme.good
-                                        : verdict === PoliciesViewModel.Block ? AppTheme.error
-                                        : AppTheme.onSurface
+    // The verdict's tone, from the view-model (the legend reads the same).
+    property int tone: Tone.Muted
     implicitHeight: content.implicitHeight + 20
     radius: AppTheme.cardRadius
     color: AppTheme.card
@@ -60,22 +59,22 @@ Rectangle {
             implicitWidth: chipRow.implicitWidth + 12
             implicitHeight: chipRow.implicitHeight + 6
             radius: 8
-            color: AppTheme.alpha(row.verdictColor, 0.08)
+            color: AppTheme.alpha(AppTheme.tones[row.tone], 0.08)
             border.width: 1
-            border.color: AppTheme.alpha(row.verdictColor, 0.40)
+            border.color: AppTheme.alpha(AppTheme.tones[row.tone], 0.40)
             RowLayout {
                 id: chipRow
                 anchors.centerIn: parent
                 spacing: 4
                 Icon {
                     size: 12
-                    color: row.verdictColor
+                    color: AppTheme.toneTexts[row.tone]
                     name: row.verdict === PoliciesViewModel.Vpn ? "public"
                         : row.verdict === PoliciesViewModel.Block ? "block" : "north_east"
                 }
                 Label {
                     font.pixelSize: 11
-                    color: row.verdict === PoliciesViewModel.Vpn ? AppTheme.goodText : row.verdictColor
+                    color: AppTheme.toneTexts[row.tone]
                     text: row.verdict === PoliciesViewModel.Vpn ? L10n.tr.rtVerdictVpn
                         : row.verdict === PoliciesViewModel.Block ? L10n.tr.rtBlock : L10n.tr.rtDirect
                 }
