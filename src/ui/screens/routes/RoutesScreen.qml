@@ -10,8 +10,7 @@ import Tarvex
 Page {
     id: screen
     objectName: "routesScreen"
-    property int initialSegment: 0
-    property int segment: initialSegment
+    property int segment: 0
     property bool wide: false
 
     background: Rectangle { color: AppTheme.windowBackground }
