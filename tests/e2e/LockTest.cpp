@@ -217,6 +217,7 @@ private Q_SLOTS:
         QCOMPARE(item(QStringLiteral("pinLock-dots"))->property("count").toInt(), 0);
         QVERIFY(lock()->locked());
         QVERIFY(item(QStringLiteral("pinLock-forgot"))->isEnabled());
+        verifyNamed("PIN lock screen, waiting");
         photograph(*app, QStringLiteral("lock-wait"));
     }
 
