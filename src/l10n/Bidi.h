@@ -101,5 +101,4 @@ inline QString joined(const QStringList& parts, const QString& separator, const 
     return joined(parts, separator, rightToLeft(m));
 }
 
-
 } // namespace tarvex::bidi
