@@ -1,5 +1,7 @@
 #include "l10n/AppLocalizationsDelegate.h"
 
+#include "l10n/Bidi.h"
+
 #include <unicode/locid.h>
 
 namespace tarvex {
@@ -74,3 +76,9 @@ std::unique_ptr<AppLocalizations> lookupAppLocalizations(const QString& locale)
 }
 
 } // namespace tarvex
+
+namespace tarvex::bidi {
+
+bool rightToLeft(const AppLocalizations& m) { return AppLocalizationsDelegate::isRightToLeft(m.localeName()); }
+
+} // namespace tarvex::bidi

@@ -131,9 +131,14 @@ void PolicyProvider::absorbLegacySplitDomains()
 {
     if (!splitTunnel_)
         return;
+    // The domains mirrored from an account (in this run or an earlier one)
+    // are that account's, not this device's: taken in here they would be
+    // saved as the local rules and outlive the account's sign-out, shown to
+    // the signed-out user and merged into the next account.
+    const QStringList& fromAccount = splitTunnel_->accountDomains();
     QList<PersonalRule> legacy;
     for (const QString& d : splitTunnel_->rules().excludedDomains) {
-        if (!d.trimmed().isEmpty())
+        if (!d.trimmed().isEmpty() && !fromAccount.contains(d.trimmed()))
             legacy.push_back(PersonalRule{d, PersonalRule::kBypass});
     }
     if (!appendNewDomains(legacy))

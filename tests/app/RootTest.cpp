@@ -132,9 +132,19 @@ private Q_SLOTS:
 
     // Account A's bypass domains leave the split-tunnel rules at A's
     // sign-out even in a run where the routing policy was never made, so
-    // the next user neither connects with them nor gets them saved.
+    // the next user neither connects with them nor gets them saved. A policy
+    // made while A is still signed in finds A's domains in the split-tunnel
+    // rules that the earlier run left: they are not this device's rules, so
+    // they are neither shown after the sign-out nor merged into B's account.
+    void signOutTakesTheAccountsDomainsAlong_data()
+    {
+        QTest::addColumn<bool>("policyBeforeSignOut");
+        QTest::newRow("policy made after the sign-out") << false;
+        QTest::newRow("policy made while signed in") << true;
+    }
     void signOutTakesTheAccountsDomainsAlong()
     {
+        QFETCH(bool, policyBeforeSignOut);
         const QString aDomain = QStringLiteral("bank.example");  // the demo account's own rule
         {
             auto root = makeRoot();
@@ -148,9 +158,18 @@ private Q_SLOTS:
         // The next run: A signs out before anything asks for the policy.
         auto root = makeRoot();
         QVERIFY(waitForPage(*root, AuthGate::Page::Main));
+        if (policyBeforeSignOut) {
+            PolicyProvider* early = root->policy();
+            QTRY_VERIFY(early->rulesState() == PolicyProvider::RulesState::Ready
+                        && early->bypassDomains().contains(aDomain));
+        }
         root->account()->logout();
         QVERIFY(waitForPage(*root, AuthGate::Page::Login));
         QVERIFY(!SingletonSlot<SplitTunnelProvider>::get()->excludedDomains().contains(aDomain));
+        if (policyBeforeSignOut) {
+            QTRY_VERIFY(root->policy()->rulesState() == PolicyProvider::RulesState::Ready);
+            QVERIFY(!root->policy()->bypassDomains().contains(aDomain));
+        }
 
         const auto signedIn = run(root->account()->login(QStringLiteral("trial@tarvex.test"), QString(),
                                                          QStringLiteral("tarvex-trial-2026")));

@@ -36,6 +36,9 @@ enum class Stage {
     Connecting,           // narrow, on the routes tab while a connect hangs
     Failed,               // narrow, on the routes tab after a failed connect
     PlaceholderOverMain,  // the QR scanner opened over the main window
+    RulesUnread,          // wide, the policies after the account's rules failed to load (then reachable again)
+    ListFailed,           // narrow, the usage screen's shared failure view (then reachable again)
+    LockWaiting,          // narrow, the PIN lock counting down after five wrong PINs
 };
 
 } // namespace
@@ -164,6 +167,33 @@ public:
         case Stage::PlaceholderOverMain:
             return signIn() && narrow() && press(QStringLiteral("connect-scan-qr"))
                 && waitShown(QStringLiteral("qrScanner-appbar-back"));
+        case Stage::RulesUnread:
+            app->backend.backend.setFault(QStringLiteral("/v1/me/policy"),
+                                          standin::Fault{.method = "GET", .status = 503, .body = "{}"});
+            if (!app->resize(QSize(1024, 720)) || !signIn() || !press(QStringLiteral("navRail-1"))
+                || !waitShown(QStringLiteral("routes-segments-1")) || !press(QStringLiteral("routes-segments-1"))
+                || !waitShown(QStringLiteral("policies-rules-retry")))
+                return false;
+            app->backend.backend.clearFaults();
+            return true;
+        case Stage::ListFailed:
+            if (!signIn() || !narrow())
+                return false;
+            app->backend.backend.setFault(QStringLiteral("/v1/me/usage"), standin::Fault::reply(500, R"({"error":"boom"})"));
+            if (!openScreen(*app, Navigator::UsageStats, QStringLiteral("statsScreen"))
+                || !waitShown(QStringLiteral("stats-state-retry")))
+                return false;
+            app->backend.backend.clearFaults();
+            return true;
+        case Stage::LockWaiting: {
+            if (!signIn() || !narrow() || !test::run(app->root->lock()->setPin(QStringLiteral("1234"))).value.value_or(false))
+                return false;
+            app->root->lock()->lockNow();
+            for (const char* wrong : {"9999", "8888", "7777", "6666", "5555"})
+                app->root->lock()->tryUnlockWithPin(QString::fromLatin1(wrong));
+            return app->root->lock()->pinWaiting() && waitShown(QStringLiteral("pinLock-error"))
+                && !textOf(*app, QStringLiteral("pinLock-error")).isEmpty();
+        }
         }
         return false;
     }
@@ -233,6 +263,9 @@ private Q_SLOTS:
                                               << Roles{{"statusBar-tap", button}, {"statusBar-action", button}};
         QTest::newRow("screen over the main window") << Stage::PlaceholderOverMain
                                                      << Roles{{"qrScanner-appbar-back", button}};
+        QTest::newRow("policies, rules not read") << Stage::RulesUnread << Roles{{"policies-rules-retry", button}};
+        QTest::newRow("shared failure view") << Stage::ListFailed << Roles{{"stats-state-retry", button}};
+        QTest::newRow("PIN lock, waiting") << Stage::LockWaiting << Roles{{"pinLock-forgot", button}};
     }
     void everyControlHasAName()
     {
@@ -306,6 +339,14 @@ private Q_SLOTS:
         QTest::newRow("back over the main window") << Stage::PlaceholderOverMain << "qrScanner-appbar-back" << press
                                                    << Check([](AccessibilityTest& t) {
             return !t.shown(QStringLiteral("qrScannerScreen")) && t.shown(QStringLiteral("connect-power"));
+        });
+        QTest::newRow("rules retry") << Stage::RulesUnread << "policies-rules-retry" << press
+                                     << Check([](AccessibilityTest& t) {
+            return !t.shown(QStringLiteral("policies-rules-failed")) && t.shown(QStringLiteral("policy-domain-edit-0"));
+        });
+        QTest::newRow("failure view retry") << Stage::ListFailed << "stats-state-retry" << press
+                                            << Check([](AccessibilityTest& t) {
+            return !t.shown(QStringLiteral("stats-state-retry")) && t.shown(QStringLiteral("stats-node-0"));
         });
     }
     void actionsActLikeClicks()

@@ -217,6 +217,12 @@ private Q_SLOTS:
         QCOMPARE(item(QStringLiteral("pinLock-dots"))->property("count").toInt(), 0);
         QVERIFY(lock()->locked());
         QVERIFY(item(QStringLiteral("pinLock-forgot"))->isEnabled());
+        // A screen reader reads the wait in its words.
+        QAccessibleInterface* wait = QAccessible::queryAccessibleInterface(item(QStringLiteral("pinLock-error")));
+        QVERIFY(wait);
+        QVERIFY(!wait->state().invisible);
+        QCOMPARE(wait->text(QAccessible::Name), text(QStringLiteral("pinLock-error")));
+        verifyNamed("PIN lock screen, waiting");
         photograph(*app, QStringLiteral("lock-wait"));
     }
 

@@ -309,6 +309,35 @@ private Q_SLOTS:
         QCOMPARE(f.lastSaved(), std::optional(QStringList{"z.com", "a.com"}));
     }
 
+    // A run that ended signed in leaves the account's domains in the
+    // split-tunnel rules. The next run's policy takes the split tunnel's
+    // domains as rules (above), but not those: kept as local rules they would
+    // be shown after the sign-out and merged into the next account.
+    void accountDomainsOfAnEarlierRunStayTheAccounts()
+    {
+        Fixture f({}, {"a.com"}, true);
+        f.prefs.setStringList(SplitTunnelProvider::kExcludedDomainsKey, {"a.com"});
+        f.prefs.setStringList(SplitTunnelProvider::kAccountDomainsKey, {"a.com"});
+        f.split.loadRules();
+        f.create();
+        QCOMPARE(f.rules(), QStringList({"a.com"}));
+
+        f.account.signOut();
+        QCOMPARE(f.rules(), QStringList());
+        QVERIFY(!storedLocal(f.prefs).value_or(QStringList()).contains("a.com"));
+
+        // The next account, while its rules load and once they are read.
+        f.account.setOverlay({"b.com"});
+        f.account.holdFetch = true;
+        f.account.signIn();
+        QCOMPARE(f.policy->rulesState(), PolicyProvider::RulesState::Loading);
+        QVERIFY(!f.rules().contains("a.com"));
+        f.account.release();
+        QTRY_COMPARE(f.policy->rulesState(), PolicyProvider::RulesState::Ready);
+        QCOMPARE(f.rules(), QStringList({"b.com"}));
+        QVERIFY(!f.lastSaved().value_or(QStringList()).contains("a.com"));
+    }
+
     void signOutAfterAMergeLeavesNoRules()
     {
         Fixture f({"l.com"}, {"x.com"}, true);

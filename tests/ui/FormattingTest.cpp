@@ -116,10 +116,10 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, tone);
         QCOMPARE(connect::pingLook(ms), look);
-        QCOMPARE(connect::pingText(ms, QStringLiteral("ms")), text);
+        QCOMPARE(connect::pingText(ms, QStringLiteral("ms"), false), text);
         QCOMPARE(int(connect::pingTone(ms)), tone);
         QCOMPARE(connect::pingLook(std::nullopt), connect::PingLook::Pending);
-        QCOMPARE(connect::pingText(std::nullopt, QStringLiteral("ms")), QStringLiteral("…"));
+        QCOMPARE(connect::pingText(std::nullopt, QStringLiteral("ms"), false), QStringLiteral("…"));
         QCOMPARE(connect::pingTone(std::nullopt), Tone::Muted);
     }
 
@@ -164,17 +164,17 @@ private Q_SLOTS:
 
     void labels()
     {
-        QCOMPARE(connect::regionDetail("de", "Frankfurt", "sni.example"), QStringLiteral("DE · Frankfurt"));
-        QCOMPARE(connect::regionDetail("de", "", "sni.example"), QStringLiteral("DE"));
-        QCOMPARE(connect::regionDetail("", "Frankfurt", "sni.example"), QStringLiteral("sni.example"));
+        QCOMPARE(connect::regionDetail("de", "Frankfurt", "sni.example", false), QStringLiteral("DE · Frankfurt"));
+        QCOMPARE(connect::regionDetail("de", "", "sni.example", false), QStringLiteral("DE"));
+        QCOMPARE(connect::regionDetail("", "Frankfurt", "sni.example", false), QStringLiteral("sni.example"));
         // The Exit row shows the server's label in the list: its host.
         auto labelOf = [](const char* key) {
             TunnelConfig c;
             c.server = QString::fromLatin1(key);
             return TunnelProvider::configLabel(c);
         };
-        QCOMPARE(connect::exitValue("de", labelOf("10.0.0.1:443")), QStringLiteral("de · 10.0.0.1"));
-        QCOMPARE(connect::exitValue("", labelOf("host.example:443")), QStringLiteral("host.example"));
+        QCOMPARE(connect::exitValue("de", labelOf("10.0.0.1:443"), false), QStringLiteral("de · 10.0.0.1"));
+        QCOMPARE(connect::exitValue("", labelOf("host.example:443"), false), QStringLiteral("host.example"));
     }
 };
 

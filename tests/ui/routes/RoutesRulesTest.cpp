@@ -102,7 +102,7 @@ private Q_SLOTS:
         const LocationServer s = server(QStringLiteral("id"), host, hostname, law);
         QTEST(routes::serverTitle(s), "title");
         QTEST(routes::serverLabel(s), "label");
-        QTEST(routes::serverSubtitle(QStringLiteral("Frankfurt"), s, QStringLiteral("De"), en->rtLaw()), "subtitle");
+        QTEST(routes::serverSubtitle(QStringLiteral("Frankfurt"), s, QStringLiteral("De"), *en), "subtitle");
     }
 
     void bestPingCountsOnlyAnsweredProbes()

@@ -84,9 +84,9 @@ private Q_SLOTS:
 
     void texts()
     {
-        QCOMPARE(bigNumber(false, 0, std::nullopt, QStringLiteral("Mbps")), QStringLiteral("— Mbps"));
-        QCOMPARE(bigNumber(false, 3, 94.26, QStringLiteral("Mbps")), QStringLiteral("94.3 Mbps"));
-        QCOMPARE(bigNumber(true, 12.04, 94.26, QStringLiteral("Mbps")), QStringLiteral("12.0 Mbps"));
+        QCOMPARE(bigNumber(false, 0, std::nullopt, QStringLiteral("Mbps"), false), QStringLiteral("— Mbps"));
+        QCOMPARE(bigNumber(false, 3, 94.26, QStringLiteral("Mbps"), false), QStringLiteral("94.3 Mbps"));
+        QCOMPARE(bigNumber(true, 12.04, 94.26, QStringLiteral("Mbps"), false), QStringLiteral("12.0 Mbps"));
         QCOMPARE(phaseLabelMessage(Phase::idle), QStringLiteral("speedTestIdle"));
         QCOMPARE(phaseLabelMessage(Phase::error), QStringLiteral("speedTestErrorLabel"));
         QCOMPARE(resultLabel(result(1, QString(), QStringLiteral("de1:443"))), QStringLiteral("de1:443"));

@@ -1,6 +1,7 @@
 #include "ui/screens/account/AccountFormat.h"
 
 #include "l10n/AppLocalizations.h"
+#include "l10n/Bidi.h"
 
 #include <QStringList>
 
@@ -34,7 +35,9 @@ QString summariseMethods(const MeResponse& me, const AppLocalizations& m)
         methods.append(QStringLiteral("email"));
     if (me.oauthProvider == QLatin1String("google"))
         methods.append(QStringLiteral("Google"));
-    return methods.isEmpty() ? m.accNoLoginMethods() : m.accLinkedMethods(methods.join(QStringLiteral(", ")));
+    // Each method a value of its own, so a right-to-left list keeps its order.
+    return methods.isEmpty() ? m.accNoLoginMethods()
+                             : m.accLinkedMethods(bidi::joined(methods, QStringLiteral(", "), m));
 }
 
 bool hasLoginMethods(const std::optional<MeResponse>& me)

@@ -1,5 +1,6 @@
 #include "ui/screens/connect/ConnectFormat.h"
 
+#include "l10n/Bidi.h"
 #include "ui/LatencyTone.h"
 
 namespace tarvex::connect {
@@ -36,7 +37,7 @@ PingLook pingLook(std::optional<int> latencyMs)
     return PingLook::Slow;
 }
 
-QString pingText(std::optional<int> latencyMs, const QString& unitMs)
+QString pingText(std::optional<int> latencyMs, const QString& unitMs, bool rightToLeft)
 {
     switch (pingLook(latencyMs)) {
     case PingLook::Pending:
@@ -47,7 +48,7 @@ QString pingText(std::optional<int> latencyMs, const QString& unitMs)
     case PingLook::Slow:
         break;
     }
-    return QString::number(*latencyMs) + u' ' + unitMs;
+    return bidi::quantity(QString::number(*latencyMs), unitMs, rightToLeft);
 }
 
 Tone::Value pingTone(std::optional<int> latencyMs)
@@ -71,18 +72,16 @@ Tone::Value stateTone(TunnelState state)
     return Tone::Muted;
 }
 
-QString regionDetail(const QString& countryCode, const QString& cityName, const QString& sni)
+QString regionDetail(const QString& countryCode, const QString& cityName, const QString& sni, bool rightToLeft)
 {
     if (countryCode.isEmpty())
-        return sni;
-    if (cityName.isEmpty())
-        return countryCode.toUpper();
-    return countryCode.toUpper() + QStringLiteral(" · ") + cityName;
+        return bidi::value(sni, rightToLeft);
+    return bidi::joined({countryCode.toUpper(), cityName}, QStringLiteral(" · "), rightToLeft);
 }
 
-QString exitValue(const QString& countryCode, const QString& host)
+QString exitValue(const QString& countryCode, const QString& host, bool rightToLeft)
 {
-    return countryCode.isEmpty() ? host : countryCode + QStringLiteral(" · ") + host;
+    return bidi::joined({countryCode, host}, QStringLiteral(" · "), rightToLeft);
 }
 
 } // namespace tarvex::connect

@@ -19,8 +19,8 @@ QString formatUptime(std::optional<qint64> sinceMs, qint64 nowMs);
 enum class PingLook { Pending, Good, Slow, Failed };
 PingLook pingLook(std::optional<int> latencyMs);
 // The Ping row: "…" before a probe, "---" for a failed one, else the
-// milliseconds and the unit.
-QString pingText(std::optional<int> latencyMs, const QString& unitMs);
+// milliseconds and the unit (one value, l10n/Bidi.h).
+QString pingText(std::optional<int> latencyMs, const QString& unitMs, bool rightToLeft);
 Tone::Value pingTone(std::optional<int> latencyMs);
 
 // The colour of a connection state: muted while down, warn while working,
@@ -29,10 +29,11 @@ Tone::Value stateTone(TunnelState state);
 
 // The region label of the location chip, without the leading "Auto · "
 // (the caller prefixes the message): "DE · Frankfurt", "DE", or the SNI.
-QString regionDetail(const QString& countryCode, const QString& cityName, const QString& sni);
+// Each part is a value of its own (l10n/Bidi.h).
+QString regionDetail(const QString& countryCode, const QString& cityName, const QString& sni, bool rightToLeft);
 
 // The Exit row: the country code (as given) and " · " before the server's
 // host (its label in the server list) when there is a code.
-QString exitValue(const QString& countryCode, const QString& host);
+QString exitValue(const QString& countryCode, const QString& host, bool rightToLeft);
 
 } // namespace tarvex::connect

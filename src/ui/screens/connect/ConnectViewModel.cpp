@@ -171,7 +171,7 @@ void ConnectViewModel::refreshPath()
 QString ConnectViewModel::exitValue() const
 {
     const TunnelConfig* shown = described();
-    return shown ? connect::exitValue(path_.countryCode, TunnelProvider::configLabel(*shown)) : QString();
+    return shown ? connect::exitValue(path_.countryCode, TunnelProvider::configLabel(*shown), rightToLeft()) : QString();
 }
 
 QString ConnectViewModel::cityValue() const { return path_.cityName; }
@@ -206,7 +206,7 @@ std::optional<int> ConnectViewModel::activeLatency() const
 
 QString ConnectViewModel::pingText() const
 {
-    return connect::pingText(activeLatency(), l10n_ ? l10n_->messages().unitMs() : QStringLiteral("ms"));
+    return connect::pingText(activeLatency(), l10n_ ? l10n_->messages().unitMs() : QStringLiteral("ms"), rightToLeft());
 }
 
 Tone::Value ConnectViewModel::pingTone() const
@@ -221,8 +221,10 @@ QString ConnectViewModel::regionDetail() const
     const TunnelConfig* shown = described();
     if (!shown)
         return {};
-    return connect::regionDetail(path_.countryCode, path_.cityName, shown->sni);
+    return connect::regionDetail(path_.countryCode, path_.cityName, shown->sni, rightToLeft());
 }
+
+bool ConnectViewModel::rightToLeft() const { return l10n_ && l10n_->rightToLeft(); }
 
 bool ConnectViewModel::signedIn() const { return account_ && account_->hasSession(); }
 

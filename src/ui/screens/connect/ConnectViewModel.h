@@ -125,6 +125,8 @@ private:
     QPointer<TunnelProvider> tunnel_;
     QPointer<AccountProvider> account_;
     Clock& clock_;
+    // The language in effect reads right to left (l10n/Bidi.h).
+    bool rightToLeft() const;
     QPointer<L10n> l10n_;
     QTimer ticker_;
     Path path_;

@@ -1,6 +1,7 @@
 #include "ui/screens/devices/DevicesRules.h"
 
 #include "l10n/AppLocalizations.h"
+#include "l10n/Bidi.h"
 #include "ui/FormatRelativeTime.h"
 
 namespace tarvex::devices {
@@ -37,7 +38,7 @@ QString sessionMeta(const QString& ipAddress, const QDateTime& createdAt, const 
                     qint64 nowMs, const AppLocalizations& m)
 {
     const QString ago = humanDelta(lastUsedAt.value_or(createdAt), nowMs, m);
-    return ipAddress.isEmpty() ? ago : ipAddress + QStringLiteral(" \u00B7 ") + ago;
+    return bidi::joined({ipAddress, ago}, QStringLiteral(" \u00B7 "), m);
 }
 
 } // namespace tarvex::devices

@@ -1,6 +1,7 @@
 #include "ui/screens/main/StatusStrip.h"
 
 #include "l10n/AppLocalizations.h"
+#include "l10n/Bidi.h"
 
 namespace tarvex::strip {
 
@@ -38,7 +39,7 @@ Look lookOf(TunnelState state, const std::optional<TunnelError>& lastError, cons
     case TunnelState::Connected:
         return look;
     case TunnelState::Connecting:
-        look.text = m.connecting() + (serverLabel.isEmpty() ? QString() : QStringLiteral(" · ") + serverLabel);
+        look.text = bidi::joined({m.connecting(), serverLabel}, QStringLiteral(" · "), m);
         look.tone = Tone::Warn;
         look.action = Action::Cancel;
         break;

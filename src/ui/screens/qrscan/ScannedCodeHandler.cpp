@@ -1,6 +1,7 @@
 #include "ui/screens/qrscan/ScannedCodeHandler.h"
 
 #include "account/AccountProvider.h"
+#include "l10n/Bidi.h"
 #include "l10n/L10n.h"
 #include "tunnel/TunnelProvider.h"
 #include "ui/Messages.h"
@@ -17,7 +18,7 @@ namespace {
 // The invalid-code notice, with what was wrong.
 Notices::Text invalid(QString why)
 {
-    return [why](const AppLocalizations& m) { return m.scanQrInvalid() + QStringLiteral(": ") + why; };
+    return [why](const AppLocalizations& m) { return m.scanQrInvalid() + QStringLiteral(": ") + bidi::value(why, m); };
 }
 
 } // namespace

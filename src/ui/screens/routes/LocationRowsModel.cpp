@@ -56,7 +56,7 @@ QVariant LocationRowsModel::valueOf(const Row& row, int role) const
         case TitleRole:
             return routes::serverTitle(server);
         case SubtitleRole:
-            return routes::serverSubtitle(row.cityName, server, row.code, currentMessages().rtLaw());
+            return routes::serverSubtitle(row.cityName, server, row.code, currentMessages());
         case ScoreToneRole:
             return int(routes::scoreTone(server.score));
         case HasPingRole:

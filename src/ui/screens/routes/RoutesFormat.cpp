@@ -1,6 +1,7 @@
 #include "ui/screens/routes/RoutesFormat.h"
 
 #include "l10n/AppLocalizations.h"
+#include "l10n/Bidi.h"
 #include "ui/LatencyTone.h"
 
 #include <QHostAddress>
@@ -19,7 +20,7 @@ QString pingText(int latencyMs, const AppLocalizations& messages)
 {
     if (latency::verdict(latencyMs, latency::kLocations) == latency::Verdict::Failed)
         return messages.naShort();
-    return QString::number(latencyMs) + QLatin1Char(' ') + messages.unitMs();
+    return bidi::quantity(QString::number(latencyMs), messages.unitMs(), messages);
 }
 
 Tone::Value scoreTone(qint64 score)
@@ -44,12 +45,13 @@ QString serverLabel(const LocationServer& server)
 }
 
 QString serverSubtitle(const QString& cityName, const LocationServer& server, const QString& countryCode,
-                       const QString& lawWord)
+                       const AppLocalizations& messages)
 {
     const QString law = server.jurisdiction.toUpper();
     if (law.isEmpty() || law == countryCode.toUpper())
         return cityName;
-    return cityName + QStringLiteral(" · ") + lawWord + QLatin1Char(' ') + law;
+    return bidi::joined({cityName, messages.rtLaw() + QLatin1Char(' ') + bidi::value(law, messages)},
+                        QStringLiteral(" · "), messages);
 }
 
 int serverCount(const LocationCountry& country)

@@ -30,7 +30,7 @@ QString serverTitle(const LocationServer& server);
 QString serverLabel(const LocationServer& server);
 // The city, with " · law XX" when the jurisdiction is another country's.
 QString serverSubtitle(const QString& cityName, const LocationServer& server, const QString& countryCode,
-                       const QString& lawWord);
+                       const AppLocalizations& messages);
 int serverCount(const LocationCountry& country);
 // The lowest non-negative latency among the country's servers.
 std::optional<int> bestPing(const LocationCountry& country, const QHash<QString, int>& pings);

@@ -1,6 +1,7 @@
 #include "ui/screens/speedtest/SpeedTestFormat.h"
 
 #include "l10n/AppLocalizations.h"
+#include "l10n/Bidi.h"
 
 #include <algorithm>
 #include <numeric>
@@ -91,13 +92,11 @@ Message phaseLabelMessage(SpeedTestPhase phase)
 
 QString formatRate(double mbps) { return QString::number(mbps, 'f', 1); }
 
-QString bigNumber(bool running, double value, std::optional<double> lastDownload, const QString& unit)
+QString bigNumber(bool running, double value, std::optional<double> lastDownload, const QString& unit,
+                  bool rightToLeft)
 {
-    if (running)
-        return formatRate(value) + QLatin1Char(' ') + unit;
-    if (lastDownload)
-        return formatRate(*lastDownload) + QLatin1Char(' ') + unit;
-    return QStringLiteral("— ") + unit;
+    const QString number = running ? formatRate(value) : lastDownload ? formatRate(*lastDownload) : QStringLiteral("—");
+    return bidi::quantity(number, unit, rightToLeft);
 }
 
 QString summaryLine(const SpeedTestSample& sample, const AppLocalizations& m)
@@ -105,13 +104,15 @@ QString summaryLine(const SpeedTestSample& sample, const AppLocalizations& m)
     if (sample.error)
         return *sample.error;
     const QString unit = m.speedTestUnit();
-    const QString ms = m.speedTestMs();
+    // The milliseconds stand close to their number ("12ms"): one value too.
+    const auto ms = [&](double v, int decimals) {
+        return bidi::value(QString::number(v, 'f', decimals) + bidi::withoutMarks(m.speedTestMs()), m);
+    };
     const QString gap = QStringLiteral("   ");
-    return m.speedTestDownload() + QStringLiteral(": ") + formatRate(sample.downloadMbps) + QLatin1Char(' ') + unit
-        + QLatin1Char('\n') + m.speedTestUpload() + QStringLiteral(": ") + formatRate(sample.uploadMbps)
-        + QLatin1Char(' ') + unit + gap + m.speedTestLatency() + QStringLiteral(": ")
-        + QString::number(sample.latencyMs, 'f', 0) + ms + gap + m.speedTestJitter() + QStringLiteral(": ")
-        + QString::number(sample.jitterMs, 'f', 1) + ms;
+    return m.speedTestDownload() + QStringLiteral(": ") + bidi::quantity(formatRate(sample.downloadMbps), unit, m)
+        + QLatin1Char('\n') + m.speedTestUpload() + QStringLiteral(": ")
+        + bidi::quantity(formatRate(sample.uploadMbps), unit, m) + gap + m.speedTestLatency() + QStringLiteral(": ")
+        + ms(sample.latencyMs, 0) + gap + m.speedTestJitter() + QStringLiteral(": ") + ms(sample.jitterMs, 1);
 }
 
 QString resultLabel(const SpeedTestResult& result)

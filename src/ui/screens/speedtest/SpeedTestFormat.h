@@ -36,8 +36,10 @@ Message phaseLabelMessage(SpeedTestPhase phase);
 QString formatRate(double mbps);
 
 // The big number: the live rate while running, else the last result's
-// download mean, else "— "; then a space and the unit ("— Mbps" has one).
-QString bigNumber(bool running, double value, std::optional<double> lastDownload, const QString& unit);
+// download mean, else "—"; then a space and the unit ("— Mbps" has one), as
+// one value (l10n/Bidi.h).
+QString bigNumber(bool running, double value, std::optional<double> lastDownload, const QString& unit,
+                  bool rightToLeft);
 
 // The result's error text, or its two lines of figures.
 QString summaryLine(const SpeedTestSample& sample, const AppLocalizations& m);

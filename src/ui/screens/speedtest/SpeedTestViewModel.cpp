@@ -102,7 +102,7 @@ QString SpeedTestViewModel::bigNumber() const
     std::optional<double> last;
     if (!results_.isEmpty())
         last = results_.last().sample.downloadMbps;
-    return speedtestui::bigNumber(running_, value_, last, unit);
+    return speedtestui::bigNumber(running_, value_, last, unit, l10n && l10n->rightToLeft());
 }
 
 QString SpeedTestViewModel::phaseLabel() const

@@ -1,5 +1,7 @@
 #include "ui/screens/stats/StatsFormat.h"
 
+#include "l10n/Bidi.h"
+
 #include <algorithm>
 
 namespace tarvex::stats {
@@ -74,9 +76,9 @@ QList<NodeRow> nodeRows(QList<UsageByNode> nodes, const AppLocalizations& m)
     for (qsizetype i = 0; i < nodes.size() && i < 10; ++i) {
         const UsageByNode& n = nodes[i];
         NodeRow row;
-        row.label = n.hostname.isEmpty() ? n.nodeId : n.hostname;
-        if (!n.region.isEmpty())
-            row.label += QStringLiteral(" · ") + regionText(n.region, m);
+        row.label = bidi::joined({n.hostname.isEmpty() ? n.nodeId : n.hostname,
+                                  n.region.isEmpty() ? QString() : regionText(n.region, m)},
+                                 QStringLiteral(" · "), m);
         row.bytes = n.bytesUp + n.bytesDown;
         row.fraction = largest > 0 ? std::clamp(static_cast<double>(row.bytes) / static_cast<double>(largest), 0.0, 1.0) : 0;
         out.push_back(row);

@@ -3,6 +3,7 @@
 #include "account/AccountProvider.h"
 #include "core/Async.h"
 #include "core/Clock.h"
+#include "l10n/Bidi.h"
 #include "l10n/L10n.h"
 #include "ui/LoadFailure.h"
 #include "ui/QmlTypes.h"
@@ -175,7 +176,8 @@ QString SubscriptionViewModel::cycleText() const
 {
     if (!subscription_)
         return {};
-    return QString::number(subscription_->cycleMonths) + QLatin1Char(' ') + currentMessages().subscriptionMonths();
+    return bidi::quantity(QString::number(subscription_->cycleMonths), currentMessages().subscriptionMonths(),
+                          currentMessages());
 }
 
 QString SubscriptionViewModel::warningText() const

@@ -1,5 +1,7 @@
 #include "ui/screens/support/SupportRules.h"
 
+#include "l10n/Bidi.h"
+
 namespace tarvex::support {
 
 bool descriptionAccepted(const QString& text) { return text.trimmed().size() >= kDescriptionMin; }
@@ -64,20 +66,21 @@ QString subjectText(const QString& subject, const AppLocalizations& m)
         // The form's own filler for an empty description says no more than the type.
         if (rest.isEmpty() || rest == supportSubjectFor(type, QString()).mid(tag.size()).trimmed())
             return (m.*name)();
-        return (m.*name)() + QStringLiteral(" · ") + rest;
+        return bidi::joined({(m.*name)(), rest}, QStringLiteral(" · "), m);
     }
     return subject;
 }
 
 QString ticketTitle(const SupportTicketSummary& ticket, const AppLocalizations& m)
 {
-    return ticket.subject.isEmpty() ? QStringLiteral("#") + QString::number(ticket.number)
+    return ticket.subject.isEmpty() ? bidi::value(QStringLiteral("#") + QString::number(ticket.number), m)
                                     : subjectText(ticket.subject, m);
 }
 
 QString threadHeading(const SupportTicketSummary& ticket, const AppLocalizations& m)
 {
-    return QStringLiteral("#") + QString::number(ticket.number) + QStringLiteral(" — ") + subjectText(ticket.subject, m);
+    return bidi::joined({QStringLiteral("#") + QString::number(ticket.number), subjectText(ticket.subject, m)},
+                        QStringLiteral(" — "), m);
 }
 
 Message authorMessage(const SupportTicketMessage& message)
