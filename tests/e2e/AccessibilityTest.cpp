@@ -141,7 +141,8 @@ public:
         case Stage::KillSwitchBanner:
             if (!signIn() || !narrow())
                 return false;
-            tunnel()->setProperty("killSwitch", true);
+            // Not connected: stored at once, no engine to ask.
+            QCoro::waitFor(tunnel()->setKillSwitch(true));
             return waitShown(QStringLiteral("killSwitchBanner"));
         case Stage::Connecting:
             if (!signIn() || !narrow())
