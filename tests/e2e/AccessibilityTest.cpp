@@ -503,6 +503,15 @@ private Q_SLOTS:
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("killSwitch-confirm-cancel")); }));
         QVERIFY(tunnel()->killSwitch());
         QVERIFY(shown(QStringLiteral("killSwitchBanner")));
+        // The banner as a user meets it, at both sizes.
+        photograph(*app, QStringLiteral("killswitch-banner"));
+        if (!qEnvironmentVariableIsEmpty("TARVEX_SCREENSHOT_DIR")) {
+            QVERIFY(layout::resizeTo(*app, QSize(1024, 720)));
+            QVERIFY(waitShown(QStringLiteral("killSwitchBanner")));
+            photograph(*app, QStringLiteral("killswitch-banner-wide"));
+            QVERIFY(layout::resizeTo(*app, QSize(480, 800)));
+            QVERIFY(waitShown(QStringLiteral("killSwitchBanner")));
+        }
 
         // The banner's own button opens the confirmation; confirming turns the switch off.
         QVERIFY(press(QStringLiteral("killSwitch-disable")));
