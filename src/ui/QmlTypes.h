@@ -13,6 +13,7 @@
 #include "support/SupportProvider.h"
 #include "support/UpdateProvider.h"
 #include "tunnel/TunnelProvider.h"
+#include "tunnel/TunnelState.h"
 #include "appearance/ThemeProvider.h"
 #include "l10n/L10n.h"
 #include "l10n/L10nMessages.h"
@@ -62,6 +63,20 @@ private:
         return f;
     }
 };
+
+// The tunnel states for QML (`TunnelState.Connected`), kept equal to the C++ enum.
+namespace TunnelStateQml {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(TunnelState)
+enum Value {
+    Disconnected = int(tarvex::TunnelState::Disconnected),
+    Connecting = int(tarvex::TunnelState::Connecting),
+    Connected = int(tarvex::TunnelState::Connected),
+    Disconnecting = int(tarvex::TunnelState::Disconnecting),
+    Error = int(tarvex::TunnelState::Error),
+};
+Q_ENUM_NS(Value)
+} // namespace TunnelStateQml
 
 struct L10nForeign {
     Q_GADGET
