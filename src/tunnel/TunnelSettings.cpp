@@ -74,8 +74,8 @@ const std::array<TunnelSettings::Row, TunnelSettings::kCount>& TunnelSettings::r
          .removedWhenEmpty = true},
         {.setting = Setting::Autostart, .key = "autostart", .absent = false, .unread = false, .reach = R::System,
          .send = &sendAutostart, .name = "autostart"},
-        // Off until read, so that nothing starts a system-wide tunnel on a
-        // guess; a user who never chose gets it.
+        // Off until the preferences are read; a user who never chose gets
+        // the system-wide tunnel.
         {.setting = Setting::DesktopVpn, .key = "desktop_vpn", .absent = true, .unread = false,
          .reach = R::NextConnect, .send = nullptr, .name = "desktop VPN"},
     }};
