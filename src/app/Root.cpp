@@ -79,7 +79,7 @@ Root::Root(Paths paths, Options options, QObject* parent)
 {
     // The objects that live as long as the process; their loads run without waiting.
     tunnel_ = new TunnelProvider(*prefs_, *serverStore_, SystemClock::instance(), nullptr, {}, this);
-    tunnel_->loadConfig();
+    detach(tunnel_->loadConfig(), lcApp, "the tunnel's load of its servers and settings");
     split_ = new SplitTunnelProvider(*prefs_, this);
     split_->loadRules();
     lock_ = new LockProvider(*prefs_, *secrets_, *verifier_, *lifecycle_, SystemClock::instance(), this);

@@ -13,8 +13,6 @@
 #include "platform/NameResolver.h"
 #include "routing/SplitTunnelProvider.h"
 #include "tunnel/Log.h"
-#include "tunnel/ServerListModel.h"
-#include "tunnel/ServerListStore.h"
 
 #include <QCoroFuture>
 #include <QMetaEnum>
@@ -54,25 +52,24 @@ QString connectivityProbeHost()
 TunnelProvider::TunnelProvider(PreferenceStore& prefs, SecretStore& serverStore, Clock& clock,
                                std::shared_ptr<NameResolver> resolver, TunnelTimings timings, QObject* parent)
     : QObject(parent),
-      prefs_(prefs),
-      servers_(std::make_unique<ServerListStore>(serverStore)),
       clock_(clock),
       resolver_(resolver ? std::move(resolver) : std::make_shared<SystemNameResolver>()),
       timings_(timings),
-      serverModel_(new ServerListModel(this))
+      servers_(std::make_unique<ServerList>(prefs, serverStore, timings.pingLimit)),
+      settings_(std::make_unique<TunnelSettings>(prefs))
 {
+    QObject::connect(servers_.get(), &ServerList::changed, this, &TunnelProvider::serversChanged);
+    QObject::connect(settings_.get(), &TunnelSettings::changed, this, &TunnelProvider::settingsChanged);
+    QObject::connect(settings_.get(), &TunnelSettings::refused, this, &TunnelProvider::onSettingRefused);
     // Each concern's signal is also the general one.
     for (auto concern : {&TunnelProvider::stateChanged, &TunnelProvider::statsChanged, &TunnelProvider::serversChanged,
                          &TunnelProvider::settingsChanged})
         QObject::connect(this, concern, this, &TunnelProvider::changed);
 }
 
-TunnelProvider::~TunnelProvider()
-{
-    // Whoever waits for the tunnel to take a change hears that it stands.
-    settle(pendingKillSwitch_, std::nullopt);
-    settle(pendingDnsUpstream_, std::nullopt);
-}
+// The settings go first: whoever waits for the tunnel to take a change
+// hears that it stands.
+TunnelProvider::~TunnelProvider() = default;
 
 QString TunnelProvider::startTimeoutText(bool desktop, std::chrono::milliseconds limit)
 {
@@ -89,10 +86,8 @@ void TunnelProvider::setState(TunnelState state)
     state_ = state;
     // A change made while connecting waits for the tunnel to come up; when
     // it does not, the value stands for the next start.
-    if (state != TunnelState::Connecting && state != TunnelState::Connected) {
-        settle(pendingKillSwitch_, std::nullopt);
-        settle(pendingDnsUpstream_, std::nullopt);
-    }
+    if (state != TunnelState::Connecting && state != TunnelState::Connected)
+        settings_->settleWaiting();
 }
 
 void TunnelProvider::setBiometricConnectReason(const QString& reason)
@@ -257,19 +252,19 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
         co_return;
     }
     TunnelConfig::Changes overlay;
-    overlay.disableIPv6 = disableIPv6_;
-    overlay.dnsUpstream = dnsUpstream_;
-    overlay.killSwitch = killSwitch_;
-    overlay.systemKillSwitch = systemKillSwitch_;
-    overlay.tlsFingerprintOverride = tlsFingerprintOverride_;
+    overlay.disableIPv6 = disableIPv6();
+    overlay.dnsUpstream = dnsUpstream();
+    overlay.killSwitch = killSwitch();
+    overlay.systemKillSwitch = systemKillSwitch();
+    overlay.tlsFingerprintOverride = tlsFingerprintOverride();
     TunnelConfig starting = *active;
     TunnelConfig config = active->copyWith(overlay);
-    const EngineSettings sent{killSwitch_, dnsUpstream_};
+    const TunnelSettings::Values sent = settings_->values();
     // The rules' per-application entries are not sent.
     if (rules)
         config = rules->applyTo(config);
 
-    const bool desktop = desktopVpnEnabled_;
+    const bool desktop = desktopVpnEnabled();
     const quint64 attempt = ++startAttempts_;
     startingAttempt_ = attempt;
     QFuture<std::optional<QString>> start =
@@ -312,16 +307,16 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
         if (!connectedSince_)
             connectedSince_ = clock_.wallMs();
         upAttempt_ = attempt;
-        engineSettings_ = sent;
+        settings_->tunnelUp(sent);
         runningConfig_ = std::move(starting);
         Q_EMIT stateChanged();
         startConnectivityMonitor();
         try {
-            const bool killSwitch = killSwitch_;
-            QCoro::Task<std::optional<QString>> send = TarvexBridge::setKillSwitch(killSwitch);
+            const bool on = killSwitch();
+            QCoro::Task<std::optional<QString>> send = TarvexBridge::setKillSwitch(on);
             const std::optional<QString> refusal = co_await send;
-            if (!refusal && self && self->engineSettings_)
-                self->engineSettings_->killSwitch = killSwitch;
+            if (!refusal && self)
+                self->settings_->tunnelTook(Setting::KillSwitch, on);
         } catch (const std::exception& e) {
             qCInfo(lcTunnel).noquote() << "[tunnel_provider] kill switch after connect failed: "
                                               + QString::fromUtf8(e.what());
@@ -329,7 +324,7 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
         if (!self)
             co_return;
         // A DNS upstream (or kill switch) changed while connecting reaches this tunnel now.
-        detach(catchUpEngineSettings(), lcTunnel, "[tunnel_provider] settings after connect");
+        catchUpSettings("[tunnel_provider] settings after connect");
         stopStats();
         statsSubscription_ = TarvexBridge::statsStream(timings_.statsPeriod);
         QObject::connect(statsSubscription_.get(), &StatsStream::snapshot, this, &TunnelProvider::onSnapshot);
@@ -408,7 +403,7 @@ void TunnelProvider::onSnapshot(const TunnelStats& snapshot)
             setState(TunnelState::Connected);
             // Changes made while the engine reconnected reach it now.
             if (back)
-                detach(catchUpEngineSettings(), lcTunnel, "[tunnel_provider] settings after reconnect");
+                catchUpSettings("[tunnel_provider] settings after reconnect");
             if (!connectedSince_)
                 connectedSince_ = clock_.wallMs();
         }
@@ -450,7 +445,7 @@ QCoro::Task<void> TunnelProvider::doDisconnect()
         co_return;
     stats_.reset();
     connectedSince_.reset();
-    engineSettings_.reset();
+    settings_->tunnelDown();
     runningConfig_.reset();
     if (failure) {
         // The engine could not be asked to stop, or did not answer in time:
@@ -475,7 +470,7 @@ void TunnelProvider::dispose()
     stopConnectivityMonitor();
 }
 
-// ---- for QML ----
+// ---- started without waiting ----
 
 void TunnelProvider::connectTunnel()
 {
@@ -490,28 +485,6 @@ void TunnelProvider::disconnectTunnel()
 void TunnelProvider::toggleTunnel()
 {
     detach(toggle(), lcTunnel, "[tunnel_provider] toggle");
-}
-
-QVariantMap TunnelProvider::statsMap() const
-{
-    if (!stats_)
-        return {};
-    return {
-        {QStringLiteral("bytesUp"), stats_->bytesUp},
-        {QStringLiteral("bytesDown"), stats_->bytesDown},
-        {QStringLiteral("connected"), stats_->connected},
-        {QStringLiteral("connState"), stats_->connState},
-        {QStringLiteral("transport"), stats_->transport},
-        {QStringLiteral("formattedUp"), stats_->formattedUp()},
-        {QStringLiteral("formattedDown"), stats_->formattedDown()},
-    };
-}
-
-QDateTime TunnelProvider::connectedSinceTime() const
-{
-    if (!connectedSince_)
-        return {};
-    return QDateTime::fromMSecsSinceEpoch(*connectedSince_);
 }
 
 } // namespace tarvex

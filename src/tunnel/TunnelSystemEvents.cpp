@@ -136,7 +136,7 @@ QCoro::Task<void> TunnelProvider::probe(quint64 run)
     if (!networkLost_)
         co_return;
     networkLost_ = false;
-    if (!autoConnect_)
+    if (!autoConnect())
         co_return;
     qCInfo(lcTunnel).noquote() << "[tunnel_provider] Network recovered, reconnecting...";
     // Only a tunnel the user still wants up comes back.

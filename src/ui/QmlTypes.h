@@ -64,15 +64,6 @@ private:
     }
 };
 
-struct TunnelProviderForeign {
-    Q_GADGET
-    QML_FOREIGN(tarvex::TunnelProvider)
-    QML_NAMED_ELEMENT(TunnelProvider)
-    QML_SINGLETON
-public:
-    static TunnelProvider* create(QQmlEngine* e, QJSEngine* j) { return SingletonSlot<TunnelProvider>::create(e, j); }
-};
-
 // The tunnel states for QML (`TunnelState.Connected`), kept equal to the C++ enum.
 namespace TunnelStateQml {
 Q_NAMESPACE

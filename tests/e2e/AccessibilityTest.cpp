@@ -144,7 +144,8 @@ public:
         case Stage::KillSwitchBanner:
             if (!signIn() || !narrow())
                 return false;
-            tunnel()->setProperty("killSwitch", true);
+            // Not connected: stored at once, no engine to ask.
+            QCoro::waitFor(tunnel()->setKillSwitch(true));
             return waitShown(QStringLiteral("killSwitchBanner"));
         case Stage::Connecting:
             if (!signIn() || !narrow())
@@ -543,6 +544,15 @@ private Q_SLOTS:
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("killSwitch-confirm-cancel")); }));
         QVERIFY(tunnel()->killSwitch());
         QVERIFY(shown(QStringLiteral("killSwitchBanner")));
+        // The banner as a user meets it, at both sizes.
+        photograph(*app, QStringLiteral("killswitch-banner"));
+        if (!qEnvironmentVariableIsEmpty("TARVEX_SCREENSHOT_DIR")) {
+            QVERIFY(layout::resizeTo(*app, QSize(1024, 720)));
+            QVERIFY(waitShown(QStringLiteral("killSwitchBanner")));
+            photograph(*app, QStringLiteral("killswitch-banner-wide"));
+            QVERIFY(layout::resizeTo(*app, QSize(480, 800)));
+            QVERIFY(waitShown(QStringLiteral("killSwitchBanner")));
+        }
 
         // The banner's own button opens the confirmation; confirming turns the switch off.
         QVERIFY(press(QStringLiteral("killSwitch-disable")));

@@ -393,7 +393,6 @@ private Q_SLOTS:
         QVERIFY(!f->wait(std::move(adding)));
         QCOMPARE(keys(tunnel()), present);
         QCOMPARE(tunnel().activeIndex(), active);
-        QCOMPARE(tunnel().serverModel()->rowCount(), int(present.size()));
         f->stored();
         QCOMPARE(storedList(), storedBefore);
 
@@ -884,10 +883,6 @@ private Q_SLOTS:
         tunnel().addConfig(server("127.0.0.1:1"));
         QCOMPARE(TunnelProvider::configLabel(server("vpn.example:443")), "vpn.example");
         QCOMPARE(tunnel().activeLabel(), "127.0.0.1");
-        // Credentials stay out of what the screens read.
-        const QVariantMap shown = tunnel().configsList().value(0).toMap();
-        QCOMPARE(shown.value("server").toString(), "127.0.0.1:1");
-        QVERIFY(!shown.contains("psk"));
     }
 };
 

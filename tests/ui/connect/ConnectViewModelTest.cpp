@@ -256,6 +256,35 @@ private Q_SLOTS:
         QCOMPARE(count("TarvexStartTunnel") + count("TarvexStartDesktopVPN"), 0);
     }
 
+    // The kill-switch warning shows while the switch blocks traffic with no
+    // tunnel up or coming up: it goes as soon as a connect starts, comes
+    // back when the connect fails, and its "Disable" stores the switch off
+    // without asking an engine that runs no tunnel.
+    void killSwitchWarningFollowsTheTunnel()
+    {
+        setUpWith(catalogued.host);
+        ConnectViewModel vm(t->tunnel.get(), a->account.get(), t->clock, nullptr);
+        QVERIFY(!vm.killSwitchWarning());
+        QSignalSpy warning(&vm, &ConnectViewModel::killSwitchWarningChanged);
+        t->wait(t->tunnel->setKillSwitch(true));
+        QVERIFY(vm.killSwitchWarning());
+        QCOMPARE(warning.count(), 1);
+
+        EngineStandin::script("TarvexStartTunnel", {{"delay_ms", 100}, {"reply", "listen refused"}});
+        auto connecting = t->tunnel->connect();
+        QVERIFY(!vm.killSwitchWarning());
+        t->wait(std::move(connecting));
+        QCOMPARE(t->tunnel->state(), TunnelState::Error);
+        QVERIFY(vm.killSwitchWarning());
+        QCOMPARE(warning.count(), 3);
+
+        vm.disableKillSwitch();
+        QVERIFY(!vm.killSwitchWarning());
+        QVERIFY(!t->tunnel->killSwitch());
+        QCOMPARE(t->prefs.getBool("kill_switch"), false);
+        QCOMPARE(count("TarvexSetKillSwitch"), 0);
+    }
+
     void powerWithoutAServerOpensTheRoutes()
     {
         ConnectViewModel vm(t->tunnel.get(), a->account.get(), t->clock, nullptr);

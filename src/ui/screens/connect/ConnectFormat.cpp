@@ -56,6 +56,11 @@ Tone::Value pingTone(std::optional<int> latencyMs)
     return latencyMs ? latency::tone(*latencyMs, latency::kTrustCard) : Tone::Muted;
 }
 
+bool warnsOfKillSwitch(bool killSwitch, TunnelState state)
+{
+    return killSwitch && state != TunnelState::Connected && state != TunnelState::Connecting;
+}
+
 Tone::Value stateTone(TunnelState state)
 {
     switch (state) {

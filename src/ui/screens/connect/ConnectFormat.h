@@ -27,6 +27,10 @@ Tone::Value pingTone(std::optional<int> latencyMs);
 // good while up, bad after a failure.
 Tone::Value stateTone(TunnelState state);
 
+// The kill switch blocks all traffic while no tunnel is up or coming up:
+// the screen warns of it then.
+bool warnsOfKillSwitch(bool killSwitch, TunnelState state);
+
 // The region label of the location chip, without the leading "Auto · "
 // (the caller prefixes the message): "DE · Frankfurt", "DE", or the SNI.
 // Each part is a value of its own (l10n/Bidi.h).

@@ -86,13 +86,11 @@ Page {
 
                 ShownOnce {
                     id: killSwitchWarning
-                    shown: TunnelProvider.killSwitch
-                           && TunnelProvider.state !== TunnelState.Connected
-                           && TunnelProvider.state !== TunnelState.Connecting
+                    shown: vm.killSwitchWarning
                     Layout.fillWidth: true
                     Layout.maximumWidth: 720
                     Layout.alignment: Qt.AlignHCenter
-                    sourceComponent: Component { KillSwitchWarningBanner {} }
+                    sourceComponent: Component { KillSwitchWarningBanner { viewModel: vm } }
                 }
                 // The banners take the height the connection's own block
                 // (its card, the button, the state, uptime and traffic)

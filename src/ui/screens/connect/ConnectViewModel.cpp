@@ -1,6 +1,7 @@
 #include "ui/screens/connect/ConnectViewModel.h"
 
 #include "account/AccountProvider.h"
+#include "core/Async.h"
 #include "core/Clock.h"
 #include "l10n/L10n.h"
 #include "tunnel/TunnelProvider.h"
@@ -8,6 +9,8 @@
 #include "ui/screens/connect/ConnectFormat.h"
 
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lcConnectScreen, "tarvex.ui.connect")
 
 namespace tarvex {
 
@@ -28,6 +31,7 @@ ConnectViewModel::ConnectViewModel(TunnelProvider* tunnel, AccountProvider* acco
     if (tunnel_) {
         connect(tunnel_, &TunnelProvider::stateChanged, this, [this] {
             syncUptimeTicker();
+            syncKillSwitchWarning();
             // A tunnel that came up or went down may change the server described.
             const ActiveLook now = activeLook();
             if (now.server != shown_.server)
@@ -38,6 +42,7 @@ ConnectViewModel::ConnectViewModel(TunnelProvider* tunnel, AccountProvider* acco
             Q_EMIT uptimeChanged();
         });
         connect(tunnel_, &TunnelProvider::serversChanged, this, &ConnectViewModel::onServersChanged);
+        connect(tunnel_, &TunnelProvider::settingsChanged, this, &ConnectViewModel::syncKillSwitchWarning);
         connect(tunnel_, &TunnelProvider::statsChanged, this, [this] {
             Q_EMIT statsChanged();
             // The uptime moves with the statistics while they arrive, so a
@@ -57,6 +62,7 @@ ConnectViewModel::ConnectViewModel(TunnelProvider* tunnel, AccountProvider* acco
     if (l10n_)
         connect(l10n_, &L10n::changed, this, &ConnectViewModel::changed);
     syncUptimeTicker();
+    syncKillSwitchWarning();
     shown_ = activeLook();
     refreshPath();
 }
@@ -98,6 +104,15 @@ void ConnectViewModel::syncUptimeTicker()
         ticker_.start();
     else if (!connected())
         ticker_.stop();
+}
+
+void ConnectViewModel::syncKillSwitchWarning()
+{
+    const bool warns = tunnel_ && connect::warnsOfKillSwitch(tunnel_->killSwitch(), tunnel_->state());
+    if (warns == killSwitchWarning_)
+        return;
+    killSwitchWarning_ = warns;
+    Q_EMIT killSwitchWarningChanged();
 }
 
 QString ConnectViewModel::statusKey() const
@@ -237,6 +252,15 @@ void ConnectViewModel::power()
         return;
     }
     tunnel_->toggleTunnel();
+}
+
+void ConnectViewModel::disableKillSwitch()
+{
+    if (!tunnel_)
+        return;
+    // Stored at once: only a connected tunnel is asked first, and the
+    // warning shows while none is.
+    detach(tunnel_->setKillSwitch(false), lcConnectScreen, "kill switch change");
 }
 
 } // namespace tarvex

@@ -52,6 +52,7 @@ class ConnectViewModel : public QObject {
     Q_PROPERTY(QString regionDetail READ regionDetail NOTIFY changed)
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool killSwitchWarning READ killSwitchWarning NOTIFY killSwitchWarningChanged)
 
 public:
     explicit ConnectViewModel(QObject* parent = nullptr);
@@ -79,6 +80,9 @@ public:
     bool signedIn() const;
     // The server list is still being read: neither a server nor "none" yet.
     bool loading() const;
+    // The kill switch blocks all traffic and no tunnel is up or coming up:
+    // the screen warns of it.
+    bool killSwitchWarning() const { return killSwitchWarning_; }
     // Whether the uptime ticks (only while connected).
     bool ticking() const { return ticker_.isActive(); }
     // How often the location catalogue was searched (for tests).
@@ -87,6 +91,9 @@ public:
     // With a server to describe the tunnel toggles; without one the routes
     // open; while the list is read, nothing happens.
     Q_INVOKABLE void power();
+    // The warning's "Disable kill switch": off, also after a restart, until
+    // the user turns it on again.
+    Q_INVOKABLE void disableKillSwitch();
 
 Q_SIGNALS:
     void changed();
@@ -94,9 +101,11 @@ Q_SIGNALS:
     // Each second while connected; only the uptime moves then.
     void uptimeChanged();
     void openRoutesRequested();
+    void killSwitchWarningChanged();
 
 private:
     void syncUptimeTicker();
+    void syncKillSwitchWarning();
     void refreshPath();
     std::optional<int> activeLatency() const;
     // The server the screen describes (see above).
@@ -132,6 +141,7 @@ private:
     Path path_;
     ActiveLook shown_;
     int pathLookups_ = 0;
+    bool killSwitchWarning_ = false;
 };
 
 } // namespace tarvex

@@ -5,11 +5,12 @@ import QtQuick.Layouts
 import Tarvex
 
 // Shown while the kill switch blocks traffic and no tunnel is up or coming up
-// (the connect screen says when). Its two dialogs are made when they open
-// and go when they close.
+// (the connect screen's view-model says when). Its two dialogs are made when
+// they open and go when they close.
 Rectangle {
     id: banner
     objectName: "killSwitchBanner"
+    required property ConnectViewModel viewModel
     implicitHeight: column.implicitHeight + 24
     radius: 12
     color: AppTheme.alpha(AppTheme.warn, 0.12)
@@ -77,7 +78,7 @@ Rectangle {
             title: L10n.tr.killSwitchTemporaryDisable
             text: L10n.tr.killSwitchTemporaryDisableConfirm
             confirmText: L10n.tr.killSwitchDisable
-            onConfirmed: TunnelProvider.killSwitch = false
+            onConfirmed: banner.viewModel.disableKillSwitch()
             onClosed: destroy()
         }
     }
