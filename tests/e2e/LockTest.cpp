@@ -318,7 +318,7 @@ private Q_SLOTS:
         QVERIFY(press(QStringLiteral("security-policy-2")));
         QVERIFY(waitGone(QStringLiteral("security-policy-2")));
         QCOMPARE(lock()->policy(), LockPolicy::After5m);
-        QCOMPARE(item(QStringLiteral("security-policy"))->property("trailingText").toString(),
+        QCOMPARE(item(QStringLiteral("security-policy"))->property("value").toString(),
                  QStringLiteral("After 5 minutes"));
 
         // Turning the lock off asks first; Cancel keeps it.

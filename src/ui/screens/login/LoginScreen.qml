@@ -54,12 +54,7 @@ Page {
             Pane {
                 Layout.fillWidth: true
                 padding: 20
-                background: Rectangle {
-                    radius: AppTheme.cardRadius
-                    color: AppTheme.card
-                    border.width: AppTheme.borderWidth
-                    border.color: AppTheme.outlineVariant
-                }
+                background: GroupCard {}
 
                 ColumnLayout {
                     anchors.left: parent.left

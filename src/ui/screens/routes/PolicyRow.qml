@@ -6,27 +6,23 @@ import Tarvex
 
 // A card of the policies view: icon, title and subtitle, a verdict chip and
 // the trailing controls given as children.
-Rectangle {
+GroupCard {
     id: row
     property string icon
     property string title
     property string subtitle
     property int verdict: PoliciesViewModel.Direct
+    leftPadding: 12
+    rightPadding: 8
+    verticalPadding: 10
     default property alias trailing: trailingRow.data
     readonly property color verdictColor: verdict === PoliciesViewModel.Vpn ? AppTheme.good
                                         : verdict === PoliciesViewModel.Block ? AppTheme.error
                                         : AppTheme.onSurface
-    implicitHeight: content.implicitHeight + 20
-    radius: AppTheme.cardRadius
-    color: AppTheme.card
-    border.width: AppTheme.borderWidth
-    border.color: AppTheme.outlineVariant
 
     RowLayout {
         id: content
-        anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 8
+        Layout.fillWidth: true
         spacing: 10
         Icon { name: row.icon; size: 20; color: AppTheme.onSurfaceVariant }
         ColumnLayout {
