@@ -21,6 +21,7 @@ Drawer {
     Overlay.modal: Item {
         id: dim
         DialogScrim {
+            objectName: sheet.objectName.length > 0 ? sheet.objectName + "-scrim" : ""
             x: -dim.x
             y: -dim.y
             width: dim.parent ? dim.parent.width : dim.width

@@ -16,11 +16,11 @@ GroupCard {
     property string markText
     property string actionIcon
     property string actionTip
+    signal actionClicked()
+
     leftPadding: 16
     rightPadding: 8
     verticalPadding: 12
-    signal actionClicked()
-
 
     RowLayout {
         id: row

@@ -14,7 +14,6 @@ Page {
     // The window clears to the window background: no second fill to draw.
     background: null
 
-
     ScrollView {
         anchors.fill: parent
         contentWidth: availableWidth

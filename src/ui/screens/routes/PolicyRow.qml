@@ -12,13 +12,13 @@ GroupCard {
     property string title
     property string subtitle
     property int verdict: PoliciesViewModel.Direct
-    leftPadding: 12
-    rightPadding: 8
-    verticalPadding: 10
     default property alias trailing: trailingRow.data
     readonly property color verdictColor: verdict === PoliciesViewModel.Vpn ? AppTheme.good
                                         : verdict === PoliciesViewModel.Block ? AppTheme.error
                                         : AppTheme.onSurface
+    leftPadding: 12
+    rightPadding: 8
+    verticalPadding: 10
 
     RowLayout {
         id: content

@@ -19,11 +19,14 @@ Page {
 
     header: ColumnLayout {
         spacing: 0
-        RowLayout {
+        BackTitleBar {
+            objectName: "wizard-appbar"
             Layout.fillWidth: true
-            Layout.margins: 8
-            AppIconButton { objectName: "wizard-close"; iconName: "close"; tip: L10n.tr.close; onClicked: vm.close() }
-            Label { text: L10n.tr.wizardTitle; font.pixelSize: AppTheme.titleFontSize; font.bold: true; Layout.fillWidth: true; elide: Text.ElideRight }
+            backName: "wizard-close"
+            backIcon: "close"
+            backTip: L10n.tr.close
+            title: L10n.tr.wizardTitle
+            onBack: vm.close()
         }
         Rectangle {
             objectName: "wizard-progress"
