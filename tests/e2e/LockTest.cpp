@@ -297,6 +297,9 @@ private Q_SLOTS:
         QVERIFY(press(QStringLiteral("pinSetup-submit")));
         QCOMPARE(text(QStringLiteral("pinSetup-error")), QStringLiteral("PINs don't match. Try again."));
         QCOMPARE(text(QStringLiteral("pinSetup-confirm")), QString());
+        // The field's underline says what the red text under it says.
+        QCOMPARE(item(QStringLiteral("pinSetup-confirm"))->property("background").value<QQuickItem*>()->property("color"),
+                 item(QStringLiteral("pinSetup-error"))->property("color"));
         app->screenshot(QStringLiteral("pin-setup-mismatch"));
         QVERIFY(!lock()->hasPin());
         app->type(item(QStringLiteral("pinSetup-confirm")), QStringLiteral("1234"));
@@ -321,10 +324,20 @@ private Q_SLOTS:
         QVERIFY(item(QStringLiteral("security-policy-0"))->property("checked").toBool());
         verifyNamed("lock policy sheet");
         app->screenshot(QStringLiteral("security-policy-sheet"));
+        // The wide window: the sheet keeps its own width, its scrim dims the
+        // whole window, not only the strip above the sheet.
+        {
+            const QSizeF window = app->window()->contentItem()->size();
+            QQuickItem* scrim = item(QStringLiteral("security-policySheet-scrim"));
+            QQuickItem* sheet = item(QStringLiteral("security-policySheet-scroll"));
+            QVERIFY(scrim && sheet);
+            QVERIFY(sheet->width() < window.width() - 100);
+            QCOMPARE(scrim->mapRectToScene(QRectF(0, 0, scrim->width(), scrim->height())), QRectF(QPointF(0, 0), window));
+        }
         QVERIFY(press(QStringLiteral("security-policy-2")));
         QVERIFY(waitGone(QStringLiteral("security-policy-2")));
         QCOMPARE(lock()->policy(), LockPolicy::After5m);
-        QCOMPARE(item(QStringLiteral("security-policy"))->property("trailingText").toString(),
+        QCOMPARE(item(QStringLiteral("security-policy"))->property("value").toString(),
                  QStringLiteral("After 5 minutes"));
 
         // Turning the lock off asks first; Cancel keeps it.

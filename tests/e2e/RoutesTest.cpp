@@ -227,12 +227,12 @@ private Q_SLOTS:
         QVERIFY(press(QStringLiteral("navRail-1")));
         QVERIFY(waitShown(QStringLiteral("routes-segments-2")));
         QVERIFY(press(QStringLiteral("routes-segments-2")));
-        QVERIFY(waitShown(QStringLiteral("network-dns-tile")));
+        QVERIFY(waitShown(QStringLiteral("network-dns")));
         QVERIFY(item(QStringLiteral("network-ipv6-switch"))->isEnabled());
         TARVEX_VERIFY_ALL_NAMED(*app, "network");
         shoot(QStringLiteral("network"));
 
-        QVERIFY(press(QStringLiteral("network-dns-tile")));
+        QVERIFY(press(QStringLiteral("network-dns")));
         QVERIFY(waitShown(QStringLiteral("dns-custom-input")));
         TARVEX_VERIFY_ALL_NAMED(*app, "DNS sheet");
         app->type(item(QStringLiteral("dns-custom-input")), QStringLiteral("dns.example"));
@@ -246,7 +246,7 @@ private Q_SLOTS:
         QVERIFY(AppHarness::waitUntil([&] { return prop(QStringLiteral("network-dns-value"), "text") == QStringLiteral("10.0.0.1"); }));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("dns-custom-input")); }));
 
-        QVERIFY(press(QStringLiteral("network-dns-tile")));
+        QVERIFY(press(QStringLiteral("network-dns")));
         QVERIFY(waitShown(QStringLiteral("dns-preset-0")));
         QVERIFY(press(QStringLiteral("dns-preset-0")));
         QVERIFY(AppHarness::waitUntil([&] { return prop(QStringLiteral("network-dns-value"), "text") == QStringLiteral("Cloudflare"); }));
@@ -271,7 +271,7 @@ private Q_SLOTS:
         QVERIFY(waitShown(QStringLiteral("network-ipv6-switch")));
         QVERIFY(!item(QStringLiteral("network-ipv6-switch"))->isEnabled());
         QCOMPARE(prop(QStringLiteral("network-ipv6-subtitle"), "text"), QStringLiteral("Disconnect the tunnel to change this"));
-        QVERIFY(item(QStringLiteral("network-dns-tile"))->isEnabled());
+        QVERIFY(item(QStringLiteral("network-dns"))->isEnabled());
     }
 
     void failedLoadShowsRetry()
@@ -361,7 +361,7 @@ private Q_SLOTS:
         QVERIFY(waitShown(QStringLiteral("policies-add-rule")));
         shoot(QStringLiteral("policies-fa"));
         QVERIFY(press(QStringLiteral("routes-segments-2")));
-        QVERIFY(waitShown(QStringLiteral("network-dns-tile")));
+        QVERIFY(waitShown(QStringLiteral("network-dns")));
         shoot(QStringLiteral("network-fa"));
         QVERIFY(SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("en")));
         QVERIFY(SingletonSlot<ThemeProvider>::get()->setMode(ThemeProvider::Mode::Dark));

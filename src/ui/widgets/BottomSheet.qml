@@ -15,7 +15,19 @@ Drawer {
     x: parent ? (parent.width - width) / 2 : 0
     height: Math.min(implicitHeight, parent ? parent.height * 0.9 : implicitHeight)
     modal: true
-    Overlay.modal: DialogScrim {}
+    // A bottom drawer's dim is given the drawer's own width; in a wide
+    // window the sheet is narrower than the window, so the scrim reaches out
+    // of that box to cover the whole overlay behind the sheet.
+    Overlay.modal: Item {
+        id: dim
+        DialogScrim {
+            objectName: sheet.objectName.length > 0 ? sheet.objectName + "-scrim" : ""
+            x: -dim.x
+            y: -dim.y
+            width: dim.parent ? dim.parent.width : dim.width
+            height: dim.parent ? dim.parent.height : dim.height
+        }
+    }
     interactive: true
     // Each side named: the style's drawer sets its own per-edge paddings,
     // which a plain `padding` would not override.

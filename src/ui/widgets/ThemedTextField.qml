@@ -4,8 +4,10 @@ import Tarvex
 
 // A text field on the theme's field fill with 12-pixel corners: an
 // outline border (a field's edge must show on the card and the window), 1.5 pixels of primary while it has focus.
+// While `error` is set the outline takes the error colour, focused or not.
 TextField {
     id: field
+    property bool error: false
     leftPadding: 12
     rightPadding: 12
     topPadding: 12
@@ -19,7 +21,7 @@ TextField {
         implicitHeight: 48
         radius: AppTheme.controlRadius
         color: AppTheme.fieldFill
-        border.width: field.activeFocus ? AppTheme.focusedBorderWidth : AppTheme.borderWidth
-        border.color: field.activeFocus ? AppTheme.primary : AppTheme.outline
+        border.width: field.activeFocus || field.error ? AppTheme.focusedBorderWidth : AppTheme.borderWidth
+        border.color: field.error ? AppTheme.error : field.activeFocus ? AppTheme.primary : AppTheme.outline
     }
 }

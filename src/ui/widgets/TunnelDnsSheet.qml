@@ -73,7 +73,7 @@ BottomSheet {
                 }
             }
         }
-        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: AppTheme.outlineVariant }
+        Divider {}
         RowLayout {
             Layout.fillWidth: true
             Layout.topMargin: 4
@@ -82,9 +82,10 @@ BottomSheet {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 0
-                TextField {
+                AppTextField {
                     id: custom
                     objectName: "dns-custom-input"
+                    error: sheet.customRefused
                     Layout.fillWidth: true
                     placeholderText: L10n.tr.dnsCustom
                     inputMethodHints: Qt.ImhPreferNumbers | Qt.ImhNoPredictiveText

@@ -20,15 +20,6 @@ Page {
         function onClosed(closed) { if (closed === Navigator.SupportTickets) vm.ticketsClosed() }
     }
 
-    component SectionHeader: Label {
-        Layout.fillWidth: true
-        Layout.topMargin: 10
-        font.pixelSize: 12
-        font.weight: Font.DemiBold
-        color: AppTheme.onSurfaceVariant
-    }
-    component Divider: Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: AppTheme.outlineVariant }
-
     // Buttons: account-signOut-cancel, account-signOut-confirm.
     ConfirmDialog {
         id: signOutDialog
@@ -157,21 +148,21 @@ Page {
 
             SectionHeader { text: L10n.tr.subscription }
             GroupCard {
-                SettingsTile {
+                SettingsRow {
                     objectName: "account-subscription"
                     iconName: "credit_card"; chevron: true
                     title: L10n.tr.manageSubscription; subtitle: L10n.tr.manageSubscriptionDesc
                     onClicked: Navigator.open(Navigator.Subscription)
                 }
                 Divider {}
-                SettingsTile {
+                SettingsRow {
                     objectName: "account-referral"
                     iconName: "card_giftcard"; chevron: true
                     title: L10n.tr.referralTitle; subtitle: L10n.tr.referralTileSubtitle
                     onClicked: Navigator.open(Navigator.Referral)
                 }
                 Divider {}
-                SettingsTile {
+                SettingsRow {
                     objectName: "account-referral-stats"
                     iconName: "insights"; chevron: true
                     title: L10n.tr.referralStatsTitle; subtitle: L10n.tr.referralStatsTileSubtitle
@@ -181,35 +172,35 @@ Page {
 
             GroupCard {
                 Layout.topMargin: 10
-                SettingsTile {
+                SettingsRow {
                     objectName: "account-usage"
                     iconName: "data_usage"; chevron: true
                     title: L10n.tr.statsTitle; subtitle: L10n.tr.statsTileDesc
                     onClicked: Navigator.open(Navigator.UsageStats)
                 }
                 Divider {}
-                SettingsTile {
+                SettingsRow {
                     objectName: "account-devices"
                     iconName: "devices"; chevron: true
                     title: L10n.tr.myDevices; subtitle: L10n.tr.myDevicesDesc
                     onClicked: Navigator.open(Navigator.Devices)
                 }
                 Divider {}
-                SettingsTile {
+                SettingsRow {
                     objectName: "account-sessions"
                     iconName: "lock_clock"; chevron: true
                     title: L10n.tr.mySessions; subtitle: L10n.tr.mySessionsDesc
                     onClicked: Navigator.open(Navigator.Sessions)
                 }
                 Divider {}
-                SettingsTile {
+                SettingsRow {
                     objectName: "account-support"
                     iconName: "support_agent"; chevron: true
                     title: L10n.tr.support; subtitle: L10n.tr.supportDesc
                     onClicked: Navigator.open(Navigator.SupportForm)
                 }
                 Divider {}
-                SettingsTile {
+                SettingsRow {
                     objectName: "account-tickets"
                     iconName: "forum"; chevron: true
                     title: L10n.tr.myTickets; subtitle: L10n.tr.myTicketsDesc
@@ -223,7 +214,7 @@ Page {
             SectionHeader { visible: vm.showLoginMethods; text: L10n.tr.accLoginMethods }
             GroupCard {
                 visible: vm.showLoginMethods
-                SettingsTile {
+                SettingsRow {
                     objectName: "account-login-methods"
                     iconName: "lock"; chevron: true
                     title: L10n.tr.accManageLoginMethods; subtitle: vm.loginMethodsSummary
@@ -234,7 +225,7 @@ Page {
             GroupCard {
                 objectName: "account-actions"
                 Layout.topMargin: 10
-                SettingsTile {
+                SettingsRow {
                     objectName: "account-sync"
                     iconName: vm.syncing ? "" : "sync"; chevron: false; tappable: true
                     enabled: !vm.syncing
@@ -243,7 +234,7 @@ Page {
                     onClicked: vm.syncNow()
                 }
                 Divider { visible: vm.canLock }
-                SettingsTile {
+                SettingsRow {
                     objectName: "account-lock"
                     visible: vm.canLock
                     iconName: "lock"; tappable: true
@@ -251,7 +242,7 @@ Page {
                     onClicked: vm.lockNow()
                 }
                 Divider {}
-                SettingsTile {
+                SettingsRow {
                     id: signOutTile
                     objectName: "account-sign-out"
                     iconName: vm.signingOut ? "" : "logout"; tappable: true

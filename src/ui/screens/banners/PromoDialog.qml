@@ -20,16 +20,15 @@ AppDialog {
 
     contentItem: ColumnLayout {
         spacing: 6
-        TextField {
+        AppTextField {
             id: field
             objectName: "promoDialog-input"
+            error: vm.errorText.length > 0
             Layout.fillWidth: true
             placeholderText: L10n.tr.trialPromoHint
             font.capitalization: Font.AllUppercase
             inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhNoPredictiveText
             enabled: !vm.busy
-            // The underline says what the text under it says.
-            Material.accent: vm.errorText.length > 0 ? AppTheme.error : AppTheme.primary
             Accessible.name: L10n.tr.trialPromoHint
             onAccepted: vm.apply(text)
         }

@@ -7,7 +7,7 @@ import Tarvex
 // pill beside it (`<objectName>-mark`, "This device"), an optional line cut
 // with an ellipsis, a muted line of when it was last seen, and the button
 // that removes it (`<objectName>-remove`).
-Rectangle {
+GroupCard {
     id: tile
     property string iconName
     property string heading
@@ -18,17 +18,13 @@ Rectangle {
     property string actionTip
     signal actionClicked()
 
-    implicitHeight: row.implicitHeight + 24
-    radius: AppTheme.cardRadius
-    color: AppTheme.card
-    border.width: AppTheme.borderWidth
-    border.color: AppTheme.outlineVariant
+    leftPadding: 16
+    rightPadding: 8
+    verticalPadding: 12
 
     RowLayout {
         id: row
-        anchors.fill: parent
-        anchors.leftMargin: 16
-        anchors.rightMargin: 8
+        Layout.fillWidth: true
         spacing: 14
         Icon { name: tile.iconName; size: 28; color: AppTheme.primary }
         ColumnLayout {

@@ -55,9 +55,10 @@ Item {
                 ColumnLayout {
                     width: pinPrompt.availableWidth
                     spacing: 4
-                    TextField {
+                    AppTextField {
                         id: pinField
                         objectName: "localAuth-pinInput"
+                        error: LocalAuthGate.pinError.length > 0
                         Layout.fillWidth: true
                         placeholderText: L10n.tr.lockEnterPin
                         echoMode: TextInput.Password

@@ -50,9 +50,10 @@ Page {
             color: AppTheme.onSurfaceVariant
         }
         // One field per step; the first keeps its entry while the second is shown.
-        TextField {
+        AppTextField {
             id: firstField
             objectName: "pinSetup-first"
+            error: vm.errorText.length > 0
             Layout.fillWidth: true
             visible: vm.step === 0
             focus: visible
@@ -68,9 +69,10 @@ Page {
             onAccepted: vm.next(text)
             Component.onCompleted: forceActiveFocus()
         }
-        TextField {
+        AppTextField {
             id: confirmField
             objectName: "pinSetup-confirm"
+            error: vm.errorText.length > 0
             Layout.fillWidth: true
             visible: vm.step === 1
             horizontalAlignment: TextInput.AlignHCenter

@@ -35,59 +35,44 @@ Page {
 
             Item { Layout.preferredHeight: 4 }
 
-            Rectangle {
-                Layout.fillWidth: true
-                implicitHeight: lockCard.implicitHeight
-                radius: AppTheme.cardRadius
-                color: AppTheme.card
-                border.width: AppTheme.borderWidth
-                border.color: AppTheme.outlineVariant
-                clip: true
-                ColumnLayout {
-                    id: lockCard
-                    width: parent.width
-                    spacing: 0
-                    SecuritySwitchTile {
-                        objectName: "security-appLock"
-                        iconName: "lock"
-                        title: L10n.tr.lockAppLock
-                        subtitle: L10n.tr.lockAppLockDesc
-                        on: vm.hasPin
-                        onToggledTo: (value) => value ? Navigator.open(Navigator.PinSetup, { changing: false }) : disableDialog.open()
-                    }
-                    Rectangle { visible: vm.hasPin; Layout.fillWidth: true; height: 1; color: AppTheme.outlineVariant }
-                    SecuritySwitchTile {
-                        objectName: "security-changePin"
-                        visible: vm.hasPin
-                        hasSwitch: false
-                        iconName: "password"
-                        title: L10n.tr.lockChangePin
-                        subtitle: L10n.tr.lockChangePinDesc
-                        onClicked: Navigator.open(Navigator.PinSetup, { changing: true })
-                    }
-                    Rectangle { visible: vm.hasPin; Layout.fillWidth: true; height: 1; color: AppTheme.outlineVariant }
-                    SecuritySwitchTile {
-                        objectName: "security-biometric"
-                        visible: vm.hasPin
-                        iconName: "fingerprint"
-                        title: L10n.tr.lockBiometric
-                        subtitle: vm.biometricSubtitle
-                        on: vm.biometricEnabled
-                        switchEnabled: vm.biometricSwitchesEnabled
-                        onToggledTo: (value) => vm.setBiometricEnabled(value)
-                    }
-                    Rectangle { visible: vm.hasPin; Layout.fillWidth: true; height: 1; color: AppTheme.outlineVariant }
-                    SecuritySwitchTile {
-                        objectName: "security-policy"
-                        visible: vm.hasPin
-                        hasSwitch: false
-                        iconName: "timer"
-                        title: L10n.tr.lockPolicy
-                        subtitle: ""
-                        trailingText: vm.policyLabel
-                        Accessible.description: vm.policyLabel
-                        onClicked: policySheet.open()
-                    }
+            GroupCard {
+                SettingsRow {
+                    objectName: "security-appLock"
+                    iconName: "lock"
+                    title: L10n.tr.lockAppLock
+                    subtitle: L10n.tr.lockAppLockDesc
+                    hasSwitch: true; switchOn: vm.hasPin
+                    onSwitched: (on) => on ? Navigator.open(Navigator.PinSetup, { changing: false }) : disableDialog.open()
+                }
+                Divider { visible: vm.hasPin }
+                SettingsRow {
+                    objectName: "security-changePin"
+                    visible: vm.hasPin
+                    iconName: "password"
+                    title: L10n.tr.lockChangePin
+                    subtitle: L10n.tr.lockChangePinDesc
+                    chevron: true
+                    onClicked: Navigator.open(Navigator.PinSetup, { changing: true })
+                }
+                Divider { visible: vm.hasPin }
+                SettingsRow {
+                    objectName: "security-biometric"
+                    visible: vm.hasPin
+                    iconName: "fingerprint"
+                    title: L10n.tr.lockBiometric
+                    subtitle: vm.biometricSubtitle
+                    hasSwitch: true; switchOn: vm.biometricEnabled; switchEnabled: vm.biometricSwitchesEnabled
+                    onSwitched: (on) => vm.setBiometricEnabled(on)
+                }
+                Divider { visible: vm.hasPin }
+                SettingsRow {
+                    objectName: "security-policy"
+                    visible: vm.hasPin
+                    iconName: "timer"
+                    title: L10n.tr.lockPolicy
+                    value: vm.policyLabel
+                    chevron: true
+                    onClicked: policySheet.open()
                 }
             }
 
@@ -103,27 +88,14 @@ Page {
                 color: AppTheme.onSurfaceVariant
             }
 
-            Rectangle {
-                Layout.fillWidth: true
-                implicitHeight: connectCard.implicitHeight
-                radius: AppTheme.cardRadius
-                color: AppTheme.card
-                border.width: AppTheme.borderWidth
-                border.color: AppTheme.outlineVariant
-                clip: true
-                ColumnLayout {
-                    id: connectCard
-                    width: parent.width
-                    spacing: 0
-                    SecuritySwitchTile {
-                        objectName: "security-connectBiometric"
-                        iconName: "lock_clock"
-                        title: L10n.tr.biometricConnectTitle
-                        subtitle: vm.connectBiometricSubtitle
-                        on: vm.requireBiometricOnConnect
-                        switchEnabled: vm.biometricSwitchesEnabled
-                        onToggledTo: (value) => vm.setRequireBiometricOnConnect(value)
-                    }
+            GroupCard {
+                SettingsRow {
+                    objectName: "security-connectBiometric"
+                    iconName: "lock_clock"
+                    title: L10n.tr.biometricConnectTitle
+                    subtitle: vm.connectBiometricSubtitle
+                    hasSwitch: true; switchOn: vm.requireBiometricOnConnect; switchEnabled: vm.biometricSwitchesEnabled
+                    onSwitched: (on) => vm.setRequireBiometricOnConnect(on)
                 }
             }
             Item { Layout.preferredHeight: 16 }

@@ -7,7 +7,6 @@ list(APPEND TARVEX_UI_QML
     screens/lock/LockConfirmCard.qml
     screens/lock/LocalAuthGateHost.qml
     screens/lock/SecuritySettingsScreen.qml
-    screens/lock/SecuritySwitchTile.qml
     screens/lock/PinSetupScreen.qml)
 list(APPEND TARVEX_UI_SOURCES
     screens/lock/LockRules.h screens/lock/LockRules.cpp

@@ -20,6 +20,7 @@ ColumnLayout {
         inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
         Accessible.name: L10n.tr.amEmailLabel
         Accessible.description: field.errorText
+        error: field.errorText.length > 0
         onAccepted: field.accepted()
     }
     Label {

@@ -14,7 +14,6 @@ Page {
     // The window clears to the window background: no second fill to draw.
     background: null
 
-
     ScrollView {
         anchors.fill: parent
         contentWidth: availableWidth
@@ -54,12 +53,7 @@ Page {
             Pane {
                 Layout.fillWidth: true
                 padding: 20
-                background: Rectangle {
-                    radius: AppTheme.cardRadius
-                    color: AppTheme.card
-                    border.width: AppTheme.borderWidth
-                    border.color: AppTheme.outlineVariant
-                }
+                background: GroupCard {}
 
                 ColumnLayout {
                     anchors.left: parent.left

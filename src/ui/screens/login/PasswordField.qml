@@ -23,6 +23,7 @@ ColumnLayout {
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
             Accessible.name: L10n.tr.amPasswordLabel
             Accessible.description: field.errorText
+            error: field.errorText.length > 0
             onAccepted: field.accepted()
         }
         AppIconButton {

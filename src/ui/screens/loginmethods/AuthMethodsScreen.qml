@@ -33,17 +33,12 @@ Page {
                 text: L10n.tr.amIntro
                 color: AppTheme.onSurfaceVariant
             }
-            Rectangle {
+            GroupCard {
+                padding: 12
                 Layout.fillWidth: true
-                implicitHeight: rows.implicitHeight + 24
-                radius: AppTheme.cardRadius
-                color: AppTheme.card
-                border.width: AppTheme.borderWidth
-                border.color: AppTheme.outlineVariant
                 ColumnLayout {
                     id: rows
-                    anchors.fill: parent
-                    anchors.margins: 12
+                    Layout.fillWidth: true
                     spacing: 10
                     MethodTile {
                         objectName: "am-passphrase"
@@ -116,9 +111,10 @@ Page {
             width: emailDialog.availableWidth
             spacing: 6
             Label { text: L10n.tr.amEmailLabel; font.pixelSize: 12; color: AppTheme.onSurfaceVariant; Accessible.ignored: true }
-            TextField {
+            AppTextField {
                 id: emailInput
                 objectName: "am-email-input"
+                error: vm.emailError.length > 0
                 focus: true
                 Layout.fillWidth: true
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
@@ -130,9 +126,10 @@ Page {
             Label { text: L10n.tr.amPasswordLabel; font.pixelSize: 12; color: AppTheme.onSurfaceVariant; Accessible.ignored: true }
             RowLayout {
                 Layout.fillWidth: true
-                TextField {
+                AppTextField {
                     id: passwordInput
                     objectName: "am-password-input"
+                    error: vm.passwordError.length > 0
                     property bool shown: false
                     Layout.fillWidth: true
                     echoMode: shown ? TextInput.Normal : TextInput.Password

@@ -8,22 +8,17 @@ import Tarvex
 // text and a copy button named `<objectName>-copy`. The keyboard's copy of a
 // selection goes to `copySelection`, so that the screen puts it on the
 // clipboard the way its button does (a secret marked and taken off again).
-Rectangle {
+GroupCard {
     id: card
     property string label
     property string value
+    padding: 12
     signal copy()
     signal copySelection(string selected)
-    implicitHeight: column.implicitHeight + 24
-    radius: AppTheme.cardRadius
-    color: AppTheme.card
-    border.width: AppTheme.borderWidth
-    border.color: AppTheme.outlineVariant
 
     RowLayout {
         id: column
-        anchors.fill: parent
-        anchors.margins: 12
+        Layout.fillWidth: true
         spacing: 8
         ColumnLayout {
             Layout.fillWidth: true

@@ -52,9 +52,10 @@ Page {
                 Layout.fillWidth: true
                 spacing: 2
                 Label { text: L10n.tr.pliAccountNumber; font.pixelSize: 12; color: AppTheme.onSurfaceVariant; Accessible.ignored: true }
-                TextField {
+                AppTextField {
                     id: numberField
                     objectName: "pli-number-input"
+                    error: vm.accountNumberError.length > 0
                     Layout.fillWidth: true
                     placeholderText: "K7M3-X9YA"
                     font.family: AppTheme.monoFamily
@@ -86,9 +87,10 @@ Page {
                 Label { text: L10n.tr.pliPassphrase; font.pixelSize: 12; color: AppTheme.onSurfaceVariant; Accessible.ignored: true }
                 RowLayout {
                     Layout.fillWidth: true
-                    TextField {
+                    AppTextField {
                         id: passphraseField
                         objectName: "pli-passphrase-input"
+                        error: vm.passphraseError.length > 0
                         property bool shown: false
                         Layout.fillWidth: true
                         placeholderText: "word-word-word-word-word"

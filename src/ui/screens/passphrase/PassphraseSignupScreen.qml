@@ -64,17 +64,15 @@ Page {
                     text: L10n.tr.psuIntroBody
                     color: AppTheme.onSurfaceVariant
                 }
-                Rectangle {
+                GroupCard {
+                    padding: 12
                     Layout.fillWidth: true
-                    implicitHeight: warningRow.implicitHeight + 24
-                    radius: AppTheme.cardRadius
                     color: AppTheme.alpha(AppTheme.warn, 0.12)
                     border.width: AppTheme.borderWidth
                     border.color: AppTheme.alpha(AppTheme.warn, 0.5)
                     RowLayout {
                         id: warningRow
-                        anchors.fill: parent
-                        anchors.margins: 12
+                        Layout.fillWidth: true
                         spacing: 10
                         Icon { Layout.alignment: Qt.AlignTop; name: "warning_amber"; color: AppTheme.warn; size: 22 }
                         Label {

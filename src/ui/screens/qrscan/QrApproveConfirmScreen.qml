@@ -68,18 +68,13 @@ Page {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
-            Rectangle {
+            GroupCard {
                 objectName: "qrApprove-hint"
+                padding: 12
                 Layout.fillWidth: true
-                implicitHeight: hintRow.implicitHeight + 24
-                radius: AppTheme.cardRadius
-                color: AppTheme.card
-                border.color: AppTheme.outlineVariant
-                border.width: AppTheme.borderWidth
                 RowLayout {
                     id: hintRow
-                    anchors.fill: parent
-                    anchors.margins: 12
+                    Layout.fillWidth: true
                     spacing: 10
                     Icon { name: "info_outline"; size: 20; color: AppTheme.primary }
                     Label {

@@ -53,24 +53,18 @@ Page {
             onRetry: vm.reload()
         }
 
-        Rectangle {
+        GroupCard {
             id: card
             objectName: "referral-card"
+            padding: 20
             visible: vm.loadState.phase === LoadState.Loaded
             x: (flick.width - width) / 2
             y: 16
             width: Math.min(flick.width - 32, AppTheme.contentWidth)
-            height: cardColumn.implicitHeight + 40
-            radius: AppTheme.cardRadius
-            color: AppTheme.card
-            border.width: AppTheme.borderWidth
-            border.color: AppTheme.outlineVariant
 
             ColumnLayout {
                 id: cardColumn
-                x: 20
-                y: 20
-                width: card.width - 40
+                Layout.fillWidth: true
                 spacing: 16
 
                 Label {

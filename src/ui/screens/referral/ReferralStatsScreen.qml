@@ -21,23 +21,19 @@ Page {
         onBack: screen.back()
     }
 
-    component Counter: Rectangle {
+    component Counter: GroupCard {
         id: counter
         property string value
         property string label
+        horizontalPadding: 8
+        verticalPadding: 14
         Layout.fillWidth: true
         Layout.preferredWidth: 1
-        implicitHeight: counterColumn.implicitHeight + 28
-        radius: AppTheme.cardRadius
-        color: AppTheme.card
-        border.width: AppTheme.borderWidth
-        border.color: AppTheme.outlineVariant
         Accessible.role: Accessible.StaticText
         Accessible.name: label + ": " + value
         ColumnLayout {
             id: counterColumn
-            anchors.centerIn: parent
-            width: parent.width - 16
+            Layout.fillWidth: true
             spacing: 4
             Label {
                 textFormat: Text.PlainText
@@ -113,23 +109,19 @@ Page {
                 Accessible.name: text
             }
 
-            Rectangle {
+            GroupCard {
                 objectName: "referralStats-list"
+                padding: 0
                 Layout.fillWidth: true
                 visible: vm.listShown
-                implicitHeight: column.empty ? emptyText.implicitHeight + 40 : rows.implicitHeight
-                radius: AppTheme.cardRadius
-                color: AppTheme.card
-                border.width: AppTheme.borderWidth
-                border.color: AppTheme.outlineVariant
 
                 Label {
                     id: emptyText
                     textFormat: Text.PlainText
                     objectName: "referralStats-empty"
                     visible: column.empty
-                    anchors.centerIn: parent
-                    width: parent.width - 40
+                    Layout.fillWidth: true
+                    Layout.margins: 20
                     text: vm.loadState.text
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
@@ -139,7 +131,7 @@ Page {
                 ColumnLayout {
                     id: rows
                     visible: !column.empty
-                    width: parent.width
+                    Layout.fillWidth: true
                     spacing: 0
                     Repeater {
                         model: vm.invitees

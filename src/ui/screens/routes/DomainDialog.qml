@@ -29,9 +29,10 @@ AppDialog {
 
     contentItem: ColumnLayout {
         spacing: 8
-        TextField {
+        AppTextField {
             id: field
             objectName: "domain-dialog-input"
+            error: text.length > 0 && !dialog.acceptable
             Layout.fillWidth: true
             placeholderText: "example.com"
             inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText

@@ -42,8 +42,7 @@ Item {
                 Accessible.name: L10n.tr.rtAuto + " " + L10n.tr.rtRecommended + ", " + L10n.tr.rtWePickFastest
                 Accessible.onPressAction: clicked()
                 onClicked: vm.chooseAuto()
-                background: Rectangle {
-                    radius: AppTheme.cardRadius
+                background: GroupCard {
                     color: vm.autoSelected ? AppTheme.alpha(view.good, 0.06) : AppTheme.card
                     border.width: vm.autoSelected ? 1.5 : AppTheme.borderWidth
                     border.color: vm.autoSelected ? view.good : AppTheme.outlineVariant

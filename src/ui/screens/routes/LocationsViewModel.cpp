@@ -10,7 +10,7 @@
 #include "ui/SessionActions.h"
 #include "ui/screens/routes/RoutesFormat.h"
 #include "ui/Messages.h"
-#include "ui/screens/routes/RoutesSupport.h"
+#include "ui/screens/routes/RoutesLog.h"
 
 #include <memory>
 #include <vector>

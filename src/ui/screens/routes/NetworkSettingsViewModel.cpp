@@ -7,7 +7,7 @@
 #include "ui/screens/routes/RoutesFormat.h"
 #include "ui/Messages.h"
 #include "ui/Notices.h"
-#include "ui/screens/routes/RoutesSupport.h"
+#include "ui/screens/routes/RoutesLog.h"
 
 namespace tarvex {
 

@@ -8,7 +8,7 @@
 #include "ui/QmlTypes.h"
 #include "ui/screens/routes/RoutesFormat.h"
 #include "ui/Messages.h"
-#include "ui/screens/routes/RoutesSupport.h"
+#include "ui/screens/routes/RoutesLog.h"
 
 namespace tarvex {
 

@@ -6,7 +6,7 @@ import Tarvex
 
 // A card of the policies view: icon, title and subtitle, a verdict chip and
 // the trailing controls given as children.
-Rectangle {
+GroupCard {
     id: row
     property string icon
     property string title
@@ -15,17 +15,13 @@ Rectangle {
     default property alias trailing: trailingRow.data
     // The verdict's tone, from the view-model (the legend reads the same).
     property int tone: Tone.Muted
-    implicitHeight: content.implicitHeight + 20
-    radius: AppTheme.cardRadius
-    color: AppTheme.card
-    border.width: AppTheme.borderWidth
-    border.color: AppTheme.outlineVariant
+    leftPadding: 12
+    rightPadding: 8
+    verticalPadding: 10
 
     RowLayout {
         id: content
-        anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 8
+        Layout.fillWidth: true
         spacing: 10
         Icon { name: row.icon; size: 20; color: AppTheme.onSurfaceVariant }
         ColumnLayout {

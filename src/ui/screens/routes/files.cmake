@@ -10,7 +10,7 @@ list(APPEND TARVEX_UI_QML
 list(APPEND TARVEX_UI_SOURCES
     screens/routes/RoutesFormat.h screens/routes/RoutesFormat.cpp
     screens/routes/CountryNames.h screens/routes/CountryNames.cpp
-    screens/routes/RoutesSupport.h screens/routes/RoutesSupport.cpp
+    screens/routes/RoutesLog.h screens/routes/RoutesLog.cpp
     screens/routes/LocationRowsModel.h screens/routes/LocationRowsModel.cpp
     screens/routes/LocationsViewModel.h screens/routes/LocationsViewModel.cpp
     screens/routes/PoliciesViewModel.h screens/routes/PoliciesViewModel.cpp

@@ -40,15 +40,6 @@ Page {
         onChosen: (value) => vm.chooseLanguage(value)
     }
 
-    component SectionHeader: Label {
-        Layout.fillWidth: true
-        Layout.topMargin: 10
-        font.pixelSize: 12
-        font.weight: Font.DemiBold
-        color: AppTheme.onSurfaceVariant
-    }
-    component Divider: Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: AppTheme.outlineVariant }
-
     Flickable {
         id: flick
         objectName: "settings-list"
@@ -72,7 +63,7 @@ Page {
 
             SectionHeader { text: L10n.tr.connection }
             GroupCard {
-                SettingsTile {
+                SettingsRow {
                     objectName: "settings-vpn-mode"
                     iconName: "vpn_lock"
                     title: L10n.tr.vpnMode; helpBody: L10n.tr.helpVpnModeBody; helpWhen: L10n.tr.helpVpnModeWhen
@@ -81,7 +72,7 @@ Page {
                     onSwitched: (on) => vm.setDesktopVpn(on)
                 }
                 Divider {}
-                SettingsTile {
+                SettingsRow {
                     objectName: "settings-auto-connect"
                     iconName: "bolt"
                     title: L10n.tr.autoConnect; helpBody: L10n.tr.helpAutoConnectBody; helpWhen: L10n.tr.helpAutoConnectWhen
@@ -90,7 +81,7 @@ Page {
                     onSwitched: (on) => vm.setAutoConnect(on)
                 }
                 Divider {}
-                SettingsTile {
+                SettingsRow {
                     objectName: "settings-autostart"
                     iconName: "power_settings_new"
                     title: L10n.tr.autostart; helpBody: L10n.tr.helpAutostartBody; helpWhen: L10n.tr.helpAutostartWhen
@@ -102,7 +93,7 @@ Page {
 
             SectionHeader { text: L10n.tr.security }
             GroupCard {
-                SettingsTile {
+                SettingsRow {
                     objectName: "settings-kill-switch"
                     iconName: "shield"
                     title: L10n.tr.killSwitch; helpBody: L10n.tr.helpKillSwitchBody; helpWhen: L10n.tr.helpKillSwitchWhen
@@ -111,7 +102,7 @@ Page {
                     onSwitched: (on) => vm.setKillSwitch(on)
                 }
                 Divider {}
-                SettingsTile {
+                SettingsRow {
                     objectName: "settings-system-kill-switch"
                     iconName: "security"
                     title: L10n.tr.systemKillSwitch; helpBody: L10n.tr.helpSystemKillSwitchBody; helpWhen: L10n.tr.helpSystemKillSwitchWhen
@@ -120,7 +111,7 @@ Page {
                     onSwitched: (on) => vm.setSystemKillSwitch(on)
                 }
                 Divider {}
-                SettingsTile {
+                SettingsRow {
                     objectName: "settings-app-lock"
                     iconName: "lock"
                     title: L10n.tr.lockAppLock; helpBody: L10n.tr.helpAppLockBody; helpWhen: L10n.tr.helpAppLockWhen
@@ -132,7 +123,7 @@ Page {
 
             SectionHeader { text: L10n.tr.network }
             GroupCard {
-                SettingsTile {
+                SettingsRow {
                     objectName: "settings-dns"
                     iconName: "dns"
                     title: L10n.tr.dns; helpBody: L10n.tr.helpDnsBody; helpWhen: L10n.tr.helpDnsWhen
@@ -142,7 +133,7 @@ Page {
                     onClicked: dnsSheet.open()
                 }
                 Divider {}
-                SettingsTile {
+                SettingsRow {
                     objectName: "settings-ipv6"
                     iconName: "block"
                     title: L10n.tr.disableIPv6; helpBody: L10n.tr.helpDisableIpv6Body; helpWhen: L10n.tr.helpDisableIpv6When
@@ -154,7 +145,7 @@ Page {
 
             SectionHeader { text: L10n.tr.appearance }
             GroupCard {
-                SettingsTile {
+                SettingsRow {
                     objectName: "settings-theme"
                     iconName: "palette"
                     title: L10n.tr.theme
@@ -163,7 +154,7 @@ Page {
                     onClicked: themeSheet.open()
                 }
                 Divider {}
-                SettingsTile {
+                SettingsRow {
                     objectName: "settings-language"
                     iconName: "language"
                     title: L10n.tr.language
@@ -175,7 +166,7 @@ Page {
 
             SectionHeader { text: L10n.tr.advanced }
             GroupCard {
-                SettingsTile {
+                SettingsRow {
                     objectName: "settings-fingerprint"
                     iconName: "fingerprint"
                     title: L10n.tr.fingerprintOverride; helpBody: L10n.tr.helpTlsFingerprintBody; helpWhen: L10n.tr.helpTlsFingerprintWhen
@@ -187,7 +178,7 @@ Page {
 
             SectionHeader { text: L10n.tr.diagnostics }
             GroupCard {
-                SettingsTile {
+                SettingsRow {
                     objectName: "settings-speed-test"
                     iconName: "speed"
                     title: L10n.tr.speedTest
@@ -199,14 +190,14 @@ Page {
 
             SectionHeader { text: L10n.tr.about }
             GroupCard {
-                SettingsTile {
+                SettingsRow {
                     objectName: "settings-version"
                     iconName: "info"
                     title: L10n.tr.version
                     value: vm.version
                 }
                 Divider {}
-                SettingsTile {
+                SettingsRow {
                     objectName: "settings-update"
                     iconName: "system_update"
                     title: L10n.tr.updateCheckTitle
@@ -226,7 +217,7 @@ Page {
                     ]
                 }
                 Divider {}
-                SettingsTile {
+                SettingsRow {
                     objectName: "settings-logs"
                     iconName: "article"
                     title: L10n.tr.logs
@@ -235,7 +226,7 @@ Page {
                     onClicked: Navigator.open(Navigator.Logs)
                 }
                 Divider {}
-                SettingsTile {
+                SettingsRow {
                     objectName: "settings-licences"
                     iconName: "description"
                     title: L10n.tr.licenses

@@ -65,17 +65,12 @@ Page {
                 y: 16
                 spacing: 12
 
-                Rectangle {
+                GroupCard {
+                    padding: 20
                     Layout.fillWidth: true
-                    implicitHeight: card.implicitHeight + 40
-                    radius: AppTheme.cardRadius
-                    color: AppTheme.card
-                    border.width: AppTheme.borderWidth
-                    border.color: AppTheme.outlineVariant
                     ColumnLayout {
                         id: card
-                        anchors.fill: parent
-                        anchors.margins: 20
+                        Layout.fillWidth: true
                         spacing: 14
 
                         RowLayout {
@@ -205,19 +200,14 @@ Page {
                     color: AppTheme.onSurfaceVariant
                     Layout.topMargin: 8
                 }
-                Rectangle {
+                GroupCard {
                     objectName: "speedTest-leaderboard"
+                    padding: 0
                     visible: vm.hasResults
                     Layout.fillWidth: true
-                    implicitHeight: board.implicitHeight
-                    radius: AppTheme.cardRadius
-                    color: AppTheme.card
-                    border.width: AppTheme.borderWidth
-                    border.color: AppTheme.outlineVariant
                     ColumnLayout {
                         id: board
-                        anchors.left: parent.left
-                        anchors.right: parent.right
+                        Layout.fillWidth: true
                         spacing: 0
                         Repeater {
                             model: vm.leaderboard
@@ -286,21 +276,16 @@ Page {
                 clip: true
                 spacing: 8
                 model: vm.history
-                delegate: Rectangle {
+                delegate: GroupCard {
                     required property string label
                     required property string summary
                     required property string time
+                    padding: 12
                     width: Math.min(ListView.view.width, AppTheme.contentWidth)
                     x: (ListView.view.width - width) / 2
-                    implicitHeight: entry.implicitHeight + 24
-                    radius: AppTheme.cardRadius
-                    color: AppTheme.card
-                    border.width: AppTheme.borderWidth
-                    border.color: AppTheme.outlineVariant
                     ColumnLayout {
                         id: entry
-                        anchors.fill: parent
-                        anchors.margins: 12
+                        Layout.fillWidth: true
                         spacing: 2
                         RowLayout {
                             Layout.fillWidth: true

@@ -64,18 +64,13 @@ Page {
             spacing: 12
 
             // Plan usage
-            Rectangle {
+            GroupCard {
                 objectName: "stats-quota"
+                padding: 16
                 Layout.fillWidth: true
-                implicitHeight: quota.implicitHeight + 32
-                radius: AppTheme.cardRadius
-                color: AppTheme.card
-                border.width: AppTheme.borderWidth
-                border.color: AppTheme.outlineVariant
                 ColumnLayout {
                     id: quota
-                    anchors.fill: parent
-                    anchors.margins: 16
+                    Layout.fillWidth: true
                     spacing: 10
                     RowLayout {
                         spacing: 8
@@ -131,18 +126,13 @@ Page {
             }
 
             // Daily traffic
-            Rectangle {
+            GroupCard {
                 objectName: "stats-chart-card"
+                padding: 16
                 Layout.fillWidth: true
-                implicitHeight: chartColumn.implicitHeight + 32
-                radius: AppTheme.cardRadius
-                color: AppTheme.card
-                border.width: AppTheme.borderWidth
-                border.color: AppTheme.outlineVariant
                 ColumnLayout {
                     id: chartColumn
-                    anchors.fill: parent
-                    anchors.margins: 16
+                    Layout.fillWidth: true
                     spacing: 10
                     Label { text: L10n.tr.statsSparklineTitle; font.weight: Font.DemiBold; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
                     Label {
@@ -185,18 +175,13 @@ Page {
             }
 
             // By server
-            Rectangle {
+            GroupCard {
                 objectName: "stats-nodes"
+                padding: 16
                 Layout.fillWidth: true
-                implicitHeight: nodeColumn.implicitHeight + 32
-                radius: AppTheme.cardRadius
-                color: AppTheme.card
-                border.width: AppTheme.borderWidth
-                border.color: AppTheme.outlineVariant
                 ColumnLayout {
                     id: nodeColumn
-                    anchors.fill: parent
-                    anchors.margins: 16
+                    Layout.fillWidth: true
                     spacing: 12
                     RowLayout {
                         spacing: 8

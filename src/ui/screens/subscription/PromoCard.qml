@@ -26,16 +26,15 @@ BillingCard {
             horizontalAlignment: Text.AlignLeft
         }
     }
-    TextField {
+    AppTextField {
         id: field
         objectName: "subscription-promo-input"
+        error: card.vm.promoErrorText.length > 0
         Layout.fillWidth: true
         placeholderText: L10n.tr.promoCodeHint
         font.capitalization: Font.AllUppercase
         inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhNoPredictiveText
         enabled: !card.vm.promoBusy
-        // The underline says what the text under it says.
-        Material.accent: card.vm.promoErrorText.length > 0 ? AppTheme.error : AppTheme.primary
         Accessible.name: L10n.tr.promoCode
         onAccepted: card.vm.redeemPromo(text)
     }

@@ -51,8 +51,7 @@ Page {
             Accessible.name: title + ", " + statusText
             Accessible.onPressAction: clicked()
             onClicked: vm.open(index)
-            background: Rectangle {
-                radius: AppTheme.cardRadius
+            background: GroupCard {
                 color: row.down ? AppTheme.selectedBackground : AppTheme.card
                 border.width: AppTheme.borderWidth
                 border.color: AppTheme.outlineVariant

@@ -21,8 +21,7 @@ AbstractButton {
     Accessible.checked: chosen
     Accessible.onPressAction: if (enabled) clicked()
     Accessible.onToggleAction: if (enabled) clicked()
-    background: Rectangle {
-        radius: AppTheme.cardRadius
+    background: GroupCard {
         color: tile.chosen ? AppTheme.alpha(AppTheme.primary, 0.08) : AppTheme.card
         border.width: tile.chosen ? 1.6 : AppTheme.borderWidth
         border.color: tile.chosen ? AppTheme.primary : AppTheme.outlineVariant

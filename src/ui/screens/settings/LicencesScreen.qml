@@ -8,7 +8,7 @@ import Tarvex
 // carries with their licences.
 Page {
     id: page
-    objectName: "licencesPage"
+    objectName: "licencesScreen"
     signal back()
     background: Rectangle { color: AppTheme.windowBackground }
 
@@ -35,18 +35,15 @@ Page {
             clip: true
             model: vm.licences
             spacing: 6
-            delegate: Rectangle {
+            delegate: GroupCard {
                 required property string value
                 required property string label
+                horizontalPadding: 12
+                verticalPadding: 10
                 width: ListView.view.width
-                implicitHeight: entry.implicitHeight + 20
-                radius: AppTheme.cardRadius
-                color: AppTheme.card
-                border.width: AppTheme.borderWidth
-                border.color: AppTheme.outlineVariant
                 ColumnLayout {
                     id: entry
-                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 12 }
+                    Layout.fillWidth: true
                     spacing: 2
                     Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: value; font.weight: Font.DemiBold; horizontalAlignment: Text.AlignLeft }
                     Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: label; font.pixelSize: 12; color: AppTheme.onSurfaceVariant; horizontalAlignment: Text.AlignLeft }

@@ -1,4 +1,4 @@
-#include "ui/screens/routes/RoutesSupport.h"
+#include "ui/screens/routes/RoutesLog.h"
 
 namespace tarvex {
 

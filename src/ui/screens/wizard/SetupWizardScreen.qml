@@ -19,11 +19,14 @@ Page {
 
     header: ColumnLayout {
         spacing: 0
-        RowLayout {
+        BackTitleBar {
+            objectName: "wizard-appbar"
             Layout.fillWidth: true
-            Layout.margins: 8
-            AppIconButton { objectName: "wizard-close"; iconName: "close"; tip: L10n.tr.close; onClicked: vm.close() }
-            Label { text: L10n.tr.wizardTitle; font.pixelSize: AppTheme.titleFontSize; font.bold: true; Layout.fillWidth: true; elide: Text.ElideRight }
+            backName: "wizard-close"
+            backIcon: "close"
+            backTip: L10n.tr.close
+            title: L10n.tr.wizardTitle
+            onBack: vm.close()
         }
         Rectangle {
             objectName: "wizard-progress"
@@ -112,17 +115,12 @@ Page {
                 Icon { objectName: "wizard-summary-icon"; Layout.alignment: Qt.AlignHCenter; name: vm.refused ? "error_outline" : "check_circle_outline"; size: 72; color: vm.refused ? AppTheme.error : AppTheme.primary }
                 Label { objectName: "wizard-summary-title"; Layout.fillWidth: true; text: vm.refused ? L10n.tr.wizardRefusedTitle : L10n.tr.wizardDoneTitle; font.pixelSize: 22; font.bold: true; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignHCenter }
                 Label { objectName: "wizard-summary-body"; Layout.fillWidth: true; text: vm.refused ? L10n.tr.wizardRefusedBody : L10n.tr.wizardDoneBody; color: AppTheme.onSurfaceVariant; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignHCenter }
-                Rectangle {
+                GroupCard {
+                    padding: 8
                     Layout.fillWidth: true
-                    implicitHeight: rows.implicitHeight + 16
-                    radius: AppTheme.cardRadius
-                    color: AppTheme.card
-                    border.width: AppTheme.borderWidth
-                    border.color: AppTheme.outlineVariant
                     ColumnLayout {
                         id: rows
-                        anchors.fill: parent
-                        anchors.margins: 8
+                        Layout.fillWidth: true
                         spacing: 0
                         Label {
                             objectName: "wizard-summary-empty"
@@ -142,7 +140,7 @@ Page {
                                 required property int index
                                 Layout.fillWidth: true
                                 spacing: 0
-                                Rectangle { visible: index > 0; Layout.fillWidth: true; implicitHeight: 1; color: AppTheme.outlineVariant }
+                                Divider { visible: index > 0 }
                                 RowLayout {
                                     objectName: "wizard-summary-row-" + index
                                     Layout.fillWidth: true

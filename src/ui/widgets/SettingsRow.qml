@@ -7,7 +7,10 @@ import Tarvex
 // One row of a settings card: an icon, the title (with its help button when
 // help texts are given), a subtitle, and what sits at the end: a switch, a
 // value with a chevron, or a chevron alone. Without a switch and with
-// `tappable` the whole row is a button.
+// `tappable` the whole row is a button; a row with a switch is operated
+// through the switch, which always shows `switchOn` as given: a tap reports
+// the wish through `switched` and the switch follows its owner.
+// Parts are named `<objectName>-title`, `-subtitle`, `-value` and `-switch`.
 AbstractButton {
     id: tile
     property string iconName
@@ -26,15 +29,17 @@ AbstractButton {
 
     Layout.fillWidth: true
     padding: 14
-    enabled: true
     hoverEnabled: tappable
     focusPolicy: tappable ? Qt.StrongFocus : Qt.NoFocus
     Accessible.role: tappable ? Accessible.Button : Accessible.StaticText
     Accessible.name: title + (value.length > 0 ? ", " + value : "")
+    Accessible.description: subtitle
     Accessible.onPressAction: if (tappable) clicked()
 
+    // The highlight follows the card's corners, so the first and last rows
+    // never paint over the card's outline.
     background: Rectangle {
-        color: tile.tappable && tile.hovered ? AppTheme.selectedBackground : AppTheme.card
+        color: tile.tappable && (tile.hovered || tile.down) ? AppTheme.selectedBackground : AppTheme.card
         radius: AppTheme.cardRadius
     }
     contentItem: RowLayout {
@@ -89,10 +94,12 @@ AbstractButton {
             visible: tile.hasSwitch
             checked: tile.switchOn
             enabled: tile.switchEnabled
+            // Only the track shows; the row's title names it.
             Accessible.name: tile.title
             onToggled: {
-                tile.switched(checked)
+                const wanted = checked
                 checked = Qt.binding(() => tile.switchOn)
+                tile.switched(wanted)
             }
         }
     }
