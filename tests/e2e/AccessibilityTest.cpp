@@ -544,14 +544,31 @@ private Q_SLOTS:
         QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("killSwitch-confirm-cancel")); }));
         QVERIFY(tunnel()->killSwitch());
         QVERIFY(shown(QStringLiteral("killSwitchBanner")));
-        // The banner as a user meets it, at both sizes.
+        // The banner as a user meets it, at both sizes and in the longest
+        // language, beside the account's banners: the connection's state,
+        // uptime and traffic stay in view without scrolling.
+        const QStringList connection{QStringLiteral("connect-status"), QStringLiteral("connect-uptime"),
+                                     QStringLiteral("connect-traffic")};
+        const auto connectionInView = [&] {
+            QVERIFY(app->settle());
+            const QStringList faults = layout::notWhollyInView(*app, connection);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        };
+        QVERIFY(shown(QStringLiteral("connect-banners-pane")));
+        connectionInView();
         photograph(*app, QStringLiteral("killswitch-banner"));
-        if (!qEnvironmentVariableIsEmpty("TARVEX_SCREENSHOT_DIR")) {
-            QVERIFY(layout::resizeTo(*app, QSize(1024, 720)));
+        LocaleProvider* locale = SingletonSlot<LocaleProvider>::get();
+        for (const QSize size : {QSize(1024, 720), QSize(480, 800)}) {
+            QVERIFY(layout::resizeTo(*app, size));
             QVERIFY(waitShown(QStringLiteral("killSwitchBanner")));
-            photograph(*app, QStringLiteral("killswitch-banner-wide"));
-            QVERIFY(layout::resizeTo(*app, QSize(480, 800)));
-            QVERIFY(waitShown(QStringLiteral("killSwitchBanner")));
+            for (const char* code : {"fa", "kk", "en"}) {
+                locale->setLocaleCode(QString::fromLatin1(code));
+                connectionInView();
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            if (size.width() > 600)
+                photograph(*app, QStringLiteral("killswitch-banner-wide"));
         }
 
         // The banner's own button opens the confirmation; confirming turns the switch off.

@@ -168,6 +168,37 @@ inline QString rectText(const QRectF& r)
         .arg(qRound(r.x())).arg(qRound(r.y())).arg(qRound(r.width())).arg(qRound(r.height()));
 }
 
+// The part of the window where `item` can be seen: the window cut by every
+// ancestor that clips (a scrolled pane shows only its own box).
+inline QRectF visibleBox(const QQuickItem* item)
+{
+    QRectF box(QPointF(0, 0), item->window()->size());
+    for (const QQuickItem* i = item->parentItem(); i; i = i->parentItem()) {
+        if (i->clip())
+            box &= i->mapRectToScene(i->boundingRect());
+    }
+    return box;
+}
+
+// One line per named item that is missing, hidden or not wholly in view
+// without scrolling.
+inline QStringList notWhollyInView(const AppHarness& harness, const QStringList& names)
+{
+    QStringList faults;
+    for (const QString& name : names) {
+        const QQuickItem* item = harness.find(name);
+        if (!item || !item->isVisible()) {
+            faults << name + QStringLiteral(" is not shown");
+            continue;
+        }
+        const QRectF at = item->mapRectToScene(item->boundingRect());
+        const QRectF box = visibleBox(item);
+        if (!box.adjusted(-0.5, -0.5, 0.5, 0.5).contains(at))
+            faults << QStringLiteral("%1 at %2 is not wholly in view %3").arg(name, rectText(at), rectText(box));
+    }
+    return faults;
+}
+
 } // namespace layout
 
 // One line per fault of the window as it stands now.

@@ -84,40 +84,43 @@ Page {
                 height: flick.contentHeight - 16
                 spacing: 12
 
-                ShownOnce {
-                    id: killSwitchWarning
-                    shown: vm.killSwitchWarning
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: 720
-                    Layout.alignment: Qt.AlignHCenter
-                    sourceComponent: Component { KillSwitchWarningBanner { viewModel: vm } }
-                }
-                // The banners take the height the connection's own block
-                // (its card, the button, the state, uptime and traffic)
-                // leaves, at least about one strip; more of them scroll in
-                // their own pane, so that the state never leaves the screen.
+                // The kill switch's warning and the banners take the height
+                // the connection's own block (its card, the button, the
+                // state, uptime and traffic) leaves, at least about one
+                // strip; more of them scroll in their own pane, the warning
+                // first, so that the state never leaves the screen.
                 Flickable {
                     id: bannerPane
                     objectName: "connect-banners-pane"
-                    visible: banners.anyShown
+                    visible: banners.anyShown || killSwitchWarning.visible
                     Layout.fillWidth: true
                     Layout.maximumWidth: 720
                     Layout.alignment: Qt.AlignHCenter
                     readonly property real room: flick.height - 16 - content.spacing - connection.reserved
-                                                 - (killSwitchWarning.visible ? killSwitchWarning.height + content.spacing : 0)
-                    Layout.preferredHeight: Math.min(banners.implicitHeight, Math.max(96, room))
+                    Layout.preferredHeight: Math.min(strips.implicitHeight, Math.max(96, room))
                     contentWidth: width
-                    contentHeight: banners.implicitHeight
+                    contentHeight: strips.implicitHeight
                     interactive: contentHeight > height + 1
                     boundsBehavior: Flickable.StopAtBounds
                     clip: interactive
                     ScrollBar.vertical: ScrollBar { policy: bannerPane.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
                     // Clear of the scroll bar, which stands at the trailing edge.
-                    ConnectBanners {
-                        id: banners
+                    ColumnLayout {
+                        id: strips
                         readonly property real gutter: bannerPane.interactive ? 12 : 0
                         width: bannerPane.width - gutter
                         x: L10n.rightToLeft ? gutter : 0
+                        spacing: 8
+                        ShownOnce {
+                            id: killSwitchWarning
+                            shown: vm.killSwitchWarning
+                            Layout.fillWidth: true
+                            sourceComponent: Component { KillSwitchWarningBanner { viewModel: vm } }
+                        }
+                        ConnectBanners {
+                            id: banners
+                            Layout.fillWidth: true
+                        }
                     }
                 }
 
