@@ -4,7 +4,7 @@ import QtQuick.Controls.Material
 import Tarvex
 
 // A compact text button of a banner strip, in the strip's colour, bold, its
-// label as written (as every button's outside the stock style's caps).
+// label as written.
 AppButton {
     property color tint: AppTheme.primary
     flat: true
@@ -17,6 +17,5 @@ AppButton {
     leftPadding: 8
     rightPadding: 8
     font.bold: true
-    font.capitalization: Font.MixedCase
     Material.foreground: tint
 }

@@ -34,18 +34,16 @@ Rectangle {
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight
-            AppButton {
+            StripButton {
                 objectName: "killSwitch-explain"
-                flat: true
                 text: L10n.tr.whatDoesItMean
-                Material.foreground: AppTheme.primary
+                tint: AppTheme.primary
                 onClicked: banner.openExplain()
             }
-            AppButton {
+            StripButton {
                 objectName: "killSwitch-disable"
-                flat: true
                 text: L10n.tr.killSwitchTemporaryDisable
-                Material.foreground: AppTheme.error
+                tint: AppTheme.error
                 onClicked: banner.openConfirm()
             }
         }
