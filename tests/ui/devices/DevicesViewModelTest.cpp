@@ -123,6 +123,35 @@ private Q_SLOTS:
 
     // deleteDevice and revokeSession throw on a refusal: that is the failure
     // notice, and the list is read again all the same.
+    // The screen is left while the backend answers a removal: the outcome
+    // is still told where the user is now.
+    void aRemovalOutcomeOutlivesTheScreen_data()
+    {
+        QTest::addColumn<standin::Fault>("fault");
+        QTest::addColumn<QString>("notice");
+        standin::Fault refused = standin::Fault::reply(500, R"({"error":"internal"})");
+        refused.headDelayMs = 300;
+        QTest::newRow("refused") << refused << "Couldn't remove device";
+        QTest::newRow("removed") << standin::Fault::delay(300) << "Device removed";
+    }
+    void aRemovalOutcomeOutlivesTheScreen()
+    {
+        QFETCH(standin::Fault, fault);
+        auto vm = make(QStringLiteral("devices"));
+        QTRY_VERIFY(loaded(*vm));
+        QVERIFY(!vm->rowList().isEmpty());
+        fault.method = "DELETE";
+        fault.times = 1;
+        fx->backend().setFault(kDeviceRoute, fault);
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        vm->ask(0);
+        vm->confirm();
+        QTRY_COMPARE(fx->backend().hits(kDeviceRoute, "DELETE"), 1);
+        vm.reset();
+        QTRY_COMPARE(notices.size(), 1);
+        QTEST(notices.first().at(0).toString(), "notice");
+    }
+
     void refusedRemovalShowsFailureAndReloads_data()
     {
         QTest::addColumn<QString>("kind");
