@@ -144,6 +144,7 @@ private Q_SLOTS:
                 == QStringLiteral("No tests yet — run one above to see it here.");
         }));
         TARVEX_VERIFY_ALL_NAMED(*app, "speed test, empty history");
+        photograph(*app, QStringLiteral("speedtest-history-empty"));
     }
 
     void usageStatistics()
