@@ -308,14 +308,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("endOwn");
         QTest::addColumn<bool>("flagSent");
-        QTest::newRow("own session, marked") << true << true;
-        QTest::newRow("own session, the backend does not say") << true << false;
-        QTest::newRow("another session") << false << true;
+        QTest::addColumn<bool>("leaves");  // the screen is left while the backend answers
+        QTest::newRow("own session, marked") << true << true << false;
+        QTest::newRow("own session, the backend does not say") << true << false << false;
+        QTest::newRow("another session") << false << true << false;
+        QTest::newRow("own session, the screen left meanwhile") << true << true << true;
     }
     void endingThisClientsOwnSessionSignsOutAtOnce()
     {
         QFETCH(bool, endOwn);
         QFETCH(bool, flagSent);
+        QFETCH(bool, leaves);
         const standin::IssuedTokens other = fx->backend().signIn(QString::fromLatin1(BackendHarness::kDemoEmail),
                                                                  QStringLiteral("Ann's tablet"));
         QString ownId;
@@ -343,7 +346,8 @@ private Q_SLOTS:
         QCOMPARE(tunnelFx.tunnel->configCount(), 1);
 
         SessionActions session(fx->account.get(), tunnelFx.tunnel.get(), nullptr);
-        SessionsViewModel vm(fx->account.get(), fx->clock, &session);
+        auto owned = std::make_unique<SessionsViewModel>(fx->account.get(), fx->clock, &session);
+        SessionsViewModel& vm = *owned;
         QTRY_VERIFY(loaded(vm));
         QCOMPARE(vm.rowList().size(), 2);
         const int own = vm.rowList().at(0).id == ownId ? 0 : 1;
@@ -356,6 +360,17 @@ private Q_SLOTS:
         const bool warned = endOwn && flagSent;
         QCOMPARE(vm.confirmBody(), warned ? en().sessionRevokeCurrentBody()
                                           : en().sessionRevokeBody(vm.rowList().at(row).title));
+        if (leaves) {
+            standin::Fault slow = standin::Fault::delay(300).onMethod("DELETE");
+            slow.times = 1;
+            fx->backend().setFault(kSessionRoute, slow);
+            vm.confirm();
+            QTRY_COMPARE(fx->backend().hits(kSessionRoute, "DELETE"), 1);
+            owned.reset();
+            QTRY_VERIFY(!fx->account->hasSession());
+            QTRY_COMPARE(tunnelFx.tunnel->configCount(), 0);
+            return;
+        }
         QSignalSpy dropped(&vm, &AccountRecordsViewModel::dropped);
         vm.confirm();
         QVERIFY(dropped.wait());
