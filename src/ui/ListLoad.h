@@ -2,11 +2,11 @@
 // The loads of one list screen, written once for every screen: a load runs
 // through LatestWins as the newest (a new one replaces the pending one, whose
 // answer is then dropped however late it comes), the screen's LoadState goes
-// to Loading,
-// and the newest load's answer ends it: the view-model shows the value and
-// says how many rows that gives (Loaded or Empty), or a failure is shown
-// with its message from the catalogue (the screen's own failure text where
-// it has one) and the view-model forgets what the failed load leaves.
+// to Loading (or stays on what it shows, for a load started Behind), and the
+// newest load's answer ends it: the view-model shows the value and says how
+// many rows that gives (Loaded or Empty), or a failure is shown with its
+// message from the catalogue (the screen's own failure text where it has
+// one) and the view-model forgets what the failed load leaves.
 //
 //   LoadState state_;                       // declared before the load
 //   ListLoad<Rows> loads_{state_, lcArea, "ticket list load",
