@@ -143,6 +143,7 @@ private Q_SLOTS:
         fault.method = "DELETE";
         fault.times = 1;
         fx->backend().setFault(kDeviceRoute, fault);
+        const QString tokenBefore = fx->account->session()->accessToken;
         QSignalSpy notices(Notices::instance(), &Notices::posted);
         vm->ask(0);
         vm->confirm();
@@ -150,6 +151,9 @@ private Q_SLOTS:
         vm.reset();
         QTRY_COMPARE(notices.size(), 1);
         QTEST(notices.first().at(0).toString(), "notice");
+        // The removal goes on to ask whether this client's own session
+        // survived it (a token refresh): it ends before the account goes.
+        QTRY_VERIFY(fx->account->session() && fx->account->session()->accessToken != tokenBefore);
     }
 
     void refusedRemovalShowsFailureAndReloads_data()
