@@ -55,6 +55,12 @@ void LoadState::startBehind()
         start();
 }
 
+void LoadState::endBehind()
+{
+    if (behind_)
+        set(phase_, message_, false);
+}
+
 void LoadState::finish() { set(Loaded, {}, false); }
 
 void LoadState::finish(qsizetype rows)

@@ -4,12 +4,9 @@
 // A view-model holds one and exposes it as its `loadState` property;
 // LoadStateView draws it. A failed load is never shown as empty.
 //
-// The view-model keeps its one pending load itself (LatestWins): it calls
-// start() when a load begins and, once that load is still the newest when
-// it answers, finish() or fail():
-//   state_.start();
-//   ...  co_await loads_.run(...)  ...
-//   failure ? state_.fail(failure) : state_.finish(rows.size());
+// A view-model does not drive it by hand: its ListLoad (ui/ListLoad.h)
+// runs each load, keeps only the newest, and moves the state from start()
+// to finish() or fail().
 //
 // The texts follow the interface language.
 
@@ -61,6 +58,9 @@ public:
     // A new load behind what is shown: a screen that shows its rows or its
     // empty text keeps showing them (busy meanwhile); otherwise as start().
     void startBehind();
+    // A load begun behind what is shown ended without changing it (it
+    // failed): what is shown stays, no longer busy.
+    void endBehind();
     // The load gave what the screen shows.
     void finish();
     // The load gave `rows` rows: Loaded, or Empty for none.

@@ -139,8 +139,12 @@ private Q_SLOTS:
         TARVEX_VERIFY_ALL_NAMED(*app, "speed test, history");
         photograph(*app, QStringLiteral("speedtest-history"));
         QVERIFY(pressWhenShown(*app, QStringLiteral("speedTest-clear-history")));
-        QVERIFY(app->waitForItem(QStringLiteral("speedTest-no-history")));
+        QVERIFY(AppHarness::waitUntil([&] {
+            return textOf(*app, QStringLiteral("speedTest-history-state-text"))
+                == QStringLiteral("No tests yet — run one above to see it here.");
+        }));
         TARVEX_VERIFY_ALL_NAMED(*app, "speed test, empty history");
+        photograph(*app, QStringLiteral("speedtest-history-empty"));
     }
 
     void usageStatistics()

@@ -123,6 +123,39 @@ private Q_SLOTS:
 
     // deleteDevice and revokeSession throw on a refusal: that is the failure
     // notice, and the list is read again all the same.
+    // The screen is left while the backend answers a removal: the outcome
+    // is still told where the user is now.
+    void aRemovalOutcomeOutlivesTheScreen_data()
+    {
+        QTest::addColumn<standin::Fault>("fault");
+        QTest::addColumn<QString>("notice");
+        standin::Fault refused = standin::Fault::reply(500, R"({"error":"internal"})");
+        refused.headDelayMs = 300;
+        QTest::newRow("refused") << refused << "Couldn't remove device";
+        QTest::newRow("removed") << standin::Fault::delay(300) << "Device removed";
+    }
+    void aRemovalOutcomeOutlivesTheScreen()
+    {
+        QFETCH(standin::Fault, fault);
+        auto vm = make(QStringLiteral("devices"));
+        QTRY_VERIFY(loaded(*vm));
+        QVERIFY(!vm->rowList().isEmpty());
+        fault.method = "DELETE";
+        fault.times = 1;
+        fx->backend().setFault(kDeviceRoute, fault);
+        const QString tokenBefore = fx->account->session()->accessToken;
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        vm->ask(0);
+        vm->confirm();
+        QTRY_COMPARE(fx->backend().hits(kDeviceRoute, "DELETE"), 1);
+        vm.reset();
+        QTRY_COMPARE(notices.size(), 1);
+        QTEST(notices.first().at(0).toString(), "notice");
+        // The removal goes on to ask whether this client's own session
+        // survived it (a token refresh): it ends before the account goes.
+        QTRY_VERIFY(fx->account->session() && fx->account->session()->accessToken != tokenBefore);
+    }
+
     void refusedRemovalShowsFailureAndReloads_data()
     {
         QTest::addColumn<QString>("kind");
@@ -279,14 +312,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("endOwn");
         QTest::addColumn<bool>("flagSent");
-        QTest::newRow("own session, marked") << true << true;
-        QTest::newRow("own session, the backend does not say") << true << false;
-        QTest::newRow("another session") << false << true;
+        QTest::addColumn<bool>("leaves");  // the screen is left while the backend answers
+        QTest::newRow("own session, marked") << true << true << false;
+        QTest::newRow("own session, the backend does not say") << true << false << false;
+        QTest::newRow("another session") << false << true << false;
+        QTest::newRow("own session, the screen left meanwhile") << true << true << true;
     }
     void endingThisClientsOwnSessionSignsOutAtOnce()
     {
         QFETCH(bool, endOwn);
         QFETCH(bool, flagSent);
+        QFETCH(bool, leaves);
         const standin::IssuedTokens other = fx->backend().signIn(QString::fromLatin1(BackendHarness::kDemoEmail),
                                                                  QStringLiteral("Ann's tablet"));
         QString ownId;
@@ -314,7 +350,8 @@ private Q_SLOTS:
         QCOMPARE(tunnelFx.tunnel->configCount(), 1);
 
         SessionActions session(fx->account.get(), tunnelFx.tunnel.get(), nullptr);
-        SessionsViewModel vm(fx->account.get(), fx->clock, &session);
+        auto owned = std::make_unique<SessionsViewModel>(fx->account.get(), fx->clock, &session);
+        SessionsViewModel& vm = *owned;
         QTRY_VERIFY(loaded(vm));
         QCOMPARE(vm.rowList().size(), 2);
         const int own = vm.rowList().at(0).id == ownId ? 0 : 1;
@@ -327,6 +364,17 @@ private Q_SLOTS:
         const bool warned = endOwn && flagSent;
         QCOMPARE(vm.confirmBody(), warned ? en().sessionRevokeCurrentBody()
                                           : en().sessionRevokeBody(vm.rowList().at(row).title));
+        if (leaves) {
+            standin::Fault slow = standin::Fault::delay(300).onMethod("DELETE");
+            slow.times = 1;
+            fx->backend().setFault(kSessionRoute, slow);
+            vm.confirm();
+            QTRY_COMPARE(fx->backend().hits(kSessionRoute, "DELETE"), 1);
+            owned.reset();
+            QTRY_VERIFY(!fx->account->hasSession());
+            QTRY_COMPARE(tunnelFx.tunnel->configCount(), 0);
+            return;
+        }
         QSignalSpy dropped(&vm, &AccountRecordsViewModel::dropped);
         vm.confirm();
         QVERIFY(dropped.wait());

@@ -55,7 +55,7 @@ class SpeedTestViewModelTest : public QObject {
     void makeViewModel(SpeedTestTimings run = standinRunTimings())
     {
         vm = std::make_unique<SpeedTestViewModel>(&tunnel(), f->prefs, SpeedTestSettings{{}, run}, screenTimings());
-        QTRY_VERIFY(!vm->historyLoading());
+        QTRY_VERIFY(!vm->historyState()->busy());
     }
     void addServers(int n)
     {
@@ -380,11 +380,12 @@ private Q_SLOTS:
         stored.sample.downloadMbps = 40;
         SpeedTestHistory(f->prefs).add(stored);
         makeViewModel();
-        QVERIFY(!vm->historyEmpty());
+        QCOMPARE(vm->historyState()->phase(), LoadState::Loaded);
         QCOMPARE(vm->history()->rowCount(), 1);
         QCOMPARE(vm->history()->index(0, 0).data(SpeedTestResultModel::LabelRole).toString(), QStringLiteral("de1"));
         vm->clearHistory();
-        QTRY_VERIFY(vm->historyEmpty());
+        QTRY_COMPARE(vm->historyState()->phase(), LoadState::Empty);
+        QCOMPARE(vm->historyState()->text(), QStringLiteral("No tests yet — run one above to see it here."));
         QCOMPARE(vm->history()->rowCount(), 0);
         QVERIFY(SpeedTestHistory(f->prefs).load().isEmpty());
     }

@@ -322,6 +322,36 @@ private Q_SLOTS:
         QCOMPARE(vm.messages()->rowCount(), 1 + repliesPosted);
     }
 
+    // The thread is left while a reply is on its way: a failure of the post,
+    // or of the reload after it, is still told.
+    void aSendFailureOutlivesTheThread_data()
+    {
+        QTest::addColumn<bool>("postFails");
+        QTest::newRow("the post fails") << true;
+        QTest::newRow("the reload fails") << false;
+    }
+    void aSendFailureOutlivesTheThread()
+    {
+        QFETCH(bool, postFails);
+        demo().tickets = {ticket(QStringLiteral("tk_g"), 12, QStringLiteral("Gone"), QStringLiteral("open"))};
+        auto vm = std::make_unique<TicketThreadViewModel>(service, nullptr, clock);
+        vm->setTicketId(QStringLiteral("tk_g"));
+        QTRY_VERIFY(!vm->loadState()->busy());
+        const QString messagesRoute = QStringLiteral("/v1/support/tickets/:id/messages");
+        const QString threadRoute = QStringLiteral("/v1/support/tickets/:id");
+        if (postFails)
+            rig->backend().setFault(messagesRoute, Fault{.headDelayMs = 300, .status = 500, .body = "{}"});
+        else
+            rig->backend().setFault(threadRoute, Fault{.method = "GET", .headDelayMs = 300, .status = 500, .body = "{}"});
+        rig->backend().clearRequests();
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        QVERIFY(vm->send(QStringLiteral("still there?")));
+        QTRY_COMPARE(rig->backend().hits(postFails ? messagesRoute : threadRoute, postFails ? "POST" : "GET"), 1);
+        vm.reset();
+        QTRY_COMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), m().ticketSendFailed());
+    }
+
     // A ticket the list gave without an id opens to the error view, which
     // it leaves by the back action; nothing is asked of the backend.
     void aTicketWithoutAnIdShowsTheErrorView()

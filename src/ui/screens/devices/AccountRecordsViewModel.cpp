@@ -32,7 +32,18 @@ QCoro::Task<std::function<void()>> noAccount()
 
 AccountRecordsViewModel::AccountRecordsViewModel(AccountProvider* account, SessionActions* session,
                                                  const Clock& clock, Message emptyText, QObject* parent)
-    : QObject(parent), account_(account), session_(session), clock_(clock)
+    : QObject(parent), account_(account), session_(session), clock_(clock),
+      loads_(state_, lcAccount, "[account] records load",
+             [this](std::function<void()> keep) {
+                 if (keep)
+                     keep();
+                 rebuild();
+                 return LoadShown::rows(rows_.rowCount());
+             },
+             [this] {
+                 forget();
+                 rebuild();
+             })
 {
     state_.setEmptyText(emptyText);
     if (auto* l10n = L10n::instance())
@@ -53,28 +64,9 @@ void AccountRecordsViewModel::reload() { detach(load(), lcAccount, "[account] re
 
 QCoro::Task<void> AccountRecordsViewModel::load()
 {
-    state_.start();
     QCoro::Task<std::function<void()>> reading = account_ ? fetch(*account_) : noAccount();
-    std::optional<std::function<void()>> keep;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<std::optional<std::function<void()>>> latest = loads_.run(std::move(reading));
-        keep = co_await latest;
-        if (!keep)
-            co_return; // replaced, or the screen is gone
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        forget();
-    } else if (*keep) {
-        (*keep)();
-    }
-    rebuild();
-    if (failure)
-        state_.fail(failure);
-    else
-        state_.finish(rows_.rowCount());
+    QCoro::Task<LoadOutcome> loading = loads_.run(std::move(reading));
+    co_await loading;
 }
 
 void AccountRecordsViewModel::rebuild()
@@ -109,6 +101,11 @@ QCoro::Task<void> AccountRecordsViewModel::drop(QString id)
 {
     QPointer<AccountRecordsViewModel> self(this);
     QPointer<AccountProvider> account = account_;
+    QPointer<SessionActions> session = session_;
+    // The outcome is told even when the screen went meanwhile (a refused
+    // removal must reach the user): both notices are picked before the wait.
+    const Accessor removedText = outcomeMessage(true);
+    const Accessor refusedText = outcomeMessage(false);
     bool removed = false;
     try {
         if (account)
@@ -118,17 +115,15 @@ QCoro::Task<void> AccountRecordsViewModel::drop(QString id)
     } catch (...) {
         qCInfo(lcAccount).noquote() << "[account] record removal failed";
     }
-    if (!self)
-        co_return;
     // A message, not its text of now: the notice reads in the language
     // shown while it shows.
     if (messages())
-        Notices::post(Notices::Text(self->outcomeMessage(removed)));
-    // Whatever the answer, this client's own session may be what went.
+        Notices::post(Notices::Text(removed ? removedText : refusedText));
+    // Whatever the answer, this client's own session may be what went: it
+    // ends whether the screen is still there or not.
     if (account) {
         QCoro::Task<bool> asking = account->sessionRefused();
         if (co_await asking) {
-            QPointer<SessionActions> session = self ? self->session_ : QPointer<SessionActions>();
             if (session) {
                 QCoro::Task<void> signingOut = session->signOut();
                 co_await signingOut;

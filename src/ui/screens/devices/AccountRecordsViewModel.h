@@ -8,7 +8,7 @@
 // backend no longer takes it afterwards, the client signs out at once
 // through the normal sign-out instead of reloading.
 
-#include "core/Async.h"
+#include "ui/ListLoad.h"
 #include "ui/LoadState.h"
 #include "ui/screens/devices/DeviceRowsModel.h"
 
@@ -89,8 +89,8 @@ private:
     QPointer<SessionActions> session_;
     const Clock& clock_;
     DeviceRowsModel rows_;
-    LatestWins<std::function<void()>> loads_;
     LoadState state_;
+    ListLoad<std::function<void()>> loads_;
     QString confirmBody_;
     QString askedId_;     // the record the open confirmation is about
 };

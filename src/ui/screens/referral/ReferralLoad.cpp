@@ -1,7 +1,6 @@
 #include "ui/screens/referral/ReferralLoad.h"
 
 #include "account/AccountProvider.h"
-#include "core/Async.h"
 #include "l10n/AppLocalizationsDelegate.h"
 #include "l10n/L10n.h"
 
@@ -22,7 +21,19 @@ const AppLocalizations& english()
 } // namespace
 
 ReferralLoad::ReferralLoad(AccountProvider* account, L10n* l10n, QObject* parent)
-    : QObject(parent), account_(account), l10n_(l10n)
+    : QObject(parent), account_(account), l10n_(l10n),
+      loads_(state_, lcReferral, "referrals: load",
+             [this](std::optional<ReferralsInfo> info) {
+                 info_ = std::move(info);
+                 refreshed();
+                 Q_EMIT changed();
+                 return failedView() ? LoadShown::nothing() : LoadShown::rows(shownRows());
+             },
+             [this] {
+                 info_.reset();
+                 refreshed();
+                 Q_EMIT changed();
+             })
 {
     state_.setFailureText(TARVEX_MESSAGE(referralLoadError));
     if (l10n_) {
@@ -41,34 +52,16 @@ void ReferralLoad::reload() { detach(load(), lcReferral, "referrals: load"); }
 
 QCoro::Task<void> ReferralLoad::load()
 {
-    state_.start();
-
+    // Without a session, and on any failure, the account answers nothing.
     QCoro::Task<std::optional<ReferralsInfo>> reading =
         [](QPointer<AccountProvider> account) -> QCoro::Task<std::optional<ReferralsInfo>> {
         if (!account)
             co_return std::nullopt;
-        try {
-            QCoro::Task<std::optional<ReferralsInfo>> asking = account->getReferrals();
-            co_return co_await asking;
-        } catch (const std::exception& e) {
-            qCInfo(lcReferral).noquote() << "referrals: load failed:" << e.what();
-        } catch (...) {
-            qCInfo(lcReferral) << "referrals: load failed";
-        }
-        co_return std::nullopt;
+        QCoro::Task<std::optional<ReferralsInfo>> asking = account->getReferrals();
+        co_return co_await asking;
     }(account_);
-    QCoro::Task<std::optional<std::optional<ReferralsInfo>>> latest = loads_.run(std::move(reading));
-    std::optional<std::optional<ReferralsInfo>> info = co_await latest;
-    // Gone, or replaced by a newer load.
-    if (!info)
-        co_return;
-    info_ = std::move(*info);
-    refreshed();
-    Q_EMIT changed();
-    if (failedView())
-        state_.fail();
-    else
-        state_.finish(shownRows());
+    QCoro::Task<LoadOutcome> loading = loads_.run(std::move(reading));
+    co_await loading;
 }
 
 } // namespace tarvex

@@ -7,7 +7,7 @@
 // never shown.
 
 #include "backend/AccountRecords.h"
-#include "core/Async.h"
+#include "ui/ListLoad.h"
 #include "ui/LoadState.h"
 
 #include <QCoroTask>
@@ -59,10 +59,10 @@ protected:
     QPointer<L10n> l10n_;
 
 private:
-    // A reply of its own: none when the load failed.
-    LatestWins<std::optional<ReferralsInfo>> loads_;
     std::optional<ReferralsInfo> info_;
     LoadState state_;
+    // A reply of its own: none when the load failed.
+    ListLoad<std::optional<ReferralsInfo>> loads_;
 };
 
 } // namespace tarvex

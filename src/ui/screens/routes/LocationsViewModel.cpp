@@ -32,7 +32,14 @@ LocationsViewModel::LocationsViewModel(QObject* parent)
 
 LocationsViewModel::LocationsViewModel(AccountProvider* account, SessionActions* session, Probe probe,
                                        Options options, QObject* parent)
-    : QObject(parent), account_(account), session_(session), probe_(std::move(probe)), options_(options)
+    : QObject(parent), account_(account), session_(session), probe_(std::move(probe)), options_(options),
+      // A failed load keeps the rows of the last good one behind the
+      // failure: the cached catalogue is still what the choice marks.
+      loads_(state_, lcRoutes, "location load",
+             [this](QList<LocationCountry> countries) {
+                 rows_.setCountries(routes::sortedByScore(std::move(countries)));
+                 return LoadShown::rows(rows_.countries().size());
+             })
 {
     state_.setEmptyText(TARVEX_MESSAGE(rtNoLocations));
     state_.setFailureText(TARVEX_MESSAGE(rtLoadLocationsFailed));
@@ -61,33 +68,12 @@ void LocationsViewModel::syncSelection()
 
 QCoro::Task<void> LocationsViewModel::load(bool force)
 {
-    state_.start();
-    if (!account_) {
-        loads_.drop();
-        rows_.setCountries({});
-        state_.finish(0);
-        co_return;
-    }
-    std::optional<QList<LocationCountry>> countries;
-    bool failed = false;
-    try {
-        QCoro::Task<QList<LocationCountry>> reading = account_->ensureLocations(force);
-        QCoro::Task<std::optional<QList<LocationCountry>>> latest = loads_.run(std::move(reading));
-        countries = co_await latest;
-        if (!countries)
-            co_return; // replaced, or the view is gone
-    } catch (const std::exception& e) {
-        failed = true;
-        qCWarning(lcRoutes).noquote() << QStringLiteral("locations failed to load: ") + QString::fromUtf8(e.what());
-    } catch (...) {
-        failed = true;
-    }
-    if (failed) {
-        state_.fail();
-        co_return;
-    }
-    rows_.setCountries(routes::sortedByScore(std::move(*countries)));
-    state_.finish(rows_.countries().size());
+    // Signed out there is no catalogue: the empty text shows.
+    QCoro::Task<QList<LocationCountry>> reading =
+        account_ ? account_->ensureLocations(force)
+                 : []() -> QCoro::Task<QList<LocationCountry>> { co_return QList<LocationCountry>{}; }();
+    QCoro::Task<LoadOutcome> loading = loads_.run(std::move(reading));
+    co_await loading;
 }
 
 void LocationsViewModel::retry() { detach(load(true), lcRoutes, "location load"); }

@@ -5,6 +5,7 @@
 #include "core/Async.h"
 #include "engine/ConnectionTestResult.h"
 #include "routing/LocationSelection.h"
+#include "ui/ListLoad.h"
 #include "ui/LoadState.h"
 #include "ui/screens/routes/LocationRowsModel.h"
 
@@ -78,7 +79,7 @@ private:
     Options options_;
     LocationRowsModel rows_;
     LoadState state_;
-    LatestWins<QList<LocationCountry>> loads_;
+    ListLoad<QList<LocationCountry>> loads_;
     bool pinging_ = false;
     SingleFlight<void> pings_;
 };

@@ -252,27 +252,19 @@ Page {
         // History
         Item {
             objectName: "speedTest-history"
-            BusyIndicator {
-                anchors.centerIn: parent
-                visible: vm.historyLoading
-                running: visible && pages.currentIndex === 1
-                Accessible.name: L10n.tr.speedTestHistory
-            }
-            Label {
-                objectName: "speedTest-no-history"
-                anchors.centerIn: parent
-                width: Math.min(parent.width - 48, 420)
-                visible: vm.historyEmpty
-                text: L10n.tr.speedTestNoHistory
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-                color: AppTheme.onSurfaceVariant
+            // The first read's spinner, the empty text, or a failed read with Retry.
+            LoadStateView {
+                objectName: "speedTest-history-state"
+                load: vm.historyState
+                anchors.fill: parent
+                anchors.margins: 24
+                onRetry: vm.reloadHistory()
             }
             ListView {
                 id: historyList
                 anchors.fill: parent
                 anchors.margins: 16
-                visible: !vm.historyLoading && !vm.historyEmpty
+                visible: vm.historyState.phase === LoadState.Loaded
                 clip: true
                 spacing: 8
                 model: vm.history

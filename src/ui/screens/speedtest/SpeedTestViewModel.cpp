@@ -47,8 +47,21 @@ SpeedTestViewModel::SpeedTestViewModel(QObject* parent)
 
 SpeedTestViewModel::SpeedTestViewModel(TunnelProvider* tunnel, PreferenceStore& prefs, SpeedTestSettings settings,
                                        SpeedTestScreenTimings timings, QObject* parent)
-    : QObject(parent), tunnel_(tunnel), service_(prefs, std::move(settings)), timings_(timings)
+    : QObject(parent), tunnel_(tunnel), service_(prefs, std::move(settings)), timings_(timings),
+      historyLoads_(historyState_, lcSpeedTestScreen, "history load",
+                    [this](QList<SpeedTestResult> list) {
+                        historyList_ = std::move(list);
+                        refreshRows();
+                        Q_EMIT changed();
+                        return LoadShown::rows(historyList_.size());
+                    },
+                    [this] {
+                        historyList_.clear();
+                        refreshRows();
+                        Q_EMIT changed();
+                    })
 {
+    historyState_.setEmptyText(TARVEX_MESSAGE(speedTestNoHistory));
     // A run measures the tunnel only while it stays up: the controller says
     // so, and the engine still has the listener the run goes through (the
     // controller hears of a drop only with its next statistics).
@@ -69,7 +82,7 @@ SpeedTestViewModel::SpeedTestViewModel(TunnelProvider* tunnel, PreferenceStore& 
             Q_EMIT progressChanged();
         });
     }
-    detach(reloadHistory(), lcSpeedTestScreen, "history load");
+    detach(loadHistory(false), lcSpeedTestScreen, "history load");
 }
 
 SpeedTestViewModel::~SpeedTestViewModel()
@@ -145,22 +158,21 @@ void SpeedTestViewModel::clearHistory()
 {
     // The history is read again once it is gone.
     detach([](QPointer<SpeedTestViewModel> self) -> QCoro::Task<void> {
-        co_await self->service_.clearHistory();
+        QCoro::Task<void> clearing = self->service_.clearHistory();
+        co_await clearing;
         if (self)
-            co_await self->reloadHistory();
+            co_await self->loadHistory(true);
     }(QPointer<SpeedTestViewModel>(this)), lcSpeedTestScreen, "history clear");
 }
 
-QCoro::Task<void> SpeedTestViewModel::reloadHistory()
+void SpeedTestViewModel::reloadHistory() { detach(loadHistory(false), lcSpeedTestScreen, "history load"); }
+
+QCoro::Task<void> SpeedTestViewModel::loadHistory(bool behind)
 {
-    QPointer<SpeedTestViewModel> self(this);
-    QList<SpeedTestResult> list = co_await service_.loadHistory();
-    if (!self)
-        co_return;
-    historyList_ = std::move(list);
-    historyLoading_ = false;
-    refreshRows();
-    Q_EMIT changed();
+    using Start = ListLoad<QList<SpeedTestResult>>::Start;
+    QCoro::Task<QList<SpeedTestResult>> reading = service_.loadHistory();
+    QCoro::Task<LoadOutcome> loading = historyLoads_.run(std::move(reading), behind ? Start::Behind : Start::Fresh);
+    co_await loading;
 }
 
 void SpeedTestViewModel::appendResult(const Run& run, const SpeedTestResult& result)
@@ -351,7 +363,7 @@ QCoro::Task<void> SpeedTestViewModel::runTest(bool all)
         self->phase_ = SpeedTestPhase::done;
         Q_EMIT self->changed();
         Q_EMIT self->progressChanged();
-        co_await self->reloadHistory();
+        co_await self->loadHistory(true);
     }
     if (self)
         Q_EMIT self->testEnded();

@@ -11,6 +11,8 @@
 
 #include "core/Async.h"
 #include "speedtest/SpeedTestService.h"
+#include "ui/ListLoad.h"
+#include "ui/LoadState.h"
 #include "ui/screens/speedtest/SpeedTestResultModel.h"
 
 #include <QObject>
@@ -59,8 +61,9 @@ class SpeedTestViewModel : public QObject {
     Q_PROPERTY(QAbstractItemModel* leaderboard READ leaderboard CONSTANT)
     Q_PROPERTY(bool hasResults READ hasResults NOTIFY changed)
     Q_PROPERTY(QAbstractItemModel* history READ history CONSTANT)
-    Q_PROPERTY(bool historyLoading READ historyLoading NOTIFY changed)
-    Q_PROPERTY(bool historyEmpty READ historyEmpty NOTIFY changed)
+    // The stored history's read: the spinner the first time, the empty
+    // text, or a failure with Retry (reloadHistory).
+    Q_PROPERTY(tarvex::LoadState* historyState READ historyState CONSTANT)
 
 public:
     explicit SpeedTestViewModel(QObject* parent = nullptr);
@@ -82,8 +85,8 @@ public:
     QAbstractItemModel* leaderboard() { return &leaderboard_; }
     bool hasResults() const { return !results_.isEmpty(); }
     QAbstractItemModel* history() { return &history_; }
-    bool historyLoading() const { return historyLoading_; }
-    bool historyEmpty() const { return !historyLoading_ && historyList_.isEmpty(); }
+    LoadState* historyState() { return &historyState_; }
+    const LoadState* historyState() const { return &historyState_; }
 
     SpeedTestPhase phase() const { return phase_; }
     int serverIndex() const { return serverIndex_; }
@@ -97,6 +100,8 @@ public:
     Q_INVOKABLE void runAll();
     Q_INVOKABLE void stop();
     Q_INVOKABLE void clearHistory();
+    // Reads the stored history again (Retry after a failed read).
+    Q_INVOKABLE void reloadHistory();
 
 Q_SIGNALS:
     void changed();
@@ -107,7 +112,9 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> runTest(bool all);
-    QCoro::Task<void> reloadHistory();
+    // `behind`: the history shown stays while it is read again (after a
+    // test, after clearing), and stays when that read fails.
+    QCoro::Task<void> loadHistory(bool behind);
     using Run = LatestWins<void>::Turn;
     bool stillRunning(const Run& run) const { return running_ && run.current(); }
     void appendResult(const Run& run, const SpeedTestResult& result);
@@ -129,9 +136,10 @@ private:
     int serverCount_ = 0;
     QList<SpeedTestResult> results_;
     QList<SpeedTestResult> historyList_;
-    bool historyLoading_ = true;
     SpeedTestResultModel leaderboard_;
     SpeedTestResultModel history_;
+    LoadState historyState_;
+    ListLoad<QList<SpeedTestResult>> historyLoads_;
     // Wakes the test's wait for the run under way (Stop, or the screen going).
     std::shared_ptr<Waker> wake_;
 };

@@ -12,7 +12,20 @@ namespace tarvex {
 
 StatsViewModel::StatsViewModel(QObject* parent) : StatsViewModel(SingletonSlot<AccountProvider>::get(), parent) {}
 
-StatsViewModel::StatsViewModel(AccountProvider* account, QObject* parent) : QObject(parent), account_(account)
+StatsViewModel::StatsViewModel(AccountProvider* account, QObject* parent)
+    : QObject(parent), account_(account),
+      loads_(state_, lcStatsScreen, "usage load",
+             [this](Bundle bundle) {
+                 bundle_ = std::move(bundle);
+                 nodes_.setRows(stats::nodeRows(bundle_->nodes, currentMessages()));
+                 Q_EMIT changed();
+                 return LoadShown::content();
+             },
+             [this] {
+                 bundle_.reset();
+                 nodes_.setRows({});
+                 Q_EMIT changed();
+             })
 {
     if (auto* l10n = L10n::instance())
         connect(l10n, &L10n::changed, this, [this] {
@@ -90,44 +103,20 @@ void StatsViewModel::refresh() { detach(load(), lcStatsScreen, "usage load"); }
 
 QCoro::Task<void> StatsViewModel::load()
 {
-    state_.start();
-
     QCoro::Task<Bundle> reading = [](QPointer<AccountProvider> account, QString period) -> QCoro::Task<Bundle> {
-        try {
-            if (!account)
-                throw std::runtime_error("no account");
-            // One after the other, not side by side.
-            UsageReport report = co_await account->getUsage(period);
-            if (!account)
-                throw std::runtime_error("no account");
-            QList<UsageByNode> nodes = co_await account->getUsageByNode(period);
-            co_return Bundle{std::move(report), std::move(nodes)};
-        } catch (const std::exception& e) {
-            qCInfo(lcStatsScreen).noquote() << "usage load failed:" << e.what();
-            throw;
-        } catch (...) {
-            qCInfo(lcStatsScreen).noquote() << "usage load failed";
-            throw;
-        }
+        if (!account)
+            throw std::runtime_error("no account");
+        // One after the other, not side by side.
+        QCoro::Task<UsageReport> asking = account->getUsage(period);
+        UsageReport report = co_await asking;
+        if (!account)
+            throw std::runtime_error("no account");
+        QCoro::Task<QList<UsageByNode>> askingNodes = account->getUsageByNode(period);
+        QList<UsageByNode> nodes = co_await askingNodes;
+        co_return Bundle{std::move(report), std::move(nodes)};
     }(account_, period_);
-    std::optional<Bundle> bundle;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<std::optional<Bundle>> latest = loads_.run(std::move(reading));
-        bundle = co_await latest;
-        // Only the latest load shows.
-        if (!bundle)
-            co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    bundle_ = std::move(bundle);
-    nodes_.setRows(bundle_ ? stats::nodeRows(bundle_->nodes, currentMessages()) : QList<stats::NodeRow>{});
-    Q_EMIT changed();
-    if (failure)
-        state_.fail(failure);
-    else
-        state_.finish();
+    QCoro::Task<LoadOutcome> loading = loads_.run(std::move(reading));
+    co_await loading;
 }
 
 } // namespace tarvex

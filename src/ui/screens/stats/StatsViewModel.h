@@ -7,7 +7,7 @@
 // shown as a failure with a retry, never as an empty or unlimited period.
 
 #include "backend/AccountRecords.h"
-#include "core/Async.h"
+#include "ui/ListLoad.h"
 #include "ui/LoadState.h"
 #include "ui/Tone.h"
 #include "ui/screens/stats/StatsNodeModel.h"
@@ -86,10 +86,10 @@ private:
 
     QPointer<AccountProvider> account_;
     QString period_ = QStringLiteral("7d");
-    LatestWins<Bundle> loads_;
-    LoadState state_;
     std::optional<Bundle> bundle_;
     StatsNodeModel nodes_;
+    LoadState state_;
+    ListLoad<Bundle> loads_;
 };
 
 } // namespace tarvex

@@ -2,20 +2,24 @@
 
 namespace tarvex {
 
-namespace {
-RowListModel<QVariantMap>::Roles rolesNamed(const QByteArrayList& names)
+TicketRowsModel::TicketRowsModel(QObject* parent)
+    : RowListModel({fieldRole(Qt::UserRole + 1, "ticketId", &TicketRow::ticketId),
+                    fieldRole(Qt::UserRole + 2, "number", &TicketRow::number),
+                    fieldRole(Qt::UserRole + 3, "title", &TicketRow::title),
+                    fieldRole(Qt::UserRole + 4, "statusText", &TicketRow::statusText),
+                    fieldRole(Qt::UserRole + 5, "statusTone", &TicketRow::statusTone),
+                    fieldRole(Qt::UserRole + 6, "updated", &TicketRow::updated)},
+                   parent)
 {
-    RowListModel<QVariantMap>::Roles roles;
-    for (int i = 0; i < int(names.size()); ++i) {
-        const QString key = QString::fromLatin1(names[i]);
-        roles.append({Qt::UserRole + 1 + i, names[i], [key](const QVariantMap& row) { return row.value(key); }});
-    }
-    return roles;
 }
-} // namespace
 
-SupportRowsModel::SupportRowsModel(QByteArrayList roles, QObject* parent)
-    : RowListModel(rolesNamed(roles), parent)
+MessageRowsModel::MessageRowsModel(QObject* parent)
+    : RowListModel({fieldRole(Qt::UserRole + 1, "author", &MessageRow::author),
+                    fieldRole(Qt::UserRole + 2, "body", &MessageRow::body),
+                    fieldRole(Qt::UserRole + 3, "time", &MessageRow::time),
+                    fieldRole(Qt::UserRole + 4, "mine", &MessageRow::mine),
+                    fieldRole(Qt::UserRole + 5, "tone", &MessageRow::tone)},
+                   parent)
 {
 }
 

@@ -38,7 +38,17 @@ SupportTicketsViewModel::SupportTicketsViewModel(QObject* parent)
 
 SupportTicketsViewModel::SupportTicketsViewModel(std::shared_ptr<SupportService> service, const Clock& clock,
                                                  QObject* parent)
-    : QObject(parent), service_(std::move(service)), clock_(clock)
+    : QObject(parent), service_(std::move(service)), clock_(clock),
+      loads_(state_, lcSupportScreen, "ticket list load",
+             [this](QList<SupportTicketSummary> tickets) {
+                 loaded_ = std::move(tickets);
+                 rebuild();
+                 return LoadShown::rows(loaded_.size());
+             },
+             [this] {
+                 loaded_.clear();
+                 rebuild();
+             })
 {
     state_.setEmptyText(TARVEX_MESSAGE(ticketsEmpty));
     state_.setFailureText(TARVEX_MESSAGE(ticketsListError));
@@ -57,7 +67,7 @@ void SupportTicketsViewModel::open(int row)
     if (row < 0 || row >= tickets_.rowCount())
         return;
     threadOpen_ = true;
-    Q_EMIT openThread(tickets_.rows().at(row).value(QStringLiteral("ticketId")).toString());
+    Q_EMIT openThread(tickets_.rows().at(row).ticketId);
 }
 
 void SupportTicketsViewModel::returned()
@@ -69,42 +79,23 @@ void SupportTicketsViewModel::returned()
 
 QCoro::Task<void> SupportTicketsViewModel::load()
 {
-    state_.start();
     QCoro::Task<QList<SupportTicketSummary>> reading =
         [](std::shared_ptr<SupportService> service) -> QCoro::Task<QList<SupportTicketSummary>> {
         if (!service)
             throw SupportNotLoggedIn();
         co_return co_await service->listMyTickets();
     }(service_);
-    std::optional<QList<SupportTicketSummary>> tickets;
-    bool failed = false;
-    try {
-        QCoro::Task<std::optional<QList<SupportTicketSummary>>> latest = loads_.run(std::move(reading));
-        tickets = co_await latest;
-        if (!tickets)
-            co_return; // replaced, or the screen is gone
-    } catch (const std::exception&) {
-        failed = true;
-    }
-    loaded_ = tickets.value_or(QList<SupportTicketSummary>{});
-    rebuild();
-    if (failed)
-        state_.fail();
-    else
-        state_.finish(loaded_.size());
+    QCoro::Task<LoadOutcome> loading = loads_.run(std::move(reading));
+    co_await loading;
 }
 
 void SupportTicketsViewModel::rebuild()
 {
-    QList<QVariantMap> rows;
+    QList<TicketRow> rows;
     for (const SupportTicketSummary& t : std::as_const(loaded_)) {
         const support::StatusLook look = support::statusLook(t.status);
-        rows.push_back({{QStringLiteral("ticketId"), t.id},
-                        {QStringLiteral("number"), t.number},
-                        {QStringLiteral("title"), support::ticketTitle(t, currentMessages())},
-                        {QStringLiteral("statusText"), statusTextOf(look)},
-                        {QStringLiteral("statusTone"), int(look.tone)},
-                        {QStringLiteral("updated"), ago(t.updatedAt, clock_)}});
+        rows.push_back({t.id, t.number, support::ticketTitle(t, currentMessages()), statusTextOf(look), int(look.tone),
+                        ago(t.updatedAt, clock_)});
     }
     tickets_.setRows(std::move(rows));
 }
@@ -118,7 +109,22 @@ TicketThreadViewModel::TicketThreadViewModel(QObject* parent)
 
 TicketThreadViewModel::TicketThreadViewModel(std::shared_ptr<SupportService> service, SupportProvider* badge,
                                              const Clock& clock, QObject* parent)
-    : QObject(parent), service_(std::move(service)), badge_(badge), clock_(clock)
+    : QObject(parent), service_(std::move(service)), badge_(badge), clock_(clock),
+      loads_(state_, lcSupportScreen, "ticket load",
+             [this](SupportTicketThread thread) {
+                 thread_ = std::move(thread);
+                 rebuild();
+                 // Reading the thread marked its replies read: the badge follows.
+                 if (badge_)
+                     badge_->refresh();
+                 Q_EMIT changed();
+                 return LoadShown::rows(messages_.rowCount());
+             },
+             [this] {
+                 thread_.reset();
+                 rebuild();
+                 Q_EMIT changed();
+             })
 {
     state_.setEmptyText(TARVEX_MESSAGE(ticketsEmpty));
     state_.setFailureText(TARVEX_MESSAGE(ticketThreadError));
@@ -142,12 +148,8 @@ void TicketThreadViewModel::setTicketId(const QString& id)
 
 void TicketThreadViewModel::reload() { detach(load(), lcSupportScreen, "ticket load"); }
 
-QCoro::Task<TicketThreadViewModel::LoadOutcome> TicketThreadViewModel::load(bool behind)
+QCoro::Task<LoadOutcome> TicketThreadViewModel::load(bool behind)
 {
-    if (behind)
-        state_.startBehind();
-    else
-        state_.start();
     QCoro::Task<SupportTicketThread> reading =
         [](std::shared_ptr<SupportService> service, QString id) -> QCoro::Task<SupportTicketThread> {
         if (!service)
@@ -157,37 +159,17 @@ QCoro::Task<TicketThreadViewModel::LoadOutcome> TicketThreadViewModel::load(bool
             throw std::invalid_argument("a ticket without an id");
         co_return co_await service->getTicket(id);
     }(service_, ticketId_);
-    std::optional<SupportTicketThread> thread;
-    try {
-        QCoro::Task<std::optional<SupportTicketThread>> latest = loads_.run(std::move(reading));
-        thread = co_await latest;
-        if (!thread)
-            co_return LoadOutcome::Superseded; // replaced, or the screen is gone
-    } catch (const std::exception&) {
-    }
-    const bool loaded = thread.has_value();
-    if (!loaded && behind && thread_) {
-        // A reload behind the thread shown (after a reply) keeps it: the
-        // conversation and the composer stay until a load succeeds.
-        state_.finish(messages_.rowCount());
-        co_return LoadOutcome::Failed;
-    }
-    thread_ = std::move(thread);
-    rebuild();
-    // Reading the thread marked its replies read: the badge follows.
-    if (loaded && badge_)
-        badge_->refresh();
-    Q_EMIT changed();
-    if (loaded)
-        state_.finish(messages_.rowCount());
-    else
-        state_.fail();
-    co_return loaded ? LoadOutcome::Loaded : LoadOutcome::Failed;
+    // A reload behind the thread shown (after a reply) keeps it when it
+    // fails: the conversation and the composer stay until a load succeeds.
+    QCoro::Task<LoadOutcome> loading =
+        loads_.run(std::move(reading), behind ? ListLoad<SupportTicketThread>::Start::Behind
+                                              : ListLoad<SupportTicketThread>::Start::Fresh);
+    co_return co_await loading;
 }
 
 void TicketThreadViewModel::rebuild()
 {
-    QList<QVariantMap> rows;
+    QList<MessageRow> rows;
     if (thread_) {
         const support::StatusLook look = support::statusLook(thread_->ticket.status);
         heading_ = support::threadHeading(thread_->ticket, currentMessages());
@@ -195,11 +177,8 @@ void TicketThreadViewModel::rebuild()
         statusTone_ = look.tone;
         closed_ = thread_->isClosed();
         for (const SupportTicketMessage& m : thread_->messages) {
-            rows.push_back({{QStringLiteral("author"), support::authorMessage(m).text()},
-                            {QStringLiteral("body"), m.body},
-                            {QStringLiteral("time"), ago(m.createdAt, clock_)},
-                            {QStringLiteral("mine"), m.isUser()},
-                            {QStringLiteral("tone"), int(support::authorTone(m))}});
+            rows.push_back({support::authorMessage(m).text(), m.body, ago(m.createdAt, clock_), m.isUser(),
+                            int(support::authorTone(m))});
         }
     }
     messages_.setRows(std::move(rows));
@@ -218,31 +197,39 @@ QCoro::Task<void> TicketThreadViewModel::post(QString text)
 {
     QPointer<TicketThreadViewModel> self(this);
     std::shared_ptr<SupportService> service = service_;
+    const QString id = ticketId_;
     sending_ = true;
     Q_EMIT changed();
     bool posted = false;
     try {
-        co_await service->postMessage(ticketId_, text);
+        co_await service->postMessage(id, text);
         posted = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcSupportScreen).noquote() << "ticket reply failed:" << e.what();
+    } catch (...) {
+        qCInfo(lcSupportScreen) << "ticket reply failed";
+    }
+    if (!posted) {
+        // Told wherever the user is now, the screen closed or not; the field
+        // keeps the text, so nothing typed is lost.
+        Notices::post(&AppLocalizations::ticketSendFailed);
+        if (self) {
+            self->sending_ = false;
+            Q_EMIT self->changed();
+        }
+        co_return;
     }
     if (!self)
         co_return;
-    if (!posted) {
-        // The field keeps the text, so nothing typed is lost.
-        Notices::post(&AppLocalizations::ticketSendFailed);
-        self->sending_ = false;
-        Q_EMIT self->changed();
-        co_return;
-    }
     // The reply is there: the field empties. A reload that then fails keeps
     // the thread as shown and says so; the reply shows with the next load.
     Q_EMIT self->replyPosted();
-    const LoadOutcome reloaded = co_await self->load(/*behind=*/true);
-    if (!self)
-        co_return;
-    if (reloaded == LoadOutcome::Failed)
+    QCoro::Task<LoadOutcome> reloading = self->load(/*behind=*/true);
+    const LoadOutcome reloaded = co_await reloading;
+    if (reloaded.failed())
         Notices::post(&AppLocalizations::ticketSendFailed);
+    if (reloaded.closed || !self)
+        co_return;
     self->sending_ = false;
     Q_EMIT self->changed();
 }

@@ -4,8 +4,8 @@
 // earlier load that ends later is ignored. A failed load shows the error
 // view (ticketsListError, whatever failed), never an empty list.
 
-#include "core/Async.h"
 #include "support/SupportModels.h"
+#include "ui/ListLoad.h"
 #include "ui/LoadState.h"
 #include "ui/Tone.h"
 #include "ui/screens/support/SupportRowsModel.h"
@@ -54,11 +54,11 @@ private:
 
     std::shared_ptr<SupportService> service_;
     const Clock& clock_;
-    LatestWins<QList<SupportTicketSummary>> loads_;
-    LoadState state_;
     QList<SupportTicketSummary> loaded_;
     bool threadOpen_ = false;
-    SupportRowsModel tickets_{{"ticketId", "number", "title", "statusText", "statusTone", "updated"}};
+    TicketRowsModel tickets_;
+    LoadState state_;
+    ListLoad<QList<SupportTicketSummary>> loads_;
 };
 
 class TicketThreadViewModel : public QObject {
@@ -102,7 +102,6 @@ Q_SIGNALS:
     void replyPosted();
 
 private:
-    enum class LoadOutcome { Loaded, Failed, Superseded };
     // `behind`: the thread shown stays while the load runs (after a reply),
     // and also when it fails.
     QCoro::Task<LoadOutcome> load(bool behind = false);
@@ -115,15 +114,15 @@ private:
     const Clock& clock_;
     QString ticketId_;
     bool idGiven_ = false;
-    LatestWins<SupportTicketThread> loads_;
-    LoadState state_;
     bool sending_ = false;
     bool closed_ = false;
     QString heading_;
     QString statusText_;
     Tone::Value statusTone_ = Tone::Muted;
     std::optional<SupportTicketThread> thread_;
-    SupportRowsModel messages_{{"author", "body", "time", "mine", "tone"}};
+    MessageRowsModel messages_;
+    LoadState state_;
+    ListLoad<SupportTicketThread> loads_;
 };
 
 } // namespace tarvex
