@@ -5,7 +5,7 @@
 #include "platform/Clipboard.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
-#include "ui/screens/loginmethods/AuthMethodsRules.h"
+#include "ui/screens/loginmethods/LoginMethodsRules.h"
 
 #include <QQmlEngine>
 
@@ -54,7 +54,7 @@ struct NewCredentialsFlows {
             co_return;
         }
         if (failure) {
-            Notices::post([failure](const AppLocalizations& m) { return authmethods::actionErrorText(failure, m); });
+            Notices::post([failure](const AppLocalizations& m) { return loginmethods::actionErrorText(failure, m); });
         }
         if (!self)
             co_return;

@@ -5,7 +5,8 @@
 #include "l10n/L10n.h"
 #include "ui/Messages.h"
 #include "ui/QmlTypes.h"
-#include "ui/screens/login/LoginForm.h"
+#include "ui/screens/login/LoginRules.h"
+#include "ui/screens/login/SignInErrors.h"
 
 namespace tarvex {
 
@@ -57,8 +58,7 @@ QString LoginViewModel::errorText() const
     if (!account_ || !account_->loginError())
         return {};
     const QString code = *account_->loginError();
-    const Message known = login::errorMessage(code);
-    return known.isNull() ? currentMessages().errLoginFailedGeneric(code) : known.text();
+    return signin::errorText(signin::Screen::EmailForm, code, currentMessages());
 }
 
 void LoginViewModel::setTab(int index)

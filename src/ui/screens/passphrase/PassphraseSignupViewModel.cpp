@@ -8,7 +8,8 @@
 #include "ui/NewCredentials.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
-#include "ui/screens/login/LoginForm.h"
+#include "ui/screens/login/LoginRules.h"
+#include "ui/screens/login/SignInErrors.h"
 #include "ui/screens/passphrase/PassphraseRules.h"
 
 #include <QCoroFuture>
@@ -70,8 +71,7 @@ QString PassphraseSignupViewModel::errorText() const
     if (disclosed() || !account_ || !account_->loginError())
         return {};
     const QString code = *account_->loginError();
-    const Message known = passphrase::signupErrorMessage(code);
-    return known.isNull() ? currentMessages().psuErrorGeneric(code) : known.text();
+    return signin::errorText(signin::Screen::PassphraseSignup, code, currentMessages());
 }
 
 bool PassphraseSignupViewModel::generate()
