@@ -80,6 +80,11 @@ QCoro::Task<T> AccountOperations::changeSignInMethods(Endpoint<T> endpoint)
     }
 }
 
+std::weak_ptr<const bool> AccountOperations::alive() const
+{
+    return accountSession_.alive();
+}
+
 std::exception_ptr AccountOperations::signedOutFailure() const
 {
     try {

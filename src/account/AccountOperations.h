@@ -57,6 +57,9 @@ public:
     // and the engine is not told.
     QCoro::Task<void> savePolicyOverlay(Json overlay);
 
+    // Expires when the account is destroyed (AccountRef).
+    std::weak_ptr<const bool> alive() const;
+
 protected:
     // The session whose tokens the operations use; it must outlive them.
     explicit AccountOperations(AccountSession& session) : accountSession_(session) {}

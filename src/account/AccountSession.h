@@ -104,7 +104,7 @@ public:
     static AuthException notLoggedIn();
 
     // Expires when the account is destroyed: a coroutine that outlives a
-    // wait checks it before it touches the account again.
+    // wait checks it before it touches the account again (AccountRef).
     std::weak_ptr<const bool> alive() const { return alive_; }
 
 protected:

@@ -67,6 +67,11 @@ void LocationCatalogue::setLocationSelection(LocationSelection selection)
     locationChosen();
 }
 
+std::weak_ptr<const bool> LocationCatalogue::alive() const
+{
+    return accountSession_.alive();
+}
+
 void LocationCatalogue::forgetLocations()
 {
     prefs_.remove(QString::fromLatin1(kLocationSelectionKey));

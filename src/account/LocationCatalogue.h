@@ -40,6 +40,9 @@ public:
     // Keeps the choice (in the preference store too), then locationChosen().
     void setLocationSelection(LocationSelection selection);
 
+    // Expires when the account is destroyed (AccountRef).
+    std::weak_ptr<const bool> alive() const;
+
 protected:
     // The catalogue comes from the session's backend client; the session
     // and the store must outlive the catalogue.

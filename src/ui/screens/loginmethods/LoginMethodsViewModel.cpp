@@ -1,6 +1,8 @@
 #include "ui/screens/loginmethods/LoginMethodsViewModel.h"
 
 #include "account/AccountProvider.h"
+#include "account/Log.h"
+#include "core/Async.h"
 #include "l10n/L10n.h"
 #include "ui/Messages.h"
 #include "ui/NewCredentials.h"
@@ -91,7 +93,9 @@ bool LoginMethodsViewModel::detachPassphrase()
     if (busy() || !account_)
         return false;
     setBusy(true);
-    LoginMethodsFlows::act(QPointer<LoginMethodsViewModel>(this), account_->detachPassphrase(), &AppLocalizations::amPassphraseDeleted);
+    detach(LoginMethodsFlows::act(QPointer<LoginMethodsViewModel>(this), account_->detachPassphrase(),
+                                  &AppLocalizations::amPassphraseDeleted),
+           lcAccount, "[account] passphrase removal");
     return true;
 }
 
@@ -100,7 +104,9 @@ bool LoginMethodsViewModel::detachEmail()
     if (busy() || !account_)
         return false;
     setBusy(true);
-    LoginMethodsFlows::act(QPointer<LoginMethodsViewModel>(this), account_->detachEmail(), &AppLocalizations::amEmailDeleted);
+    detach(LoginMethodsFlows::act(QPointer<LoginMethodsViewModel>(this), account_->detachEmail(),
+                                  &AppLocalizations::amEmailDeleted),
+           lcAccount, "[account] e-mail removal");
     return true;
 }
 
@@ -122,8 +128,9 @@ bool LoginMethodsViewModel::linkEmail(const QString& email, const QString& passw
     if (!emailError_.isNull() || !passwordError_.isNull() || busy() || !account_)
         return false;
     setBusy(true);
-    LoginMethodsFlows::act(QPointer<LoginMethodsViewModel>(this), account_->attachEmail(email.trimmed(), password),
-                          &AppLocalizations::amEmailLinkedCheckInbox);
+    detach(LoginMethodsFlows::act(QPointer<LoginMethodsViewModel>(this), account_->attachEmail(email.trimmed(), password),
+                                  &AppLocalizations::amEmailLinkedCheckInbox),
+           lcAccount, "[account] e-mail link");
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "ui/screens/passphrase/PassphraseSignupViewModel.h"
 
 #include "account/AccountProvider.h"
+#include "account/Log.h"
+#include "core/Async.h"
 #include "core/Worker.h"
 #include "l10n/L10n.h"
 #include "platform/Clipboard.h"
@@ -154,7 +156,8 @@ void PassphraseSignupViewModel::saveFile()
         Q_EMIT fileSaveFinished(false);
         return;
     }
-    PassphraseSignupFlows::save(QPointer<PassphraseSignupViewModel>(this), *path, fileBody().toUtf8());
+    detach(PassphraseSignupFlows::save(QPointer<PassphraseSignupViewModel>(this), *path, fileBody().toUtf8()), lcAccount,
+           "[account] credentials file");
 }
 
 void PassphraseSignupViewModel::setSaved(bool saved)

@@ -1,6 +1,7 @@
 #include "ui/screens/subscription/PromoRedeem.h"
 
-#include "account/AccountProvider.h"
+#include "account/AccountOperations.h"
+#include "backend/BackendErrors.h"
 #include "l10n/AppLocalizations.h"
 #include "ui/screens/subscription/SubscriptionRules.h"
 
@@ -10,7 +11,7 @@
 
 namespace tarvex {
 
-QCoro::Task<PromoOutcome> redeemPromoCode(AccountProvider* account, QString code)
+QCoro::Task<PromoOutcome> redeemPromoCode(AccountOperations* account, QString code)
 {
     PromoOutcome out;
     if (!account) {
