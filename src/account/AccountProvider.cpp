@@ -16,7 +16,7 @@ AccountProvider::Options::Options() : builtInBaseUrl(tarvex::builtInBaseUrl()) {
 AccountProvider::AccountProvider(QStringList fallbacks, Environment env, Options options, QObject* parent)
     : QObject(parent),
       AccountSession(env.prefs, env.secrets, env.appSupportDir, env.deviceIds, env.clock, std::move(fallbacks),
-                     {options.earlyRefresh, options.rejectionConfirm}),
+                     {options.builtInBaseUrl, options.earlyRefresh, options.rejectionConfirm}),
       AccountOperations(static_cast<AccountSession&>(*this)),
       LocationCatalogue(static_cast<AccountSession&>(*this), env.prefs),
       prefs_(env.prefs),
@@ -32,14 +32,6 @@ AccountProvider::AccountProvider(QStringList fallbacks, Environment env, Options
 AccountProvider::~AccountProvider()
 {
     destroyConfigParts();
-}
-
-QString AccountProvider::webOrigin() const
-{
-    QString origin = serverUrl_.value_or(options_.builtInBaseUrl);
-    if (origin.endsWith(QLatin1String("/api")))
-        origin.chop(4);
-    return origin;
 }
 
 // ---- loading ----

@@ -101,8 +101,6 @@ public:
     bool loaded() const { return loaded_; }
     bool hasSession() const override { return AccountSession::hasSession(); }
     bool hasService() const override { return AccountSession::hasService(); }
-    // The server URL (or the built-in base URL) without a final "/api".
-    QString webOrigin() const;
     const std::optional<MeResponse>& me() const { return me_; }
     const std::optional<SubscriptionInfo>& subscription() const { return subscription_; }
 

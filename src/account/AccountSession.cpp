@@ -34,8 +34,16 @@ AccountSession::AccountSession(PreferenceStore& prefs, SecretStore& secrets, con
       clock_(clock),
       deviceIds_(deviceIds),
       fallbackFronts_(std::move(fallbacks)),
-      timing_(timing)
+      timing_(std::move(timing))
 {
+}
+
+QString AccountSession::webOrigin() const
+{
+    QString origin = serverUrl_.value_or(timing_.builtInBaseUrl);
+    if (origin.endsWith(QLatin1String("/api")))
+        origin.chop(4);
+    return origin;
 }
 
 AuthException AccountSession::notLoggedIn()

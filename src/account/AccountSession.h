@@ -53,6 +53,8 @@ public:
     bool hasService() const { return service_ != nullptr; }
     const std::optional<QString>& serverUrl() const { return serverUrl_; }
     QString serverUrlText() const { return serverUrl_.value_or(QString()); }
+    // The server URL (or the built-in base URL) without a final "/api".
+    QString webOrigin() const;
     const QStringList& fallbackFronts() const { return fallbackFronts_; }
     // The REST client of the server URL in use; null without one. The QR
     // sign-in screen calls qrStart and qrPoll on it directly.
@@ -109,6 +111,8 @@ public:
 
 protected:
     struct Timing {
+        // The built-in base URL, the web origin while no server URL is in use.
+        QString builtInBaseUrl;
         // Refresh the access token when it expires within this time.
         std::chrono::milliseconds earlyRefresh;
         // A token rejection signs out only when one was absorbed this long before.
