@@ -93,7 +93,7 @@ Page {
                             errorText: vm.signInPasswordError
                             onAccepted: if (!vm.busy) vm.submitSignIn(signInEmail.text, signInPassword.text)
                         }
-                        ErrorBanner { Layout.fillWidth: true; message: vm.errorText }
+                        ErrorBanner { objectName: "login-error"; Layout.fillWidth: true; message: vm.errorText }
                         PrimaryButton {
                             objectName: "login-submit"
                             Layout.fillWidth: true
@@ -145,7 +145,7 @@ Page {
                             errorText: vm.signUpPasswordError
                             onAccepted: if (!vm.busy) vm.submitSignUp(signUpEmail.text, signUpPassword.text)
                         }
-                        ErrorBanner { Layout.fillWidth: true; message: vm.errorText }
+                        ErrorBanner { objectName: "signup-error"; Layout.fillWidth: true; message: vm.errorText }
                         PrimaryButton {
                             objectName: "signup-submit"
                             Layout.fillWidth: true
