@@ -1,6 +1,8 @@
 #include "support/AnnouncementProvider.h"
 
 #include "support/AccountLink.h"
+
+#include "account/AccountSession.h"
 #include "support/Log.h"
 #include "core/Async.h"
 
@@ -39,7 +41,7 @@ QVariantList AnnouncementProvider::itemsVariant() const
     return list;
 }
 
-void AnnouncementProvider::attachAccount(AccountProvider* account)
+void AnnouncementProvider::attachAccount(AccountSession* account)
 {
     account_ = account;
     service_ = std::make_shared<AnnouncementService>(account, options_.requestLimit);
@@ -60,7 +62,7 @@ void AnnouncementProvider::refresh() { detach(refreshList(), lcSupport, "announc
 
 QCoro::Task<void> AnnouncementProvider::refreshList()
 {
-    if (!service_ || !accountlink::hasSession(account_.data()))
+    if (!service_ || !accountlink::hasSession(account_.get()))
         co_return;
     QPointer<AnnouncementProvider> self(this);
     const quint64 generation = poll_.generation();

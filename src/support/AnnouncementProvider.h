@@ -4,6 +4,7 @@
 // foreground and when the language changes; emptied at the sign-out. The
 // banner shows the first one.
 
+#include "account/AccountRef.h"
 #include "support/Announcement.h"
 #include "support/AnnouncementService.h"
 
@@ -22,7 +23,7 @@
 
 namespace tarvex {
 
-class AccountProvider;
+class AccountSession;
 
 class AnnouncementProvider final : public QObject {
     Q_OBJECT
@@ -49,7 +50,7 @@ public:
     // Keeps `account` and makes a new service for it; starts polling at a
     // sign-in (reading the list at once), stops it and empties the list at a
     // sign-out.
-    void attachAccount(AccountProvider* account);
+    void attachAccount(AccountSession* account);
 
     // Replaces the list (and notifies, even when it is the same); a failure
     // keeps the previous list, and a list that arrives after a sign-out is
@@ -76,7 +77,7 @@ private:
     QVariantList itemsVariant() const;
 
     Options options_;
-    QPointer<AccountProvider> account_;
+    AccountRef<AccountSession> account_;
     std::shared_ptr<AnnouncementService> service_;
     QList<Announcement> items_;
     QString languageCode_ = QStringLiteral("en");

@@ -17,7 +17,7 @@ constexpr std::chrono::milliseconds kNoHeadLimit = std::chrono::hours(24);
 // What the HTTP stack sends when the caller names no User-Agent.
 constexpr const char* kStackUserAgent = "Mozilla/5.0";
 
-QCoro::Task<BufferedReply> authorised(QPointer<AccountProvider> account, std::shared_ptr<HttpClient> client,
+QCoro::Task<BufferedReply> authorised(AccountRef<AccountSession> account, std::shared_ptr<HttpClient> client,
                                       QByteArray method, QString path, std::chrono::milliseconds limit)
 {
     AuthorisedRequest request;
@@ -33,12 +33,12 @@ QCoro::Task<BufferedReply> authorised(QPointer<AccountProvider> account, std::sh
 
 } // namespace
 
-AnnouncementService::AnnouncementService(AccountProvider* account, std::chrono::milliseconds requestLimit)
+AnnouncementService::AnnouncementService(AccountSession* account, std::chrono::milliseconds requestLimit)
     : account_(account), requestLimit_(requestLimit), client_(std::make_shared<UserAgentClient>(kNoHeadLimit))
 {
 }
 
-bool AnnouncementService::signedIn() const { return accountlink::signedIn(account_.data()); }
+bool AnnouncementService::signedIn() const { return accountlink::signedIn(account_.get()); }
 
 QCoro::Task<QList<Announcement>> AnnouncementService::fetch(QString languageCode)
 {

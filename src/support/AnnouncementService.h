@@ -7,6 +7,7 @@
 // the HTTP stack's own User-Agent, not the client's, and have no separate
 // limit on the response head.
 
+#include "account/AccountRef.h"
 #include "support/Announcement.h"
 
 #include <QCoroTask>
@@ -19,14 +20,14 @@
 
 namespace tarvex {
 
-class AccountProvider;
+class AccountSession;
 class HttpClient;
 
 class AnnouncementService final {
 public:
     static constexpr std::chrono::milliseconds kRequestLimit{15000};
 
-    explicit AnnouncementService(AccountProvider* account, std::chrono::milliseconds requestLimit = kRequestLimit);
+    explicit AnnouncementService(AccountSession* account, std::chrono::milliseconds requestLimit = kRequestLimit);
     Q_DISABLE_COPY_MOVE(AnnouncementService)
 
     // A server URL and a session.
@@ -41,7 +42,7 @@ public:
     QCoro::Task<bool> dismiss(QString id);
 
 private:
-    QPointer<AccountProvider> account_;
+    AccountRef<AccountSession> account_;
     std::chrono::milliseconds requestLimit_;
     std::shared_ptr<HttpClient> client_;
 };

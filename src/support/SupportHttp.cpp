@@ -119,7 +119,7 @@ QCoro::Task<BufferedReply> sendOnce(AuthorisedRequest spec, QUrl url, QString to
 
 QCoro::Task<BufferedReply> sendAuthorised(AuthorisedRequest spec)
 {
-    AccountProvider* account = spec.account.data();
+    AccountSession* account = spec.account.get();
     if (!account)
         throw AuthException(QStringLiteral("not_logged_in"), 401);
     const QUrl url(accountlink::serverUrl(account) + spec.path, QUrl::TolerantMode);

@@ -14,9 +14,12 @@
 #include <memory>
 #include <optional>
 
+#include "account/AccountRef.h"
+
 namespace tarvex {
 
-class AccountProvider;
+class AccountSession;
+
 
 // When the limit passes first the request is aborted and the call fails with
 // a time-out (HttpFailure::Kind::Timeout).
@@ -28,7 +31,7 @@ QCoro::Task<BufferedReply> sendWithin(std::shared_ptr<HttpClient> client, HttpRe
 // and repeats the request once); any other status outside 2xx goes to
 // `refuse`, which throws, and without one throws ApiException "http_<status>".
 struct AuthorisedRequest {
-    QPointer<AccountProvider> account;
+    AccountRef<AccountSession> account;
     std::shared_ptr<HttpClient> client;
     QByteArray method = "GET";
     QString path;                 // below the server URL, query included (encoded)

@@ -1,6 +1,8 @@
 #include "support/SupportProvider.h"
 
 #include "support/AccountLink.h"
+
+#include "account/AccountSession.h"
 #include "support/Log.h"
 #include "core/Async.h"
 
@@ -20,7 +22,7 @@ SupportProvider::SupportProvider(AppLifecycle& lifecycle, std::optional<QString>
 
 SupportProvider::~SupportProvider() { dispose(); }
 
-void SupportProvider::attachAccount(AccountProvider* account)
+void SupportProvider::attachAccount(AccountSession* account)
 {
     account_ = account;
     service_ = std::make_shared<SupportService>(account, engineLog_, options_.service);
@@ -46,7 +48,7 @@ void SupportProvider::refresh() { detach(refreshCount(), lcSupport, "unread coun
 
 QCoro::Task<void> SupportProvider::refreshCount()
 {
-    if (!service_ || !accountlink::hasSession(account_.data()))
+    if (!service_ || !accountlink::hasSession(account_.get()))
         co_return;
     QPointer<SupportProvider> self(this);
     const quint64 generation = poll_.generation();

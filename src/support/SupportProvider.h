@@ -3,6 +3,7 @@
 // signed in and re-read on each return to the foreground. The root attaches
 // it to the account at creation and again on every change of the account.
 
+#include "account/AccountRef.h"
 #include "support/SupportService.h"
 
 #include "support/SessionPoll.h"
@@ -17,7 +18,7 @@
 
 namespace tarvex {
 
-class AccountProvider;
+class AccountSession;
 
 class SupportProvider final : public QObject {
     Q_OBJECT
@@ -47,7 +48,7 @@ public:
     // Keeps `account`, makes a new service for it, and starts polling at a
     // sign-in (reading the count at once) or stops it at a sign-out (the
     // count drops to 0).
-    void attachAccount(AccountProvider* account);
+    void attachAccount(AccountSession* account);
 
     // Re-reads the count; failures keep the previous count. A result that
     // arrives after a sign-out is dropped.
@@ -66,7 +67,7 @@ private:
 
     std::optional<QString> engineLog_;
     Options options_;
-    QPointer<AccountProvider> account_;
+    AccountRef<AccountSession> account_;
     std::shared_ptr<SupportService> service_;
     int unreadCount_ = 0;
     // A count read before the last stop of polling is dropped.

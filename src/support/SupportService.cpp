@@ -18,14 +18,14 @@ namespace {
 // Everything a request needs, copied out of the service before the first
 // suspension, so that the service may be gone by the time it is sent.
 struct Target {
-    QPointer<AccountProvider> account;
+    AccountRef<AccountSession> account;
     std::shared_ptr<HttpClient> client;
     std::chrono::milliseconds limit;
 };
 
 QCoro::Task<BufferedReply> sendAs(Target target, QByteArray method, QString path, std::optional<Json> body)
 {
-    if (!accountlink::signedIn(target.account.data()))
+    if (!accountlink::signedIn(target.account.get()))
         throw SupportNotLoggedIn();
     AuthorisedRequest request;
     request.account = target.account;
@@ -56,20 +56,18 @@ std::optional<QString> readTailNow(const std::optional<QString>& path, int lines
 
 } // namespace
 
-SupportService::SupportService(AccountProvider* account, std::optional<QString> engineLog)
+SupportService::SupportService(AccountSession* account, std::optional<QString> engineLog)
     : SupportService(account, std::move(engineLog), Options{})
 {
 }
 
-SupportService::SupportService(AccountProvider* account, std::optional<QString> engineLog, Options options)
+SupportService::SupportService(AccountSession* account, std::optional<QString> engineLog, Options options)
     : account_(account), engineLog_(std::move(engineLog)), options_(options),
       client_(std::make_shared<UserAgentClient>(options.headLimit))
 {
 }
 
-AccountProvider* SupportService::account() const { return account_.data(); }
-
-bool SupportService::signedIn() const { return accountlink::signedIn(account_.data()); }
+bool SupportService::signedIn() const { return accountlink::signedIn(account_.get()); }
 
 QString SupportService::encodeId(const QString& id)
 {

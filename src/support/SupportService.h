@@ -8,6 +8,7 @@
 // 401), and is limited to 15 s as a whole. The service may be dropped while
 // its calls are in flight.
 
+#include "account/AccountRef.h"
 #include "support/SupportModels.h"
 
 #include <QCoroTask>
@@ -21,7 +22,7 @@
 
 namespace tarvex {
 
-class AccountProvider;
+class AccountSession;
 class HttpClient;
 struct BufferedReply;
 
@@ -35,11 +36,10 @@ public:
     };
 
     // `engineLog`: the engine's log file; none when there is no local-data folder.
-    SupportService(AccountProvider* account, std::optional<QString> engineLog);
-    SupportService(AccountProvider* account, std::optional<QString> engineLog, Options options);
+    SupportService(AccountSession* account, std::optional<QString> engineLog);
+    SupportService(AccountSession* account, std::optional<QString> engineLog, Options options);
     Q_DISABLE_COPY_MOVE(SupportService)
 
-    AccountProvider* account() const;
     // A server URL and a session.
     bool signedIn() const;
 
@@ -65,7 +65,7 @@ public:
 private:
     QCoro::Task<BufferedReply> send(QByteArray method, QString path, std::optional<Json> body);
 
-    QPointer<AccountProvider> account_;
+    AccountRef<AccountSession> account_;
     std::optional<QString> engineLog_;
     Options options_;
     std::shared_ptr<HttpClient> client_;

@@ -1,6 +1,8 @@
 #include "support/UpdateProvider.h"
 
 #include "support/AccountLink.h"
+
+#include "account/AccountSession.h"
 #include "support/ExternalUrl.h"
 #include "support/Log.h"
 #include "core/Async.h"
@@ -58,7 +60,7 @@ QVariant UpdateProvider::bannerInfoVariant() const
     return info ? QVariant::fromValue(*info) : QVariant();
 }
 
-void UpdateProvider::attachAccount(AccountProvider* account)
+void UpdateProvider::attachAccount(AccountSession* account)
 {
     account_ = account;
     const QString url = accountlink::serverUrl(account).trimmed();
@@ -164,7 +166,7 @@ QUrl UpdateProvider::downloadUrl(const QString& languageCode) const
         return {};
     QString url = available_->url;
     if (url.isEmpty())
-        url = accountlink::webOrigin(account_.data()) + QLatin1Char('/') + languageCode + QStringLiteral("/download");
+        url = accountlink::webOrigin(account_.get()) + QLatin1Char('/') + languageCode + QStringLiteral("/download");
     return openableExternalUrl(url);
 }
 

@@ -6,6 +6,7 @@
 // offered version, which keeps the banner away until a newer one is offered.
 // The snoozed version and the time of the last check survive restarts.
 
+#include "account/AccountRef.h"
 #include "support/UpdateInfo.h"
 #include "support/UpdateService.h"
 
@@ -24,7 +25,7 @@
 
 namespace tarvex {
 
-class AccountProvider;
+class AccountSession;
 class Clock;
 class PreferenceStore;
 
@@ -68,7 +69,7 @@ public:
     QString serviceBaseUrl() const { return service_ ? service_->baseUrl() : QString(); }
 
     // A new server URL in use makes a new service and starts maybeCheck().
-    void attachAccount(AccountProvider* account);
+    void attachAccount(AccountSession* account);
 
     // The automatic check, when due; failures are ignored.
     QCoro::Task<void> maybeCheck();
@@ -104,7 +105,7 @@ private:
     Clock& clock_;
     QString runningVersion_;
     Options options_;
-    QPointer<AccountProvider> account_;
+    AccountRef<AccountSession> account_;
     std::shared_ptr<UpdateService> service_;
     std::optional<UpdateInfo> available_;
     std::optional<QString> snoozedVersion_;

@@ -41,7 +41,7 @@ const std::array<Navigator::Route, 22> kRoutes{{
     {S::Sessions, "screens/devices/SessionsScreen.qml", {}, nullptr, false},
     {S::Logs, "screens/logs/LogScreen.qml", {}, nullptr, false},
     {S::Licences, "screens/settings/LicencesScreen.qml", {}, nullptr, false},
-    {S::LoginMethods, "screens/loginmethods/AuthMethodsScreen.qml", {}, nullptr, false},
+    {S::LoginMethods, "screens/loginmethods/LoginMethodsScreen.qml", {}, nullptr, false},
     {S::SecuritySettings, "screens/lock/SecuritySettingsScreen.qml", {}, nullptr, false},
     // From the security settings: `changing` an existing PIN or setting one.
     {S::PinSetup, "screens/lock/PinSetupScreen.qml", {QStringLiteral("changing")}, "finished", false},

@@ -1,11 +1,13 @@
 #include "ui/NewCredentials.h"
 
 #include "account/AccountProvider.h"
+#include "account/Log.h"
+#include "core/Async.h"
 #include "l10n/L10n.h"
 #include "platform/Clipboard.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
-#include "ui/screens/loginmethods/AuthMethodsRules.h"
+#include "ui/screens/loginmethods/LoginMethodsRules.h"
 
 #include <QQmlEngine>
 
@@ -54,7 +56,7 @@ struct NewCredentialsFlows {
             co_return;
         }
         if (failure) {
-            Notices::post([failure](const AppLocalizations& m) { return authmethods::actionErrorText(failure, m); });
+            Notices::post([failure](const AppLocalizations& m) { return loginmethods::actionErrorText(failure, m); });
         }
         if (!self)
             co_return;
@@ -89,7 +91,8 @@ bool NewCredentials::signUp(const QString& language)
     signingUp_ = true;
     Q_EMIT changed();
     auto flow = account_->passphraseSignup(language);
-    NewCredentialsFlows::signUp(QPointer<NewCredentials>(this), std::move(flow));
+    detach(NewCredentialsFlows::signUp(QPointer<NewCredentials>(this), std::move(flow)), lcAccount,
+           "[account] anonymous sign-up");
     return true;
 }
 
@@ -109,7 +112,7 @@ bool NewCredentials::linkPassphrase()
         return false;
     linking_ = true;
     Q_EMIT changed();
-    NewCredentialsFlows::link(QPointer<NewCredentials>(this), account_);
+    detach(NewCredentialsFlows::link(QPointer<NewCredentials>(this), account_), lcAccount, "[account] passphrase link");
     return true;
 }
 

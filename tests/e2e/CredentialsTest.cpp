@@ -115,7 +115,7 @@ private Q_SLOTS:
         } else {
             QVERIFY(startSignUp());
         }
-        const QString screen = source == Source::LinkedPassphrase ? QStringLiteral("authMethodsScreen")
+        const QString screen = source == Source::LinkedPassphrase ? QStringLiteral("loginMethodsScreen")
                                                                    : QStringLiteral("passphraseSignupScreen");
         QVERIFY(press(back));
         QVERIFY(AppHarness::waitUntil([&] { return !shown(screen); }));

@@ -73,7 +73,7 @@ private Q_SLOTS:
             return noticeText(*app) == QStringLiteral("This is your only login method — link another one first");
         }));
         QVERIFY(pressOn(*app, QStringLiteral("am-appbar-back")));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("authMethodsScreen")); }));
+        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("loginMethodsScreen")); }));
     }
 
     void newPassphraseIsShownOnce()

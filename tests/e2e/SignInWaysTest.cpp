@@ -182,6 +182,38 @@ private Q_SLOTS:
         QCOMPARE(app->root->account()->me()->accountNumber, number);
     }
 
+    // A lost connection reads in each screen's own words, both from the one
+    // table of sign-in errors: the e-mail form's line, then the passphrase
+    // screen's, which also rewords the code the e-mail form left.
+    void lostConnectionReadsInEachScreensWords()
+    {
+        app->backend.backend.setFault(QStringLiteral("/v1/auth/login"), standin::Fault::closed());
+        app->backend.backend.setFault(QStringLiteral("/v1/auth/passphrase/login"), standin::Fault::closed());
+        AccountProvider* account = app->root->account();
+
+        QVERIFY(waitSettled(*app, QStringLiteral("login-email-input")));
+        app->type(app->find(QStringLiteral("login-email-input")), QString::fromLatin1(BackendHarness::kDemoEmail));
+        app->type(app->find(QStringLiteral("login-password-input")), QStringLiteral("tarvex-demo-2026"));
+        QVERIFY(press(QStringLiteral("login-submit")));
+        QVERIFY(AppHarness::waitUntil([&] { return !account->busy() && account->loginError(); }));
+        QCOMPARE(account->loginErrorText(), QStringLiteral("network_error"));
+        QCOMPARE(app->find(QStringLiteral("login-error"))->property("message").toString(),
+                 QStringLiteral("Can't reach the server. Check your connection."));
+        photograph(*app, QStringLiteral("login-network-error"));
+
+        QVERIFY(press(QStringLiteral("login-method-passphrase")));
+        QVERIFY(waitSettled(*app, QStringLiteral("pli-submit")));
+        QCOMPARE(textOf(*app, QStringLiteral("pli-error")), QStringLiteral("No connection to the server"));
+        app->type(app->find(QStringLiteral("pli-number-input")), QString::fromLatin1(BackendHarness::kDemoAccountNumber));
+        app->type(app->find(QStringLiteral("pli-passphrase-input")), QString::fromLatin1(BackendHarness::kDemoPassphrase));
+        QVERIFY(press(QStringLiteral("pli-submit")));
+        QVERIFY(AppHarness::waitUntil([&] { return !account->busy() && account->loginError(); }));
+        QCOMPARE(account->loginErrorText(), QStringLiteral("network_error"));
+        QCOMPARE(textOf(*app, QStringLiteral("pli-error")), QStringLiteral("No connection to the server"));
+        QVERIFY(!account->hasSession());
+        photograph(*app, QStringLiteral("passphrase-login-network-error"));
+    }
+
     // The README's demo account, typed the way it is written there.
     void demoAccountSignsInByPassphrase()
     {

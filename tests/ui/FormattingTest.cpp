@@ -1,86 +1,17 @@
 #include "ui/LatencyTone.h"
 #include "ui/screens/connect/ConnectFormat.h"
 #include "ui/screens/routes/RoutesFormat.h"
-#include "ui/screens/login/LoginForm.h"
 #include "tunnel/TunnelProvider.h"
 
 #include <QTest>
 
 using namespace tarvex;
-using login::FieldError;
 
-Q_DECLARE_METATYPE(tarvex::login::FieldError)
 Q_DECLARE_METATYPE(tarvex::connect::PingLook)
 
 class FormattingTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void fieldValidation_data()
-    {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<FieldError>("error");
-        QTest::newRow("email with spaces") << "email" << "  a@b.c  " << FieldError::None;
-        QTest::newRow("email only @") << "email" << "@" << FieldError::None;
-        QTest::newRow("email without @") << "email" << "ab.c" << FieldError::Invalid;
-        QTest::newRow("email empty") << "email" << "" << FieldError::Invalid;
-        QTest::newRow("sign-in password of one") << "signin" << "x" << FieldError::None;
-        QTest::newRow("sign-in password empty") << "signin" << "" << FieldError::Required;
-        QTest::newRow("sign-up password 8") << "signup" << "12345678" << FieldError::None;
-        QTest::newRow("sign-up password 7") << "signup" << "1234567" << FieldError::PasswordTooWeak;
-        QTest::newRow("sign-up password empty") << "signup" << "" << FieldError::Required;
-    }
-    void fieldValidation()
-    {
-        QFETCH(QString, field);
-        QFETCH(QString, text);
-        QFETCH(FieldError, error);
-        const FieldError got = field == "email" ? login::validateEmail(text)
-                             : field == "signin" ? login::validateSignInPassword(text)
-                                                 : login::validateSignUpPassword(text);
-        QCOMPARE(got, error);
-    }
-
-    void errorTable_data()
-    {
-        QTest::addColumn<QString>("code");
-        QTest::addColumn<QString>("key");
-        QTest::newRow("credentials") << "invalid_credentials" << "errInvalidCredentials";
-        QTest::newRow("device limit") << "device_limit_reached" << "errDeviceLimit";
-        QTest::newRow("refresh") << "refresh_rejected" << "errSessionExpired";
-        QTest::newRow("taken") << "email_taken" << "emailAlreadyRegistered";
-        QTest::newRow("weak") << "weak_password" << "passwordTooWeak";
-        QTest::newRow("no url") << "server_url_missing" << "errServerUnreachable";
-        QTest::newRow("network") << "network_error" << "errNetworkError";
-        QTest::newRow("server") << "server_error" << "errServerError";
-        QTest::newRow("unexpected") << "unexpected_error" << "errUnexpectedError";
-        QTest::newRow("other code is generic") << "invalid_input" << "";
-    }
-    void errorTable()
-    {
-        QFETCH(QString, code);
-        QFETCH(QString, key);
-        QCOMPARE(login::errorMessage(code), key);
-    }
-
-    void languageCode_data()
-    {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("code");
-        QTest::newRow("kk") << "kk_KZ" << "";
-        QTest::newRow("fa") << "fa_IR" << "fa";
-        QTest::newRow("zh") << "zh_Hant_TW" << "zh";
-        QTest::newRow("ru") << "ru" << "ru";
-        QTest::newRow("en") << "en-US" << "en";
-        QTest::newRow("de") << "de" << "";
-    }
-    void languageCode()
-    {
-        QFETCH(QString, locale);
-        QFETCH(QString, code);
-        QCOMPARE(login::signInLanguageCode(locale), code);
-    }
-
     void uptime_data()
     {
         QTest::addColumn<qint64>("elapsedMs");

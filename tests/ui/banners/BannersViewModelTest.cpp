@@ -11,7 +11,7 @@
 #include "support/UpdateProvider.h"
 #include "ui/Notices.h"
 #include "ui/screens/banners/AnnouncementBannerViewModel.h"
-#include "ui/screens/banners/BillingBannersViewModel.h"
+#include "ui/screens/banners/BannersViewModel.h"
 #include "ui/screens/banners/PromoDialogViewModel.h"
 #include "ui/screens/banners/UpdateBannerViewModel.h"
 
@@ -44,7 +44,7 @@ private Q_SLOTS:
         QVERIFY(rig.harness.ready());
         rig.makeTrial(3);
         QVERIFY(rig.signIn());
-        BillingBannersViewModel vm(rig.account.get(), &rig.links, rig.clock);
+        BannersViewModel vm(rig.account.get(), &rig.links, rig.clock);
         QTRY_VERIFY(vm.trialShown());
         QCOMPARE(vm.trialTitle(), QStringLiteral("Trial: 3 day(s) left"));
         QCOMPARE(vm.trialTone(), Tone::Warn);
@@ -67,7 +67,7 @@ private Q_SLOTS:
         QVERIFY(rig.harness.ready());
         rig.makeLapsed();
         QVERIFY(rig.signIn());
-        BillingBannersViewModel vm(rig.account.get(), &rig.links, rig.clock);
+        BannersViewModel vm(rig.account.get(), &rig.links, rig.clock);
         QTRY_VERIFY(vm.trialShown());
         QVERIFY(vm.trialLapsed());
         QCOMPARE(vm.trialTone(), Tone::Bad);
@@ -102,7 +102,7 @@ private Q_SLOTS:
         rig.setSubscription(status.constData(), endIn);
         QVERIFY(rig.signIn());
         QTRY_VERIFY(rig.account->subscription().has_value());
-        BillingBannersViewModel vm(rig.account.get(), &rig.links, rig.clock);
+        BannersViewModel vm(rig.account.get(), &rig.links, rig.clock);
         QCOMPARE(vm.subscriptionShown(), shown);
         if (!shown)
             return;
@@ -138,7 +138,7 @@ private Q_SLOTS:
         QCOMPARE(notices.first().first().toString(), QStringLiteral("Promo applied — 30 day(s) added."));
         // The profile and the configuration are read again for the new plan.
         QTRY_VERIFY(rig.backend().hits("/v1/me/config") > configReads);
-        BillingBannersViewModel banners(rig.account.get(), &rig.links, rig.clock);
+        BannersViewModel banners(rig.account.get(), &rig.links, rig.clock);
         QTRY_VERIFY(!banners.trialShown());
     }
 

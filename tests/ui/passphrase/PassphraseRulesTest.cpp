@@ -49,27 +49,6 @@ private Q_SLOTS:
         QVERIFY(requiredError(QStringLiteral(" x ")).isNull());
     }
 
-    void errorTables_data()
-    {
-        QTest::addColumn<QString>("code");
-        QTest::addColumn<QString>("loginKey");
-        QTest::addColumn<QString>("signupKey");
-        QTest::newRow("invalid_credentials") << "invalid_credentials" << "pliInvalidCredentials" << "";
-        QTest::newRow("server_url_missing") << "server_url_missing" << "pliErrorServerUrlMissing" << "psuErrorServerUrlMissing";
-        QTest::newRow("network_error") << "network_error" << "pliErrorNetwork" << "psuErrorNetwork";
-        QTest::newRow("server_error") << "server_error" << "pliErrorServer" << "psuErrorServer";
-        QTest::newRow("device_limit_reached") << "device_limit_reached" << "" << "psuErrorDeviceLimit";
-        QTest::newRow("unexpected_error") << "unexpected_error" << "" << "";
-    }
-    void errorTables()
-    {
-        QFETCH(QString, code);
-        QFETCH(QString, loginKey);
-        QFETCH(QString, signupKey);
-        QCOMPARE(loginErrorMessage(code), loginKey);
-        QCOMPARE(signupErrorMessage(code), signupKey);
-    }
-
     void fileNameKeepsOnlySafeCharacters_data()
     {
         QTest::addColumn<QString>("number");

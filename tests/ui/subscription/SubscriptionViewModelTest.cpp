@@ -59,7 +59,7 @@ private Q_SLOTS:
         QCOMPARE(s.vm.expiringSoon(), warns);
         QCOMPARE(s.vm.warningText(), warning);
         QCOMPARE(s.vm.tone(), warns ? Tone::Warn : Tone::Accent);
-        QCOMPARE(s.vm.endDateText(), billing::dayText(QDateTime::fromMSecsSinceEpoch(rig.clock.wallMs() + endIn)));
+        QCOMPARE(s.vm.endDateText(), subscription::dayText(QDateTime::fromMSecsSinceEpoch(rig.clock.wallMs() + endIn)));
         QCOMPARE(s.vm.autoRenewText(), QStringLiteral("On"));
         QCOMPARE(s.vm.cycleText(), QStringLiteral("1 month(s)"));
     }
@@ -113,7 +113,7 @@ private Q_SLOTS:
         QCOMPARE(rows.at(9).amount, QStringLiteral("13.08 USD"));  // in the order received
         QCOMPARE(rows.first().status, QStringLiteral("PAID"));
         QCOMPARE(rows.first().detail,
-                 QStringLiteral("Card · ") + billing::dayText(QDateTime::fromMSecsSinceEpoch(rig.clock.wallMs())));
+                 QStringLiteral("Card · ") + subscription::dayText(QDateTime::fromMSecsSinceEpoch(rig.clock.wallMs())));
         QCOMPARE(s.vm.paymentsState()->phase(), LoadState::Loaded);
 
         // A reload with fewer payments changes the rows in place.

@@ -11,12 +11,12 @@ ColumnLayout {
     objectName: "connectBanners"
     spacing: 8
     // The strips' own flags: `visible` of a child also follows this column.
-    readonly property bool anyShown: announcementVm.shown || billingVm.trialShown || billingVm.subscriptionShown
+    readonly property bool anyShown: announcementVm.shown || bannersVm.trialShown || bannersVm.subscriptionShown
                                      || updateVm.shown
     visible: anyShown
 
     AnnouncementBannerViewModel { id: announcementVm }
-    BillingBannersViewModel { id: billingVm }
+    BannersViewModel { id: bannersVm }
     UpdateBannerViewModel { id: updateVm }
 
     ShownOnce {
@@ -25,14 +25,14 @@ ColumnLayout {
         sourceComponent: Component { AnnouncementBanner { vm: announcementVm } }
     }
     ShownOnce {
-        shown: billingVm.trialShown
+        shown: bannersVm.trialShown
         Layout.fillWidth: true
-        sourceComponent: Component { TrialBanner { vm: billingVm } }
+        sourceComponent: Component { TrialBanner { vm: bannersVm } }
     }
     ShownOnce {
-        shown: billingVm.subscriptionShown
+        shown: bannersVm.subscriptionShown
         Layout.fillWidth: true
-        sourceComponent: Component { SubscriptionBanner { vm: billingVm } }
+        sourceComponent: Component { SubscriptionBanner { vm: bannersVm } }
     }
     ShownOnce {
         shown: updateVm.shown

@@ -6,7 +6,7 @@
 #include "ui/Messages.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
-#include "ui/screens/subscription/BillingRules.h"
+#include "ui/screens/subscription/SubscriptionRules.h"
 #include "ui/screens/subscription/PromoRedeem.h"
 
 #include <QLoggingCategory>
@@ -38,7 +38,7 @@ void PromoDialogViewModel::apply(const QString& code) { detach(redeem(code), lcP
 
 QCoro::Task<void> PromoDialogViewModel::redeem(QString code)
 {
-    const QString trimmed = billing::promoCodeToSend(code);
+    const QString trimmed = subscription::promoCodeToSend(code);
     if (trimmed.isEmpty() || busy_)
         co_return;
     QPointer<PromoDialogViewModel> self(this);

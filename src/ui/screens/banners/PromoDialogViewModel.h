@@ -27,7 +27,7 @@ public:
     bool busy() const { return busy_; }
     QString errorText() const;
 
-    // Redeems the code as the field draws it (billing::promoCodeToSend); nothing while busy or for blanks.
+    // Redeems the code as the field draws it (subscription::promoCodeToSend); nothing while busy or for blanks.
     Q_INVOKABLE void apply(const QString& code);
     QCoro::Task<void> redeem(QString code);
 

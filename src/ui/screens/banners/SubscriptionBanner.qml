@@ -7,7 +7,7 @@ import Tarvex
 BannerStrip {
     id: banner
     objectName: "subscriptionBanner"
-    required property BillingBannersViewModel vm
+    required property BannersViewModel vm
     shown: vm.subscriptionShown
     tone: vm.subscriptionTone
     icon: vm.subscriptionIcon

@@ -7,7 +7,7 @@ import Tarvex
 BannerStrip {
     id: banner
     objectName: "trialBanner"
-    required property BillingBannersViewModel vm
+    required property BannersViewModel vm
     shown: vm.trialShown
     tone: vm.trialTone
     icon: vm.trialIcon

@@ -11,5 +11,5 @@ list(APPEND TARVEX_UI_SOURCES
     screens/banners/BannerLook.h screens/banners/BannerLook.cpp
     screens/banners/AnnouncementBannerViewModel.h screens/banners/AnnouncementBannerViewModel.cpp
     screens/banners/UpdateBannerViewModel.h screens/banners/UpdateBannerViewModel.cpp
-    screens/banners/BillingBannersViewModel.h screens/banners/BillingBannersViewModel.cpp
+    screens/banners/BannersViewModel.h screens/banners/BannersViewModel.cpp
     screens/banners/PromoDialogViewModel.h screens/banners/PromoDialogViewModel.cpp)

@@ -87,7 +87,7 @@ Page {
                             errorText: vm.signInPasswordError
                             onAccepted: if (!vm.busy) vm.submitSignIn(signInEmail.text, signInPassword.text)
                         }
-                        ErrorBanner { Layout.fillWidth: true; message: vm.errorText }
+                        ErrorBanner { objectName: "login-error"; Layout.fillWidth: true; message: vm.errorText }
                         PrimaryButton {
                             objectName: "login-submit"
                             Layout.fillWidth: true
@@ -139,7 +139,7 @@ Page {
                             errorText: vm.signUpPasswordError
                             onAccepted: if (!vm.busy) vm.submitSignUp(signUpEmail.text, signUpPassword.text)
                         }
-                        ErrorBanner { Layout.fillWidth: true; message: vm.errorText }
+                        ErrorBanner { objectName: "signup-error"; Layout.fillWidth: true; message: vm.errorText }
                         PrimaryButton {
                             objectName: "signup-submit"
                             Layout.fillWidth: true

@@ -1,11 +1,14 @@
 #include "ui/screens/login/LoginViewModel.h"
 
 #include "account/AccountProvider.h"
+#include "account/Log.h"
 #include "backend/BuildSettings.h"
+#include "core/Async.h"
 #include "l10n/L10n.h"
 #include "ui/Messages.h"
 #include "ui/QmlTypes.h"
-#include "ui/screens/login/LoginForm.h"
+#include "ui/screens/login/LoginRules.h"
+#include "ui/screens/login/SignInErrors.h"
 
 namespace tarvex {
 
@@ -25,12 +28,6 @@ QString fieldErrorText(login::FieldError e)
         return currentMessages().passwordTooWeak();
     }
     return {};
-}
-
-// Runs a sign-in flow; its outcome reaches the screen through the account.
-QCoro::Task<void> runFlow(QCoro::Task<bool> flow)
-{
-    co_await std::move(flow);
 }
 
 } // namespace
@@ -57,8 +54,7 @@ QString LoginViewModel::errorText() const
     if (!account_ || !account_->loginError())
         return {};
     const QString code = *account_->loginError();
-    const Message known = login::errorMessage(code);
-    return known.isNull() ? currentMessages().errLoginFailedGeneric(code) : known.text();
+    return signin::errorText(signin::Screen::EmailForm, code, currentMessages());
 }
 
 void LoginViewModel::setTab(int index)
@@ -85,8 +81,8 @@ bool LoginViewModel::submitSignIn(const QString& email, const QString& password)
     if (signInEmailError_ != login::FieldError::None || signInPasswordError_ != login::FieldError::None || busy()
         || !account_)
         return false;
-    auto flow = account_->login(email.trimmed(), languageCode(), password);
-    runFlow(std::move(flow));
+    // Its outcome reaches the screen through the account (busy, loginError).
+    detach(account_->login(email.trimmed(), languageCode(), password), lcAccount, "[account] sign-in");
     return true;
 }
 
@@ -98,8 +94,7 @@ bool LoginViewModel::submitSignUp(const QString& email, const QString& password)
     if (signUpEmailError_ != login::FieldError::None || signUpPasswordError_ != login::FieldError::None || busy()
         || !account_)
         return false;
-    auto flow = account_->registerAccount(email.trimmed(), languageCode(), password);
-    runFlow(std::move(flow));
+    detach(account_->registerAccount(email.trimmed(), languageCode(), password), lcAccount, "[account] sign-up");
     return true;
 }
 

@@ -2,7 +2,7 @@
 // The sign-in screen's logic: the tab, validation on submit, the error
 // banner's text and the calls into the account.
 
-#include "ui/screens/login/LoginForm.h"
+#include "ui/screens/login/LoginRules.h"
 
 #include <QObject>
 #include <QPointer>

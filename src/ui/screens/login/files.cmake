@@ -3,5 +3,6 @@ list(APPEND TARVEX_UI_QML
     screens/login/EmailField.qml
     screens/login/PasswordField.qml)
 list(APPEND TARVEX_UI_SOURCES
-    screens/login/LoginForm.h screens/login/LoginForm.cpp
+    screens/login/LoginRules.h screens/login/LoginRules.cpp
+    screens/login/SignInErrors.h screens/login/SignInErrors.cpp
     screens/login/LoginViewModel.h screens/login/LoginViewModel.cpp)

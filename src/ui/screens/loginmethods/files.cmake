@@ -1,7 +1,7 @@
 list(APPEND TARVEX_UI_QML
-    screens/loginmethods/AuthMethodsScreen.qml
+    screens/loginmethods/LoginMethodsScreen.qml
     screens/loginmethods/MethodTile.qml
     screens/loginmethods/PassphraseDisclosureDialog.qml)
 list(APPEND TARVEX_UI_SOURCES
-    screens/loginmethods/AuthMethodsRules.h screens/loginmethods/AuthMethodsRules.cpp
-    screens/loginmethods/AuthMethodsViewModel.h screens/loginmethods/AuthMethodsViewModel.cpp)
+    screens/loginmethods/LoginMethodsRules.h screens/loginmethods/LoginMethodsRules.cpp
+    screens/loginmethods/LoginMethodsViewModel.h screens/loginmethods/LoginMethodsViewModel.cpp)

@@ -6,7 +6,8 @@
 #include "l10n/L10n.h"
 #include "ui/Messages.h"
 #include "ui/QmlTypes.h"
-#include "ui/screens/login/LoginForm.h"
+#include "ui/screens/login/LoginRules.h"
+#include "ui/screens/login/SignInErrors.h"
 #include "ui/screens/passphrase/PassphraseRules.h"
 
 namespace tarvex {
@@ -43,8 +44,7 @@ QString PassphraseLoginViewModel::errorText() const
     if (!account_ || !account_->loginError())
         return {};
     const QString code = *account_->loginError();
-    const Message known = passphrase::loginErrorMessage(code);
-    return known.isNull() ? currentMessages().pliLoginFailed(code) : known.text();
+    return signin::errorText(signin::Screen::PassphraseLogin, code, currentMessages());
 }
 
 QString PassphraseLoginViewModel::formatAccountNumber(const QString& text) const

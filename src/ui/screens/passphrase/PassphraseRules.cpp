@@ -35,32 +35,6 @@ Message requiredError(const QString& text)
     return text.trimmed().isEmpty() ? TARVEX_MESSAGE(formFieldRequired) : Message();
 }
 
-Message loginErrorMessage(const QString& code)
-{
-    if (code == QLatin1String("invalid_credentials"))
-        return TARVEX_MESSAGE(pliInvalidCredentials);
-    if (code == QLatin1String("server_url_missing"))
-        return TARVEX_MESSAGE(pliErrorServerUrlMissing);
-    if (code == QLatin1String("network_error"))
-        return TARVEX_MESSAGE(pliErrorNetwork);
-    if (code == QLatin1String("server_error"))
-        return TARVEX_MESSAGE(pliErrorServer);
-    return {};
-}
-
-Message signupErrorMessage(const QString& code)
-{
-    if (code == QLatin1String("server_url_missing"))
-        return TARVEX_MESSAGE(psuErrorServerUrlMissing);
-    if (code == QLatin1String("network_error"))
-        return TARVEX_MESSAGE(psuErrorNetwork);
-    if (code == QLatin1String("server_error"))
-        return TARVEX_MESSAGE(psuErrorServer);
-    if (code == QLatin1String("device_limit_reached"))
-        return TARVEX_MESSAGE(psuErrorDeviceLimit);
-    return {};
-}
-
 QString credentialsFileName(const QString& accountNumber)
 {
     QString reduced;

@@ -1,6 +1,7 @@
 #pragma once
 // The rules of the anonymous-account screens, apart from the views: the
-// account-number formatter, the two error tables and the credentials file.
+// account-number formatter and the credentials file (the error
+// codes' texts are in login/SignInErrors.h).
 
 #include "ui/Messages.h"
 
@@ -18,12 +19,6 @@ QString formatAccountNumber(const QString& text);
 // formFieldRequired when the text is empty after removing surrounding white
 // space, else none; shown in the interface language, like the form's labels.
 Message requiredError(const QString& text);
-
-// The message for a sign-in error code; empty for a code without a row
-// of its own (shown as the generic failure with the code).
-Message loginErrorMessage(const QString& code);
-// The same for the sign-up intro.
-Message signupErrorMessage(const QString& code);
 
 // "tarvex-account-" + the account number reduced to A-Z, a-z, 0-9 and "-" + ".txt".
 QString credentialsFileName(const QString& accountNumber);

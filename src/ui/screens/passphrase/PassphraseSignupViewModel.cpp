@@ -1,6 +1,8 @@
 #include "ui/screens/passphrase/PassphraseSignupViewModel.h"
 
 #include "account/AccountProvider.h"
+#include "account/Log.h"
+#include "core/Async.h"
 #include "core/Worker.h"
 #include "l10n/L10n.h"
 #include "platform/Clipboard.h"
@@ -8,7 +10,8 @@
 #include "ui/NewCredentials.h"
 #include "ui/Notices.h"
 #include "ui/QmlTypes.h"
-#include "ui/screens/login/LoginForm.h"
+#include "ui/screens/login/LoginRules.h"
+#include "ui/screens/login/SignInErrors.h"
 #include "ui/screens/passphrase/PassphraseRules.h"
 
 #include <QCoroFuture>
@@ -70,8 +73,7 @@ QString PassphraseSignupViewModel::errorText() const
     if (disclosed() || !account_ || !account_->loginError())
         return {};
     const QString code = *account_->loginError();
-    const Message known = passphrase::signupErrorMessage(code);
-    return known.isNull() ? currentMessages().psuErrorGeneric(code) : known.text();
+    return signin::errorText(signin::Screen::PassphraseSignup, code, currentMessages());
 }
 
 bool PassphraseSignupViewModel::generate()
@@ -154,7 +156,8 @@ void PassphraseSignupViewModel::saveFile()
         Q_EMIT fileSaveFinished(false);
         return;
     }
-    PassphraseSignupFlows::save(QPointer<PassphraseSignupViewModel>(this), *path, fileBody().toUtf8());
+    detach(PassphraseSignupFlows::save(QPointer<PassphraseSignupViewModel>(this), *path, fileBody().toUtf8()), lcAccount,
+           "[account] credentials file");
 }
 
 void PassphraseSignupViewModel::setSaved(bool saved)

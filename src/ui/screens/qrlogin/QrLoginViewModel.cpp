@@ -1,6 +1,7 @@
 #include "ui/screens/qrlogin/QrLoginViewModel.h"
 
-#include "account/AccountProvider.h"
+#include "account/AccountSession.h"
+#include "account/Log.h"
 #include "backend/BackendErrors.h"
 #include "core/Clock.h"
 #include "l10n/L10n.h"
@@ -91,7 +92,7 @@ QrLoginViewModel::QrLoginViewModel(QObject* parent)
 {
 }
 
-QrLoginViewModel::QrLoginViewModel(AccountProvider* account, Clock& clock, Timing timing, QObject* parent)
+QrLoginViewModel::QrLoginViewModel(AccountSession* account, Clock& clock, Timing timing, QObject* parent)
     : QObject(parent), account_(account), clock_(clock), timing_(timing)
 {
     pollTimer_.setInterval(timing_.poll);
@@ -145,7 +146,8 @@ void QrLoginViewModel::begin()
         setState(Error);
         return;
     }
-    QrLoginFlows::start(QPointer<QrLoginViewModel>(this), attempt_, std::move(service));
+    detach(QrLoginFlows::start(QPointer<QrLoginViewModel>(this), attempt_, std::move(service)), lcAccount,
+           "[account] QR sign-in start");
 }
 
 void QrLoginViewModel::onPollTimer()
@@ -156,7 +158,8 @@ void QrLoginViewModel::onPollTimer()
     if (!service)
         return;
     pollInFlight_ = true;
-    QrLoginFlows::poll(QPointer<QrLoginViewModel>(this), attempt_, std::move(service), start_->nonce);
+    detach(QrLoginFlows::poll(QPointer<QrLoginViewModel>(this), attempt_, std::move(service), start_->nonce), lcAccount,
+           "[account] QR sign-in poll");
 }
 
 void QrLoginViewModel::onTick()

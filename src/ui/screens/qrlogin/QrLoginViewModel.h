@@ -9,6 +9,7 @@
 // screen no longer waits, changes nothing. A poll tick is skipped while the
 // previous poll is still out.
 
+#include "account/AccountRef.h"
 #include "backend/AuthRecords.h"
 #include "core/Async.h"
 
@@ -22,7 +23,7 @@
 
 namespace tarvex {
 
-class AccountProvider;
+class AccountSession;
 class Clock;
 
 class QrLoginViewModel : public QObject {
@@ -45,7 +46,7 @@ public:
 
     explicit QrLoginViewModel(QObject* parent = nullptr);
     // For tests: a given account, clock and periods.
-    QrLoginViewModel(AccountProvider* account, Clock& clock, Timing timing, QObject* parent = nullptr);
+    QrLoginViewModel(AccountSession* account, Clock& clock, Timing timing, QObject* parent = nullptr);
     ~QrLoginViewModel() override;
 
     State state() const { return state_; }
@@ -74,7 +75,7 @@ private:
     void onPollTimer();
     void onTick();
 
-    QPointer<AccountProvider> account_;
+    AccountRef<AccountSession> account_;
     Clock& clock_;
     Timing timing_;
     State state_ = Loading;

@@ -1,6 +1,8 @@
 #include "ui/screens/qrscan/QrApproveViewModel.h"
 
-#include "account/AccountProvider.h"
+#include "account/AccountOperations.h"
+#include "account/Log.h"
+#include "core/Async.h"
 #include "l10n/L10n.h"
 #include "ui/Messages.h"
 #include "ui/Notices.h"
@@ -16,7 +18,7 @@ struct QrApproveFlows {
     static QCoro::Task<void> approve(QPointer<QrApproveViewModel> self)
     {
         QPointer<LocalAuthGate> gate = self->gate_;
-        QPointer<AccountProvider> account = self->account_;
+        AccountRef<AccountOperations> account = self->account_;
         const QString nonce = self->nonce_;
         self->error_ = {};
         self->setStage(QrApproveViewModel::Stage::Gate);
@@ -74,7 +76,7 @@ QrApproveViewModel::QrApproveViewModel(QObject* parent)
 {
 }
 
-QrApproveViewModel::QrApproveViewModel(AccountProvider* account, LocalAuthGate* gate, QObject* parent)
+QrApproveViewModel::QrApproveViewModel(AccountOperations* account, LocalAuthGate* gate, QObject* parent)
     : QObject(parent), account_(account), gate_(gate)
 {
     if (auto* l10n = L10n::instance())
@@ -98,7 +100,7 @@ void QrApproveViewModel::approve()
 {
     if (stage_ != Stage::Idle || nonce_.isEmpty())
         return;
-    QrApproveFlows::approve(this);
+    detach(QrApproveFlows::approve(this), lcAccount, "[account] QR approval");
 }
 
 void QrApproveViewModel::cancel()

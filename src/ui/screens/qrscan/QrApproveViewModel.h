@@ -4,6 +4,7 @@
 // stays on the screen with its message, so the user can try again or
 // cancel; the screen leaves with `finished(true)` once the backend accepted.
 
+#include "account/AccountRef.h"
 #include "ui/Messages.h"
 
 #include <QObject>
@@ -13,7 +14,7 @@
 
 namespace tarvex {
 
-class AccountProvider;
+class AccountOperations;
 class LocalAuthGate;
 
 class QrApproveViewModel : public QObject {
@@ -37,7 +38,7 @@ public:
     // The window's account and gate.
     explicit QrApproveViewModel(QObject* parent = nullptr);
     // For tests: given ones.
-    QrApproveViewModel(AccountProvider* account, LocalAuthGate* gate, QObject* parent = nullptr);
+    QrApproveViewModel(AccountOperations* account, LocalAuthGate* gate, QObject* parent = nullptr);
 
     QString nonce() const { return nonce_; }
     void setNonce(const QString& nonce);
@@ -60,7 +61,7 @@ private:
     friend struct QrApproveFlows;
     void setStage(Stage stage);
 
-    QPointer<AccountProvider> account_;
+    AccountRef<AccountOperations> account_;
     QPointer<LocalAuthGate> gate_;
     QString nonce_;
     Stage stage_ = Stage::Idle;

@@ -1,5 +1,6 @@
 #include "ui/screens/qrscan/QrScannerViewModel.h"
 
+#include "core/Async.h"
 #include "core/Worker.h"
 #include "l10n/L10n.h"
 #include "lock/LockProvider.h"
@@ -10,9 +11,14 @@
 
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QLoggingCategory>
 #include <QPointer>
 
 namespace tarvex {
+
+namespace {
+Q_LOGGING_CATEGORY(lcQrScanner, "tarvex.ui.qrscan")
+} // namespace
 
 struct QrScannerFlows {
     static QCoro::Task<void> decode(QPointer<QrScannerViewModel> self, QImage frame, bool picture)
@@ -140,7 +146,7 @@ void QrScannerViewModel::onFrame(const QImage& frame)
         return;
     decoding_ = true;
     source_->setPaused(true);
-    QrScannerFlows::decode(QPointer<QrScannerViewModel>(this), frame, false);
+    detach(QrScannerFlows::decode(QPointer<QrScannerViewModel>(this), frame, false), lcQrScanner, "frame decoding");
 }
 
 void QrScannerViewModel::onPicture(const QImage& picture)
@@ -148,7 +154,7 @@ void QrScannerViewModel::onPicture(const QImage& picture)
     // A picture the user chose is decoded even when a camera frame is out.
     if (handled_)
         return;
-    QrScannerFlows::decode(QPointer<QrScannerViewModel>(this), picture, true);
+    detach(QrScannerFlows::decode(QPointer<QrScannerViewModel>(this), picture, true), lcQrScanner, "picture decoding");
 }
 
 void QrScannerViewModel::onDecoded(const QStringList& texts, bool picture)

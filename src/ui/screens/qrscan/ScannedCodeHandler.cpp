@@ -1,6 +1,7 @@
 #include "ui/screens/qrscan/ScannedCodeHandler.h"
 
-#include "account/AccountProvider.h"
+#include "account/AccountSession.h"
+#include "core/Async.h"
 #include "l10n/Bidi.h"
 #include "l10n/L10n.h"
 #include "tunnel/TunnelProvider.h"
@@ -11,7 +12,13 @@
 #include "ui/screens/qrscan/QrScanRules.h"
 #include "ui/screens/qrscan/QrScannerViewModel.h"
 
+#include <QLoggingCategory>
+
 namespace tarvex {
+
+namespace {
+Q_LOGGING_CATEGORY(lcScannedCode, "tarvex.ui.qrscan")
+} // namespace
 
 namespace {
 
@@ -54,7 +61,7 @@ ScannedCodeHandler::ScannedCodeHandler(QObject* parent)
 {
 }
 
-ScannedCodeHandler::ScannedCodeHandler(AccountProvider* account, TunnelProvider* tunnel, Navigator* navigator,
+ScannedCodeHandler::ScannedCodeHandler(AccountSession* account, TunnelProvider* tunnel, Navigator* navigator,
                                        QObject* parent)
     : QObject(parent), account_(account), tunnel_(tunnel), navigator_(navigator)
 {
@@ -88,7 +95,8 @@ void ScannedCodeHandler::handle(const QString& text)
     switch (link.outcome) {
     case ServerLink::Outcome::Config:
         if (tunnel_) {
-            ScannedCodeFlows::addServer(QPointer<ScannedCodeHandler>(this), tunnel_, link.config);
+            detach(ScannedCodeFlows::addServer(QPointer<ScannedCodeHandler>(this), tunnel_, link.config), lcScannedCode,
+                   "server link import");
             return;
         }
         break;

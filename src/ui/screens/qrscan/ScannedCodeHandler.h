@@ -5,13 +5,15 @@
 // for the window (QML: `ScannedCodes`), so that a code read while the
 // connect screen was rebuilt is still handled.
 
+#include "account/AccountRef.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace tarvex {
 
-class AccountProvider;
+class AccountSession;
 class Navigator;
 class TunnelProvider;
 
@@ -24,7 +26,7 @@ public:
     explicit ScannedCodeHandler(QObject* parent = nullptr);
     // For tests: given state objects; without a navigator a sign-in code
     // opens nothing.
-    ScannedCodeHandler(AccountProvider* account, TunnelProvider* tunnel, Navigator* navigator = nullptr,
+    ScannedCodeHandler(AccountSession* account, TunnelProvider* tunnel, Navigator* navigator = nullptr,
                        QObject* parent = nullptr);
 
     // Opens the scanner for either kind of code; its text comes to handle().
@@ -37,7 +39,7 @@ Q_SIGNALS:
 
 private:
     friend struct ScannedCodeFlows;
-    QPointer<AccountProvider> account_;
+    AccountRef<AccountSession> account_;
     QPointer<TunnelProvider> tunnel_;
     QPointer<Navigator> navigator_;
 };

@@ -2,7 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "ui/Messages.h"
-#include "ui/screens/subscription/BillingRules.h"
+#include "ui/screens/subscription/SubscriptionRules.h"
 
 namespace tarvex {
 
@@ -20,11 +20,11 @@ PaymentListModel::PaymentListModel(QObject* parent)
 PaymentListModel::Row PaymentListModel::rowOf(const PaymentRecord& payment)
 {
     const AppLocalizations& m = currentMessages();
-    const billing::PaymentLook look = billing::paymentLook(payment.status);
+    const subscription::PaymentLook look = subscription::paymentLook(payment.status);
     Row row;
-    row.amount = billing::amountText(payment.amountCents, payment.currency);
-    row.detail = billing::paymentProviderText(payment.provider, m) + QStringLiteral(" · ") + billing::dayText(payment.createdAt);
-    row.status = billing::paymentStatusText(payment.status, m);
+    row.amount = subscription::amountText(payment.amountCents, payment.currency);
+    row.detail = subscription::paymentProviderText(payment.provider, m) + QStringLiteral(" · ") + subscription::dayText(payment.createdAt);
+    row.status = subscription::paymentStatusText(payment.status, m);
     row.icon = look.icon;
     row.tone = look.tone;
     return row;

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Tarvex
 
 // The first ten payments, in the order received.
-BillingCard {
+SubscriptionCard {
     id: card
     objectName: "subscription-payments-card"
     required property SubscriptionViewModel vm

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Tarvex
 
 // Redeeming a promo code; the result shows under the field.
-BillingCard {
+SubscriptionCard {
     id: card
     objectName: "subscription-promo-card"
     required property SubscriptionViewModel vm

@@ -1,8 +1,9 @@
 #include "ui/screens/subscription/PromoRedeem.h"
 
-#include "account/AccountProvider.h"
+#include "account/AccountOperations.h"
+#include "backend/BackendErrors.h"
 #include "l10n/AppLocalizations.h"
-#include "ui/screens/subscription/BillingRules.h"
+#include "ui/screens/subscription/SubscriptionRules.h"
 
 #include <QPointer>
 
@@ -10,11 +11,11 @@
 
 namespace tarvex {
 
-QCoro::Task<PromoOutcome> redeemPromoCode(AccountProvider* account, QString code)
+QCoro::Task<PromoOutcome> redeemPromoCode(AccountOperations* account, QString code)
 {
     PromoOutcome out;
     if (!account) {
-        out.error = billing::promoGenericErrorMessage();
+        out.error = subscription::promoGenericErrorMessage();
         co_return out;
     }
     try {
@@ -22,9 +23,9 @@ QCoro::Task<PromoOutcome> redeemPromoCode(AccountProvider* account, QString code
         const PromoRedemption redemption = co_await redeeming;
         out.benefitDays = redemption.benefitDays;
     } catch (const ApiException& e) {
-        out.error = billing::promoErrorMessage(e.message());
+        out.error = subscription::promoErrorMessage(e.message());
     } catch (...) {
-        out.error = billing::promoGenericErrorMessage();
+        out.error = subscription::promoGenericErrorMessage();
     }
     co_return out;
 }

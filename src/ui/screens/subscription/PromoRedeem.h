@@ -11,7 +11,7 @@
 
 namespace tarvex {
 
-class AccountProvider;
+class AccountOperations;
 class AppLocalizations;
 
 struct PromoOutcome {
@@ -21,7 +21,7 @@ struct PromoOutcome {
 };
 
 // Never throws: a failure of the request becomes its message.
-QCoro::Task<PromoOutcome> redeemPromoCode(AccountProvider* account, QString code);
+QCoro::Task<PromoOutcome> redeemPromoCode(AccountOperations* account, QString code);
 
 // "Promo applied." below one day, else the days granted.
 QString promoSuccessText(const AppLocalizations& messages, qint64 benefitDays);

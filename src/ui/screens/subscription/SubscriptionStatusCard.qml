@@ -6,7 +6,7 @@ import Tarvex
 
 // The paid subscription of the last load, or the account's trial, free or
 // lapsed state; a failed load shows its error with Retry.
-BillingCard {
+SubscriptionCard {
     id: card
     objectName: "subscription-status-card"
     required property SubscriptionViewModel vm

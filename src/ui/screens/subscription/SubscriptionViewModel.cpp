@@ -8,7 +8,7 @@
 #include "ui/LoadFailure.h"
 #include "ui/QmlTypes.h"
 #include "ui/WebLinks.h"
-#include "ui/screens/subscription/BillingRules.h"
+#include "ui/screens/subscription/SubscriptionRules.h"
 #include "ui/screens/subscription/PromoRedeem.h"
 
 #include <QLoggingCategory>
@@ -96,7 +96,7 @@ QCoro::Task<void> SubscriptionViewModel::load(bool behind)
         co_return;
 
     subscription_ = subscriptionFailure ? std::nullopt : subscription;
-    state_ = subscription_ ? std::optional(billing::subscriptionState(*subscription_, nowOf(clock_))) : std::nullopt;
+    state_ = subscription_ ? std::optional(subscription::subscriptionState(*subscription_, nowOf(clock_))) : std::nullopt;
     subscriptionFailure_ = subscriptionFailure ? loadFailureMessage(subscriptionFailure) : Message();
     // Without a profile the account's state is unknown: that is a failure too,
     // not a free plan.
@@ -112,11 +112,11 @@ QCoro::Task<void> SubscriptionViewModel::load(bool behind)
 
 // ---- status card ----
 
-std::optional<billing::AccountCard> SubscriptionViewModel::accountCardKind() const
+std::optional<subscription::AccountCard> SubscriptionViewModel::accountCardKind() const
 {
     if (!account_ || !account_->me())
         return std::nullopt;
-    return billing::accountCard(account_->me());
+    return subscription::accountCard(account_->me());
 }
 
 SubscriptionViewModel::Card SubscriptionViewModel::card() const
@@ -129,11 +129,11 @@ SubscriptionViewModel::Card SubscriptionViewModel::card() const
     if (!kind)
         return Card::Failed;
     switch (*kind) {
-    case billing::AccountCard::Trial:
+    case subscription::AccountCard::Trial:
         return Card::Trial;
-    case billing::AccountCard::Lapsed:
+    case subscription::AccountCard::Lapsed:
         return Card::Lapsed;
-    case billing::AccountCard::Free:
+    case subscription::AccountCard::Free:
         break;
     }
     return Card::Free;
@@ -148,20 +148,20 @@ QString SubscriptionViewModel::cardErrorText() const
 
 QString SubscriptionViewModel::planTitle() const
 {
-    return subscription_ ? billing::planText(subscription_->planCode, currentMessages()) : QString();
+    return subscription_ ? subscription::planText(subscription_->planCode, currentMessages()) : QString();
 }
 
 QString SubscriptionViewModel::statusLabel() const
 {
     if (!subscription_ || !state_)
         return {};
-    const Message label = billing::statusLabelMessage(*subscription_, *state_);
+    const Message label = subscription::statusLabelMessage(*subscription_, *state_);
     return label.isNull() ? subscription_->status : label.text();
 }
 
 QString SubscriptionViewModel::endDateText() const
 {
-    return subscription_ ? billing::dayText(subscription_->endAt) : QString();
+    return subscription_ ? subscription::dayText(subscription_->endAt) : QString();
 }
 
 QString SubscriptionViewModel::autoRenewText() const
@@ -185,7 +185,7 @@ QString SubscriptionViewModel::warningText() const
     L10n* l10n = L10n::instance();
     if (!state_ || !state_->expiringSoon || !l10n)
         return {};
-    return l10n->messages().subscriptionExpiringWarning(billing::clampDays(state_->daysLeft));
+    return l10n->messages().subscriptionExpiringWarning(subscription::clampDays(state_->daysLeft));
 }
 
 QString SubscriptionViewModel::accountIcon() const
@@ -232,7 +232,7 @@ QString SubscriptionViewModel::accountBody() const
     switch (card()) {
     case Card::Trial: {
         L10n* l10n = L10n::instance();
-        return l10n ? l10n->messages().trialStatusBody(billing::clampDays(account_->me()->trialDaysLeft)) : QString();
+        return l10n ? l10n->messages().trialStatusBody(subscription::clampDays(account_->me()->trialDaysLeft)) : QString();
     }
     case Card::Lapsed:
         return currentMessages().trialEndedBody();
@@ -268,7 +268,7 @@ void SubscriptionViewModel::redeemPromo(const QString& code) { detach(redeem(cod
 
 QCoro::Task<void> SubscriptionViewModel::redeem(QString code)
 {
-    const QString trimmed = billing::promoCodeToSend(code);
+    const QString trimmed = subscription::promoCodeToSend(code);
     if (trimmed.isEmpty() || promoBusy_)
         co_return;
     QPointer<SubscriptionViewModel> self(this);

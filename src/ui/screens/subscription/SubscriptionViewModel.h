@@ -14,7 +14,7 @@
 #include "core/Async.h"
 #include "ui/LoadState.h"
 #include "ui/Messages.h"
-#include "ui/screens/subscription/BillingRules.h"
+#include "ui/screens/subscription/SubscriptionRules.h"
 #include "ui/screens/subscription/PaymentListModel.h"
 
 #include <QAbstractItemModel>
@@ -73,7 +73,7 @@ public:
     QString cardErrorText() const;
     QString planTitle() const;
     QString statusLabel() const;
-    Tone::Value tone() const { return state_ ? billing::statusTone(*state_) : Tone::Accent; }
+    Tone::Value tone() const { return state_ ? subscription::statusTone(*state_) : Tone::Accent; }
     QString endDateText() const;
     QString autoRenewText() const;
     QString cycleText() const;
@@ -98,7 +98,7 @@ public:
     QCoro::Task<void> load(bool behind = false);
     // The cabinet's subscription page.
     Q_INVOKABLE void openCabinet();
-    // Redeems the code as the field draws it (billing::promoCodeToSend); nothing while busy or for blanks.
+    // Redeems the code as the field draws it (subscription::promoCodeToSend); nothing while busy or for blanks.
     Q_INVOKABLE void redeemPromo(const QString& code);
     QCoro::Task<void> redeem(QString code);
 
@@ -108,7 +108,7 @@ Q_SIGNALS:
     void promoRedeemed();
 
 private:
-    std::optional<billing::AccountCard> accountCardKind() const;
+    std::optional<subscription::AccountCard> accountCardKind() const;
 
     QPointer<AccountProvider> account_;
     QPointer<WebLinks> links_;
@@ -119,7 +119,7 @@ private:
     LoadState loadState_;
     LoadState paymentsState_;
     std::optional<SubscriptionInfo> subscription_;
-    std::optional<billing::SubscriptionState> state_;  // worked out at the load
+    std::optional<subscription::SubscriptionState> state_;  // worked out at the load
     Message subscriptionFailure_;  // none when the read succeeded
     Message profileFailure_;
 

@@ -5,7 +5,7 @@
 #include "ui/LoadFailure.h"
 #include "ui/WebLinks.h"
 #include "ui/screens/banners/BannerLook.h"
-#include "ui/screens/subscription/BillingRules.h"
+#include "ui/screens/subscription/SubscriptionRules.h"
 
 #include "backend/BackendErrors.h"
 #include "backend/HttpTypes.h"
@@ -14,7 +14,7 @@
 #include <memory>
 
 using namespace tarvex;
-using namespace tarvex::billing;
+using namespace tarvex::subscription;
 
 namespace {
 
@@ -46,7 +46,7 @@ MeResponse me(const QString& plan, bool trial = false, qint64 days = 0)
 Q_DECLARE_METATYPE(tarvex::SubscriptionInfo)
 Q_DECLARE_METATYPE(std::optional<tarvex::MeResponse>)
 
-class BillingRulesTest : public QObject {
+class SubscriptionRulesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void daysLeft_data()
@@ -277,5 +277,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(BillingRulesTest)
-#include "BillingRulesTest.moc"
+QTEST_GUILESS_MAIN(SubscriptionRulesTest)
+#include "SubscriptionRulesTest.moc"

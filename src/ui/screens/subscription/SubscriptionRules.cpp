@@ -1,9 +1,9 @@
-#include "ui/screens/subscription/BillingRules.h"
+#include "ui/screens/subscription/SubscriptionRules.h"
 
 
 #include <algorithm>
 
-namespace tarvex::billing {
+namespace tarvex::subscription {
 
 namespace {
 
@@ -179,6 +179,6 @@ SubscriptionBannerState subscriptionBanner(const std::optional<SubscriptionInfo>
     return s;
 }
 
-} // namespace tarvex::billing
+} // namespace tarvex::subscription
 
 

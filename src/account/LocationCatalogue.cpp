@@ -1,35 +1,35 @@
 // The server catalogue and the chosen location.
 
-#include "account/AccountProvider.h"
+#include "account/LocationCatalogue.h"
 
-#include "account/Log.h"
+#include "account/AccountSession.h"
 #include "platform/PreferenceStore.h"
 
 namespace tarvex {
 
-QCoro::Task<QList<LocationCountry>> AccountProvider::ensureLocations(bool force)
+QCoro::Task<QList<LocationCountry>> LocationCatalogue::ensureLocations(bool force)
 {
     if (!force && locations_)
         co_return QList<LocationCountry>(*locations_);  // a copy: co_return would move from the cache
-    if (!service_)
+    if (!accountSession_.hasService())
         co_return {};
-    std::function<QCoro::Task<QList<LocationCountry>>()> start = [this] { return runLocationsLoad(service_); };
+    std::function<QCoro::Task<QList<LocationCountry>>()> start = [this] { return runLocationsLoad(accountSession_.service()); };
     QCoro::Task<QList<LocationCountry>> load = locationsLoad_.run(std::move(start));
     co_return co_await load;
 }
 
-QCoro::Task<QList<LocationCountry>> AccountProvider::runLocationsLoad(std::shared_ptr<AccountService> service)
+QCoro::Task<QList<LocationCountry>> LocationCatalogue::runLocationsLoad(std::shared_ptr<AccountService> service)
 {
-    Guard self(this);
+    const std::weak_ptr<const bool> alive = accountSession_.alive();
     QList<LocationCountry> countries = co_await service->getLocations();
-    if (self) {
-        self->locations_ = countries;
-        self->notify();
+    if (!alive.expired()) {
+        locations_ = countries;
+        notify();
     }
     co_return countries;
 }
 
-std::optional<LocationPath> AccountProvider::lookupLocationPathByHost(const QString& host) const
+std::optional<LocationPath> LocationCatalogue::lookupLocationPathByHost(const QString& host) const
 {
     if (!locations_)
         return std::nullopt;
@@ -41,7 +41,7 @@ std::optional<LocationPath> AccountProvider::lookupLocationPathByHost(const QStr
     return std::nullopt;
 }
 
-void AccountProvider::loadLocationSelection()
+void LocationCatalogue::loadLocationSelection()
 {
     locationSelection_ = LocationSelection();
     const auto text = prefs_.getString(QString::fromLatin1(kLocationSelectionKey));
@@ -56,7 +56,7 @@ void AccountProvider::loadLocationSelection()
     }
 }
 
-void AccountProvider::setLocationSelection(LocationSelection selection)
+void LocationCatalogue::setLocationSelection(LocationSelection selection)
 {
     locationSelection_ = std::move(selection);
     const QString key = QString::fromLatin1(kLocationSelectionKey);
@@ -64,11 +64,20 @@ void AccountProvider::setLocationSelection(LocationSelection selection)
         prefs_.remove(key);
     else
         prefs_.setString(key, json::writeQ(locationSelection_.toJson()));
-    // The configuration depends on the location: the next one must not be a 304.
-    dropConfigEtag();
-    notify();
-    if (session_)
-        detach(refreshConfig(), lcAccount, "[account] config refresh");
+    locationChosen();
+}
+
+std::weak_ptr<const bool> LocationCatalogue::alive() const
+{
+    return accountSession_.alive();
+}
+
+void LocationCatalogue::forgetLocations()
+{
+    prefs_.remove(QString::fromLatin1(kLocationSelectionKey));
+    locationSelection_ = LocationSelection();
+    locations_.reset();
+    locationsLoad_.forget();
 }
 
 } // namespace tarvex

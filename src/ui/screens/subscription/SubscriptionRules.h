@@ -16,7 +16,7 @@
 
 namespace tarvex {
 
-namespace billing {
+namespace subscription {
 
 // Whole days from `now` to `end`, cut toward zero (36 hours ahead give 1,
 // 12 hours past give 0, 36 hours past give -1).
@@ -84,5 +84,5 @@ struct SubscriptionBannerState {
 };
 SubscriptionBannerState subscriptionBanner(const std::optional<SubscriptionInfo>& sub, const QDateTime& now);
 
-} // namespace billing
+} // namespace subscription
 } // namespace tarvex

@@ -5,7 +5,7 @@
 // web cabinet.
 
 #include "ui/Tone.h"
-#include "ui/screens/subscription/BillingRules.h"
+#include "ui/screens/subscription/SubscriptionRules.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,7 +17,7 @@ class AccountProvider;
 class Clock;
 class WebLinks;
 
-class BillingBannersViewModel : public QObject {
+class BannersViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool trialShown READ trialShown NOTIFY changed)
@@ -34,16 +34,16 @@ class BillingBannersViewModel : public QObject {
     Q_PROPERTY(QString subscriptionBody READ subscriptionBody NOTIFY changed)
 
 public:
-    explicit BillingBannersViewModel(QObject* parent = nullptr);
-    BillingBannersViewModel(AccountProvider* account, WebLinks* links, Clock& clock, QObject* parent = nullptr);
+    explicit BannersViewModel(QObject* parent = nullptr);
+    BannersViewModel(AccountProvider* account, WebLinks* links, Clock& clock, QObject* parent = nullptr);
 
-    bool trialShown() const { return trial_ != billing::TrialBanner::None; }
-    bool trialLapsed() const { return trial_ == billing::TrialBanner::Lapsed; }
+    bool trialShown() const { return trial_ != subscription::TrialBanner::None; }
+    bool trialLapsed() const { return trial_ == subscription::TrialBanner::Lapsed; }
     Tone::Value trialTone() const;
     QString trialIcon() const;
     QString trialTitle() const;
     QString trialBody() const;
-    bool subscriptionShown() const { return sub_.kind != billing::SubscriptionBanner::None; }
+    bool subscriptionShown() const { return sub_.kind != subscription::SubscriptionBanner::None; }
     Tone::Value subscriptionTone() const;
     QString subscriptionIcon() const;
     QString subscriptionTitle() const;
@@ -64,9 +64,9 @@ private:
     QPointer<AccountProvider> account_;
     QPointer<WebLinks> links_;
     Clock& clock_;
-    billing::TrialBanner trial_ = billing::TrialBanner::None;
+    subscription::TrialBanner trial_ = subscription::TrialBanner::None;
     qint64 trialDays_ = 0;
-    billing::SubscriptionBannerState sub_;
+    subscription::SubscriptionBannerState sub_;
 };
 
 } // namespace tarvex

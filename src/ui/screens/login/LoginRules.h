@@ -1,5 +1,7 @@
 #pragma once
-// Validation and error texts of the sign-in screen, apart from the view.
+// The rules of the sign-in screen, apart from the view: the fields'
+// validation and the language code of sign-in requests. The texts of the
+// flows' error codes are in SignInErrors.h, shared by every sign-in screen.
 
 #include "ui/Messages.h"
 
@@ -17,10 +19,6 @@ FieldError validateEmail(const QString& text);
 FieldError validateSignInPassword(const QString& text);
 // Sign-up: empty is required; fewer than 8 characters is too weak.
 FieldError validateSignUpPassword(const QString& text);
-
-// The message for an error code left by a sign-in flow; empty for an
-// unknown code, which is shown as the generic failure with the code.
-Message errorMessage(const QString& code);
 
 // The language code sent with sign-in requests: "ru", "en", "zh" or "fa",
 // else the empty text (Kazakh included).

@@ -7,11 +7,11 @@ import Tarvex
 // The ways the signed-in account can sign in, with link and delete.
 Page {
     id: screen
-    objectName: "authMethodsScreen"
+    objectName: "loginMethodsScreen"
     background: Rectangle { color: AppTheme.windowBackground }
     signal back()
 
-    AuthMethodsViewModel { id: vm }
+    LoginMethodsViewModel { id: vm }
 
     header: BackTitleBar {
         objectName: "am-appbar"

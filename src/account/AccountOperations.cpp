@@ -3,9 +3,10 @@
 // valid access token (runEndpoint). A failed request always reaches the
 // caller, so a screen never shows a failure as "no devices" or "Free plan".
 
-#include "account/AccountProvider.h"
+#include "account/AccountOperations.h"
 
-#include "account/Log.h"
+#include "account/AccountSession.h"
+
 #include "engine/TarvexBridge.h"
 
 namespace tarvex {
@@ -48,13 +49,13 @@ std::function<T()> refuseWith(std::function<std::exception_ptr()> failure)
 } // namespace
 
 template<typename T>
-QCoro::Task<T> AccountProvider::runEndpoint(std::function<T()> signedOut, Endpoint<T> endpoint)
+QCoro::Task<T> AccountOperations::runEndpoint(std::function<T()> signedOut, Endpoint<T> endpoint)
 {
-    if (!service_ || !session_)
+    if (!accountSession_.hasService() || !accountSession_.hasSession())
         co_return signedOut();
-    Service svc = service_;
+    Service svc = accountSession_.service();
     std::function<QCoro::Task<T>(QString)> call = [svc, endpoint](QString token) { return endpoint(svc, token); };
-    QCoro::Task<T> running = withAccessToken<T>(std::move(call));
+    QCoro::Task<T> running = accountSession_.withAccessToken<T>(std::move(call));
     if constexpr (std::is_void_v<T>)
         co_await running;
     else
@@ -62,139 +63,147 @@ QCoro::Task<T> AccountProvider::runEndpoint(std::function<T()> signedOut, Endpoi
 }
 
 template<typename T>
-QCoro::Task<T> AccountProvider::changeSignInMethods(Endpoint<T> endpoint)
+QCoro::Task<T> AccountOperations::changeSignInMethods(Endpoint<T> endpoint)
 {
-    Guard self(this);
+    const std::weak_ptr<const bool> alive = accountSession_.alive();
     std::function<T()> signedOut = refuseWith<T>([this] { return signedOutFailure(); });
     QCoro::Task<T> running = runEndpoint<T>(std::move(signedOut), std::move(endpoint));
     if constexpr (std::is_void_v<T>) {
         co_await running;
-        if (self)
-            co_await self->refreshMe();
+        if (!alive.expired())
+            co_await refreshMe();
     } else {
         T result = co_await running;
-        if (self)
-            co_await self->refreshMe();
+        if (!alive.expired())
+            co_await refreshMe();
         co_return result;
     }
 }
 
-std::exception_ptr AccountProvider::signedOutFailure() const
+std::weak_ptr<const bool> AccountOperations::alive() const
+{
+    return accountSession_.alive();
+}
+
+std::exception_ptr AccountOperations::signedOutFailure() const
 {
     try {
-        requireSignedIn();
+        accountSession_.requireSignedIn();
     } catch (...) {
         return std::current_exception();
     }
-    return std::make_exception_ptr(notLoggedIn());
+    return std::make_exception_ptr(AccountSession::notLoggedIn());
 }
 
-QCoro::Task<std::optional<SubscriptionInfo>> AccountProvider::getSubscription()
+QCoro::Task<std::optional<SubscriptionInfo>> AccountOperations::getSubscription()
 {
     return runEndpoint<std::optional<SubscriptionInfo>>(
         empty<std::optional<SubscriptionInfo>>(), [](Service s, QString t) { return s->getSubscription(t); });
 }
 
-QCoro::Task<QList<TunnelDevice>> AccountProvider::listDevices()
+QCoro::Task<QList<TunnelDevice>> AccountOperations::listDevices()
 {
     return runEndpoint<QList<TunnelDevice>>(empty<QList<TunnelDevice>>(),
                                             [](Service s, QString t) { return s->listDevices(t); });
 }
 
-QCoro::Task<bool> AccountProvider::deleteDevice(QString id)
+QCoro::Task<bool> AccountOperations::deleteDevice(QString id)
 {
     return runEndpoint<bool>(empty(false), [id](Service s, QString t) { return succeeded(s->deleteDevice(t, id)); });
 }
 
-QCoro::Task<QList<DeviceSession>> AccountProvider::listSessions()
+QCoro::Task<QList<DeviceSession>> AccountOperations::listSessions()
 {
     return runEndpoint<QList<DeviceSession>>(empty<QList<DeviceSession>>(),
                                              [](Service s, QString t) { return s->listSessions(t); });
 }
 
-QCoro::Task<bool> AccountProvider::revokeSession(QString id)
+QCoro::Task<bool> AccountOperations::revokeSession(QString id)
 {
     return runEndpoint<bool>(empty(false), [id](Service s, QString t) { return succeeded(s->revokeSession(t, id)); });
 }
 
-QCoro::Task<void> AccountProvider::attachEmail(QString email, QString password)
+QCoro::Task<void> AccountOperations::attachEmail(QString email, QString password)
 {
     return changeSignInMethods<void>(
         [email, password](Service s, QString t) { return s->attachEmail(t, email, password); });
 }
 
-QCoro::Task<void> AccountProvider::detachEmail()
+QCoro::Task<void> AccountOperations::detachEmail()
 {
     return changeSignInMethods<void>([](Service s, QString t) { return s->detachEmail(t); });
 }
 
-QCoro::Task<QString> AccountProvider::attachPassphrase()
+QCoro::Task<QString> AccountOperations::attachPassphrase()
 {
     return changeSignInMethods<QString>([](Service s, QString t) { return s->attachPassphrase(t); });
 }
 
-QCoro::Task<void> AccountProvider::detachPassphrase()
+QCoro::Task<void> AccountOperations::detachPassphrase()
 {
     return changeSignInMethods<void>([](Service s, QString t) { return s->detachPassphrase(t); });
 }
 
-QCoro::Task<std::optional<ReferralsInfo>> AccountProvider::getReferrals()
+QCoro::Task<std::optional<ReferralsInfo>> AccountOperations::getReferrals()
 {
     return runEndpoint<std::optional<ReferralsInfo>>(empty<std::optional<ReferralsInfo>>(),
                                                      [](Service s, QString t) { return optionalOf(s->getReferrals(t)); });
 }
 
-QCoro::Task<UsageReport> AccountProvider::getUsage(QString period)
+QCoro::Task<UsageReport> AccountOperations::getUsage(QString period)
 {
     return runEndpoint<UsageReport>(empty(UsageReport::empty(period)),
                                     [period](Service s, QString t) { return s->getUsage(t, period); });
 }
 
-QCoro::Task<QList<UsageByNode>> AccountProvider::getUsageByNode(QString period)
+QCoro::Task<QList<UsageByNode>> AccountOperations::getUsageByNode(QString period)
 {
     return runEndpoint<QList<UsageByNode>>(empty<QList<UsageByNode>>(),
                                            [period](Service s, QString t) { return s->getUsageByNode(t, period); });
 }
 
-QCoro::Task<QList<PaymentRecord>> AccountProvider::listPayments()
+QCoro::Task<QList<PaymentRecord>> AccountOperations::listPayments()
 {
     return runEndpoint<QList<PaymentRecord>>(empty<QList<PaymentRecord>>(),
                                              [](Service s, QString t) { return s->listPayments(t); });
 }
 
-QCoro::Task<WebHandoff> AccountProvider::createWebHandoff(QString returnPath)
+QCoro::Task<WebHandoff> AccountOperations::createWebHandoff(QString returnPath)
 {
     return runEndpoint<WebHandoff>(refuseWith<WebHandoff>([] { return std::make_exception_ptr(notAuthenticated()); }),
                                    [returnPath](Service s, QString t) { return s->createWebHandoff(t, returnPath); });
 }
 
-QCoro::Task<PromoRedemption> AccountProvider::redeemPromo(QString code)
+QCoro::Task<PromoRedemption> AccountOperations::redeemPromo(QString code)
 {
     return runEndpoint<PromoRedemption>(
         refuseWith<PromoRedemption>([] { return std::make_exception_ptr(notAuthenticated()); }),
         [code](Service s, QString t) { return s->redeemPromo(t, code); });
 }
 
-QCoro::Task<bool> AccountProvider::approveQrLogin(QString deviceLabel, QString nonce)
+QCoro::Task<bool> AccountOperations::approveQrLogin(QString deviceLabel, QString nonce)
 {
     return runEndpoint<bool>(empty(false), [deviceLabel, nonce](Service s, QString t) {
         return succeeded(s->qrApprove(t, deviceLabel, nonce));
     });
 }
 
-QCoro::Task<std::optional<Json>> AccountProvider::fetchPolicyPref()
+QCoro::Task<std::optional<Json>> AccountOperations::fetchPolicyPref()
 {
     return runEndpoint<std::optional<Json>>(empty<std::optional<Json>>(),
                                             [](Service s, QString t) { return optionalOf(s->getPolicy(t)); });
 }
 
-QCoro::Task<void> AccountProvider::savePolicyOverlay(Json overlay)
+QCoro::Task<void> AccountOperations::savePolicyOverlay(Json overlay)
 {
-    requireSignedIn();
-    Service svc = service_;
+    accountSession_.requireSignedIn();
+    Service svc = accountSession_.service();
     std::function<QCoro::Task<Json>(QString)> reading = [svc](QString token) { return svc->getPolicy(token); };
-    QCoro::Task<Json> readingTask = withAccessToken<Json>(std::move(reading));
+    const std::weak_ptr<const bool> alive = accountSession_.alive();
+    QCoro::Task<Json> readingTask = accountSession_.withAccessToken<Json>(std::move(reading));
     const Json policy = co_await readingTask;
+    if (alive.expired())
+        throw AccountSession::notLoggedIn();
     const auto profile = policy.find("override_profile");
     const auto disabledIt = policy.find("disabled");
     const QString overrideProfile = profile != policy.end() && profile->is_string()
@@ -204,7 +213,7 @@ QCoro::Task<void> AccountProvider::savePolicyOverlay(Json overlay)
     std::function<QCoro::Task<void>(QString)> writing = [svc, disabled, overlay, overrideProfile](QString token) {
         return svc->updatePolicy(token, disabled, overlay, overrideProfile);
     };
-    QCoro::Task<void> writingTask = withAccessToken<void>(std::move(writing));
+    QCoro::Task<void> writingTask = accountSession_.withAccessToken<void>(std::move(writing));
     co_await writingTask;
     // The engine answers nothing worth examining here.
     TarvexBridge::setUserPolicyOverlay(disabled, json::writeQ(overlay));

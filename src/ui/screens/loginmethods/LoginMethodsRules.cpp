@@ -1,10 +1,11 @@
-#include "ui/screens/loginmethods/AuthMethodsRules.h"
+#include "ui/screens/loginmethods/LoginMethodsRules.h"
 
 #include "account/AccountProvider.h"
 #include "backend/BackendErrors.h"
 #include "l10n/AppLocalizations.h"
+#include "ui/screens/login/SignInErrors.h"
 
-namespace tarvex::authmethods {
+namespace tarvex::loginmethods {
 
 Rows rowsOf(const std::optional<MeResponse>& me)
 {
@@ -33,11 +34,8 @@ QString actionErrorText(std::exception_ptr failure, const AppLocalizations& m)
     try {
         std::rethrow_exception(failure);
     } catch (const ApiException& e) {
-        if (e.message() == QLatin1String("last_auth_method"))
-            return m.amLastAuthMethod();
-        if (e.message() == QLatin1String("email_taken"))
-            return m.amEmailTaken();
-        return m.amActionFailed(e.toString());
+        const Message known = signin::errorMessage(signin::Screen::LoginMethods, e.message());
+        return known.isNull() ? m.amActionFailed(e.toString()) : known.text(m);
     } catch (const AuthException& e) {
         return m.amAuthError(e.code());
     } catch (const AccountStateFailure& e) {
@@ -49,4 +47,4 @@ QString actionErrorText(std::exception_ptr failure, const AppLocalizations& m)
     return m.amActionFailed(QStringLiteral("unknown failure"));
 }
 
-} // namespace tarvex::authmethods
+} // namespace tarvex::loginmethods

@@ -1,0 +1,34 @@
+#include "ui/screens/login/LoginRules.h"
+
+#include <QLocale>
+
+namespace tarvex::login {
+
+FieldError validateEmail(const QString& text)
+{
+    return text.contains(u'@') ? FieldError::None : FieldError::Invalid;
+}
+
+FieldError validateSignInPassword(const QString& text)
+{
+    return text.isEmpty() ? FieldError::Required : FieldError::None;
+}
+
+FieldError validateSignUpPassword(const QString& text)
+{
+    if (text.isEmpty())
+        return FieldError::Required;
+    return text.size() < 8 ? FieldError::PasswordTooWeak : FieldError::None;
+}
+
+QString signInLanguageCode(const QString& localeName)
+{
+    const QString lang = localeName.section(u'_', 0, 0).section(u'-', 0, 0).toLower();
+    for (const char* ok : {"ru", "en", "zh", "fa"}) {
+        if (lang == QLatin1String(ok))
+            return lang;
+    }
+    return {};
+}
+
+} // namespace tarvex::login
