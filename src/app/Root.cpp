@@ -31,7 +31,8 @@
 #include "ui/NewCredentials.h"
 #include "ui/Navigator.h"
 #include "ui/SessionActions.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
+#include "platform/Paths.h"
 #include "ui/WebLinks.h"
 #include "ui/widgets/TextFieldAccessible.h"
 

@@ -2,7 +2,7 @@
 
 #include "ui/AuthGate.h"
 #include "ui/NewCredentials.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 
 #include <QLoggingCategory>
 

@@ -6,7 +6,7 @@
 #include "l10n/L10n.h"
 #include "platform/Clipboard.h"
 #include "ui/Notices.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/screens/loginmethods/LoginMethodsRules.h"
 
 #include <QQmlEngine>

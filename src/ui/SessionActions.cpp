@@ -6,7 +6,7 @@
 #include "lock/LockProvider.h"
 #include "tunnel/TunnelProvider.h"
 #include "ui/Notices.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/Messages.h"
 
 #include <QCoroFuture>

@@ -1,7 +1,7 @@
 #include "ui/ThemePalette.h"
 
 #include "appearance/ThemeProvider.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 
 #include <QQmlEngine>
 

@@ -6,7 +6,7 @@
 #include "platform/Clipboard.h"
 #include "support/ExternalUrl.h"
 #include "ui/Notices.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 
 #include <QLoggingCategory>
 #include <QQmlEngine>

@@ -20,7 +20,7 @@
 #include "support/SupportProvider.h"
 #include "ui/AuthGate.h"
 #include "ui/NewCredentials.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/SessionActions.h"
 #include "ui/AppFonts.h"
 #include "ui/screens/lock/PinLockViewModel.h"

@@ -6,6 +6,7 @@
 #include "e2e/ScreenSteps.h"
 
 #include "l10n/L10n.h"
+#include "lock/LockProvider.h"
 #include "tunnel/TunnelProvider.h"
 #include "ui/widgets/TextFieldAccessible.h"
 

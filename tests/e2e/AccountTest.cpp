@@ -7,7 +7,7 @@
 
 #include "appearance/LocaleProvider.h"
 #include "l10n/L10n.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 
 #include <QGuiApplication>
 #include <QClipboard>

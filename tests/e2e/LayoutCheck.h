@@ -14,7 +14,7 @@
 #include "e2e/AppHarness.h"
 
 #include "appearance/LocaleProvider.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -14,7 +14,7 @@
 #include "lock/LockProvider.h"
 #include "platform/SecretStore.h"
 #include "tunnel/TunnelProvider.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/screens/lock/LocalAuthGate.h"
 
 #include <QCoroTask>

@@ -10,7 +10,8 @@
 #include "account/AccountProvider.h"
 #include "l10n/L10n.h"
 #include "tunnel/TunnelProvider.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
+#include "appearance/ThemeProvider.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QFuture>

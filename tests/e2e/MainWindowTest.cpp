@@ -13,7 +13,7 @@
 #include "l10n/Bidi.h"
 #include "tunnel/TunnelProvider.h"
 #include "ui/Notices.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 
 #include <QQmlComponent>
 #include <QTest>

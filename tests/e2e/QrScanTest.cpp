@@ -9,6 +9,7 @@
 #include "e2e/QrPictures.h"
 #include "e2e/ScreenSteps.h"
 #include "fakes/TaskRunner.h"
+#include "lock/LockProvider.h"
 #include "ui/Notices.h"
 
 #include "tunnel/TunnelProvider.h"

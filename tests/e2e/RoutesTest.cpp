@@ -10,7 +10,7 @@
 #include "appearance/LocaleProvider.h"
 #include "appearance/ThemeProvider.h"
 #include "tunnel/TunnelProvider.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/Tone.h"
 #include "ui/screens/routes/LocationsViewModel.h"
 

@@ -8,7 +8,7 @@
 
 #include "appearance/LocaleProvider.h"
 #include "appearance/ThemeProvider.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 
 #include <QMetaObject>
 #include <QQuickItem>

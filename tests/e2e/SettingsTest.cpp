@@ -10,7 +10,7 @@
 #include "appearance/ThemeProvider.h"
 #include "l10n/L10n.h"
 #include "tunnel/TunnelProvider.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 
 #include <QClipboard>
 #include <QDir>

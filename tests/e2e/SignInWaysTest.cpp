@@ -8,7 +8,9 @@
 
 #include "account/AccountProvider.h"
 #include "l10n/L10n.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
+#include "appearance/LocaleProvider.h"
+#include "appearance/ThemeProvider.h"
 
 #include <QDir>
 #include <QFile>

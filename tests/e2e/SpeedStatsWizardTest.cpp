@@ -10,7 +10,7 @@
 #include "appearance/ThemeProvider.h"
 #include "platform/PreferenceStore.h"
 #include "tunnel/TunnelProvider.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>

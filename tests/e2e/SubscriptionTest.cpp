@@ -7,9 +7,10 @@
 
 #include "appearance/LocaleProvider.h"
 #include "appearance/ThemeProvider.h"
+#include "l10n/L10n.h"
 #include "platform/PreferenceStore.h"
 #include "support/UpdateProvider.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

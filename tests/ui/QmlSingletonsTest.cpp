@@ -10,7 +10,7 @@
 #include "lock/LockProvider.h"
 #include "platform/PreferenceStore.h"
 #include "platform/WindowChannel.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

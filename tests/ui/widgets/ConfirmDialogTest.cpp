@@ -8,7 +8,7 @@
 #include "l10n/L10n.h"
 #include "platform/PreferenceStore.h"
 #include "platform/WindowChannel.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -10,7 +10,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/WindowChannel.h"
 #include "ui/LoadState.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

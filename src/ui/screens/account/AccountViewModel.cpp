@@ -8,7 +8,7 @@
 #include "platform/Clipboard.h"
 #include "support/SupportProvider.h"
 #include "ui/Notices.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/SessionActions.h"
 #include "ui/screens/account/AccountFormat.h"
 #include "ui/Messages.h"

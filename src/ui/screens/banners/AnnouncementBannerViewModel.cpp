@@ -3,7 +3,7 @@
 #include "core/Clock.h"
 #include "l10n/L10n.h"
 #include "support/AnnouncementProvider.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/WebLinks.h"
 
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 #include "account/AccountProvider.h"
 #include "core/Clock.h"
 #include "l10n/L10n.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/WebLinks.h"
 
 namespace tarvex {

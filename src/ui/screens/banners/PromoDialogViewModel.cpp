@@ -5,7 +5,7 @@
 #include "l10n/L10n.h"
 #include "ui/Messages.h"
 #include "ui/Notices.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/screens/subscription/SubscriptionRules.h"
 #include "ui/screens/subscription/PromoRedeem.h"
 

@@ -2,7 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "support/UpdateProvider.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/WebLinks.h"
 
 namespace tarvex {

@@ -5,7 +5,7 @@
 #include "core/Clock.h"
 #include "l10n/L10n.h"
 #include "tunnel/TunnelProvider.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/screens/connect/ConnectFormat.h"
 
 #include <algorithm>

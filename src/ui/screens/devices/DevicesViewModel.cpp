@@ -5,7 +5,7 @@
 #include "ui/SessionActions.h"
 #include "l10n/AppLocalizations.h"
 #include "ui/FormatRelativeTime.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/screens/devices/DevicesRules.h"
 
 namespace tarvex {

@@ -5,7 +5,7 @@
 #include "ui/SessionActions.h"
 #include "l10n/L10n.h"
 #include "ui/Notices.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/screens/devices/DevicesRules.h"
 #include "ui/screens/qrscan/QrScanRules.h"
 

@@ -4,7 +4,7 @@
 #include "core/Async.h"
 #include "lock/LockProvider.h"
 #include "lock/Log.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/screens/lock/LockRules.h"
 
 #include <QCoroSignal>

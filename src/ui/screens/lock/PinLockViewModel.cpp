@@ -3,7 +3,7 @@
 #include "core/Async.h"
 #include "l10n/L10n.h"
 #include "lock/LockProvider.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/SessionActions.h"
 
 #include <QLoggingCategory>

@@ -5,7 +5,7 @@
 #include "lock/LockProvider.h"
 #include "ui/Messages.h"
 #include "ui/Notices.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/screens/lock/LockRules.h"
 
 #include <QLoggingCategory>

@@ -6,7 +6,7 @@
 #include "lock/Log.h"
 #include "ui/Messages.h"
 #include "ui/Notices.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/screens/lock/LockRules.h"
 
 namespace tarvex {

@@ -7,7 +7,7 @@
 #include "ui/Messages.h"
 #include "ui/NewCredentials.h"
 #include "ui/Notices.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/screens/loginmethods/LoginMethodsRules.h"
 
 namespace tarvex {

@@ -6,7 +6,7 @@
 #include "support/LogTail.h"
 #include "support/SupportProvider.h"
 #include "ui/Notices.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/Messages.h"
 
 #include <QCoroFuture>

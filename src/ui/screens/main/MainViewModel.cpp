@@ -2,7 +2,8 @@
 
 #include "l10n/L10n.h"
 #include "tunnel/TunnelProvider.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
+#include "support/SupportProvider.h"
 
 namespace tarvex {
 

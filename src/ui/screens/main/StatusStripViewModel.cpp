@@ -2,7 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "tunnel/TunnelProvider.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/screens/main/StatusStrip.h"
 
 namespace tarvex {

@@ -5,7 +5,7 @@
 #include "core/Async.h"
 #include "l10n/L10n.h"
 #include "ui/Messages.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/screens/login/LoginRules.h"
 #include "ui/screens/login/SignInErrors.h"
 #include "ui/screens/passphrase/PassphraseRules.h"

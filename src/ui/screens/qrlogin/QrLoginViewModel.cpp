@@ -5,7 +5,8 @@
 #include "backend/BackendErrors.h"
 #include "core/Clock.h"
 #include "l10n/L10n.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
+#include "account/AccountProvider.h"
 #include "ui/screens/qrlogin/QrLoginRules.h"
 
 namespace tarvex {

@@ -6,7 +6,8 @@
 #include "l10n/L10n.h"
 #include "ui/Messages.h"
 #include "ui/Notices.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
+#include "account/AccountProvider.h"
 #include "ui/screens/lock/LocalAuthGate.h"
 #include "ui/screens/qrscan/QrApproveRules.h"
 

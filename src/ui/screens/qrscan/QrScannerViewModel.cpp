@@ -6,7 +6,7 @@
 #include "lock/LockProvider.h"
 #include "platform/AppLifecycle.h"
 #include "ui/Notices.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/screens/qrscan/QrDecoder.h"
 
 #include <QCoroFuture>

@@ -8,7 +8,8 @@
 #include "ui/Messages.h"
 #include "ui/Navigator.h"
 #include "ui/Notices.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
+#include "account/AccountProvider.h"
 #include "ui/screens/qrscan/QrScanRules.h"
 #include "ui/screens/qrscan/QrScannerViewModel.h"
 

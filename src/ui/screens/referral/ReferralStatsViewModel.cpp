@@ -1,7 +1,8 @@
 #include "ui/screens/referral/ReferralStatsViewModel.h"
 
 #include "l10n/L10n.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
+#include "account/AccountProvider.h"
 
 namespace tarvex {
 

@@ -5,7 +5,7 @@
 #include "l10n/L10n.h"
 #include "platform/Clipboard.h"
 #include "ui/Notices.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/screens/referral/ReferralRules.h"
 
 namespace tarvex {

@@ -6,7 +6,7 @@
 #include "engine/TarvexBridge.h"
 #include "engine/TunnelConfig.h"
 #include "l10n/L10n.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/SessionActions.h"
 #include "ui/screens/routes/RoutesFormat.h"
 #include "ui/Messages.h"

@@ -3,7 +3,7 @@
 #include "core/Async.h"
 #include "l10n/L10n.h"
 #include "tunnel/TunnelProvider.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/screens/routes/RoutesFormat.h"
 #include "ui/Messages.h"
 #include "ui/Notices.h"

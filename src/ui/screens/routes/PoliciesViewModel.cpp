@@ -5,7 +5,7 @@
 #include "tunnel/TunnelProvider.h"
 #include "ui/Notices.h"
 #include "ui/Tone.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/screens/routes/RoutesFormat.h"
 #include "ui/Messages.h"
 #include "ui/screens/routes/RoutesLog.h"

@@ -9,7 +9,7 @@
 #include "support/UpdateProvider.h"
 #include "tunnel/TunnelProvider.h"
 #include "ui/Notices.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/Messages.h"
 #include "ui/WebLinks.h"
 

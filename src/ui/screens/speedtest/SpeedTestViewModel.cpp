@@ -6,7 +6,8 @@
 #include "speedtest/Waker.h"
 #include "tunnel/TunnelProvider.h"
 #include "ui/Notices.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
+#include "platform/PreferenceStore.h"
 #include "ui/SessionActions.h"
 #include "ui/screens/speedtest/SpeedTestFormat.h"
 

@@ -6,7 +6,7 @@
 #include "l10n/Bidi.h"
 #include "l10n/L10n.h"
 #include "ui/LoadFailure.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/WebLinks.h"
 #include "ui/screens/subscription/SubscriptionRules.h"
 #include "ui/screens/subscription/PromoRedeem.h"

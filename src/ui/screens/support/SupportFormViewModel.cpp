@@ -7,7 +7,7 @@
 #include "support/SupportService.h"
 #include "tunnel/TunnelProvider.h"
 #include "ui/Notices.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "ui/screens/support/SupportRules.h"
 #include "ui/screens/support/SupportSlot.h"
 

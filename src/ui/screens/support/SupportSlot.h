@@ -3,7 +3,7 @@
 // constructors; none before the root made it.
 
 #include "support/SupportProvider.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 
 #include <memory>
 

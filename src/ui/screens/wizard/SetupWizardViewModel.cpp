@@ -5,7 +5,7 @@
 #include "tunnel/TunnelProvider.h"
 #include "ui/Messages.h"
 #include "ui/Notices.h"
-#include "ui/QmlTypes.h"
+#include "ui/SingletonSlot.h"
 #include "core/Async.h"
 
 #include <QLoggingCategory>
