@@ -9,7 +9,6 @@
 #include "ui/SingletonSlot.h"
 
 #include <QLoggingCategory>
-#include <QQmlEngine>
 
 namespace tarvex {
 
@@ -44,8 +43,6 @@ WebLinks::WebLinks(AccountProvider* account, UrlOpener& opener, QString builtInB
 void WebLinks::setInstance(WebLinks* links) { SingletonSlot<WebLinks>::set(links); }
 
 WebLinks* WebLinks::instance() { return SingletonSlot<WebLinks>::get(); }
-
-WebLinks* WebLinks::create(QQmlEngine* qml, QJSEngine* js) { return SingletonSlot<WebLinks>::create(qml, js); }
 
 bool WebLinks::openExternalLink(const QUrl& url)
 {

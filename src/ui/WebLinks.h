@@ -14,12 +14,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
-class QQmlEngine;
-class QJSEngine;
 
 namespace tarvex {
 
@@ -39,8 +36,6 @@ QString downloadPage(const QString& origin, const QString& languageCode);
 
 class WebLinks final : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
 public:
     // `builtInBaseUrl`: the build's base URL; the cabinet's web base is made
     // of it, not of the server URL in use.
@@ -49,7 +44,6 @@ public:
 
     static void setInstance(WebLinks* links);
     static WebLinks* instance();
-    static WebLinks* create(QQmlEngine*, QJSEngine*);
 
     QString webBase() const { return weblinks::webBaseOf(builtInBaseUrl_); }
 
@@ -57,14 +51,14 @@ public:
     // address is not an absolute http(s) address with a host.
     bool openExternalLink(const QUrl& url);
     // `text` when it is such an address; the answer of the launch is not used.
-    Q_INVOKABLE void openLink(const QString& text);
+    void openLink(const QString& text);
 
     // Opens the cabinet page `path` signed in; never fails. When the browser
     // cannot be started the web base goes on the clipboard and a notice names
     // it, unless `stillShown` answers false by then.
     QCoro::Task<void> openAccountWebPage(QString path, std::function<bool()> stillShown = {});
     // The same, started without waiting; the notice shows in any case.
-    Q_INVOKABLE void openAccountWebPageDetached(const QString& path);
+    void openAccountWebPageDetached(const QString& path);
 
 private:
     QPointer<AccountProvider> account_;
