@@ -3,9 +3,9 @@
 // engine): conversion into the server list, when it applies again, the
 // automatic connect, its refresh triggers and the event stream's lifecycle.
 
-#include "account/AccountFixture.h"
+#include "fixtures/AccountFixture.h"
 #include "fakes/FakeAppLifecycle.h"
-#include "tunnel/TunnelFixture.h"
+#include "fixtures/TunnelFixture.h"
 
 #include "account/AccountConfigBinder.h"
 #include "account/ConfigNodes.h"

@@ -3,7 +3,7 @@
 // workers, the policy overlay handed to the engine, and refreshes that a
 // newer one or a sign-out superseded.
 
-#include "account/AccountFixture.h"
+#include "fixtures/AccountFixture.h"
 #include "fakes/EngineStandin.h"
 
 #include "account/AccountConfigCache.h"

@@ -2,7 +2,7 @@
 // refreshes once, refused opens wait longer each time until an event, and a
 // stop cancels a pending reconnect.
 
-#include "account/AccountFixture.h"
+#include "fixtures/AccountFixture.h"
 #include "fakes/EngineStandin.h"
 
 #include "account/ConfigStreamControl.h"

@@ -2,9 +2,9 @@
 // reaches the backend with its server and SNI, nothing is sent without a
 // session, a silent backend is given up on; and Google sign-in always fails.
 
-#include "account/AccountFixture.h"
+#include "fixtures/AccountFixture.h"
 #include "fakes/EngineStandin.h"
-#include "tunnel/TunnelFixture.h"
+#include "fixtures/TunnelFixture.h"
 
 #include "account/ClientErrorReporter.h"
 #include "account/GoogleSignInHelper.h"

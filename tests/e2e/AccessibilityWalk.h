@@ -8,7 +8,7 @@
 // would take its text as a name only once a bridge is active is reported too.
 // That keeps every screen on the shared widgets, which set names and actions.
 
-#include "e2e/AppHarness.h"
+#include "fixtures/AppFixture.h"
 #include "tunnel/TunnelProvider.h"
 
 #include <QAccessible>
@@ -117,7 +117,7 @@ inline QString accessibleName(const QQuickItem* item)
 // One line per shown, enabled control that a screen reader could not name:
 // no name, or hidden from assistive technology altogether. A mouse area may
 // take the name of the item it fills.
-inline QStringList unnamedControls(const AppHarness& harness)
+inline QStringList unnamedControls(const AppFixture& harness)
 {
     QStringList out;
     for (QQuickItem* item : harness.shownItems()) {
@@ -145,7 +145,7 @@ inline QStringList unnamedControls(const AppHarness& harness)
 
 // Runs an accessibility action on the named item, as a screen reader does;
 // false when the item is not shown or does not offer the action.
-inline bool actOn(const AppHarness& harness, const QString& name, const QString& action)
+inline bool actOn(const AppFixture& harness, const QString& name, const QString& action)
 {
     QQuickItem* target = harness.find(name);
     QAccessibleInterface* iface = target ? QAccessible::queryAccessibleInterface(target) : nullptr;
@@ -158,22 +158,22 @@ inline bool actOn(const AppHarness& harness, const QString& name, const QString&
     return true;
 }
 
-inline bool pressOn(const AppHarness& harness, const QString& name)
+inline bool pressOn(const AppFixture& harness, const QString& name)
 {
     return actOn(harness, name, QAccessibleActionInterface::pressAction());
 }
 
 // Signs in with the demo account: typed credentials, the submit button
 // pressed through accessibility; true once the main window shows a server.
-inline bool signInAsDemo(AppHarness& app)
+inline bool signInAsDemo(AppFixture& app)
 {
     if (!app.waitForItem(QStringLiteral("login-email-input")))
         return false;
-    app.type(app.find(QStringLiteral("login-email-input")), QString::fromLatin1(BackendHarness::kDemoEmail));
-    app.type(app.find(QStringLiteral("login-password-input")), QString::fromLatin1(BackendHarness::kDemoPassword));
+    app.type(app.find(QStringLiteral("login-email-input")), QString::fromLatin1(BackendFixture::kDemoEmail));
+    app.type(app.find(QStringLiteral("login-password-input")), QString::fromLatin1(BackendFixture::kDemoPassword));
     if (!pressOn(app, QStringLiteral("login-submit")))
         return false;
-    return AppHarness::waitUntil([&] {
+    return AppFixture::waitUntil([&] {
         return app.page() == AuthGate::Page::Main && app.find(QStringLiteral("connect-power"))
             && app.root->tunnel()->activeConfig();
     });

@@ -11,7 +11,7 @@
 // that does not rebuild what the test is looking at (see verifyLayout).
 
 #include "e2e/AccessibilityWalk.h"
-#include "e2e/AppHarness.h"
+#include "fixtures/AppFixture.h"
 
 #include "appearance/LocaleProvider.h"
 #include "ui/QmlTypes.h"
@@ -182,7 +182,7 @@ inline QRectF visibleBox(const QQuickItem* item)
 
 // One line per named item that is missing, hidden or not wholly in view
 // without scrolling.
-inline QStringList notWhollyInView(const AppHarness& harness, const QStringList& names)
+inline QStringList notWhollyInView(const AppFixture& harness, const QStringList& names)
 {
     QStringList faults;
     for (const QString& name : names) {
@@ -202,7 +202,7 @@ inline QStringList notWhollyInView(const AppHarness& harness, const QStringList&
 } // namespace layout
 
 // One line per fault of the window as it stands now.
-inline QStringList layoutFaults(const AppHarness& harness)
+inline QStringList layoutFaults(const AppFixture& harness)
 {
     using namespace layout;
     QStringList out;
@@ -349,7 +349,7 @@ inline QStringList layoutFaults(const AppHarness& harness)
 // Where the state of the window would not survive a change of its size: the
 // main window builds its tabs anew for the other layout, and with them the
 // popups a tab opened.
-inline bool survivesResize(const AppHarness& harness)
+inline bool survivesResize(const AppFixture& harness)
 {
     if (harness.page() != AuthGate::Page::Main)
         return true;
@@ -382,10 +382,10 @@ inline void setLanguage(const char* code)
 
 // The window at `size`, with the main window's tabs rebuilt for the layout
 // of that size (the rail or the bottom bar), at rest.
-inline bool resizeTo(AppHarness& harness, const QSize& size)
+inline bool resizeTo(AppFixture& harness, const QSize& size)
 {
     const bool wide = size.width() > 600;
-    const bool sized = harness.resize(size) && AppHarness::waitUntil([&] {
+    const bool sized = harness.resize(size) && AppFixture::waitUntil([&] {
                if (harness.page() != AuthGate::Page::Main || !harness.find(QStringLiteral("mainScreen")))
                    return true;
                return wide ? harness.find(QStringLiteral("navRail")) && !harness.find(QStringLiteral("bottomNavBar"))
@@ -404,7 +404,7 @@ inline bool resizeTo(AppHarness& harness, const QSize& size)
 // The faults of the state shown, in English and Persian, at its own size and,
 // where the state survives it, at the other of 1024 x 720 and 480 x 800; each
 // line says in which. The language and the size are set back afterwards.
-inline QStringList layoutFaultsEverywhere(AppHarness& harness)
+inline QStringList layoutFaultsEverywhere(AppFixture& harness)
 {
     QStringList out;
     const std::optional<QString> before = SingletonSlot<LocaleProvider>::get()->locale();
@@ -438,7 +438,7 @@ inline QStringList layoutFaultsEverywhere(AppHarness& harness)
 // dialog over a tab): measured here in both languages, then at the other size
 // once `reopen` has brought it back, then here again with it reopened, so the
 // test goes on where it was.
-inline QStringList layoutFaultsAtBothSizes(AppHarness& harness, const std::function<bool()>& reopen)
+inline QStringList layoutFaultsAtBothSizes(AppFixture& harness, const std::function<bool()>& reopen)
 {
     QStringList out = layoutFaultsEverywhere(harness);
     const QSize own = harness.window()->size();

@@ -2,8 +2,8 @@
 // the stand-in engine) and the real account object (the stand-in backend):
 // what it shows, and which notifications a change sends.
 
-#include "account/AccountFixture.h"
-#include "tunnel/TunnelFixture.h"
+#include "fixtures/AccountFixture.h"
+#include "fixtures/TunnelFixture.h"
 
 #include "ui/screens/connect/ConnectViewModel.h"
 

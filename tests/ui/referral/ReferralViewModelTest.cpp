@@ -3,7 +3,7 @@
 // a reply without a code, a failing backend with Retry, no session, a
 // reload that replaces a pending one, and a change of language.
 
-#include "account/SignInFixture.h"
+#include "fixtures/SignInFixture.h"
 #include "l10n/L10n.h"
 #include "platform/Clipboard.h"
 #include "ui/Notices.h"
@@ -72,7 +72,7 @@ class ReferralViewModelTest : public QObject {
     Clipboard clipboard;
     static QString copied() { return QGuiApplication::clipboard()->text(); }
 
-    standin::Account& demo() { return fx->backendAccount(BackendHarness::kDemoEmail); }
+    standin::Account& demo() { return fx->backendAccount(BackendFixture::kDemoEmail); }
     std::unique_ptr<ReferralViewModel> referralVm()
     {
         return std::make_unique<ReferralViewModel>(fx->account.get(), l10n.get(),

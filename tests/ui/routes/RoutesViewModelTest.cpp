@@ -1,7 +1,7 @@
 // The routes tab's view-models against the stand-in backend and engine.
 
-#include "account/SignInFixture.h"
-#include "tunnel/TunnelFixture.h"
+#include "fixtures/SignInFixture.h"
+#include "fixtures/TunnelFixture.h"
 
 #include "routing/PolicyProvider.h"
 #include "engine/TarvexBridge.h"
@@ -316,7 +316,7 @@ private Q_SLOTS:
 
     // ---- the account's bypass rules, through the stand-in backend ----
 
-    standin::Account& demoAccount() { return fx->backendAccount(BackendHarness::kDemoEmail); }
+    standin::Account& demoAccount() { return fx->backendAccount(BackendFixture::kDemoEmail); }
     QStringList accountDomains()
     {
         QStringList out;
