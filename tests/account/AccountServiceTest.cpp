@@ -15,18 +15,18 @@ using tarvex::test::run;
 class AccountServiceTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<BackendFixture> harness;
+    std::unique_ptr<BackendFixture> server;
     std::shared_ptr<AccountService> service;
     QString token;
 
-    StandinBackend& backend() { return harness->backend; }
+    StandinBackend& backend() { return server->backend; }
     Account& demo() { return *backend().state().accountByEmail(BackendFixture::kDemoEmail); }
 
 private slots:
     void init()
     {
-        harness = std::make_unique<BackendFixture>();
-        QVERIFY(harness->ready());
+        server = std::make_unique<BackendFixture>();
+        QVERIFY(server->ready());
         service = AccountService::create(backend().apiBaseUrl(), {});
         token = backend().signIn(BackendFixture::kDemoEmail).accessToken;
         QVERIFY(!token.isEmpty());
@@ -34,7 +34,7 @@ private slots:
     void cleanup()
     {
         service.reset();
-        harness.reset();
+        server.reset();
     }
 
     void locationsArePublic()

@@ -117,10 +117,10 @@ inline QString accessibleName(const QQuickItem* item)
 // One line per shown, enabled control that a screen reader could not name:
 // no name, or hidden from assistive technology altogether. A mouse area may
 // take the name of the item it fills.
-inline QStringList unnamedControls(const AppFixture& harness)
+inline QStringList unnamedControls(const AppFixture& app)
 {
     QStringList out;
-    for (QQuickItem* item : harness.shownItems()) {
+    for (QQuickItem* item : app.shownItems()) {
         if (!item->isEnabled())
             continue;
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
@@ -145,9 +145,9 @@ inline QStringList unnamedControls(const AppFixture& harness)
 
 // Runs an accessibility action on the named item, as a screen reader does;
 // false when the item is not shown or does not offer the action.
-inline bool actOn(const AppFixture& harness, const QString& name, const QString& action)
+inline bool actOn(const AppFixture& app, const QString& name, const QString& action)
 {
-    QQuickItem* target = harness.find(name);
+    QQuickItem* target = app.find(name);
     QAccessibleInterface* iface = target ? QAccessible::queryAccessibleInterface(target) : nullptr;
     QAccessibleActionInterface* actions = iface ? iface->actionInterface() : nullptr;
     if (!actions || !actions->actionNames().contains(action)) {
@@ -158,9 +158,9 @@ inline bool actOn(const AppFixture& harness, const QString& name, const QString&
     return true;
 }
 
-inline bool pressOn(const AppFixture& harness, const QString& name)
+inline bool pressOn(const AppFixture& app, const QString& name)
 {
-    return actOn(harness, name, QAccessibleActionInterface::pressAction());
+    return actOn(app, name, QAccessibleActionInterface::pressAction());
 }
 
 // Signs in with the demo account: typed credentials, the submit button
@@ -184,22 +184,22 @@ inline bool signInAsDemo(AppFixture& app)
 // Fails the calling test, listing them, when controls without a name are
 // shown, or when the screen has layout faults (LayoutCheck.h) in English or
 // Persian, wide or narrow: every screen a test walks is measured too.
-#define TARVEX_VERIFY_ALL_NAMED(harness, where)                                                                   \
+#define TARVEX_VERIFY_ALL_NAMED(app, where)                                                                   \
     do {                                                                                                          \
-        const QStringList unnamed_ = ::tarvex::test::unnamedControls(harness);                                  \
+        const QStringList unnamed_ = ::tarvex::test::unnamedControls(app);                                  \
         QVERIFY2(unnamed_.isEmpty(), qPrintable(QString::fromLatin1(where) + QStringLiteral(":\n  ")               \
                                                 + unnamed_.join(QStringLiteral("\n  "))));                        \
-        TARVEX_VERIFY_LAYOUT(harness, where);                                                                     \
+        TARVEX_VERIFY_LAYOUT(app, where);                                                                     \
     } while (false)
 
 // The same for a state the window loses at the other size (a tab's list
 // opened, a dialog over a tab), which `reopen` brings back (LayoutCheck.h).
-#define TARVEX_VERIFY_ALL_NAMED_BOTH_SIZES(harness, where, reopen)                                                \
+#define TARVEX_VERIFY_ALL_NAMED_BOTH_SIZES(app, where, reopen)                                                \
     do {                                                                                                          \
-        const QStringList unnamed_ = ::tarvex::test::unnamedControls(harness);                                  \
+        const QStringList unnamed_ = ::tarvex::test::unnamedControls(app);                                  \
         QVERIFY2(unnamed_.isEmpty(), qPrintable(QString::fromLatin1(where) + QStringLiteral(":\n  ")               \
                                                 + unnamed_.join(QStringLiteral("\n  "))));                        \
-        TARVEX_VERIFY_LAYOUT_BOTH_SIZES(harness, where, reopen);                                                  \
+        TARVEX_VERIFY_LAYOUT_BOTH_SIZES(app, where, reopen);                                                  \
     } while (false)
 
 #include "e2e/LayoutCheck.h"

@@ -69,7 +69,7 @@ private Q_SLOTS:
     void readsTheListInTheLanguage()
     {
         AnnouncementFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         QVERIFY(rig.start());
         QCOMPARE(rig.ids(), QStringList({"a1", "a2"}));
         QCOMPARE(rig.provider->top()->title, QStringLiteral("First"));

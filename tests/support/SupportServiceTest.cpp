@@ -84,7 +84,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, reply);
         QFETCH(int, count);
         SupportFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         QVERIFY(rig.adoptDemoSession());
         test::FakeAppLifecycle lifecycle;
         SupportProvider provider(lifecycle, rig.logPath);
@@ -101,7 +101,7 @@ private Q_SLOTS:
     void signedOutSendsNothing()
     {
         SupportFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         QVERIFY(!rig.account->hasSession());
         auto service = rig.service();
         QVERIFY(!service->signedIn());

@@ -65,7 +65,7 @@ private Q_SLOTS:
     void firstServerUrlChecks()
     {
         UpdateFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         QSignalSpy changed(rig.provider.get(), &UpdateProvider::changed);
         rig.provider->attachAccount(rig.account.get());
         QCOMPARE(rig.provider->serviceBaseUrl(), rig.backend().apiBaseUrl());
@@ -250,7 +250,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(int, state);
         UpdateFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         if (answer == "none")
             rig.offer("0.1.19");
         Fault slow = answer == "fails" ? Fault::nonJson() : Fault();

@@ -99,7 +99,7 @@ private Q_SLOTS:
     void init()
     {
         rig = std::make_unique<AccountFixture>(AccountFixture::defaultTimings);
-        QVERIFY(rig->harness.ready());
+        QVERIFY(rig->server.ready());
         QVERIFY(rig->adoptDemoSession());
     }
     void cleanup() { rig.reset(); }

@@ -59,7 +59,7 @@ private Q_SLOTS:
     void init()
     {
         fx = std::make_unique<SignInFixture>();
-        QVERIFY(fx->harness.ready());
+        QVERIFY(fx->server.ready());
         tf = std::make_unique<TunnelFixture>(fastTimings());
         fx->start();
     }

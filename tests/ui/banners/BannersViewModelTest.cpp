@@ -41,7 +41,7 @@ private Q_SLOTS:
     void theTrialStripCountsDays()
     {
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         rig.makeTrial(3);
         QVERIFY(rig.adoptDemoSession());
         BannersViewModel vm(rig.account.get(), &rig.links, rig.clock);
@@ -64,7 +64,7 @@ private Q_SLOTS:
     void aLapsedAccountIsBlocked()
     {
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         rig.makeLapsed();
         QVERIFY(rig.adoptDemoSession());
         BannersViewModel vm(rig.account.get(), &rig.links, rig.clock);
@@ -98,7 +98,7 @@ private Q_SLOTS:
         QFETCH(int, tone);
         QFETCH(QString, title);
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         rig.setSubscription(status.constData(), endIn);
         QVERIFY(rig.adoptDemoSession());
         QTRY_VERIFY(rig.account->subscription().has_value());
@@ -116,7 +116,7 @@ private Q_SLOTS:
     void thePromoDialog()
     {
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         rig.makeLapsed();
         QVERIFY(rig.adoptDemoSession());
         PromoDialogViewModel vm(rig.account.get());
@@ -145,7 +145,7 @@ private Q_SLOTS:
     void theAnnouncementStrip()
     {
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         rig.backend().state().announcements =
             standin::Json::array({announcement("a1", "warning"), announcement("a2", "success"),
                                   announcement("a2", "success", "fa")});
@@ -193,7 +193,7 @@ private Q_SLOTS:
         QFETCH(int, secondPressAfterMs);
         QFETCH(QStringList, closed);
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         rig.backend().state().announcements = standin::Json::array(
             {announcement("a1", "info"), announcement("a2", "info"), announcement("a3", "info")});
         QVERIFY(rig.adoptDemoSession());
@@ -219,7 +219,7 @@ private Q_SLOTS:
     void anAnnouncementThatCannotActShowsNoButton()
     {
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         standin::Json a = announcement("x", "info");
         a["cta_url"] = "javascript:alert(1)";
         a["dismissible"] = false;
@@ -247,7 +247,7 @@ private Q_SLOTS:
     void theUpdateStrip()
     {
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         rig.backend().state().updates = standin::Json{{"windows", standin::Json{{"version", "0.2.0"}, {"url", ""}}}};
         const QString prefsPath = rig.dir.filePath(QStringLiteral("update-prefs.json"));
         test::FakeAppLifecycle lifecycle;

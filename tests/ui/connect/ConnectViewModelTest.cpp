@@ -69,7 +69,7 @@ private Q_SLOTS:
         EngineStandin::reset();
         t = std::make_unique<TunnelFixture>();
         a = std::make_unique<AccountFixture>();
-        QVERIFY(a->harness.ready());
+        QVERIFY(a->server.ready());
         QVERIFY(a->signIn());
         const QList<LocationCountry> countries = QCoro::waitFor(a->account->ensureLocations());
         for (const LocationCountry& country : countries) {

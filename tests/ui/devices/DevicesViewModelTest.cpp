@@ -67,7 +67,7 @@ private Q_SLOTS:
     void init()
     {
         fx = std::make_unique<SignInFixture>();
-        QVERIFY(fx->harness.ready());
+        QVERIFY(fx->server.ready());
         fx->start();
         QVERIFY(fx->login());
     }

@@ -59,7 +59,7 @@ private Q_SLOTS:
     {
         clipboard = std::make_unique<Clipboard>(std::chrono::milliseconds(60));
         fx = std::make_unique<SignInFixture>();
-        QVERIFY(fx->harness.ready());
+        QVERIFY(fx->server.ready());
         fx->start();
         credentials = std::make_unique<NewCredentials>(fx->account.get(), clipboard.get());
     }

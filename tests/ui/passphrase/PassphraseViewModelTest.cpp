@@ -111,7 +111,7 @@ private Q_SLOTS:
         clipboard = std::make_unique<Clipboard>(kSecretLifetime);
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         fx = std::make_unique<SignInFixture>();
-        QVERIFY(fx->harness.ready());
+        QVERIFY(fx->server.ready());
         fx->start();
         credentials = std::make_unique<NewCredentials>(fx->account.get(), clipboard.get());
     }

@@ -63,7 +63,7 @@ private Q_SLOTS:
     void init()
     {
         fx = std::make_unique<SignInFixture>();
-        QVERIFY(fx->harness.ready());
+        QVERIFY(fx->server.ready());
         fx->start();
         clock = std::make_unique<FakeClock>(QDateTime::currentMSecsSinceEpoch());
     }

@@ -50,7 +50,7 @@ private Q_SLOTS:
         rig = std::make_unique<LockFixture>();
         gate = std::make_unique<LocalAuthGate>(&rig->lock);
         fx = std::make_unique<SignInFixture>();
-        QVERIFY(fx->harness.ready());
+        QVERIFY(fx->server.ready());
         fx->start();
         QVERIFY(fx->login());
     }
@@ -220,7 +220,7 @@ private Q_SLOTS:
     {
         const QString nonce = otherDeviceCode();
         SignInFixture signedOut;
-        QVERIFY(signedOut.harness.ready());
+        QVERIFY(signedOut.server.ready());
         signedOut.start();
         QVERIFY(!signedOut.account->session());
         QrApproveViewModel vm(signedOut.account.get(), gate.get());

@@ -84,7 +84,7 @@ class ReferralViewModelTest : public QObject {
     }
     QString webOrigin() const
     {
-        QString origin = fx->harness.backend.apiBaseUrl();
+        QString origin = fx->server.backend.apiBaseUrl();
         if (origin.endsWith(QLatin1String("/api")))
             origin.chop(4);
         return origin;
@@ -103,7 +103,7 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         l10n->setChosenLanguage(QStringLiteral("en"));
         fx = std::make_unique<SignInFixture>();
-        QVERIFY(fx->harness.ready());
+        QVERIFY(fx->server.ready());
         fx->start();
         QVERIFY(fx->login());
     }

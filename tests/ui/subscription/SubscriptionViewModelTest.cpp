@@ -48,7 +48,7 @@ private Q_SLOTS:
         QFETCH(bool, warns);
         QFETCH(QString, warning);
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         rig.setSubscription("active", endIn);
         QVERIFY(rig.adoptDemoSession());
         Screen s{rig};
@@ -67,7 +67,7 @@ private Q_SLOTS:
     void aCancelledSubscriptionIsInTheErrorColour()
     {
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         rig.setSubscription("active", 20 * kDay, /*cancelled=*/true);
         QVERIFY(rig.adoptDemoSession());
         Screen s{rig};
@@ -80,7 +80,7 @@ private Q_SLOTS:
     void theAccountCardFollowsTheProfile()
     {
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         rig.makeTrial(3);
         QVERIFY(rig.adoptDemoSession());
         Screen s{rig};
@@ -102,7 +102,7 @@ private Q_SLOTS:
     void theFirstTenPaymentsShow()
     {
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         rig.setPayments(12);
         QVERIFY(rig.adoptDemoSession());
         Screen s{rig};
@@ -136,7 +136,7 @@ private Q_SLOTS:
     void aFailedLoadIsShownAsAFailure()
     {
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         QVERIFY(rig.adoptDemoSession());
         rig.backend().setFault(kSubscription, standin::Fault::reply(503, R"({"error":"unavailable"})"));
         rig.backend().setFault(kPayments, standin::Fault::closed());
@@ -160,7 +160,7 @@ private Q_SLOTS:
     void aReloadReplacesThePendingLoad()
     {
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         QVERIFY(rig.adoptDemoSession());
         rig.backend().setFault(kSubscription, standin::Fault::delay(400).once());
         Screen s{rig};
@@ -179,7 +179,7 @@ private Q_SLOTS:
     void aRedeemedCodeKeepsItsTextThroughTheReload()
     {
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         rig.makeLapsed();
         QVERIFY(rig.adoptDemoSession());
         Screen s{rig};
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(QString, error);
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         QVERIFY(rig.adoptDemoSession());
         Screen s{rig};
         QVERIFY(s.load());
@@ -243,7 +243,7 @@ private Q_SLOTS:
     void aCodeOfBlanksSendsNothing()
     {
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         QVERIFY(rig.adoptDemoSession());
         Screen s{rig};
         QVERIFY(run(s.vm.redeem(QStringLiteral("   "))).ok());
@@ -253,7 +253,7 @@ private Q_SLOTS:
     void theCabinetOpensTheSubscriptionPage()
     {
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         QVERIFY(rig.adoptDemoSession());
         Screen s{rig};
         s.vm.openCabinet();

@@ -42,7 +42,7 @@ private Q_SLOTS:
     void signedInOpensTheHandoff()
     {
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         QVERIFY(rig.adoptDemoSession());
         QVERIFY(run(rig.links.openAccountWebPage(QStringLiteral("/app/billing"))).ok());
         QCOMPARE(rig.last(kHandoff).json().value("return_to", std::string()), std::string("/app/billing"));
@@ -67,7 +67,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, signedIn);
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         if (signedIn) {
             QVERIFY(rig.adoptDemoSession());
             rig.backend().setFault(kHandoff, standin::Fault::reply(500, R"({"error":"internal"})"));
@@ -82,7 +82,7 @@ private Q_SLOTS:
     void aBrowserThatDoesNotStartCopiesTheWebBase()
     {
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         QVERIFY(rig.adoptDemoSession());
         rig.opener.answer = false;
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -109,7 +109,7 @@ private Q_SLOTS:
     void theScreensNoticeOnlyWhileItIsShown()
     {
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         rig.opener.answer = false;
         QSignalSpy notices(Notices::instance(), &Notices::posted);
         std::function<bool()> gone = [] { return false; };
@@ -144,7 +144,7 @@ private Q_SLOTS:
     void aHandoffAddressThatIsNoWebAddressIsNotOpened()
     {
         test::SubscriptionFixture rig;
-        QVERIFY(rig.harness.ready());
+        QVERIFY(rig.server.ready());
         QVERIFY(rig.adoptDemoSession());
         // Not a raw string: moc takes the "//" in one for a comment.
         const QByteArray reply = QByteArray("{\"handoff_url\":\"file:") + "///tmp/x\",\"ttl_seconds\":60}";

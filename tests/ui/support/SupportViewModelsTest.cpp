@@ -65,7 +65,7 @@ private Q_SLOTS:
     void init()
     {
         rig = std::make_unique<AccountFixture>(AccountFixture::defaultTimings);
-        QVERIFY(rig->harness.ready());
+        QVERIFY(rig->server.ready());
         QVERIFY(rig->adoptDemoSession());
         logPath = QDir(rig->dir.path()).filePath(QStringLiteral("local/tarvex/tarvex.log"));
         SupportService::Options options;
