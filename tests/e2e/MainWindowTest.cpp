@@ -232,7 +232,8 @@ private Q_SLOTS:
             QQuickItem* label = app->find(QStringLiteral("noticeText"));
             if (!label || !label->parentItem())
                 return std::nullopt;
-            QTest::qWait(50);
+            if (!QQuickTest::qWaitForPolish(app->window(), 5000))
+                return std::nullopt;
             const qreal at = centreOf(label->parentItem());
             app->screenshot(QStringLiteral("notice-") + SingletonSlot<LocaleProvider>::get()->localeCode()
                             + (app->find(QStringLiteral("navRail")) && !app->find(QStringLiteral("speedTestScreen")) ? QStringLiteral("-rail") : QStringLiteral("-screen")));

@@ -237,7 +237,11 @@ private Q_SLOTS:
         TARVEX_VERIFY_ALL_NAMED(*app, "DNS sheet");
         app->type(item(QStringLiteral("dns-custom-input")), QStringLiteral("dns.example"));
         QVERIFY(press(QStringLiteral("dns-custom-apply")));
-        QTest::qWait(100);
+        // The refusal marks the field; the sheet has had its chance to close by then.
+        QVERIFY(AppFixture::waitUntil([&] {
+            QQuickItem* input = item(QStringLiteral("dns-custom-input"));
+            return input && input->property("error").toBool();
+        }, 5000));
         QVERIFY2(shown(QStringLiteral("dns-custom-input")), "a refused entry keeps the sheet open");
         shoot(QStringLiteral("dns-refused"));
         item(QStringLiteral("dns-custom-input"))->setProperty("text", QStringLiteral(" 10.0.0.1 "));

@@ -195,7 +195,7 @@ private Q_SLOTS:
         const qreal maxY = scroll->property("contentHeight").toReal() - scroll->height();
         QVERIFY2(maxY > 0, "the fingerprint sheet should be taller than a narrow window allows");
         scroll->setProperty("contentY", maxY);
-        QTest::qWait(50);
+        QVERIFY(app->settle());
         QQuickItem* last = item(QStringLiteral("fingerprint-sheet-13"));
         const QRectF lastAt = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
         QVERIFY2(lastAt.bottom() <= app->window()->height() && lastAt.top() >= 0,

@@ -428,7 +428,8 @@ private Q_SLOTS:
                     && policy.rulesState() == PolicyProvider::RulesState::Ready);
         fx->backend().setFault(QStringLiteral("/v1/me/policy"), standin::Fault::delay(200).onMethod("PUT").once());
         QVERIFY(vm->saveDomain({}, "late.example"));
-        QTest::qWait(20);
+        // The view goes while the save is at the backend, held there.
+        QTRY_VERIFY(fx->backend().hits(QStringLiteral("/v1/me/policy"), "PUT") > 0);
         vm.reset();
         QTRY_COMPARE(accountDomains(), QStringList({"late.example"}));
         QTRY_COMPARE(count("TarvexStartTunnel") + count("TarvexStartDesktopVPN"), starts + 1);
