@@ -3,9 +3,9 @@
 // engine): conversion into the server list, when it applies again, the
 // automatic connect, its refresh triggers and the event stream's lifecycle.
 
-#include "account/AccountFixture.h"
+#include "fixtures/AccountFixture.h"
 #include "fakes/FakeAppLifecycle.h"
-#include "tunnel/TunnelFixture.h"
+#include "fixtures/TunnelFixture.h"
 
 #include "account/AccountConfigBinder.h"
 #include "account/ConfigNodes.h"
@@ -49,12 +49,12 @@ private Q_SLOTS:
         EngineStandin::reset();
         engineStartsSucceed();
         a = std::make_unique<AccountFixture>();
-        QVERIFY(a->harness.ready());
+        QVERIFY(a->server.ready());
         QVERIFY(a->signIn());
         t = std::make_unique<TunnelFixture>();
         run(t->tunnel->loadConfig());
         lifecycle = std::make_unique<FakeAppLifecycle>();
-        a->harness.backend.clearRequests();
+        a->server.backend.clearRequests();
     }
     void cleanup()
     {
@@ -100,7 +100,7 @@ private Q_SLOTS:
         const QStringList before = keys(tunnel());
 
         // The same servers in another order, with the same issue time.
-        auto& servers = a->harness.backend.state().servers;
+        auto& servers = a->server.backend.state().servers;
         std::reverse(servers.begin(), servers.end());
         const std::optional<QString> tag = a->account->configEtag();
         a->refresh();
@@ -164,24 +164,24 @@ private Q_SLOTS:
     void pauseStopsTheStreamAndResumeRefreshes()
     {
         makeBinder();
-        QTRY_COMPARE(a->harness.backend.openStreams(), 1);
+        QTRY_COMPARE(a->server.backend.openStreams(), 1);
         QTRY_VERIFY(!binder->refreshInFlight());
         lifecycle->moveTo(AppLifecycle::State::Paused);
-        QTRY_COMPARE(a->harness.backend.openStreams(), 0);
+        QTRY_COMPARE(a->server.backend.openStreams(), 0);
         QVERIFY(!a->account->configStream().wanted());
-        a->harness.backend.clearRequests();
+        a->server.backend.clearRequests();
 
         lifecycle->moveTo(AppLifecycle::State::Resumed);
-        QTRY_COMPARE(a->harness.backend.openStreams(), 1);
+        QTRY_COMPARE(a->server.backend.openStreams(), 1);
         QTRY_COMPARE(a->configRequests().size(), 1);
-        QTRY_COMPARE(a->harness.backend.hits(QStringLiteral("/v1/me"), "GET"), 1);
-        QTRY_VERIFY(a->harness.backend.hits(QStringLiteral("/v1/me/billing/subscription"), "GET") >= 1);
+        QTRY_COMPARE(a->server.backend.hits(QStringLiteral("/v1/me"), "GET"), 1);
+        QTRY_VERIFY(a->server.backend.hits(QStringLiteral("/v1/me/billing/subscription"), "GET") >= 1);
     }
 
     void streamEventAppliesTheNewServers()
     {
         makeBinder();
-        QTRY_COMPARE(a->harness.backend.openStreams(), 1);
+        QTRY_COMPARE(a->server.backend.openStreams(), 1);
         QTRY_COMPARE(tunnel().configs().size(), std::size_t(6));
         QVERIFY(a->pushChange(Json{{"nodes", Json::array({Json{{"id", "x"}, {"host", "127.0.0.1:18600"}}})}}));
         QTRY_COMPARE(keys(tunnel()), QStringList({"127.0.0.1:18600"}));
@@ -191,12 +191,12 @@ private Q_SLOTS:
     {
         // Every configuration request hangs a while and fails: the binder keeps
         // finding no configuration.
-        a->harness.backend.setFault(QStringLiteral("/v1/me/config"), standin::Fault::reply(500).after(200));
+        a->server.backend.setFault(QStringLiteral("/v1/me/config"), standin::Fault::reply(500).after(200));
         a->restartWithoutConfig();
         int mostPending = 0;
         // The backend outlives this function; the watch does not.
         QObject watching;
-        connect(&a->harness.backend, &standin::StandinBackend::requestReceived, &watching, [&] {
+        connect(&a->server.backend, &standin::StandinBackend::requestReceived, &watching, [&] {
             int pending = 0;
             for (const auto& r : a->configRequests())
                 pending += r.status == 0;
@@ -220,7 +220,7 @@ private Q_SLOTS:
     void statisticsDoNotStartRefreshes()
     {
         EngineStandin::unscript();
-        a->harness.backend.setFault(QStringLiteral("/v1/me/config"), standin::Fault::reply(500));
+        a->server.backend.setFault(QStringLiteral("/v1/me/config"), standin::Fault::reply(500));
         a->restartWithoutConfig();
         TunnelConfig own = localServer();
         run(tunnel().addConfig(own));
@@ -240,7 +240,7 @@ private Q_SLOTS:
         slow.streamBackoffStart = 400ms;
         a = std::make_unique<AccountFixture>(slow);
         QVERIFY(a->signIn());
-        a->harness.backend.setFault(QStringLiteral("/v1/me/config/stream"), standin::Fault::reply(500));
+        a->server.backend.setFault(QStringLiteral("/v1/me/config/stream"), standin::Fault::reply(500));
         makeBinder();
         QSignalSpy scheduled(&a->account->configStream(), &ConfigStreamControl::reconnectScheduled);
         QTRY_VERIFY(scheduled.size() >= 1);

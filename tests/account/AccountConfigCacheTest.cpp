@@ -3,7 +3,7 @@
 // workers, the policy overlay handed to the engine, and refreshes that a
 // newer one or a sign-out superseded.
 
-#include "account/AccountFixture.h"
+#include "fixtures/AccountFixture.h"
 #include "fakes/EngineStandin.h"
 
 #include "account/AccountConfigCache.h"
@@ -46,12 +46,12 @@ private Q_SLOTS:
     {
         EngineStandin::reset();
         f = std::make_unique<AccountFixture>();
-        QVERIFY(f->harness.ready());
+        QVERIFY(f->server.ready());
         QVERIFY(f->signIn());
         QVERIFY(f->account->config());
         QVERIFY(f->account->configEtag());
         QVERIFY(f->account->configLoaded());
-        f->harness.backend.clearRequests();
+        f->server.backend.clearRequests();
     }
     void cleanup() { f.reset(); }
 
@@ -75,7 +75,7 @@ private Q_SLOTS:
         // The first load stores its tag on a worker, after its configuration:
         // the reply below must find it stored, however late the worker runs.
         QTRY_COMPARE(f->prefs.getString(kEtagKey), std::optional(tag));
-        f->harness.backend.setFault(QStringLiteral("/v1/me/config"), standin::Fault::noEtag().once());
+        f->server.backend.setFault(QStringLiteral("/v1/me/config"), standin::Fault::noEtag().once());
         QVERIFY(f->pushChange());
         f->refresh();
         QCOMPARE(f->configRequests().value(0).status, 200);
@@ -186,7 +186,7 @@ private Q_SLOTS:
         f->configStore.failingKeys.clear();
         f->restart();
         QCOMPARE((*f->account->config())["version"].get<int>(), 1);
-        f->harness.backend.clearRequests();
+        f->server.backend.clearRequests();
         f->refresh();
         QCOMPARE(f->configRequests().value(0).status, 200);
         QCOMPARE((*f->account->config())["version"].get<int>(), 2);
@@ -220,7 +220,7 @@ private Q_SLOTS:
         QVERIFY(f->account->readingStoredConfig());
         QCOMPARE(f->account->config(), std::nullopt);
         QSignalSpy changed(f->account.get(), &AccountProvider::changed);
-        f->harness.backend.clearRequests();
+        f->server.backend.clearRequests();
         auto refreshing = f->account->refreshConfig();
         QTest::qWait(100);
         QCOMPARE(f->configRequests().size(), 0);
@@ -281,7 +281,7 @@ private Q_SLOTS:
 
     void signOutDuringARefreshLeavesNoCache()
     {
-        f->harness.backend.setFault(QStringLiteral("/v1/me/config"), standin::Fault::delay(300).once());
+        f->server.backend.setFault(QStringLiteral("/v1/me/config"), standin::Fault::delay(300).once());
         QVERIFY(f->pushChange());
         auto late = f->account->refreshConfig();
         QTRY_COMPARE(f->configRequests().size(), 1);
@@ -299,7 +299,7 @@ private Q_SLOTS:
     void olderLocationsReplyIsDropped()
     {
         // The automatic choice is slow to answer; the newer choice answers first.
-        f->harness.backend.setFault(QStringLiteral("/v1/me/config"), standin::Fault::delay(400).once());
+        f->server.backend.setFault(QStringLiteral("/v1/me/config"), standin::Fault::delay(400).once());
         QVERIFY(f->pushChange());
         auto slow = f->account->refreshConfig();
         QTRY_COMPARE(f->configRequests().size(), 1);
@@ -325,7 +325,7 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         const QString before = text(f->account->config());
-        f->harness.backend.setFault(QStringLiteral("/v1/me/config"),
+        f->server.backend.setFault(QStringLiteral("/v1/me/config"),
                                     status ? standin::Fault::reply(status, R"({"error":"boom"})")
                                            : standin::Fault::nonJson());
         f->restart();

@@ -2,7 +2,7 @@
 // refreshes once, refused opens wait longer each time until an event, and a
 // stop cancels a pending reconnect.
 
-#include "account/AccountFixture.h"
+#include "fixtures/AccountFixture.h"
 #include "fakes/EngineStandin.h"
 
 #include "account/ConfigStreamControl.h"
@@ -34,17 +34,17 @@ private Q_SLOTS:
     {
         EngineStandin::reset();
         f = std::make_unique<AccountFixture>();
-        QVERIFY(f->harness.ready());
+        QVERIFY(f->server.ready());
         QVERIFY(f->signIn());
-        f->harness.backend.clearRequests();
+        f->server.backend.clearRequests();
     }
     void cleanup() { f.reset(); }
 
     void eventLineRefreshesOnce()
     {
         f->account->startConfigStream();
-        QTRY_COMPARE(f->harness.backend.openStreams(), 1);
-        const auto open = f->harness.backend.requestsTo(kStream);
+        QTRY_COMPARE(f->server.backend.openStreams(), 1);
+        const auto open = f->server.backend.requestsTo(kStream);
         QCOMPARE(open.size(), 1);
         QCOMPARE(open[0].header("Accept"), QByteArray("text/event-stream"));
         QCOMPARE(open[0].header("Cache-Control"), QByteArray("no-cache"));
@@ -74,12 +74,12 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         QSignalSpy scheduled(&f->account->configStream(), &ConfigStreamControl::reconnectScheduled);
-        f->harness.backend.setFault(kStream, standin::Fault::reply(status, R"({"error":"no"})").count(5));
+        f->server.backend.setFault(kStream, standin::Fault::reply(status, R"({"error":"no"})").count(5));
         QElapsedTimer clock;
         clock.start();
         f->account->startConfigStream();
         // Five refusals, then the sixth open gets through.
-        QTRY_COMPARE_WITH_TIMEOUT(f->harness.backend.openStreams(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f->server.backend.openStreams(), 1, 5000);
         QCOMPARE(delays(scheduled), QList<qint64>({20, 40, 80, 160, 320}));
         QVERIFY(clock.elapsed() >= 20 + 40 + 80 + 160 + 320);
         QCOMPARE(f->streamOpens(), 6);
@@ -87,20 +87,20 @@ private Q_SLOTS:
         // An event resets the delay; the stream then ends and is opened again after the first delay.
         QVERIFY(f->pushChange());
         QTRY_COMPARE(f->configRequests().size(), 1);
-        f->harness.backend.closeStreams();
+        f->server.backend.closeStreams();
         QTRY_COMPARE(scheduled.size(), 6);
         QCOMPARE(delays(scheduled).last(), 20);
-        QTRY_COMPARE(f->harness.backend.openStreams(), 1);
+        QTRY_COMPARE(f->server.backend.openStreams(), 1);
     }
 
     void delaysStopGrowingAtTheCeiling()
     {
         QSignalSpy scheduled(&f->account->configStream(), &ConfigStreamControl::reconnectScheduled);
         // A stream that opens and ends without an event does not reset the delay.
-        f->harness.backend.setFault(kStream, standin::Fault::reply(503).count(6));
+        f->server.backend.setFault(kStream, standin::Fault::reply(503).count(6));
         f->account->startConfigStream();
-        QTRY_COMPARE_WITH_TIMEOUT(f->harness.backend.openStreams(), 1, 5000);
-        f->harness.backend.closeStreams();
+        QTRY_COMPARE_WITH_TIMEOUT(f->server.backend.openStreams(), 1, 5000);
+        f->server.backend.closeStreams();
         QTRY_COMPARE(scheduled.size(), 7);
         QCOMPARE(delays(scheduled), QList<qint64>({20, 40, 80, 160, 320, 600, 600}));
     }
@@ -111,9 +111,9 @@ private Q_SLOTS:
         slow.streamBackoffStart = 400ms;
         f = std::make_unique<AccountFixture>(slow);
         QVERIFY(f->signIn());
-        f->harness.backend.clearRequests();
+        f->server.backend.clearRequests();
         QSignalSpy scheduled(&f->account->configStream(), &ConfigStreamControl::reconnectScheduled);
-        f->harness.backend.setFault(kStream, standin::Fault::reply(500));
+        f->server.backend.setFault(kStream, standin::Fault::reply(500));
         f->account->startConfigStream();
         QTRY_VERIFY(scheduled.size() >= 1);
         QVERIFY(f->account->configStream().reconnectPending());
@@ -129,9 +129,9 @@ private Q_SLOTS:
     void signOutClosesTheStream()
     {
         f->account->startConfigStream();
-        QTRY_COMPARE(f->harness.backend.openStreams(), 1);
+        QTRY_COMPARE(f->server.backend.openStreams(), 1);
         f->account->logout();
-        QTRY_COMPARE(f->harness.backend.openStreams(), 0);
+        QTRY_COMPARE(f->server.backend.openStreams(), 0);
         QTest::qWait(100);
         QCOMPARE(f->streamOpens(), 1);
         QVERIFY(!f->account->configStream().wanted());

@@ -2,7 +2,7 @@
 // choice, and the policy preference, against the stand-in backend and the
 // stand-in engine.
 
-#include "SignInFixture.h"
+#include "fixtures/SignInFixture.h"
 
 #include "account/AccountConfigCache.h"
 #include "backend/BackendErrors.h"
@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(devices.size(), 3);  // the seed's two and this one
         QVERIFY(*run(a.deleteDevice("dev-phone")).value);
         QCOMPARE(run(a.listDevices()).value->size(), 2);
-        const IssuedTokens other = f.backend().signIn(BackendHarness::kDemoEmail, "Other");
+        const IssuedTokens other = f.backend().signIn(BackendFixture::kDemoEmail, "Other");
         QCOMPARE(run(a.listSessions()).value->size(), 2);
         QVERIFY(*run(a.revokeSession(other.sessionId)).value);
         QCOMPARE(run(a.listSessions()).value->size(), 1);
@@ -196,12 +196,12 @@ private slots:
         SignInFixture f;
         AccountProvider& a = f.start();
         QVERIFY(f.login());
-        f.backendAccount(BackendHarness::kDemoEmail).policy =
+        f.backendAccount(BackendFixture::kDemoEmail).policy =
             Json::parse(R"({"override_profile":"strict","disabled":true,"overlay":[]})");
         const Json overlay = Json::parse(R"([{"type":"domain_suffix","value":"intra.example","action":"bypass"}])");
         const auto out = run(a.savePolicyOverlay(overlay));
         QVERIFY2(out.ok(), qPrintable(out.describe()));
-        QVERIFY(f.backendAccount(BackendHarness::kDemoEmail).policy
+        QVERIFY(f.backendAccount(BackendFixture::kDemoEmail).policy
                 == Json::parse(R"({"override_profile":"strict","disabled":true,"overlay":[{"type":"domain_suffix","value":"intra.example","action":"bypass"}]})"));
         const Json engine = EngineStandin::state()["policy"];
         QVERIFY2(engine["overlay"] == overlay, engine.dump().c_str());
@@ -224,8 +224,8 @@ private slots:
         // At sign-in the rules come from the account's policy preference.
         QTRY_COMPARE(policy.bypassDomains(), QStringList({"bank.example"}));
         QVERIFY(!*run(policy.addPersonalRule("Shop.Example ")).value);
-        QCOMPARE(f.backendAccount(BackendHarness::kDemoEmail).policy["overlay"].size(), 2u);
-        QVERIFY(f.backendAccount(BackendHarness::kDemoEmail).policy["overlay"][1]
+        QCOMPARE(f.backendAccount(BackendFixture::kDemoEmail).policy["overlay"].size(), 2u);
+        QVERIFY(f.backendAccount(BackendFixture::kDemoEmail).policy["overlay"][1]
                 == Json::parse(R"({"type":"domain_suffix","value":"shop.example","action":"bypass"})"));
     }
 };

@@ -2,7 +2,7 @@
 // their error codes, the profile cache, sign-out, token rejections and the
 // server URL.
 
-#include "SignInFixture.h"
+#include "fixtures/SignInFixture.h"
 
 #include "backend/BackendErrors.h"
 #include "engine/LogCapture.h"
@@ -22,14 +22,14 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("error");  // empty: success
-        QTest::newRow("success") << "" << BackendHarness::kDemoPassword << "";
+        QTest::newRow("success") << "" << BackendFixture::kDemoPassword << "";
         QTest::newRow("wrong password") << "" << "nope" << "invalid_credentials";
-        QTest::newRow("device limit") << "403" << BackendHarness::kDemoPassword << "device_limit_reached";
-        QTest::newRow("backend down") << "down" << BackendHarness::kDemoPassword << "network_error";
-        QTest::newRow("connection closed") << "closed" << BackendHarness::kDemoPassword << "network_error";
-        QTest::newRow("reply not JSON") << "nonjson" << BackendHarness::kDemoPassword << "server_error";
-        QTest::newRow("server failure") << "500" << BackendHarness::kDemoPassword << "server_error";
-        QTest::newRow("no access token") << "noaccess" << BackendHarness::kDemoPassword << "unexpected_error";
+        QTest::newRow("device limit") << "403" << BackendFixture::kDemoPassword << "device_limit_reached";
+        QTest::newRow("backend down") << "down" << BackendFixture::kDemoPassword << "network_error";
+        QTest::newRow("connection closed") << "closed" << BackendFixture::kDemoPassword << "network_error";
+        QTest::newRow("reply not JSON") << "nonjson" << BackendFixture::kDemoPassword << "server_error";
+        QTest::newRow("server failure") << "500" << BackendFixture::kDemoPassword << "server_error";
+        QTest::newRow("no access token") << "noaccess" << BackendFixture::kDemoPassword << "unexpected_error";
     }
     void loginFlow()
     {
@@ -53,7 +53,7 @@ private slots:
 
         QList<bool> busyAtNotify;
         connect(&a, &AccountProvider::changed, &a, [&] { busyAtNotify.append(a.busy()); });
-        const auto out = run(a.login(BackendHarness::kDemoEmail, "en", password));
+        const auto out = run(a.login(BackendFixture::kDemoEmail, "en", password));
         QVERIFY(out.ok());
         QVERIFY(!busyAtNotify.isEmpty());
         QCOMPARE(busyAtNotify.first(), true);
@@ -64,7 +64,7 @@ private slots:
         QCOMPARE(f.secret(SessionStorage::kAccessTokenKey).has_value(), error.isEmpty());
         if (error.isEmpty()) {
             QVERIFY(a.me());
-            QCOMPARE(a.me()->email, QString(BackendHarness::kDemoEmail));
+            QCOMPARE(a.me()->email, QString(BackendFixture::kDemoEmail));
             QVERIFY(a.configLoaded());
             // The body carries the device identity after the listed fields.
             const Json body = f.backend().requestsTo("/v1/auth/login").first().json();
@@ -83,7 +83,7 @@ private slots:
         f.options.headLimit = std::chrono::milliseconds(300);
         AccountProvider& a = f.start();
         f.backend().setFault("/v1/auth/login", Fault::stalledBody());
-        const auto out = run(a.login(BackendHarness::kDemoEmail, "en", BackendHarness::kDemoPassword), 5000);
+        const auto out = run(a.login(BackendFixture::kDemoEmail, "en", BackendFixture::kDemoPassword), 5000);
         QVERIFY2(out.ok(), qPrintable(out.describe()));
         QVERIFY(!*out.value);
         QCOMPARE(a.loginErrorText(), QStringLiteral("network_error"));
@@ -133,7 +133,7 @@ private slots:
     {
         SignInFixture f;
         AccountProvider& a = f.start();
-        const IssuedTokens tokens = f.backend().signIn(BackendHarness::kDemoEmail, "Windows (via QR)");
+        const IssuedTokens tokens = f.backend().signIn(BackendFixture::kDemoEmail, "Windows (via QR)");
         Session session{tokens.accessToken, tokens.refreshToken,
                         QDateTime::fromMSecsSinceEpoch(f.clock.wallMs() + 900'000, Qt::LocalTime)};
         QSignalSpy changed(&a, &AccountProvider::changed);
@@ -165,7 +165,7 @@ private slots:
         QVERIFY(again.loaded());
         QVERIFY(again.session());
         QVERIFY(again.me());
-        QCOMPARE(again.me()->email, QString(BackendHarness::kDemoEmail));
+        QCOMPARE(again.me()->email, QString(BackendFixture::kDemoEmail));
         QCOMPARE(again.me()->plan, QString("pro"));
         QVERIFY(again.me()->accountNumber.isEmpty());
         QVERIFY(!again.me()->hasPassword);
@@ -315,7 +315,7 @@ private slots:
         f.backend().setFault("/v1/me", Fault::reply(500));
         QVERIFY(run(f.account->refreshMe()).ok());
         QVERIFY(f.account->hasSession());
-        QCOMPARE(f.account->me()->email, QString(BackendHarness::kDemoEmail));
+        QCOMPARE(f.account->me()->email, QString(BackendFixture::kDemoEmail));
     }
 
     void serverUrl()

@@ -3,38 +3,38 @@
 
 #include "backend/AccountService.h"
 #include "backend/BackendErrors.h"
-#include "standins/BackendHarness.h"
+#include "fixtures/BackendFixture.h"
 
 #include <QTest>
 
 using namespace tarvex;
 using namespace tarvex::standin;
-using tarvex::test::BackendHarness;
+using tarvex::test::BackendFixture;
 using tarvex::test::run;
 
 class AccountServiceTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<BackendHarness> harness;
+    std::unique_ptr<BackendFixture> server;
     std::shared_ptr<AccountService> service;
     QString token;
 
-    StandinBackend& backend() { return harness->backend; }
-    Account& demo() { return *backend().state().accountByEmail(BackendHarness::kDemoEmail); }
+    StandinBackend& backend() { return server->backend; }
+    Account& demo() { return *backend().state().accountByEmail(BackendFixture::kDemoEmail); }
 
 private slots:
     void init()
     {
-        harness = std::make_unique<BackendHarness>();
-        QVERIFY(harness->ready());
+        server = std::make_unique<BackendFixture>();
+        QVERIFY(server->ready());
         service = AccountService::create(backend().apiBaseUrl(), {});
-        token = backend().signIn(BackendHarness::kDemoEmail).accessToken;
+        token = backend().signIn(BackendFixture::kDemoEmail).accessToken;
         QVERIFY(!token.isEmpty());
     }
     void cleanup()
     {
         service.reset();
-        harness.reset();
+        server.reset();
     }
 
     void locationsArePublic()
@@ -92,7 +92,7 @@ private slots:
         const auto me = run(service->getMe(token));
         QVERIFY2(me.ok(), qPrintable(me.describe()));
         QCOMPARE(me.value->accountId, QString("acc_demo"));
-        QCOMPARE(me.value->accountNumber, QString::fromLatin1(BackendHarness::kDemoAccountNumber));
+        QCOMPARE(me.value->accountNumber, QString::fromLatin1(BackendFixture::kDemoAccountNumber));
         QVERIFY(me.value->hasPassword && me.value->hasPassphrase && !me.value->accessLapsed());
 
         const auto sub = run(service->getSubscription(token));

@@ -3,7 +3,7 @@
 // with another stored refresh token, and refreshes that end after the
 // session they were for is gone.
 
-#include "SignInFixture.h"
+#include "fixtures/SignInFixture.h"
 
 #include "backend/BackendErrors.h"
 
@@ -205,7 +205,7 @@ private slots:
         std::optional<Session> second;
         if (signInAgain) {
             f.backend().clearFault("/v1/auth/refresh");
-            QVERIFY(run(f.account->login(BackendHarness::kDemoEmail, "en", BackendHarness::kDemoPassword)).ok());
+            QVERIFY(run(f.account->login(BackendFixture::kDemoEmail, "en", BackendFixture::kDemoPassword)).ok());
             second = f.account->session();
             QVERIFY(second);
         }

@@ -2,9 +2,9 @@
 // reaches the backend with its server and SNI, nothing is sent without a
 // session, a silent backend is given up on; and Google sign-in always fails.
 
-#include "account/AccountFixture.h"
+#include "fixtures/AccountFixture.h"
 #include "fakes/EngineStandin.h"
-#include "tunnel/TunnelFixture.h"
+#include "fixtures/TunnelFixture.h"
 
 #include "account/ClientErrorReporter.h"
 #include "account/GoogleSignInHelper.h"
@@ -28,9 +28,9 @@ private Q_SLOTS:
     {
         EngineStandin::reset();
         a = std::make_unique<AccountFixture>();
-        QVERIFY(a->harness.ready());
+        QVERIFY(a->server.ready());
         QVERIFY(a->signIn());
-        a->harness.backend.clearRequests();
+        a->server.backend.clearRequests();
     }
     void cleanup()
     {
@@ -53,8 +53,8 @@ private Q_SLOTS:
         EngineStandin::script("TarvexStartTunnel", Json{{"reply", "dial tcp: connection refused"}});
         run(t.tunnel->connect());
         QCOMPARE(t.tunnel->state(), TunnelState::Error);
-        QTRY_COMPARE(a->harness.backend.hits(kRoute, "POST"), 1);
-        const auto request = a->harness.backend.requestsTo(kRoute)[0];
+        QTRY_COMPARE(a->server.backend.hits(kRoute, "POST"), 1);
+        const auto request = a->server.backend.requestsTo(kRoute)[0];
         QCOMPARE(request.header("Authorization"), "Bearer " + a->account->session()->accessToken.toUtf8());
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
         QCOMPARE(request.header("User-Agent"), UserAgent::userAgent().toUtf8());
@@ -85,8 +85,8 @@ private Q_SLOTS:
         auto opt = [](const QString& v) { return v == QLatin1String("-") ? std::nullopt : std::optional(v); };
         auto reporter = ClientErrorReporter::forAccount(*a->account);
         QVERIFY(run(reporter->report(QStringLiteral("boom"), opt(server), opt(sni))).ok());
-        QCOMPARE(a->harness.backend.hits(kRoute, "POST"), 1);
-        const Json body = a->harness.backend.requestsTo(kRoute)[0].json();
+        QCOMPARE(a->server.backend.hits(kRoute, "POST"), 1);
+        const Json body = a->server.backend.requestsTo(kRoute)[0].json();
         QStringList got;
         for (auto it = body.begin(); it != body.end(); ++it)
             got.push_back(json::q(it.key()));
@@ -99,12 +99,12 @@ private Q_SLOTS:
         a->account->logout();
         QVERIFY(run(reporter->report(QStringLiteral("boom"), QStringLiteral("h:1"), QStringLiteral("s"))).ok());
         QTest::qWait(100);
-        QCOMPARE(a->harness.backend.hits(kRoute), 0);
+        QCOMPARE(a->server.backend.hits(kRoute), 0);
     }
 
     void silentBackendIsGivenUp()
     {
-        a->harness.backend.setFault(kRoute, standin::Fault::silent());
+        a->server.backend.setFault(kRoute, standin::Fault::silent());
         auto reporter = ClientErrorReporter::forAccount(*a->account, std::chrono::milliseconds(300));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ClientErrorReporter: report failed: timed out"));
         QElapsedTimer clock;
@@ -118,7 +118,7 @@ private Q_SLOTS:
 
     void unreachableBackendIsLogged()
     {
-        a->harness.backend.stop();
+        a->server.backend.stop();
         auto reporter = ClientErrorReporter::forAccount(*a->account);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ClientErrorReporter: report failed: .+"));
         QVERIFY(run(reporter->report(QStringLiteral("boom"))).ok());

@@ -16,7 +16,7 @@
 #include "routing/SplitTunnelProvider.h"
 #include "speedtest/SpeedTestHistory.h"
 #include "tunnel/TunnelProvider.h"
-#include "standins/BackendHarness.h"
+#include "fixtures/BackendFixture.h"
 #include "support/SupportProvider.h"
 #include "ui/AuthGate.h"
 #include "ui/NewCredentials.h"
@@ -50,7 +50,7 @@ class RootTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<BackendHarness> backend;
+    std::unique_ptr<BackendFixture> backend;
 
     std::unique_ptr<Root> makeRoot()
     {
@@ -73,11 +73,11 @@ class RootTest : public QObject {
 
     static bool signInWith(Root& root, const QString& password)
     {
-        const auto signedIn = run(root.account()->login(QString::fromLatin1(BackendHarness::kDemoEmail), QString(),
+        const auto signedIn = run(root.account()->login(QString::fromLatin1(BackendFixture::kDemoEmail), QString(),
                                                         password));
         return signedIn.ok() && *signedIn.value;
     }
-    static bool signIn(Root& root) { return signInWith(root, QString::fromLatin1(BackendHarness::kDemoPassword)); }
+    static bool signIn(Root& root) { return signInWith(root, QString::fromLatin1(BackendFixture::kDemoPassword)); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -90,7 +90,7 @@ private Q_SLOTS:
     {
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
-        backend = std::make_unique<BackendHarness>();
+        backend = std::make_unique<BackendFixture>();
         QVERIFY(backend->ready());
     }
     void cleanup()

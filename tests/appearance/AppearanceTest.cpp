@@ -40,7 +40,7 @@ private:
     QList<bool> calls_;
 };
 
-struct ThemeRig {
+struct ThemeFixture {
     PreferenceStore prefs;
     test::FakeAppsThemeReader reader;
     RecordingWindowChannel window;
@@ -59,7 +59,7 @@ class AppearanceTest : public QObject {
 private Q_SLOTS:
     void systemModeFollowsTheAppsTheme()
     {
-        ThemeRig rig;
+        ThemeFixture rig;
         rig.reader.answer = AppsThemeRead::value(AppsTheme::Dark);
         rig.start();
         // The first read is made at construction.
@@ -81,7 +81,7 @@ private Q_SLOTS:
 
     void chosenModeWinsOverTheAppsTheme()
     {
-        ThemeRig rig;
+        ThemeFixture rig;
         rig.prefs.setString("theme_mode", "light");
         rig.reader.answer = AppsThemeRead::value(AppsTheme::Dark);
         rig.start();
@@ -92,7 +92,7 @@ private Q_SLOTS:
 
     void unreadableSettingKeepsWhatIsKnown()
     {
-        ThemeRig rig;
+        ThemeFixture rig;
         rig.reader.answer = AppsThemeRead::noValue();
         rig.start();
         // Before any successful read: system stays system and the title bar is left alone.
@@ -132,7 +132,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, stored);
         QFETCH(Mode, mode);
-        ThemeRig rig;
+        ThemeFixture rig;
         if (!stored.isNull())
             rig.prefs.setString("theme_mode", stored);
         rig.start(1h);
@@ -144,7 +144,7 @@ private Q_SLOTS:
 
     void setModeStoresTheChoice()
     {
-        ThemeRig rig;
+        ThemeFixture rig;
         rig.start(1h);
         QSignalSpy changed(rig.theme.get(), &ThemeProvider::changed);
         QVERIFY(rig.theme->setMode(Mode::Dark));
@@ -211,7 +211,7 @@ private Q_SLOTS:
 
     void qmlReadsTheThemes()
     {
-        ThemeRig rig;
+        ThemeFixture rig;
         rig.start(1h);
         QJSEngine engine;
         QJSEngine::setObjectOwnership(rig.theme.get(), QJSEngine::CppOwnership);

@@ -5,7 +5,7 @@
 #include "backend/BackendErrors.h"
 #include "backend/FailoverHttpClient.h"
 #include "fakes/FakeClock.h"
-#include "standins/BackendHarness.h"
+#include "fixtures/BackendFixture.h"
 
 #include <QTest>
 
@@ -14,7 +14,7 @@
 using namespace std::chrono_literals;
 using namespace tarvex;
 using namespace tarvex::standin;
-using tarvex::test::BackendHarness;
+using tarvex::test::BackendFixture;
 using tarvex::test::FakeClock;
 using tarvex::test::Outcome;
 using tarvex::test::run;
@@ -119,7 +119,7 @@ class AuthEndpointsTest : public QObject {
 
     FakeClock clock_;
 
-    std::shared_ptr<AccountService> serviceFor(const BackendHarness& h)
+    std::shared_ptr<AccountService> serviceFor(const BackendFixture& h)
     {
         AccountService::Options options;
         options.headLimit = 3s;
@@ -157,7 +157,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, op);
         QFETCH(QString, keys);
-        BackendHarness h;
+        BackendFixture h;
         auto service = serviceFor(h);
         run(operation(op)(*service));
         const auto sent = h.backend.requestsTo(routeOf(op));
@@ -174,11 +174,11 @@ private Q_SLOTS:
 
     void emptyDeviceFieldsAreLeftOut()
     {
-        BackendHarness h;
+        BackendFixture h;
         auto service = serviceFor(h);
         DeviceIdentity d = device(QString());
         d.deviceModel.clear();
-        run(service->login(d, BackendHarness::kDemoEmail, "", BackendHarness::kDemoPassword));
+        run(service->login(d, BackendFixture::kDemoEmail, "", BackendFixture::kDemoPassword));
         const Json body = h.backend.requestsTo("/v1/auth/login").first().json();
         QCOMPARE(keysOf(body), split("email password device_label language device_id platform hw_id_kind app_version"));
         QCOMPARE(body["language"].get<std::string>(), std::string());
@@ -227,7 +227,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(bool, auth);
         QFETCH(QString, text);
-        BackendHarness h;
+        BackendFixture h;
         h.backend.setFault(routeOf(op), Fault::reply(status, body));
         auto service = serviceFor(h);
         const auto outcome = run(operation(op)(*service));
@@ -264,7 +264,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, type);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
-        BackendHarness h;
+        BackendFixture h;
         h.backend.setFault("/v1/auth/login", Fault::reply(500, bytes, type));
         auto service = serviceFor(h);
         const auto e = run(service->login(device(), "a@b.test", "en", "x")).failure<ApiException>();
@@ -275,15 +275,15 @@ private Q_SLOTS:
     // Sign-in for real against the stand-in's accounts.
     void realSignIn()
     {
-        BackendHarness h;
+        BackendFixture h;
         auto service = serviceFor(h);
-        const auto ok = run(service->login(device(), BackendHarness::kDemoEmail, "en", BackendHarness::kDemoPassword));
+        const auto ok = run(service->login(device(), BackendFixture::kDemoEmail, "en", BackendFixture::kDemoPassword));
         QVERIFY2(ok.ok(), qPrintable(ok.describe()));
         QVERIFY(ok.value->accessToken.startsWith("at_"));
         QVERIFY(ok.value->refreshToken.startsWith("rt_"));
         QCOMPARE(ok.value->expiresAt.toMSecsSinceEpoch(), clock_.wallMs() + 900000);
 
-        QCOMPARE(authCode(run(service->login(device(), BackendHarness::kDemoEmail, "en", "wrong"))),
+        QCOMPARE(authCode(run(service->login(device(), BackendFixture::kDemoEmail, "en", "wrong"))),
                  QStringLiteral("invalid_credentials"));
 
         QVERIFY(run(service->registerAccount(device(), "fresh@tarvex.test", "en", "long-enough-1")).ok());
@@ -306,7 +306,7 @@ private Q_SLOTS:
 
     void passphraseAccount()
     {
-        BackendHarness h;
+        BackendFixture h;
         auto service = serviceFor(h);
         const auto created = run(service->passphraseSignup(device(), "en"));
         QVERIFY2(created.ok(), qPrintable(created.describe()));
@@ -322,10 +322,10 @@ private Q_SLOTS:
     // Refresh rotates the refresh token: the old one is then rejected.
     void refreshRotation()
     {
-        BackendHarness h;
+        BackendFixture h;
         h.backend.setAccessTokenLifetime(120);
         auto service = serviceFor(h);
-        const auto first = h.backend.signIn(BackendHarness::kDemoEmail);
+        const auto first = h.backend.signIn(BackendFixture::kDemoEmail);
         const auto next = run(service->refresh(first.refreshToken));
         QVERIFY2(next.ok(), qPrintable(next.describe()));
         QCOMPARE(next.value->expiresAt.toMSecsSinceEpoch(), clock_.wallMs() + 120000);
@@ -354,7 +354,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, body);
         QFETCH(int, lifetime);
-        BackendHarness h;
+        BackendFixture h;
         h.backend.setFault("/v1/auth/refresh", Fault::reply(200, body));
         auto service = serviceFor(h);
         const auto got = run(service->refresh("rt"));
@@ -372,14 +372,14 @@ private Q_SLOTS:
     // Poll statuses as the stand-in gives them, and two it never does.
     void qrPoll()
     {
-        BackendHarness h;
+        BackendFixture h;
         auto service = serviceFor(h);
         const auto start = run(service->qrStart());
         QVERIFY2(start.ok(), qPrintable(start.describe()));
         const QString nonce = start.value->nonce;
         QVERIFY(start.value->expiresAt.timeSpec() == Qt::UTC);
         QCOMPARE(run(service->qrPoll(nonce)).value->status, QrPollStatus::Pending);
-        QVERIFY(h.backend.approveQr(nonce, BackendHarness::kDemoEmail));
+        QVERIFY(h.backend.approveQr(nonce, BackendFixture::kDemoEmail));
         const auto approved = run(service->qrPoll(nonce));
         QCOMPARE(approved.value->status, QrPollStatus::Approved);
         QVERIFY(approved.value->session && !approved.value->session->accessToken.isEmpty());
@@ -405,7 +405,7 @@ private Q_SLOTS:
     // approval by a signed-in device hands its session to the poll.
     void qrNonceArrivesIntact()
     {
-        BackendHarness h;
+        BackendFixture h;
         auto service = serviceFor(h);
         const QString odd = QStringLiteral("a+b&c d/e=f?g%h");
         h.backend.setNextQrNonce(odd);
@@ -416,7 +416,7 @@ private Q_SLOTS:
         QCOMPARE(sent.query, QByteArray("nonce=a%2Bb%26c%20d%2Fe%3Df%3Fg%25h"));
         QCOMPARE(sent.status, 202);
 
-        const auto approver = h.backend.signIn(BackendHarness::kDemoEmail);
+        const auto approver = h.backend.signIn(BackendFixture::kDemoEmail);
         const auto approve = run(service->qrApprove(approver.accessToken, "Windows (via QR)", odd));
         QVERIFY2(approve.ok(), qPrintable(approve.describe()));
         const RecordedRequest approval = h.backend.requestsTo("/v1/auth/qr/approve").last();
@@ -429,7 +429,7 @@ private Q_SLOTS:
 
     void qrStartRecord()
     {
-        BackendHarness h;
+        BackendFixture h;
         auto service = serviceFor(h);
         h.backend.setFault("/v1/auth/qr/start", Fault::reply(200, R"({"nonce":"n","expires_at":1700000123.9,"ttl_seconds":120})").once());
         const auto start = run(service->qrStart());
@@ -443,9 +443,9 @@ private Q_SLOTS:
 
     void webHandoff()
     {
-        BackendHarness h;
+        BackendFixture h;
         auto service = serviceFor(h);
-        const auto tokens = h.backend.signIn(BackendHarness::kDemoEmail);
+        const auto tokens = h.backend.signIn(BackendFixture::kDemoEmail);
         const auto handoff = run(service->createWebHandoff(tokens.accessToken, "/app/subscription"));
         QVERIFY2(handoff.ok(), qPrintable(handoff.describe()));
         QVERIFY(handoff.value->handoffUrl.toString().startsWith(h.backend.rootBaseUrl() + "/handoff/"));
@@ -457,9 +457,9 @@ private Q_SLOTS:
 
     void logoutNeverFails()
     {
-        BackendHarness h;
+        BackendFixture h;
         auto service = serviceFor(h);
-        const auto tokens = h.backend.signIn(BackendHarness::kDemoEmail);
+        const auto tokens = h.backend.signIn(BackendFixture::kDemoEmail);
         QVERIFY(run(service->logout(tokens.refreshToken)).ok());
         QCOMPARE(authCode(run(service->refresh(tokens.refreshToken))), QStringLiteral("refresh_rejected"));
 
@@ -472,10 +472,10 @@ private Q_SLOTS:
     // A caller may drop the service while its calls run.
     void callOutlivesItsOwner()
     {
-        BackendHarness h;
+        BackendFixture h;
         h.backend.setFault("/v1/auth/login", Fault::delay(150));
         auto service = serviceFor(h);
-        auto task = service->login(device(), BackendHarness::kDemoEmail, "en", BackendHarness::kDemoPassword);
+        auto task = service->login(device(), BackendFixture::kDemoEmail, "en", BackendFixture::kDemoPassword);
         service.reset();
         const auto got = run(std::move(task));
         QVERIFY2(got.ok(), qPrintable(got.describe()));
@@ -483,7 +483,7 @@ private Q_SLOTS:
 
     void unreachableBackendIsATransportFailure()
     {
-        BackendHarness h;
+        BackendFixture h;
         const QString base = h.backend.apiBaseUrl();
         h.backend.stop();
         auto service = AccountService::create(base, {});

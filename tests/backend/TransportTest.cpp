@@ -5,7 +5,7 @@
 #include "backend/FailoverHttpClient.h"
 #include "backend/UserAgent.h"
 #include "backend/UserAgentClient.h"
-#include "standins/BackendHarness.h"
+#include "fixtures/BackendFixture.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -13,7 +13,7 @@
 using namespace std::chrono_literals;
 using namespace tarvex;
 using namespace tarvex::standin;
-using tarvex::test::BackendHarness;
+using tarvex::test::BackendFixture;
 using tarvex::test::run;
 
 namespace {
@@ -79,7 +79,7 @@ private Q_SLOTS:
 
     void userAgentHeaderIsAddedUnlessPresent()
     {
-        BackendHarness h;
+        BackendFixture h;
         UserAgent::init(QStringLiteral("0.1.19+b4a4e67"));
         auto client = std::make_shared<UserAgentClient>();
         QVERIFY(run(fetch(client, get(h.backend.apiBaseUrl() + "/v1/locations"))).ok());
@@ -95,7 +95,7 @@ private Q_SLOTS:
     // server that sends the head at once and the body slowly is not cut.
     void headLimit()
     {
-        BackendHarness h;
+        BackendFixture h;
         auto client = std::make_shared<UserAgentClient>(300ms);
         h.backend.setFault(QStringLiteral("/v1/locations"), Fault::silent());
         QElapsedTimer t;
@@ -121,7 +121,7 @@ private Q_SLOTS:
     // A request marked long-lived (an event stream) keeps waiting.
     void stalledBodyEndsAtTheLimit()
     {
-        BackendHarness h;
+        BackendFixture h;
         auto client = std::make_shared<UserAgentClient>(300ms);
         h.backend.setFault(QStringLiteral("/v1/locations"), Fault::stalledBody());
         QElapsedTimer t;
@@ -148,9 +148,9 @@ private Q_SLOTS:
     // each piece as it comes.
     void idleStreamIsNotCut()
     {
-        BackendHarness h;
+        BackendFixture h;
         auto client = std::make_shared<UserAgentClient>(300ms);
-        const auto tokens = h.backend.signIn(BackendHarness::kDemoEmail);
+        const auto tokens = h.backend.signIn(BackendFixture::kDemoEmail);
         HttpRequest request = get(h.backend.apiBaseUrl() + "/v1/me/config/stream");
         request.setHeader("Authorization", "Bearer " + tokens.accessToken.toUtf8());
         auto opened = run(client->send(request));
@@ -158,7 +158,7 @@ private Q_SLOTS:
         HttpResponse stream = std::move(*opened.value);
         QCOMPARE(stream.status(), 200);
         QTest::qWait(700);
-        QVERIFY(h.backend.pushConfigChange(BackendHarness::kDemoEmail));
+        QVERIFY(h.backend.pushConfigChange(BackendFixture::kDemoEmail));
         QByteArray seen;
         for (int i = 0; i < 5 && !seen.contains("event: config_changed"); ++i) {
             auto piece = run(stream.readSome());
@@ -222,7 +222,7 @@ private Q_SLOTS:
     // without "/api", and is remembered.
     void failoverToRootFallback()
     {
-        BackendHarness fallback(Mount::RootOnly);
+        BackendFixture fallback(Mount::RootOnly);
         const QString primary = QStringLiteral("http://127.0.0.1:") + QString::number(closedPort()) + QStringLiteral("/api");
         auto failover = std::make_shared<FailoverHttpClient>(QStringList{fallback.backend.rootBaseUrl()},
                                                              std::make_shared<UserAgentClient>(), primary);
@@ -237,7 +237,7 @@ private Q_SLOTS:
     // the primary (index 0) is next.
     void preferredCandidateOrder()
     {
-        BackendHarness primary, fallback(Mount::RootOnly);
+        BackendFixture primary, fallback(Mount::RootOnly);
         auto failover = std::make_shared<FailoverHttpClient>(QStringList{fallback.backend.rootBaseUrl()},
                                                              std::make_shared<UserAgentClient>(), primary.backend.apiBaseUrl());
         const QString url = primary.backend.apiBaseUrl() + "/v1/locations";
@@ -261,7 +261,7 @@ private Q_SLOTS:
 
     void statusNeverFailsOver()
     {
-        BackendHarness primary, fallback(Mount::RootOnly);
+        BackendFixture primary, fallback(Mount::RootOnly);
         auto failover = std::make_shared<FailoverHttpClient>(QStringList{fallback.backend.rootBaseUrl()},
                                                              std::make_shared<UserAgentClient>(), primary.backend.apiBaseUrl());
         primary.backend.setFault(QStringLiteral("/v1/locations"), Fault::reply(500, "boom", "text/plain"));
@@ -275,7 +275,7 @@ private Q_SLOTS:
 
     void headLimitFailsOver()
     {
-        BackendHarness primary, fallback(Mount::RootOnly);
+        BackendFixture primary, fallback(Mount::RootOnly);
         auto failover = std::make_shared<FailoverHttpClient>(QStringList{fallback.backend.rootBaseUrl()},
                                                              std::make_shared<UserAgentClient>(300ms), primary.backend.apiBaseUrl());
         primary.backend.setFault(QStringLiteral("*"), Fault::silent());
@@ -289,7 +289,7 @@ private Q_SLOTS:
     // host still fails over.
     void upperCaseBaseUrlFailsOver()
     {
-        BackendHarness fallback(Mount::RootOnly);
+        BackendFixture fallback(Mount::RootOnly);
         const QString primary = QStringLiteral("http://LOCALHOST:") + QString::number(closedPort()) + QStringLiteral("/api");
         auto failover = std::make_shared<FailoverHttpClient>(QStringList{fallback.backend.rootBaseUrl()},
                                                              std::make_shared<UserAgentClient>(), primary);
@@ -320,7 +320,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, method);
         QFETCH(QString, primaryFault);
         QFETCH(bool, failsOver);
-        BackendHarness primary, fallback(Mount::RootOnly);
+        BackendFixture primary, fallback(Mount::RootOnly);
         QString base = primary.backend.apiBaseUrl();
         if (primaryFault == "refused")
             base = QStringLiteral("http://127.0.0.1:") + QString::number(closedPort()) + QStringLiteral("/api");
@@ -368,9 +368,9 @@ private Q_SLOTS:
     // the same origin keeps it.
     void redirectsAndAuthorization()
     {
-        BackendHarness a, b;
+        BackendFixture a, b;
         auto client = std::make_shared<UserAgentClient>();
-        const auto tokensA = a.backend.signIn(BackendHarness::kDemoEmail);
+        const auto tokensA = a.backend.signIn(BackendFixture::kDemoEmail);
 
         a.backend.setFault(QStringLiteral("/v1/locations"),
                            Fault::reply(302).withHeader("Location", (b.backend.apiBaseUrl() + "/v1/locations").toUtf8()).once());
@@ -411,7 +411,7 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         QFETCH(bool, sameOrigin);
-        BackendHarness a, b;
+        BackendFixture a, b;
         auto client = std::make_shared<UserAgentClient>();
         const QByteArray body = R"({"email":"demo@tarvex.test","password":"pw-SECRET-1"})";
         const QString target = (sameOrigin ? a.backend.apiBaseUrl() : b.backend.apiBaseUrl()) + "/v1/auth/login";

@@ -156,8 +156,9 @@ private Q_SLOTS:
             t = true;
             throw std::runtime_error("boom");
         }(thrown), lcCore, "loud work");
+        // The failure is logged in the same resumption that throws: the
+        // finished work resumes the detaching frame at once.
         QTRY_VERIFY(thrown);
-        QTest::qWait(20);
     }
 
     // Callers that arrive while a run is under way share its outcome (value

@@ -95,7 +95,7 @@ class AccessibilityTest : public QObject {
     Q_OBJECT
 
 public:
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<AppFixture> app;
 
     QQuickItem* item(const QString& name) const { return app->find(name); }
     bool shown(const QString& name) const { return item(name) != nullptr; }
@@ -141,7 +141,7 @@ public:
             return app->resize(QSize(1024, 720)) && signIn() && waitShown(QStringLiteral("navRail"));
         case Stage::Connected:
             return signIn() && narrow() && press(QStringLiteral("connect-power"))
-                && AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Connected; });
+                && AppFixture::waitUntil([&] { return tunnel()->state() == TunnelState::Connected; });
         case Stage::KillSwitchBanner:
             if (!signIn() || !narrow())
                 return false;
@@ -154,7 +154,7 @@ public:
             EngineStandin::script("TarvexStartTunnel", {{"hang", true}});
             EngineStandin::script("TarvexStartDesktopVPN", {{"hang", true}});
             return press(QStringLiteral("connect-power"))
-                && AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Connecting; })
+                && AppFixture::waitUntil([&] { return tunnel()->state() == TunnelState::Connecting; })
                 && onRoutesWithStrip();
         case Stage::Failed:
             if (!signIn() || !narrow())
@@ -162,7 +162,7 @@ public:
             EngineStandin::script("TarvexStartTunnel", {{"reply", "dial failed"}});
             EngineStandin::script("TarvexStartDesktopVPN", {{"reply", "dial failed"}});
             if (!press(QStringLiteral("connect-power"))
-                || !AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Error; }))
+                || !AppFixture::waitUntil([&] { return tunnel()->state() == TunnelState::Error; }))
                 return false;
             EngineStandin::unscript();
             return onRoutesWithStrip();
@@ -205,7 +205,7 @@ public:
     bool setLanguage(const QString& code)
     {
         SingletonSlot<LocaleProvider>::get()->setLocaleCode(code);
-        return AppHarness::waitUntil([&] { return app->root->l10n()->language() == code; });
+        return AppFixture::waitUntil([&] { return app->root->l10n()->language() == code; });
     }
     const AppLocalizations& messages() const { return app->root->l10n()->messages(); }
 
@@ -216,7 +216,7 @@ private Q_SLOTS:
 
     void init()
     {
-        app = std::make_unique<AppHarness>();
+        app = std::make_unique<AppFixture>();
         QVERIFY(app->ready());
     }
     void cleanup()
@@ -224,7 +224,7 @@ private Q_SLOTS:
         // A connect held by a hanging engine call ends before the client goes.
         EngineStandin::release();
         if (app)
-            AppHarness::waitUntil([&] { return tunnel()->state() != TunnelState::Connecting; }, 5000);
+            AppFixture::waitUntil([&] { return tunnel()->state() != TunnelState::Connecting; }, 5000);
         app.reset();
     }
 
@@ -360,7 +360,7 @@ private Q_SLOTS:
         QVERIFY(reach(stage));
         QVERIFY2(!done(*this), "already done before the action");
         QVERIFY(act(target, action));
-        QVERIFY(AppHarness::waitUntil([&] { return done(*this); }));
+        QVERIFY(AppFixture::waitUntil([&] { return done(*this); }));
     }
 
     // A field that shows dots gives assistive technology nothing more: read
@@ -494,7 +494,7 @@ private Q_SLOTS:
             t.app->type(t.item(QStringLiteral("support-description")), QStringLiteral("short"));
             if (!t.press(QStringLiteral("support-submit")))
                 return nullptr;
-            return AppHarness::waitUntil([&] { return !textOf(*t.app, QStringLiteral("support-description-error")).isEmpty(); })
+            return AppFixture::waitUntil([&] { return !textOf(*t.app, QStringLiteral("support-description-error")).isEmpty(); })
                 ? t.item(QStringLiteral("support-description-error"))
                 : nullptr;
         }) << Expected([](const AppLocalizations& m) { return m.supportDescriptionTooShort(); }) << true;
@@ -529,20 +529,20 @@ private Q_SLOTS:
         verifyAllNamed("explanation dialog");
         photograph(*app, QStringLiteral("killswitch-explain"));
         QVERIFY(press(QStringLiteral("killSwitch-explain-cancel")));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("killSwitch-explain-cancel")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("killSwitch-explain-cancel")); }));
 
         // From the explanation to the confirmation, which Cancel leaves unanswered.
         QVERIFY(press(QStringLiteral("killSwitch-explain")));
         QVERIFY(waitShown(QStringLiteral("killSwitch-explain-confirm")));
         QVERIFY(press(QStringLiteral("killSwitch-explain-confirm")));
         QVERIFY(waitShown(QStringLiteral("killSwitch-confirm-confirm")));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("killSwitch-explain-confirm")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("killSwitch-explain-confirm")); }));
         verifyAllNamed("confirmation dialog");
         // The explanation has finished closing (it goes once closed).
-        QVERIFY(AppHarness::waitUntil([&] { return item(QStringLiteral("killSwitch-explain-confirm")) == nullptr; }));
+        QVERIFY(AppFixture::waitUntil([&] { return item(QStringLiteral("killSwitch-explain-confirm")) == nullptr; }));
         photograph(*app, QStringLiteral("killswitch-confirm"));
         QVERIFY(press(QStringLiteral("killSwitch-confirm-cancel")));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("killSwitch-confirm-cancel")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("killSwitch-confirm-cancel")); }));
         QVERIFY(tunnel()->killSwitch());
         QVERIFY(shown(QStringLiteral("killSwitchBanner")));
         // The banner as a user meets it, at both sizes and in the longest
@@ -576,8 +576,8 @@ private Q_SLOTS:
         QVERIFY(press(QStringLiteral("killSwitch-disable")));
         QVERIFY(waitShown(QStringLiteral("killSwitch-confirm-confirm")));
         QVERIFY(press(QStringLiteral("killSwitch-confirm-confirm")));
-        QVERIFY(AppHarness::waitUntil([&] { return !tunnel()->killSwitch(); }));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("killSwitchBanner")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !tunnel()->killSwitch(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("killSwitchBanner")); }));
     }
 
     // A control that a click cannot reach while a sign-in runs ignores the
@@ -586,11 +586,11 @@ private Q_SLOTS:
     {
         QVERIFY(reach(Stage::SignIn));
         app->backend.backend.setFault(QStringLiteral("/v1/auth/login"), standin::Fault::delay(1500));
-        app->type(item(QStringLiteral("login-email-input")), QString::fromLatin1(BackendHarness::kDemoEmail));
-        app->type(item(QStringLiteral("login-password-input")), QString::fromLatin1(BackendHarness::kDemoPassword));
+        app->type(item(QStringLiteral("login-email-input")), QString::fromLatin1(BackendFixture::kDemoEmail));
+        app->type(item(QStringLiteral("login-password-input")), QString::fromLatin1(BackendFixture::kDemoPassword));
         app->backend.backend.clearRequests();
         QVERIFY(press(QStringLiteral("login-submit")));
-        QVERIFY(AppHarness::waitUntil([&] { return !item(QStringLiteral("login-submit"))->isEnabled(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !item(QStringLiteral("login-submit"))->isEnabled(); }));
 
         // A submit that acted would check the emptied field and show its error.
         item(QStringLiteral("login-email-input"))->setProperty("text", QString());
@@ -602,7 +602,7 @@ private Q_SLOTS:
         QVERIFY(!shown(QStringLiteral("passphraseLoginScreen")));
         QCOMPARE(item(QStringLiteral("login-email"))->property("errorText").toString(), QString());
 
-        QVERIFY(AppHarness::waitUntil([&] { return app->page() == AuthGate::Page::Main; }));
+        QVERIFY(AppFixture::waitUntil([&] { return app->page() == AuthGate::Page::Main; }));
         int logins = 0;
         for (const auto& r : app->backend.backend.requests())
             logins += r.route == QStringLiteral("/v1/auth/login") ? 1 : 0;

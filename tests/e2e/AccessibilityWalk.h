@@ -8,7 +8,7 @@
 // would take its text as a name only once a bridge is active is reported too.
 // That keeps every screen on the shared widgets, which set names and actions.
 
-#include "e2e/AppHarness.h"
+#include "fixtures/AppFixture.h"
 #include "tunnel/TunnelProvider.h"
 
 #include <QAccessible>
@@ -117,10 +117,10 @@ inline QString accessibleName(const QQuickItem* item)
 // One line per shown, enabled control that a screen reader could not name:
 // no name, or hidden from assistive technology altogether. A mouse area may
 // take the name of the item it fills.
-inline QStringList unnamedControls(const AppHarness& harness)
+inline QStringList unnamedControls(const AppFixture& app)
 {
     QStringList out;
-    for (QQuickItem* item : harness.shownItems()) {
+    for (QQuickItem* item : app.shownItems()) {
         if (!item->isEnabled())
             continue;
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
@@ -145,9 +145,9 @@ inline QStringList unnamedControls(const AppHarness& harness)
 
 // Runs an accessibility action on the named item, as a screen reader does;
 // false when the item is not shown or does not offer the action.
-inline bool actOn(const AppHarness& harness, const QString& name, const QString& action)
+inline bool actOn(const AppFixture& app, const QString& name, const QString& action)
 {
-    QQuickItem* target = harness.find(name);
+    QQuickItem* target = app.find(name);
     QAccessibleInterface* iface = target ? QAccessible::queryAccessibleInterface(target) : nullptr;
     QAccessibleActionInterface* actions = iface ? iface->actionInterface() : nullptr;
     if (!actions || !actions->actionNames().contains(action)) {
@@ -158,22 +158,22 @@ inline bool actOn(const AppHarness& harness, const QString& name, const QString&
     return true;
 }
 
-inline bool pressOn(const AppHarness& harness, const QString& name)
+inline bool pressOn(const AppFixture& app, const QString& name)
 {
-    return actOn(harness, name, QAccessibleActionInterface::pressAction());
+    return actOn(app, name, QAccessibleActionInterface::pressAction());
 }
 
 // Signs in with the demo account: typed credentials, the submit button
 // pressed through accessibility; true once the main window shows a server.
-inline bool signInAsDemo(AppHarness& app)
+inline bool signInAsDemo(AppFixture& app)
 {
     if (!app.waitForItem(QStringLiteral("login-email-input")))
         return false;
-    app.type(app.find(QStringLiteral("login-email-input")), QString::fromLatin1(BackendHarness::kDemoEmail));
-    app.type(app.find(QStringLiteral("login-password-input")), QString::fromLatin1(BackendHarness::kDemoPassword));
+    app.type(app.find(QStringLiteral("login-email-input")), QString::fromLatin1(BackendFixture::kDemoEmail));
+    app.type(app.find(QStringLiteral("login-password-input")), QString::fromLatin1(BackendFixture::kDemoPassword));
     if (!pressOn(app, QStringLiteral("login-submit")))
         return false;
-    return AppHarness::waitUntil([&] {
+    return AppFixture::waitUntil([&] {
         return app.page() == AuthGate::Page::Main && app.find(QStringLiteral("connect-power"))
             && app.root->tunnel()->activeConfig();
     });
@@ -184,22 +184,22 @@ inline bool signInAsDemo(AppHarness& app)
 // Fails the calling test, listing them, when controls without a name are
 // shown, or when the screen has layout faults (LayoutCheck.h) in English or
 // Persian, wide or narrow: every screen a test walks is measured too.
-#define TARVEX_VERIFY_ALL_NAMED(harness, where)                                                                   \
+#define TARVEX_VERIFY_ALL_NAMED(app, where)                                                                   \
     do {                                                                                                          \
-        const QStringList unnamed_ = ::tarvex::test::unnamedControls(harness);                                  \
+        const QStringList unnamed_ = ::tarvex::test::unnamedControls(app);                                  \
         QVERIFY2(unnamed_.isEmpty(), qPrintable(QString::fromLatin1(where) + QStringLiteral(":\n  ")               \
                                                 + unnamed_.join(QStringLiteral("\n  "))));                        \
-        TARVEX_VERIFY_LAYOUT(harness, where);                                                                     \
+        TARVEX_VERIFY_LAYOUT(app, where);                                                                     \
     } while (false)
 
 // The same for a state the window loses at the other size (a tab's list
 // opened, a dialog over a tab), which `reopen` brings back (LayoutCheck.h).
-#define TARVEX_VERIFY_ALL_NAMED_BOTH_SIZES(harness, where, reopen)                                                \
+#define TARVEX_VERIFY_ALL_NAMED_BOTH_SIZES(app, where, reopen)                                                \
     do {                                                                                                          \
-        const QStringList unnamed_ = ::tarvex::test::unnamedControls(harness);                                  \
+        const QStringList unnamed_ = ::tarvex::test::unnamedControls(app);                                  \
         QVERIFY2(unnamed_.isEmpty(), qPrintable(QString::fromLatin1(where) + QStringLiteral(":\n  ")               \
                                                 + unnamed_.join(QStringLiteral("\n  "))));                        \
-        TARVEX_VERIFY_LAYOUT_BOTH_SIZES(harness, where, reopen);                                                  \
+        TARVEX_VERIFY_LAYOUT_BOTH_SIZES(app, where, reopen);                                                  \
     } while (false)
 
 #include "e2e/LayoutCheck.h"

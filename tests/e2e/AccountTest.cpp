@@ -22,7 +22,7 @@ using namespace tarvex::test;
 class AccountTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<AppFixture> app;
 
     bool shown(const QString& name) const
     {
@@ -43,7 +43,7 @@ class AccountTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        app = std::make_unique<AppHarness>();
+        app = std::make_unique<AppFixture>();
         QVERIFY(app->ready());
         QVERIFY(app->resize(QSize(480, 800)));
         QVERIFY(signInAsDemo(*app));
@@ -53,8 +53,8 @@ private Q_SLOTS:
     void walkAndSignOut()
     {
         QVERIFY(pressOn(*app, QStringLiteral("navBar-2")));
-        QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("accountScreen")); }));
-        QVERIFY(AppHarness::waitUntil([&] { return textOf(QStringLiteral("account-headline")) == QStringLiteral("demo@tarvex.test"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return shown(QStringLiteral("accountScreen")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return textOf(QStringLiteral("account-headline")) == QStringLiteral("demo@tarvex.test"); }));
         QVERIFY(shown(QStringLiteral("account-id-copy")));
         TARVEX_VERIFY_ALL_NAMED(*app, "account tab");
         app->screenshot(QStringLiteral("account-en"));
@@ -62,34 +62,34 @@ private Q_SLOTS:
         QVERIFY(pressOn(*app, QStringLiteral("account-id-copy")));
         QCOMPARE(QGuiApplication::clipboard()->text(), textOf(QStringLiteral("account-id")));
         // The notice turns with the language while it shows.
-        QVERIFY(AppHarness::waitUntil([&] { return noticeText() == QStringLiteral("Copied"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return noticeText() == QStringLiteral("Copied"); }));
         SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("fa"));
-        QVERIFY(AppHarness::waitUntil([&] { return noticeText() == L10n::instance()->messages().copied(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return noticeText() == L10n::instance()->messages().copied(); }));
         QVERIFY(noticeText() != QStringLiteral("Copied"));
         SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("en"));
-        QVERIFY(AppHarness::waitUntil([&] { return noticeText() == QStringLiteral("Copied"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return noticeText() == QStringLiteral("Copied"); }));
 
         // Cancelling the confirmation changes nothing.
         QVERIFY(pressOn(*app, QStringLiteral("account-sign-out")));
-        QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("account-signOut-confirm")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return shown(QStringLiteral("account-signOut-confirm")); }));
         const auto reopenSignOut = [&] {
             if (shown(QStringLiteral("account-signOut-confirm")))
                 return true;
             const QString tab = app->find(QStringLiteral("navRail-2")) ? QStringLiteral("navRail-2") : QStringLiteral("navBar-2");
-            return pressOn(*app, tab) && AppHarness::waitUntil([&] { return shown(QStringLiteral("account-sign-out")); })
+            return pressOn(*app, tab) && AppFixture::waitUntil([&] { return shown(QStringLiteral("account-sign-out")); })
                 && pressOn(*app, QStringLiteral("account-sign-out"))
-                && AppHarness::waitUntil([&] { return shown(QStringLiteral("account-signOut-confirm")); });
+                && AppFixture::waitUntil([&] { return shown(QStringLiteral("account-signOut-confirm")); });
         };
         TARVEX_VERIFY_ALL_NAMED_BOTH_SIZES(*app, "sign-out confirmation", reopenSignOut);
         photograph(*app, QStringLiteral("account-sign-out"));
         QVERIFY(pressOn(*app, QStringLiteral("account-signOut-cancel")));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("account-signOut-confirm")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("account-signOut-confirm")); }));
         QVERIFY(shown(QStringLiteral("accountScreen")));
 
         QVERIFY(pressOn(*app, QStringLiteral("account-sign-out")));
-        QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("account-signOut-confirm")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return shown(QStringLiteral("account-signOut-confirm")); }));
         QVERIFY(pressOn(*app, QStringLiteral("account-signOut-confirm")));
-        QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("loginScreen")); }, 10000));
+        QVERIFY(AppFixture::waitUntil([&] { return shown(QStringLiteral("loginScreen")); }, 10000));
         QVERIFY(!shown(QStringLiteral("accountScreen")));
     }
 };

@@ -39,7 +39,7 @@ Q_DECLARE_METATYPE(Source)
 class CredentialsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<AppFixture> app;
 
     bool shown(const QString& name) const { return app->find(name) != nullptr; }
     bool press(const QString& name) { return pressWhenShown(*app, name); }
@@ -61,7 +61,7 @@ class CredentialsTest : public QObject {
             return false;
         app->root->navigator()->open(Navigator::LoginMethods);
         return waitSettled(*app, QStringLiteral("am-passphrase-action"))
-            && AppHarness::waitUntil([&] { return textOf(*app, QStringLiteral("am-passphrase-action")) == "Link"; })
+            && AppFixture::waitUntil([&] { return textOf(*app, QStringLiteral("am-passphrase-action")) == "Link"; })
             && press(QStringLiteral("am-passphrase-action"));
     }
     // The signed-in account's passphrase, as the backend has it.
@@ -75,7 +75,7 @@ class CredentialsTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        app = std::make_unique<AppHarness>();
+        app = std::make_unique<AppFixture>();
         QVERIFY(app->ready());
         QVERIFY(app->resize(QSize(480, 800)));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -110,7 +110,7 @@ private Q_SLOTS:
         if (source == Source::LinkedPassphrase) {
             app->root->navigator()->open(Navigator::LoginMethods);
             QVERIFY(waitSettled(*app, QStringLiteral("am-passphrase-action")));
-            QVERIFY(AppHarness::waitUntil([&] { return textOf(*app, QStringLiteral("am-passphrase-action")) == "Link"; }));
+            QVERIFY(AppFixture::waitUntil([&] { return textOf(*app, QStringLiteral("am-passphrase-action")) == "Link"; }));
             QVERIFY(press(QStringLiteral("am-passphrase-action")));
         } else {
             QVERIFY(startSignUp());
@@ -118,11 +118,11 @@ private Q_SLOTS:
         const QString screen = source == Source::LinkedPassphrase ? QStringLiteral("loginMethodsScreen")
                                                                    : QStringLiteral("passphraseSignupScreen");
         QVERIFY(press(back));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(screen); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !shown(screen); }));
         QVERIFY(!shown(value));
 
-        QVERIFY(AppHarness::waitUntil([&] { return !textOf(*app, value).isEmpty(); }));
-        QVERIFY(AppHarness::waitUntil([&] { return app->page() == AuthGate::Page::Main; }));
+        QVERIFY(AppFixture::waitUntil([&] { return !textOf(*app, value).isEmpty(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return app->page() == AuthGate::Page::Main; }));
         QCOMPARE(textOf(*app, value), backendPassphrase());
         if (source == Source::SignUpPassphrase)
             QCOMPARE(textOf(*app, QStringLiteral("psu-number-value")), app->root->account()->me()->accountNumber);
@@ -133,8 +133,8 @@ private Q_SLOTS:
                                                             : QStringLiteral("new-account-after-back"));
 
         QVERIFY(press(leave));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(value); }));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("screenStack")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !shown(value); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("screenStack")); }));
     }
 
     // Each copy of a disclosure is a secret: marked, and gone from the
@@ -180,7 +180,7 @@ private Q_SLOTS:
             QVERIFY(press(QStringLiteral("navBar-2")));
             break;
         }
-        QVERIFY(AppHarness::waitUntil([&] { return !textOf(*app, value).isEmpty(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !textOf(*app, value).isEmpty(); }));
         if (copy.isEmpty()) {
             QQuickItem* text = app->find(value);
             QVERIFY(text);
@@ -203,15 +203,15 @@ private Q_SLOTS:
 
         if (!leave.isEmpty()) {
             QVERIFY(press(leave));
-            QVERIFY(AppHarness::waitUntil([&] { return !shown(value); }));
+            QVERIFY(AppFixture::waitUntil([&] { return !shown(value); }));
             if (source == Source::LinkedPassphrase)
                 QVERIFY(press(QStringLiteral("am-appbar-back")));
-            QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("screenStack")); }));
+            QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("screenStack")); }));
             QVERIFY(press(QStringLiteral("navBar-2")));
         }
         QVERIFY(press(QStringLiteral("account-sign-out")));
         QVERIFY(press(QStringLiteral("account-signOut-confirm")));
-        QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("loginScreen")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return shown(QStringLiteral("loginScreen")); }));
         QCOMPARE(clipboardText(), secret ? QString() : copied);
     }
 };

@@ -5,7 +5,7 @@
 // another device's sign-in code. Photographed when asked to.
 
 #include "e2e/AccessibilityWalk.h"
-#include "e2e/AppHarness.h"
+#include "fixtures/AppFixture.h"
 #include "e2e/QrPictures.h"
 #include "e2e/ScreenSteps.h"
 
@@ -22,10 +22,10 @@ using namespace tarvex::test;
 class DevicesTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<AppFixture> app;
 
     standin::StandinBackend& backend() { return app->backend.backend; }
-    standin::Account& demo() { return *backend().state().accountByEmail(QString::fromLatin1(BackendHarness::kDemoEmail)); }
+    standin::Account& demo() { return *backend().state().accountByEmail(QString::fromLatin1(BackendFixture::kDemoEmail)); }
 
     bool shown(const QString& name) const
     {
@@ -50,14 +50,14 @@ class DevicesTest : public QObject {
     }
     bool dialogOpen(const QString& name)
     {
-        return AppHarness::waitUntil([&] {
+        return AppFixture::waitUntil([&] {
             QQuickItem* b = app->find(name + QStringLiteral("-confirm"));
             return b && b->isVisible() && b->opacity() == 1.0;
         });
     }
     bool dialogClosed(const QString& name)
     {
-        return AppHarness::waitUntil([&] { return !shown(name + QStringLiteral("-confirm")); });
+        return AppFixture::waitUntil([&] { return !shown(name + QStringLiteral("-confirm")); });
     }
     // The list pulled down past its top and let go.
     bool pullToReload(const QString& list)
@@ -72,7 +72,7 @@ class DevicesTest : public QObject {
     bool leave(const QString& backButton)
     {
         return pressOn(*app, backButton)
-            && AppHarness::waitUntil([&] { return shown(QStringLiteral("accountScreen")) && !shown(QStringLiteral("screenStack")); });
+            && AppFixture::waitUntil([&] { return shown(QStringLiteral("accountScreen")) && !shown(QStringLiteral("screenStack")); });
     }
     bool scanPicture(const QString& path)
     {
@@ -85,13 +85,13 @@ class DevicesTest : public QObject {
     }
     bool waitNotice(const QString& text)
     {
-        return AppHarness::waitUntil([&] { return noticeText(*app) == text; });
+        return AppFixture::waitUntil([&] { return noticeText(*app) == text; });
     }
 
 private Q_SLOTS:
     void init()
     {
-        app = std::make_unique<AppHarness>();
+        app = std::make_unique<AppFixture>();
         QVERIFY(app->ready());
         QVERIFY(app->resize(QSize(480, 800)));
         QVERIFY(signInAsDemo(*app));
@@ -109,7 +109,7 @@ private Q_SLOTS:
         const int count = int(demo().devices.size());
 
         QVERIFY(openFromAccountTab(QStringLiteral("account-devices"), QStringLiteral("devicesScreen")));
-        QVERIFY(AppHarness::waitUntil([&] { return rows(QStringLiteral("devices")) == count; }));
+        QVERIFY(AppFixture::waitUntil([&] { return rows(QStringLiteral("devices")) == count; }));
         const int unnamed = rowTitled(QStringLiteral("devices"), QStringLiteral("Unnamed device"));
         QVERIFY(unnamed >= 0);
         TARVEX_VERIFY_ALL_NAMED(*app, "devices list");
@@ -130,25 +130,25 @@ private Q_SLOTS:
         QVERIFY(dialogOpen(QStringLiteral("devices-confirm")));
         QVERIFY(pressOn(*app, QStringLiteral("devices-confirm-confirm")));
         QVERIFY(waitNotice(QStringLiteral("Device removed")));
-        QVERIFY(AppHarness::waitUntil([&] { return rows(QStringLiteral("devices")) == count - 1; }));
+        QVERIFY(AppFixture::waitUntil([&] { return rows(QStringLiteral("devices")) == count - 1; }));
         QCOMPARE(rowTitled(QStringLiteral("devices"), QStringLiteral("Unnamed device")), -1);
         QCOMPARE(demo().devices.size(), count - 1);
 
         // A failed load: its message and Retry, never "No devices yet".
         backend().setFault(QStringLiteral("/v1/me/devices"), standin::Fault::reply(500, R"({"error":"db shard 7 exploded"})"));
         QVERIFY(pullToReload(QStringLiteral("devices-list")));
-        QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("devices-state-retry")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return shown(QStringLiteral("devices-state-retry")); }));
         QCOMPARE(textOf(*app, QStringLiteral("devices-state-text")), QStringLiteral("Server error. Please try again in a moment."));
         TARVEX_VERIFY_ALL_NAMED(*app, "devices, failed load");
         photograph(*app, QStringLiteral("devices-failed"));
         backend().clearFault(QStringLiteral("/v1/me/devices"));
         QVERIFY(pressOn(*app, QStringLiteral("devices-state-retry")));
-        QVERIFY(AppHarness::waitUntil([&] { return rows(QStringLiteral("devices")) == count - 1; }));
+        QVERIFY(AppFixture::waitUntil([&] { return rows(QStringLiteral("devices")) == count - 1; }));
 
         // No devices at all.
         demo().devices.clear();
         QVERIFY(pullToReload(QStringLiteral("devices-list")));
-        QVERIFY(AppHarness::waitUntil([&] {
+        QVERIFY(AppFixture::waitUntil([&] {
             return textOf(*app, QStringLiteral("devices-state-text")).startsWith(QStringLiteral("No devices yet"))
                 && shown(QStringLiteral("devices-state"));
         }));
@@ -160,7 +160,7 @@ private Q_SLOTS:
 
     void sessions()
     {
-        const standin::IssuedTokens tablet = backend().signIn(QString::fromLatin1(BackendHarness::kDemoEmail),
+        const standin::IssuedTokens tablet = backend().signIn(QString::fromLatin1(BackendFixture::kDemoEmail),
                                                               QStringLiteral("Ann's tablet"));
         standin::SessionRecord* record = backend().state().sessionById(tablet.sessionId);
         QVERIFY(record);
@@ -169,7 +169,7 @@ private Q_SLOTS:
         record->lastUsedMs = backend().state().nowMs() - 20 * 60'000;
 
         QVERIFY(openFromAccountTab(QStringLiteral("account-sessions"), QStringLiteral("sessionsScreen")));
-        QVERIFY(AppHarness::waitUntil([&] { return rows(QStringLiteral("sessions")) == 2; }));
+        QVERIFY(AppFixture::waitUntil([&] { return rows(QStringLiteral("sessions")) == 2; }));
         const int row = rowTitled(QStringLiteral("sessions"), QStringLiteral("Ann's tablet"));
         QVERIFY(row >= 0);
         const QString tile = QStringLiteral("sessions-row-") + QString::number(row);
@@ -186,19 +186,19 @@ private Q_SLOTS:
         photograph(*app, QStringLiteral("sessions-confirm"));
         QVERIFY(pressOn(*app, QStringLiteral("sessions-confirm-confirm")));
         QVERIFY(waitNotice(QStringLiteral("Session ended")));
-        QVERIFY(AppHarness::waitUntil([&] { return rows(QStringLiteral("sessions")) == 1; }));
+        QVERIFY(AppFixture::waitUntil([&] { return rows(QStringLiteral("sessions")) == 1; }));
         QVERIFY(!backend().state().sessionById(tablet.sessionId));
 
         // A failed load: its message and Retry, never "No active sessions yet".
         backend().setFault(QStringLiteral("/v1/me/sessions"), standin::Fault::reply(503, R"({"error":"maintenance"})"));
         QVERIFY(pullToReload(QStringLiteral("sessions-list")));
-        QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("sessions-state-retry")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return shown(QStringLiteral("sessions-state-retry")); }));
         QCOMPARE(textOf(*app, QStringLiteral("sessions-state-text")), QStringLiteral("Server error. Please try again in a moment."));
         TARVEX_VERIFY_ALL_NAMED(*app, "sessions, failed load");
         photograph(*app, QStringLiteral("sessions-failed"));
         backend().clearFault(QStringLiteral("/v1/me/sessions"));
         QVERIFY(pressOn(*app, QStringLiteral("sessions-state-retry")));
-        QVERIFY(AppHarness::waitUntil([&] { return rows(QStringLiteral("sessions")) == 1; }));
+        QVERIFY(AppFixture::waitUntil([&] { return rows(QStringLiteral("sessions")) == 1; }));
         QVERIFY(leave(QStringLiteral("sessions-appbar-back")));
     }
 
@@ -206,10 +206,10 @@ private Q_SLOTS:
     // and ending it goes straight to the sign-in screen.
     void endingThisSessionSignsOutHere()
     {
-        const standin::IssuedTokens tablet = backend().signIn(QString::fromLatin1(BackendHarness::kDemoEmail),
+        const standin::IssuedTokens tablet = backend().signIn(QString::fromLatin1(BackendFixture::kDemoEmail),
                                                               QStringLiteral("Ann's tablet"));
         QVERIFY(openFromAccountTab(QStringLiteral("account-sessions"), QStringLiteral("sessionsScreen")));
-        QVERIFY(AppHarness::waitUntil([&] { return rows(QStringLiteral("sessions")) == 2; }));
+        QVERIFY(AppFixture::waitUntil([&] { return rows(QStringLiteral("sessions")) == 2; }));
         const int other = rowTitled(QStringLiteral("sessions"), QStringLiteral("Ann's tablet"));
         QVERIFY(other >= 0);
         const QString own = QStringLiteral("sessions-row-") + QString::number(1 - other);
@@ -225,14 +225,14 @@ private Q_SLOTS:
                  QStringLiteral("This is the session you are using now. Ending it signs you out on this device right away."));
         photograph(*app, QStringLiteral("sessions-confirm-this-device"));
         QVERIFY(pressOn(*app, QStringLiteral("sessions-confirm-confirm")));
-        QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("loginScreen")); }, 10000));
+        QVERIFY(AppFixture::waitUntil([&] { return shown(QStringLiteral("loginScreen")); }, 10000));
         QVERIFY(backend().state().sessionById(tablet.sessionId));
     }
 
     void sessionAddedByQr()
     {
         QVERIFY(openFromAccountTab(QStringLiteral("account-sessions"), QStringLiteral("sessionsScreen")));
-        QVERIFY(AppHarness::waitUntil([&] { return rows(QStringLiteral("sessions")) == 1; }));
+        QVERIFY(AppFixture::waitUntil([&] { return rows(QStringLiteral("sessions")) == 1; }));
 
         // A sign-in code without its nonce: rejected, back on the list.
         QVERIFY(pressOn(*app, QStringLiteral("sessions-add-qr")));
@@ -250,14 +250,14 @@ private Q_SLOTS:
         QVERIFY(scanPicture(writeQrPicture(app->dir.path(), QStringLiteral("login.png"), qrlogin::payload(nonce))));
         QVERIFY(waitSettled(*app, QStringLiteral("qrApproveScreen")));
         QVERIFY(pressOn(*app, QStringLiteral("qrApprove-confirm")));
-        QVERIFY(AppHarness::waitUntil([&] {
+        QVERIFY(AppFixture::waitUntil([&] {
             QQuickItem* b = app->find(QStringLiteral("localAuth-confirm"));
             return b && b->isVisible() && b->isEnabled() && b->opacity() == 1.0;
         }));
         QVERIFY(pressOn(*app, QStringLiteral("localAuth-confirm")));
         QVERIFY(waitNotice(QStringLiteral("Sign-in approved")));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("qrApproveScreen")); }));
-        QVERIFY(AppHarness::waitUntil([&] { return rows(QStringLiteral("sessions")) == 2; }));
+        QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("qrApproveScreen")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return rows(QStringLiteral("sessions")) == 2; }));
     }
 };
 

@@ -21,7 +21,7 @@ using namespace tarvex::test;
 class KeyboardTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<AppFixture> app;
     // Every stop of the focus on the way, for a failure message.
     QStringList stops;
 
@@ -109,7 +109,7 @@ class KeyboardTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        app = std::make_unique<AppHarness>();
+        app = std::make_unique<AppFixture>();
         QVERIFY(app->ready());
         // Keys go to the active window only; on a display without a window
         // manager nothing activates it on its own.
@@ -123,12 +123,12 @@ private Q_SLOTS:
     {
         QVERIFY(app->waitForItem(QStringLiteral("login-email-input")));
         QVERIFY(tabTo(QStringLiteral("login-email-input")));
-        typeKeys(QString::fromLatin1(BackendHarness::kDemoEmail));
+        typeKeys(QString::fromLatin1(BackendFixture::kDemoEmail));
         QVERIFY(tabTo(QStringLiteral("login-password-input")));
-        typeKeys(QString::fromLatin1(BackendHarness::kDemoPassword));
+        typeKeys(QString::fromLatin1(BackendFixture::kDemoPassword));
         QVERIFY(tabTo(QStringLiteral("login-submit")));
         press();
-        QVERIFY(AppHarness::waitUntil([&] {
+        QVERIFY(AppFixture::waitUntil([&] {
             return app->page() == AuthGate::Page::Main && app->find(QStringLiteral("connect-power"))
                 && tunnel()->activeConfig();
         }));
@@ -136,7 +136,7 @@ private Q_SLOTS:
         // Connect from the power button.
         QVERIFY(tabTo(QStringLiteral("connect-power")));
         press();
-        QVERIFY(AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Connected; }));
+        QVERIFY(AppFixture::waitUntil([&] { return tunnel()->state() == TunnelState::Connected; }));
 
         // Shift+Tab walks the same stops backwards.
         QVERIFY(tabTo(QStringLiteral("connect-location")));
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(tabTo(QStringLiteral("routes-server-2")));
         const int before = int(EngineStandin::calls("TarvexStartTunnel").size() + EngineStandin::calls("TarvexStartDesktopVPN").size());
         press();
-        QVERIFY(AppHarness::waitUntil([&] {
+        QVERIFY(AppFixture::waitUntil([&] {
             const int now = int(EngineStandin::calls("TarvexStartTunnel").size() + EngineStandin::calls("TarvexStartDesktopVPN").size());
             return now > before && tunnel()->state() == TunnelState::Connected && tunnel()->activeConfig()
                 && tunnel()->activeConfig()->server == QStringLiteral("127.0.0.1:18502");
@@ -173,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(waitSettled(*app, QStringLiteral("setupWizard")));
         QVERIFY(tabTo(QStringLiteral("wizard-choice-0-0")));
         press(Qt::Key_Escape);
-        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("setupWizard")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !app->find(QStringLiteral("setupWizard")); }));
         QVERIFY(tabTo(QStringLiteral("connect-power")));
     }
 

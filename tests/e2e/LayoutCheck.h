@@ -11,7 +11,7 @@
 // that does not rebuild what the test is looking at (see verifyLayout).
 
 #include "e2e/AccessibilityWalk.h"
-#include "e2e/AppHarness.h"
+#include "fixtures/AppFixture.h"
 
 #include "appearance/LocaleProvider.h"
 #include "ui/SingletonSlot.h"
@@ -182,11 +182,11 @@ inline QRectF visibleBox(const QQuickItem* item)
 
 // One line per named item that is missing, hidden or not wholly in view
 // without scrolling.
-inline QStringList notWhollyInView(const AppHarness& harness, const QStringList& names)
+inline QStringList notWhollyInView(const AppFixture& app, const QStringList& names)
 {
     QStringList faults;
     for (const QString& name : names) {
-        const QQuickItem* item = harness.find(name);
+        const QQuickItem* item = app.find(name);
         if (!item || !item->isVisible()) {
             faults << name + QStringLiteral(" is not shown");
             continue;
@@ -202,11 +202,11 @@ inline QStringList notWhollyInView(const AppHarness& harness, const QStringList&
 } // namespace layout
 
 // One line per fault of the window as it stands now.
-inline QStringList layoutFaults(const AppHarness& harness)
+inline QStringList layoutFaults(const AppFixture& app)
 {
     using namespace layout;
     QStringList out;
-    QQuickWindow* window = harness.window();
+    QQuickWindow* window = app.window();
     if (!window)
         return out;
     QQuickItem* root = window->contentItem();
@@ -216,9 +216,9 @@ inline QStringList layoutFaults(const AppHarness& harness)
     // Layers: what the window shows above what. Overlaps count only inside one
     // layer; a covered layer (the gate's page under a stacked screen, a page
     // leaving the stack) is not looked at.
-    QQuickItem* stack = harness.find(QStringLiteral("screenStack"));
+    QQuickItem* stack = app.find(QStringLiteral("screenStack"));
     QQuickItem* stackTop = stack ? qvariant_cast<QQuickItem*>(stack->property("currentItem")) : nullptr;
-    QQuickItem* gate = harness.find(QStringLiteral("gatePage"));
+    QQuickItem* gate = app.find(QStringLiteral("gatePage"));
 
     std::vector<Shown> shown;
     std::function<void(QQuickItem*, QRectF, QQuickItem*, qreal)> walk = [&](QQuickItem* item, QRectF clip,
@@ -349,15 +349,15 @@ inline QStringList layoutFaults(const AppHarness& harness)
 // Where the state of the window would not survive a change of its size: the
 // main window builds its tabs anew for the other layout, and with them the
 // popups a tab opened.
-inline bool survivesResize(const AppHarness& harness)
+inline bool survivesResize(const AppFixture& app)
 {
-    if (harness.page() != AuthGate::Page::Main)
+    if (app.page() != AuthGate::Page::Main)
         return true;
-    QQuickItem* stack = harness.find(QStringLiteral("screenStack"));
+    QQuickItem* stack = app.find(QStringLiteral("screenStack"));
     if (!stack || stack->property("depth").toInt() == 0)
         return false;
-    QQuickItem* gate = harness.find(QStringLiteral("gatePage"));
-    for (QQuickItem* item : harness.window()->contentItem()->childItems()) {
+    QQuickItem* gate = app.find(QStringLiteral("gatePage"));
+    for (QQuickItem* item : app.window()->contentItem()->childItems()) {
         if (!item->inherits("QQuickOverlay"))
             continue;
         for (QQuickItem* popup : item->childItems()) {
@@ -382,21 +382,21 @@ inline void setLanguage(const char* code)
 
 // The window at `size`, with the main window's tabs rebuilt for the layout
 // of that size (the rail or the bottom bar), at rest.
-inline bool resizeTo(AppHarness& harness, const QSize& size)
+inline bool resizeTo(AppFixture& app, const QSize& size)
 {
     const bool wide = size.width() > 600;
-    const bool sized = harness.resize(size) && AppHarness::waitUntil([&] {
-               if (harness.page() != AuthGate::Page::Main || !harness.find(QStringLiteral("mainScreen")))
+    const bool sized = app.resize(size) && AppFixture::waitUntil([&] {
+               if (app.page() != AuthGate::Page::Main || !app.find(QStringLiteral("mainScreen")))
                    return true;
-               return wide ? harness.find(QStringLiteral("navRail")) && !harness.find(QStringLiteral("bottomNavBar"))
-                           : harness.find(QStringLiteral("bottomNavBar")) && !harness.find(QStringLiteral("navRail"));
+               return wide ? app.find(QStringLiteral("navRail")) && !app.find(QStringLiteral("bottomNavBar"))
+                           : app.find(QStringLiteral("bottomNavBar")) && !app.find(QStringLiteral("navRail"));
            }, 5000);
     // What the other layout left goes now, not at some later turn of the
     // event loop: a dialog of a screen that went with it lies in the
     // window's overlay, still shown, until its deferred deletion, and a test
     // that brings its state back would take it for the one it reopens.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return sized && harness.settle();
+    return sized && app.settle();
 }
 
 } // namespace layout
@@ -404,33 +404,33 @@ inline bool resizeTo(AppHarness& harness, const QSize& size)
 // The faults of the state shown, in English and Persian, at its own size and,
 // where the state survives it, at the other of 1024 x 720 and 480 x 800; each
 // line says in which. The language and the size are set back afterwards.
-inline QStringList layoutFaultsEverywhere(AppHarness& harness)
+inline QStringList layoutFaultsEverywhere(AppFixture& app)
 {
     QStringList out;
     const std::optional<QString> before = SingletonSlot<LocaleProvider>::get()->locale();
-    const QSize own = harness.window()->size();
-    harness.settle();
+    const QSize own = app.window()->size();
+    app.settle();
     const auto both = [&](const QString& size) {
         for (const char* code : {"en", "fa"}) {
             layout::setLanguage(code);
-            if (!harness.settle())
+            if (!app.settle())
                 out << QStringLiteral("%1 %2: the window did not settle").arg(QLatin1String(code), size);
-            for (const QString& fault : layoutFaults(harness))
+            for (const QString& fault : layoutFaults(app))
                 out << QStringLiteral("%1 %2: %3").arg(QLatin1String(code), size, fault);
         }
     };
     const auto sizeName = [](const QSize& s) { return QString::number(s.width()) + QLatin1Char('x') + QString::number(s.height()); };
     both(sizeName(own));
-    if (survivesResize(harness)) {
+    if (survivesResize(app)) {
         const QSize other = own.width() > 600 ? QSize(480, 800) : QSize(1024, 720);
-        if (layout::resizeTo(harness, other))
+        if (layout::resizeTo(app, other))
             both(sizeName(other));
         else
             out << QStringLiteral("the window did not take the size ") + sizeName(other);
-        layout::resizeTo(harness, own);
+        layout::resizeTo(app, own);
     }
     SingletonSlot<LocaleProvider>::get()->setLocale(before);
-    harness.settle();
+    app.settle();
     return out;
 }
 
@@ -438,23 +438,23 @@ inline QStringList layoutFaultsEverywhere(AppHarness& harness)
 // dialog over a tab): measured here in both languages, then at the other size
 // once `reopen` has brought it back, then here again with it reopened, so the
 // test goes on where it was.
-inline QStringList layoutFaultsAtBothSizes(AppHarness& harness, const std::function<bool()>& reopen)
+inline QStringList layoutFaultsAtBothSizes(AppFixture& app, const std::function<bool()>& reopen)
 {
-    QStringList out = layoutFaultsEverywhere(harness);
-    const QSize own = harness.window()->size();
+    QStringList out = layoutFaultsEverywhere(app);
+    const QSize own = app.window()->size();
     const QSize other = own.width() > 600 ? QSize(480, 800) : QSize(1024, 720);
     for (const QSize& size : {other, own}) {
         const QString name = QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height());
-        if (!layout::resizeTo(harness, size)) {
+        if (!layout::resizeTo(app, size)) {
             out << QStringLiteral("the window did not take the size ") + name;
             return out;
         }
-        if (!reopen() || !harness.settle()) {
+        if (!reopen() || !app.settle()) {
             out << QStringLiteral("the state did not come back at ") + name;
             return out;
         }
         if (size == other)
-            out << layoutFaultsEverywhere(harness);
+            out << layoutFaultsEverywhere(app);
     }
     return out;
 }
@@ -463,18 +463,18 @@ inline QStringList layoutFaultsAtBothSizes(AppHarness& harness, const std::funct
 
 // Fails the calling test, listing them, when the state shown has layout
 // faults in either language or size.
-#define TARVEX_VERIFY_LAYOUT(harness, where)                                                                      \
+#define TARVEX_VERIFY_LAYOUT(app, where)                                                                      \
     do {                                                                                                          \
-        const QStringList faults_ = ::tarvex::test::layoutFaultsEverywhere(harness);                            \
+        const QStringList faults_ = ::tarvex::test::layoutFaultsEverywhere(app);                            \
         QVERIFY2(faults_.isEmpty(), qPrintable(QString::fromLatin1(where) + QStringLiteral(":\n  ")                \
                                                + faults_.join(QStringLiteral("\n  "))));                          \
     } while (false)
 
 // The same for a state that `reopen` (a callable giving true once the state
 // shows again) must bring back after the window changed its size.
-#define TARVEX_VERIFY_LAYOUT_BOTH_SIZES(harness, where, reopen)                                                   \
+#define TARVEX_VERIFY_LAYOUT_BOTH_SIZES(app, where, reopen)                                                   \
     do {                                                                                                          \
-        const QStringList faults_ = ::tarvex::test::layoutFaultsAtBothSizes(harness, reopen);                   \
+        const QStringList faults_ = ::tarvex::test::layoutFaultsAtBothSizes(app, reopen);                   \
         QVERIFY2(faults_.isEmpty(), qPrintable(QString::fromLatin1(where) + QStringLiteral(":\n  ")                \
                                                + faults_.join(QStringLiteral("\n  "))));                          \
     } while (false)

@@ -61,14 +61,14 @@ bool insideLayer(const QQuickItem* item)
 class LockTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<AppFixture> app;
 
     LockProvider* lock() const { return app->root->lock(); }
     QQuickItem* item(const QString& name) const { return app->find(name); }
     bool shown(const QString& name) const { return item(name) != nullptr; }
     bool waitGone(const QString& name)
     {
-        return AppHarness::waitUntil([&] { return !shown(name); });
+        return AppFixture::waitUntil([&] { return !shown(name); });
     }
     bool press(const QString& name) { return pressOn(*app, name); }
     bool toggle(const QString& name) { return actOn(*app, name, QAccessibleActionInterface::toggleAction()); }
@@ -108,14 +108,14 @@ class LockTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        app = std::make_unique<AppHarness>();
+        app = std::make_unique<AppFixture>();
         QVERIFY(app->ready());
         QVERIFY(signInAsDemo(*app));
     }
     void cleanup()
     {
         if (app)
-            AppHarness::waitUntil([&] { return app->root->tunnel()->state() != TunnelState::Connecting; }, 5000);
+            AppFixture::waitUntil([&] { return app->root->tunnel()->state() != TunnelState::Connecting; }, 5000);
         app.reset();
     }
 
@@ -123,7 +123,7 @@ private Q_SLOTS:
     {
         // The user is on the routes tab with the gate's PIN dialog open and half typed.
         QVERIFY(press(QStringLiteral("navRail-1")));
-        QVERIFY(AppHarness::waitUntil([&] { return item(QStringLiteral("mainScreen"))->property("currentTab") == 1; }));
+        QVERIFY(AppFixture::waitUntil([&] { return item(QStringLiteral("mainScreen"))->property("currentTab") == 1; }));
         QVERIFY(test::run(lock()->setPin(QStringLiteral("1234"))).value.value_or(false));
         GuardedApproval approval;
         approval.run(app->root->account(), QStringLiteral("no-such-nonce"));
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(field->hasActiveFocus());
         typeKeys(QStringLiteral("34"));
         QTest::keyClick(app->window(), Qt::Key_Return);
-        QVERIFY(AppHarness::waitUntil([&] { return approval.approved.has_value(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return approval.approved.has_value(); }));
         QVERIFY(*approval.approved);
         QVERIFY(waitGone(QStringLiteral("localAuth-pinInput")));
     }
@@ -230,7 +230,7 @@ private Q_SLOTS:
     {
         QVERIFY(test::run(lock()->setPin(QStringLiteral("2468"))).value.value_or(false));
         QVERIFY(press(QStringLiteral("connect-power")));
-        QVERIFY(AppHarness::waitUntil([&] { return app->root->tunnel()->state() == TunnelState::Connected; }));
+        QVERIFY(AppFixture::waitUntil([&] { return app->root->tunnel()->state() == TunnelState::Connected; }));
         lock()->lockNow();
         QVERIFY(waitSettled(*app, QStringLiteral("pinLock-forgot")));
 
@@ -253,7 +253,7 @@ private Q_SLOTS:
         QVERIFY(press(QStringLiteral("pinLock-forgot")));
         QVERIFY(waitSettled(*app, QStringLiteral("pinLock-forgot-confirm")));
         QVERIFY(press(QStringLiteral("pinLock-forgot-confirm")));
-        QVERIFY(AppHarness::waitUntil([&] {
+        QVERIFY(AppFixture::waitUntil([&] {
             QQuickItem* busy = item(QStringLiteral("pinLock-resetting"));
             return busy && busy->isVisible();
         }));
@@ -261,7 +261,7 @@ private Q_SLOTS:
         app->screenshot(QStringLiteral("lock-resetting"));
         EngineStandin::release("TarvexStopTunnel");
         QVERIFY(waitSettled(*app, QStringLiteral("login-email-input")));
-        QVERIFY(AppHarness::waitUntil([&] { return !lock()->hasPin(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !lock()->hasPin(); }));
         QCOMPARE(app->page(), AuthGate::Page::Login);
         QVERIFY(!shown(QStringLiteral("pinLockScreen")));
         QVERIFY(!app->root->secrets().read(QString::fromLatin1(LockProvider::kPinHashKey)));
@@ -273,7 +273,7 @@ private Q_SLOTS:
     {
         QVERIFY(openSecurity());
         // No usable biometrics on this build: both switches off and disabled once asked.
-        QVERIFY(AppHarness::waitUntil([&] {
+        QVERIFY(AppFixture::waitUntil([&] {
             return item(QStringLiteral("security-connectBiometric"))->property("subtitle").toString()
                 == QStringLiteral("Not available on this device");
         }));
@@ -308,7 +308,7 @@ private Q_SLOTS:
         QVERIFY(waitGone(QStringLiteral("pinSetupScreen")));
         QVERIFY(lock()->hasPin());
         QVERIFY(lock()->tryUnlockWithPin(QStringLiteral("1234")));
-        QVERIFY(AppHarness::waitUntil([&] { return text(QStringLiteral("noticeText")) == QStringLiteral("App lock enabled"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return text(QStringLiteral("noticeText")) == QStringLiteral("App lock enabled"); }));
         QVERIFY(item(QStringLiteral("security-appLock-switch"))->property("checked").toBool());
         QVERIFY(waitSettled(*app, QStringLiteral("security-changePin")));
         QVERIFY(shown(QStringLiteral("security-noRecovery")));
@@ -352,7 +352,7 @@ private Q_SLOTS:
         QVERIFY(toggle(QStringLiteral("security-appLock-switch")));
         QVERIFY(waitSettled(*app, QStringLiteral("security-disable-confirm")));
         QVERIFY(press(QStringLiteral("security-disable-confirm")));
-        QVERIFY(AppHarness::waitUntil([&] { return !lock()->hasPin(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !lock()->hasPin(); }));
         QVERIFY(waitGone(QStringLiteral("security-changePin")));
         QVERIFY(!item(QStringLiteral("security-appLock-switch"))->property("checked").toBool());
 
@@ -377,7 +377,7 @@ private Q_SLOTS:
             cancelled.run(app->root->account(), nonce);
             QVERIFY(waitSettled(*app, QStringLiteral("localAuth-confirm")));
             QVERIFY(press(QStringLiteral("localAuth-cancel")));
-            QVERIFY(AppHarness::waitUntil([&] { return cancelled.approved.has_value(); }));
+            QVERIFY(AppFixture::waitUntil([&] { return cancelled.approved.has_value(); }));
             QVERIFY(!*cancelled.approved);
         }
         app->backend.backend.clearRequests();
@@ -387,7 +387,7 @@ private Q_SLOTS:
         verifyNamed("gate's warning without a PIN");
         photograph(*app, QStringLiteral("gate-no-pin"));
         QVERIFY(press(QStringLiteral("localAuth-confirm")));
-        QVERIFY(AppHarness::waitUntil([&] { return approval.sent; }));
+        QVERIFY(AppFixture::waitUntil([&] { return approval.sent; }));
         int approvals = 0;
         for (const auto& r : app->backend.backend.requests())
             approvals += r.route == QStringLiteral("/v1/auth/qr/approve") ? 1 : 0;

@@ -16,14 +16,14 @@ using namespace tarvex::test;
 class LoginMethodsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<AppFixture> app;
 
     bool shown(const QString& name) const { return app->find(name) != nullptr; }
 
 private Q_SLOTS:
     void init()
     {
-        app = std::make_unique<AppHarness>();
+        app = std::make_unique<AppFixture>();
         QVERIFY(app->ready());
         QVERIFY(app->resize(QSize(480, 800)));
         QVERIFY(signInAsDemo(*app));
@@ -45,13 +45,13 @@ private Q_SLOTS:
         TARVEX_VERIFY_ALL_NAMED(*app, "delete e-mail confirmation");
         photograph(*app, QStringLiteral("login-methods-delete-email"));
         QVERIFY(pressOn(*app, QStringLiteral("am-detach-email-cancel")));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("am-detach-email-confirm")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("am-detach-email-confirm")); }));
 
         QVERIFY(pressOn(*app, QStringLiteral("am-email-action")));
         QVERIFY(waitSettled(*app, QStringLiteral("am-detach-email-confirm")));
         QVERIFY(pressOn(*app, QStringLiteral("am-detach-email-confirm")));
-        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("Email deleted"); }));
-        QVERIFY(AppHarness::waitUntil([&] { return textOf(*app, QStringLiteral("am-email-action")) == QStringLiteral("Link"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return noticeText(*app) == QStringLiteral("Email deleted"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return textOf(*app, QStringLiteral("am-email-action")) == QStringLiteral("Link"); }));
 
         // Link again: the dialog refuses seven characters.
         QVERIFY(pressOn(*app, QStringLiteral("am-email-action")));
@@ -60,28 +60,28 @@ private Q_SLOTS:
         app->type(app->find(QStringLiteral("am-email-input")), QStringLiteral("again@tarvex.test"));
         app->type(app->find(QStringLiteral("am-password-input")), QStringLiteral("seven77"));
         QVERIFY(pressOn(*app, QStringLiteral("am-email-link")));
-        QVERIFY(AppHarness::waitUntil([&] { return textOf(*app, QStringLiteral("am-password-error")) == QStringLiteral("At least 8 characters"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return textOf(*app, QStringLiteral("am-password-error")) == QStringLiteral("At least 8 characters"); }));
         photograph(*app, QStringLiteral("login-methods-email-dialog"));
         QVERIFY(pressOn(*app, QStringLiteral("am-email-cancel")));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("am-email-link")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("am-email-link")); }));
 
         // The passphrase, now the only method, cannot go.
         QVERIFY(pressOn(*app, QStringLiteral("am-passphrase-action")));
         QVERIFY(waitSettled(*app, QStringLiteral("am-detach-passphrase-confirm")));
         QVERIFY(pressOn(*app, QStringLiteral("am-detach-passphrase-confirm")));
-        QVERIFY(AppHarness::waitUntil([&] {
+        QVERIFY(AppFixture::waitUntil([&] {
             return noticeText(*app) == QStringLiteral("This is your only login method — link another one first");
         }));
         QVERIFY(pressOn(*app, QStringLiteral("am-appbar-back")));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("loginMethodsScreen")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("loginMethodsScreen")); }));
     }
 
     void newPassphraseIsShownOnce()
     {
         QVERIFY(pressOn(*app, QStringLiteral("am-passphrase-action")));
         QVERIFY(pressWhenShown(*app, QStringLiteral("am-detach-passphrase-confirm")));
-        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("Passphrase deleted"); }));
-        QVERIFY(AppHarness::waitUntil([&] { return textOf(*app, QStringLiteral("am-passphrase-action")) == QStringLiteral("Link"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return noticeText(*app) == QStringLiteral("Passphrase deleted"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return textOf(*app, QStringLiteral("am-passphrase-action")) == QStringLiteral("Link"); }));
 
         // The new passphrase stays on screen until the user says it is saved;
         // the rows wait meanwhile.
@@ -92,8 +92,8 @@ private Q_SLOTS:
         TARVEX_VERIFY_ALL_NAMED(*app, "passphrase disclosure");
         photograph(*app, QStringLiteral("login-methods-disclosure"));
         QVERIFY(pressOn(*app, QStringLiteral("am-disclosure-saved")));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("am-disclosure-saved")); }));
-        QVERIFY(AppHarness::waitUntil([&] { return app->find(QStringLiteral("am-email-action"))->isEnabled(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("am-disclosure-saved")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return app->find(QStringLiteral("am-email-action"))->isEnabled(); }));
         QCOMPARE(textOf(*app, QStringLiteral("am-passphrase-action")), QStringLiteral("Delete"));
     }
 };

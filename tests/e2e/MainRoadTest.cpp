@@ -2,7 +2,7 @@
 // connect with the power button, relay real bytes through the engine's SOCKS5
 // listener, disconnect and sign out.
 
-#include "e2e/AppHarness.h"
+#include "fixtures/AppFixture.h"
 #include "e2e/ScreenSteps.h"
 #include "e2e/SocksRelay.h"
 
@@ -26,7 +26,7 @@ using namespace tarvex::test;
 class MainRoadTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<AppFixture> app;
 
 
     // Signs in with the demo account through the screen and waits for the
@@ -35,10 +35,10 @@ class MainRoadTest : public QObject {
     {
         if (!app->waitForItem(QStringLiteral("login-email-input")))
             return false;
-        app->type(app->find(QStringLiteral("login-email-input")), QString::fromLatin1(BackendHarness::kDemoEmail));
-        app->type(app->find(QStringLiteral("login-password-input")), QString::fromLatin1(BackendHarness::kDemoPassword));
+        app->type(app->find(QStringLiteral("login-email-input")), QString::fromLatin1(BackendFixture::kDemoEmail));
+        app->type(app->find(QStringLiteral("login-password-input")), QString::fromLatin1(BackendFixture::kDemoPassword));
         app->click(app->find(QStringLiteral("login-submit")));
-        return AppHarness::waitUntil([&] {
+        return AppFixture::waitUntil([&] {
             return app->page() == AuthGate::Page::Main && app->find(QStringLiteral("connect-power"))
                 && app->root->tunnel()->activeConfig();
         });
@@ -55,7 +55,7 @@ class MainRoadTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        app = std::make_unique<AppHarness>();
+        app = std::make_unique<AppFixture>();
         QVERIFY(app->ready());
     }
     void cleanup() { app.reset(); }
@@ -63,7 +63,7 @@ private Q_SLOTS:
     void signInConnectRelayDisconnectSignOut()
     {
         // The spinner first, then the sign-in screen: no session yet.
-        QVERIFY(AppHarness::waitUntil([&] { return app->page() == AuthGate::Page::Login; }));
+        QVERIFY(AppFixture::waitUntil([&] { return app->page() == AuthGate::Page::Login; }));
         QVERIFY(!app->root->binder());
         QVERIFY(app->waitForItem(QStringLiteral("login-hero")));
         QVERIFY(heroIconShown());
@@ -74,8 +74,8 @@ private Q_SLOTS:
         TunnelProvider* tunnel = app->root->tunnel();
         const AppLocalizations& m = app->root->l10n()->messages();
         app->click(app->find(QStringLiteral("connect-power")));
-        QVERIFY(AppHarness::waitUntil([&] { return tunnel->state() == TunnelState::Connected; }));
-        QVERIFY(AppHarness::waitUntil([&] { return textOf(*app, QStringLiteral("connect-status")) == m.connected(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return tunnel->state() == TunnelState::Connected; }));
+        QVERIFY(AppFixture::waitUntil([&] { return textOf(*app, QStringLiteral("connect-status")) == m.connected(); }));
         const QString idleTraffic = textOf(*app, QStringLiteral("connect-traffic"));
 
         const QString listen = TarvexFFI::getListenAddr();
@@ -84,24 +84,24 @@ private Q_SLOTS:
         constexpr int kSize = 300 * 1024;
         QString relayError;
         QFuture<qint64> relayed = QtConcurrent::run([port, &relayError] { return relayThroughSocks(port, kSize, &relayError); });
-        QVERIFY(AppHarness::waitUntil([&] { return relayed.isFinished(); }, 20000));
+        QVERIFY(AppFixture::waitUntil([&] { return relayed.isFinished(); }, 20000));
         QVERIFY2(relayed.result() == kSize, qPrintable(relayError));
 
         // The statistics poll counts the relayed bytes in both directions.
-        QVERIFY(AppHarness::waitUntil([&] {
+        QVERIFY(AppFixture::waitUntil([&] {
             return tunnel->stats() && tunnel->stats()->bytesUp >= kSize && tunnel->stats()->bytesDown >= kSize;
         }));
-        QVERIFY(AppHarness::waitUntil([&] { return textOf(*app, QStringLiteral("connect-traffic")) != idleTraffic; }));
+        QVERIFY(AppFixture::waitUntil([&] { return textOf(*app, QStringLiteral("connect-traffic")) != idleTraffic; }));
         QVERIFY2(textOf(*app, QStringLiteral("connect-traffic")).contains(QStringLiteral("KB")),
                  qPrintable(textOf(*app, QStringLiteral("connect-traffic"))));
 
         app->click(app->find(QStringLiteral("connect-power")));
-        QVERIFY(AppHarness::waitUntil([&] { return tunnel->state() == TunnelState::Disconnected; }));
+        QVERIFY(AppFixture::waitUntil([&] { return tunnel->state() == TunnelState::Disconnected; }));
         QVERIFY(TarvexFFI::getListenAddr().isEmpty());
 
         // Signing out: the gate, not the screen, brings the sign-in screen back.
         app->root->account()->logout();
-        QVERIFY(AppHarness::waitUntil([&] { return app->page() == AuthGate::Page::Login; }));
+        QVERIFY(AppFixture::waitUntil([&] { return app->page() == AuthGate::Page::Login; }));
         QVERIFY(app->waitForItem(QStringLiteral("login-email-input")));
         QVERIFY(heroIconShown());
         QVERIFY(!app->find(QStringLiteral("connect-power")));
@@ -111,10 +111,10 @@ private Q_SLOTS:
     void wrongPasswordStaysOnTheSignInScreen()
     {
         QVERIFY(app->waitForItem(QStringLiteral("login-email-input")));
-        app->type(app->find(QStringLiteral("login-email-input")), QString::fromLatin1(BackendHarness::kDemoEmail));
+        app->type(app->find(QStringLiteral("login-email-input")), QString::fromLatin1(BackendFixture::kDemoEmail));
         app->type(app->find(QStringLiteral("login-password-input")), QStringLiteral("not-the-password"));
         app->click(app->find(QStringLiteral("login-submit")));
-        QVERIFY(AppHarness::waitUntil([&] { return app->root->account()->loginError().has_value(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return app->root->account()->loginError().has_value(); }));
         QCOMPARE(app->page(), AuthGate::Page::Login);
         QVERIFY(!app->root->account()->hasSession());
     }
@@ -145,7 +145,7 @@ private Q_SLOTS:
             }
             return out;
         };
-        QVERIFY(AppHarness::waitUntil([&] { return !reports().isEmpty(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !reports().isEmpty(); }));
         const Json body = reports().first();
         QVERIFY(json::optQString(body, "message").value_or(QString()).contains(QStringLiteral("dial failed")));
         QCOMPARE(json::optQString(body, "server_addr"), std::optional(active.server));

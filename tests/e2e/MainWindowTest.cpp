@@ -42,7 +42,7 @@ constexpr QSize kNarrow(480, 800);
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<AppFixture> app;
 
     TunnelProvider* tunnel() const { return app->root->tunnel(); }
     QQuickItem* item(const QString& name) const { return app->find(name); }
@@ -86,7 +86,7 @@ class MainWindowTest : public QObject {
     bool resize(QSize size)
     {
         const bool wide = size.width() >= 720 && std::min(size.width(), size.height()) >= 600;
-        return app->resize(size) && AppHarness::waitUntil([&] {
+        return app->resize(size) && AppFixture::waitUntil([&] {
             QQuickItem* main = item(QStringLiteral("mainScreen"));
             return !main || main->property("wide").toBool() == wide;
         });
@@ -95,7 +95,7 @@ class MainWindowTest : public QObject {
     // Page, mark and tab agree on `tab`.
     bool inStep(int tab, bool wide)
     {
-        const bool ok = AppHarness::waitUntil(
+        const bool ok = AppFixture::waitUntil(
             [&] { return currentTab() == tab && markedTab(wide) == tab && pageOnScreen() == kPages[tab]; }, 5000);
         if (!ok)
             qWarning().noquote() << "tab" << currentTab() << "pages at"
@@ -110,14 +110,14 @@ class MainWindowTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        app = std::make_unique<AppHarness>();
+        app = std::make_unique<AppFixture>();
         QVERIFY(app->ready());
     }
     void cleanup()
     {
         EngineStandin::release();
         if (app)
-            AppHarness::waitUntil([&] { return tunnel()->state() != TunnelState::Connecting; }, 5000);
+            AppFixture::waitUntil([&] { return tunnel()->state() != TunnelState::Connecting; }, 5000);
         EngineStandin::unscript();
         app.reset();
     }
@@ -155,14 +155,14 @@ private Q_SLOTS:
         EngineStandin::script("TarvexStartTunnel", {{"hang", true}});
         EngineStandin::script("TarvexStartDesktopVPN", {{"hang", true}});
         QVERIFY(pressOn(*app, QStringLiteral("connect-power")));
-        QVERIFY(AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Connecting; }));
+        QVERIFY(AppFixture::waitUntil([&] { return tunnel()->state() == TunnelState::Connecting; }));
         for (int tab : {1, 0, 2, 0, 3}) {
             for (QSize size : {kNarrow, kWide, kNarrow}) {
                 QVERIFY(resize(size));
                 const bool wide = size == kWide;
                 QVERIFY(pressOn(*app, (wide ? QStringLiteral("navRail-") : QStringLiteral("navBar-")) + QString::number(tab)));
                 QVERIFY(inStep(tab, wide));
-                QVERIFY2(AppHarness::waitUntil([&] { return stripShown() == (tab != 0); }, 3000),
+                QVERIFY2(AppFixture::waitUntil([&] { return stripShown() == (tab != 0); }, 3000),
                          qPrintable(kPages[tab]));
             }
             // A resize alone moves neither the page nor the strip.
@@ -178,24 +178,24 @@ private Q_SLOTS:
         QVERIFY(resize(kWide));
         QVERIFY(signInAsDemo(*app));
         QVERIFY(pressOn(*app, QStringLiteral("connect-power")));
-        QVERIFY(AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Connected; }));
+        QVERIFY(AppFixture::waitUntil([&] { return tunnel()->state() == TunnelState::Connected; }));
         QVERIFY(pressOn(*app, QStringLiteral("navRail-3")));
         QVERIFY(inStep(3, true));
         EngineStandin::script("TarvexStopTunnel", {{"reply", {{"null", true}}}});
         tunnel()->disconnectTunnel();
-        QVERIFY(AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Error; }));
+        QVERIFY(AppFixture::waitUntil([&] { return tunnel()->state() == TunnelState::Error; }));
         QVERIFY(app->waitForItem(QStringLiteral("statusBar-label")));
         const auto said = [&] { return textOf(*app, QStringLiteral("statusBar-label")); };
         const QString detail = QStringLiteral("TarvexStopTunnel returned no reply");
         QCOMPARE(said(), makeAppLocalizationsEn()->connectionErrorStopFailed(detail));
         LocaleProvider* locale = SingletonSlot<LocaleProvider>::get();
         locale->setLocaleCode(QStringLiteral("fa"));
-        QVERIFY(AppHarness::waitUntil([&] { return bidi::withoutMarks(said()) == makeAppLocalizationsFa()->connectionErrorStopFailed(detail); }));
+        QVERIFY(AppFixture::waitUntil([&] { return bidi::withoutMarks(said()) == makeAppLocalizationsFa()->connectionErrorStopFailed(detail); }));
         locale->setLocaleCode(QStringLiteral("en"));
         photograph(*app, QStringLiteral("strip-stop-failed"));
         EngineStandin::unscript("TarvexStopTunnel");
         tunnel()->disconnectTunnel();
-        QVERIFY(AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Disconnected; }));
+        QVERIFY(AppFixture::waitUntil([&] { return tunnel()->state() == TunnelState::Disconnected; }));
     }
 
     // Notices posted one right after the other are shown one after the
@@ -210,7 +210,7 @@ private Q_SLOTS:
         // Still the first while it slides in and while it shows.
         QTest::qWait(150);
         QCOMPARE(noticeText(*app), QStringLiteral("first"));
-        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("second"); }, 5000));
+        QVERIFY(AppFixture::waitUntil([&] { return noticeText(*app) == QStringLiteral("second"); }, 5000));
     }
 
     // Beside the rail a notice is centred on the tab's page, in either
@@ -224,7 +224,7 @@ private Q_SLOTS:
         const auto centreOf = [](QQuickItem* i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).x(); };
         const auto showAndMeasure = [&](const QString& text) -> std::optional<qreal> {
             Notices::post(text, 600);
-            if (!AppHarness::waitUntil([&] {
+            if (!AppFixture::waitUntil([&] {
                     QQuickItem* host = app->find(QStringLiteral("noticeHost"));
                     return noticeText(*app) == text && host && host->property("showing").toBool();
                 }))
@@ -232,12 +232,13 @@ private Q_SLOTS:
             QQuickItem* label = app->find(QStringLiteral("noticeText"));
             if (!label || !label->parentItem())
                 return std::nullopt;
-            QTest::qWait(50);
+            if (!QQuickTest::qWaitForPolish(app->window(), 5000))
+                return std::nullopt;
             const qreal at = centreOf(label->parentItem());
             app->screenshot(QStringLiteral("notice-") + SingletonSlot<LocaleProvider>::get()->localeCode()
                             + (app->find(QStringLiteral("navRail")) && !app->find(QStringLiteral("speedTestScreen")) ? QStringLiteral("-rail") : QStringLiteral("-screen")));
-            AppHarness::waitUntil([&] { return noticeText(*app).isEmpty() || !app->find(QStringLiteral("noticeHost"))->property("showing").toBool(); }, 5000);
-            AppHarness::waitUntil([&] { return !app->find(QStringLiteral("noticeText")) || !app->find(QStringLiteral("noticeText"))->isVisible(); }, 5000);
+            AppFixture::waitUntil([&] { return noticeText(*app).isEmpty() || !app->find(QStringLiteral("noticeHost"))->property("showing").toBool(); }, 5000);
+            AppFixture::waitUntil([&] { return !app->find(QStringLiteral("noticeText")) || !app->find(QStringLiteral("noticeText"))->isVisible(); }, 5000);
             return at;
         };
         for (const char* code : {"en", "fa"}) {
@@ -310,7 +311,7 @@ private Q_SLOTS:
         }
         QVERIFY(signInAsDemo(*app));
         QVERIFY(pressOn(*app, QStringLiteral("connect-power")));
-        QVERIFY(AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Connected; }));
+        QVERIFY(AppFixture::waitUntil([&] { return tunnel()->state() == TunnelState::Connected; }));
         for (const auto& [mode, themeName] : themes) {
             SingletonSlot<ThemeProvider>::get()->setMode(mode);
             for (const QString& language : languages) {

@@ -30,7 +30,7 @@ using namespace tarvex::test;
 class QrScanTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<AppFixture> app;
 
     bool shown(const QString& name) const { return app->find(name) != nullptr; }
     TunnelProvider* tunnel() const { return app->root->tunnel(); }
@@ -80,7 +80,7 @@ class QrScanTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        app = std::make_unique<AppHarness>();
+        app = std::make_unique<AppFixture>();
         QVERIFY(app->ready());
         QVERIFY(app->resize(QSize(480, 800)));
         QVERIFY(signInAsDemo(*app));
@@ -97,8 +97,8 @@ private Q_SLOTS:
 
         const QString link = QStringLiteral("tarvex://u1:k1@Host.Example:8443?sni=s.example");
         QVERIFY(scanPicture(writeQrPicture(app->dir.path(), QStringLiteral("link.png"), link)));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("qrScannerScreen")); }));
-        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("Server imported from QR code"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("qrScannerScreen")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return noticeText(*app) == QStringLiteral("Server imported from QR code"); }));
         QVERIFY(hasServer(QStringLiteral("host.example:8443")));
         QTRY_VERIFY(tunnel()->whenStored().isFinished());
 
@@ -112,7 +112,7 @@ private Q_SLOTS:
         app->engine = std::make_unique<QQmlApplicationEngine>();
         app->root->show(*app->engine);
         QVERIFY(app->onDisplay());
-        QVERIFY(AppHarness::waitUntil([&] {
+        QVERIFY(AppFixture::waitUntil([&] {
             return app->page() == AuthGate::Page::Main && hasServer(QStringLiteral("host.example:8443"));
         }));
         for (const TunnelConfig& c : tunnel()->configs()) {
@@ -129,7 +129,7 @@ private Q_SLOTS:
         const size_t before = tunnel()->configs().size();
         QVERIFY(openScanner());
         QVERIFY(scanPicture(writeQrPicture(app->dir.path(), QStringLiteral("nokey.png"), QStringLiteral("tarvex://onlyuser@h"))));
-        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("Not a valid Tarvex config QR code"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return noticeText(*app) == QStringLiteral("Not a valid Tarvex config QR code"); }));
         QCOMPARE(tunnel()->configs().size(), before);
     }
 
@@ -138,7 +138,7 @@ private Q_SLOTS:
     // list, so nothing in the window promises what the next start lacks.
     void aServerThatCannotBeStoredIsNotImported()
     {
-        QVERIFY(AppHarness::waitUntil([&] { return tunnel()->whenStored().isFinished(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return tunnel()->whenStored().isFinished(); }));
         const size_t before = tunnel()->configs().size();
         const QString file = QDir(Paths::under(app->dir.path()).applicationSupport).filePath(QStringLiteral("servers.bin"));
         QFile::remove(file);
@@ -147,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(openScanner());
         const QString link = QStringLiteral("tarvex://u1:k1@lost.example:8443");
         QVERIFY(scanPicture(writeQrPicture(app->dir.path(), QStringLiteral("lost.png"), link)));
-        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("The server could not be saved. Try again."); }));
+        QVERIFY(AppFixture::waitUntil([&] { return noticeText(*app) == QStringLiteral("The server could not be saved. Try again."); }));
         QVERIFY(!hasServer(QStringLiteral("lost.example:8443")));
         QCOMPARE(tunnel()->configs().size(), before);
     }
@@ -157,7 +157,7 @@ private Q_SLOTS:
     {
         QVERIFY(openScanner());
         QVERIFY(scanPicture(writeQrPicture(app->dir.path(), QStringLiteral("web.png"), QStringLiteral("https://example.com/"))));
-        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("No Tarvex QR code found in this picture"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return noticeText(*app) == QStringLiteral("No Tarvex QR code found in this picture"); }));
         QVERIFY(shown(QStringLiteral("qrScannerScreen")));
         photograph(*app, QStringLiteral("qr-scanner-no-code"));
     }
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QPointer<QObject> scanner = scannerViewModel();
         QVERIFY(scanner);
         app->root->lock()->lockNow();
-        QVERIFY(AppHarness::waitUntil([&] { return app->root->gate()->lockShown(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return app->root->gate()->lockShown(); }));
         const QString link = QStringLiteral("tarvex://u1:k1@locked.example:8443");
         QVERIFY(scanPicture(writeQrPicture(app->dir.path(), QStringLiteral("locked.png"), link), scanner));
         QTest::qWait(500);
@@ -180,8 +180,8 @@ private Q_SLOTS:
         QVERIFY(scanner);
 
         QVERIFY(app->root->lock()->tryUnlockWithPin(QStringLiteral("1234")));
-        QVERIFY(AppHarness::waitUntil([&] { return hasServer(QStringLiteral("locked.example:8443")); }));
-        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("Server imported from QR code"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return hasServer(QStringLiteral("locked.example:8443")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return noticeText(*app) == QStringLiteral("Server imported from QR code"); }));
         QVERIFY(!shown(QStringLiteral("qrScannerScreen")));
     }
 
@@ -205,7 +205,7 @@ private Q_SLOTS:
         TARVEX_VERIFY_ALL_NAMED(*app, "QR approval, local check");
         photograph(*app, QStringLiteral("qr-approve-local-check"));
         QVERIFY(pressOn(*app, QStringLiteral("localAuth-cancel")));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("localAuth-cancel")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("localAuth-cancel")); }));
         QVERIFY(shown(QStringLiteral("qrApproveScreen")));
         QCOMPARE(app->backend.backend.hits(QStringLiteral("/v1/auth/qr/approve")), 0);
 
@@ -216,7 +216,7 @@ private Q_SLOTS:
         fault.body = R"({"error":"internal"})";
         app->backend.backend.setFault(QStringLiteral("/v1/auth/qr/approve"), fault);
         QVERIFY(approveWithoutPin());
-        QVERIFY(AppHarness::waitUntil([&] { return !approvalError().isEmpty(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !approvalError().isEmpty(); }));
         QCOMPARE(approvalError(), QStringLiteral("Server error. Please try again in a moment."));
         TARVEX_VERIFY_ALL_NAMED(*app, "QR approval failed");
         photograph(*app, QStringLiteral("qr-approve-failed"));
@@ -226,9 +226,9 @@ private Q_SLOTS:
         // backend holds a session for this device's label.
         QSignalSpy notices(Notices::instance(), &Notices::posted);
         QVERIFY(approveWithoutPin());
-        QVERIFY2(AppHarness::waitUntil([&] { return !shown(QStringLiteral("qrApproveScreen")); }),
+        QVERIFY2(AppFixture::waitUntil([&] { return !shown(QStringLiteral("qrApproveScreen")); }),
                  qPrintable(QStringLiteral("still on the approval: ") + approvalError()));
-        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("Sign-in approved"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return noticeText(*app) == QStringLiteral("Sign-in approved"); }));
         QTest::qWait(200);
         int approvedNotices = 0;
         for (const QList<QVariant>& n : notices)

@@ -19,11 +19,11 @@ using namespace tarvex::test;
 class ReferralTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<AppFixture> app;
 
     standin::Account& demo()
     {
-        return *app->backend.backend.state().accountByEmail(QString::fromLatin1(BackendHarness::kDemoEmail));
+        return *app->backend.backend.state().accountByEmail(QString::fromLatin1(BackendFixture::kDemoEmail));
     }
     bool shown(const QString& name) const
     {
@@ -32,7 +32,7 @@ class ReferralTest : public QObject {
     }
     bool waitText(const QString& name, const QString& text)
     {
-        return AppHarness::waitUntil([&] { return textOf(*app, name) == text; });
+        return AppFixture::waitUntil([&] { return textOf(*app, name) == text; });
     }
     QString link() const
     {
@@ -48,7 +48,7 @@ class ReferralTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        app = std::make_unique<AppHarness>();
+        app = std::make_unique<AppFixture>();
         QVERIFY(app->ready());
         QVERIFY(app->resize(QSize(480, 800)));
         // Counters that disagree with the list; an anonymous user, one
@@ -89,7 +89,7 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->clear();
         QVERIFY(pressOn(*app, QStringLiteral("referral-copyLink")));
         QCOMPARE(QGuiApplication::clipboard()->text(), link());
-        QVERIFY(AppHarness::waitUntil([&] { return noticeText(*app) == QStringLiteral("Copied"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return noticeText(*app) == QStringLiteral("Copied"); }));
         QVERIFY(pressOn(*app, QStringLiteral("referral-copyCode")));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("DEMO-7Q2K"));
 
@@ -112,7 +112,7 @@ private Q_SLOTS:
         QVERIFY(pressOn(*app, QStringLiteral("referralStats-back")));
         QVERIFY(waitSettled(*app, QStringLiteral("referral-copyLink")));
         QVERIFY(pressOn(*app, QStringLiteral("referral-back")));
-        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("referralScreen")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !app->find(QStringLiteral("referralScreen")); }));
         // Counters without a list: no "No invitees yet." under "6 invited".
         demo().referrals["invited"] = standin::Json::array();
         QVERIFY(pressOn(*app, QStringLiteral("account-referral-stats")));
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QVERIFY(!shown(QStringLiteral("referralStats-empty")));
         app->screenshot(QStringLiteral("referral-stats-counted-en"));
         QVERIFY(pressOn(*app, QStringLiteral("referralStats-back")));
-        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("referralStatsScreen")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !app->find(QStringLiteral("referralStatsScreen")); }));
         QVERIFY(waitSettled(*app, QStringLiteral("account-referral-stats")));
         // Nothing counted and nobody invited: the empty list says so.
         demo().referrals["invited_count"] = 0;
@@ -159,7 +159,7 @@ private Q_SLOTS:
         QVERIFY(pressOn(*app, QStringLiteral("referral-state-retry")));
         QVERIFY(waitText(QStringLiteral("referral-link"), link()));
         QVERIFY(pressOn(*app, QStringLiteral("referral-back")));
-        QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("connectScreen")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return shown(QStringLiteral("connectScreen")); }));
     }
 };
 

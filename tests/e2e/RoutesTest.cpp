@@ -3,7 +3,7 @@
 // reader meets it; and the time the tab takes with a large catalogue.
 
 #include "e2e/AccessibilityWalk.h"
-#include "e2e/AppHarness.h"
+#include "fixtures/AppFixture.h"
 #include "e2e/ScreenSteps.h"
 
 #include "account/AccountProvider.h"
@@ -51,7 +51,7 @@ int starts()
 class RoutesTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<AppFixture> app;
 
     QQuickItem* item(const QString& name) const { return app->find(name); }
     bool shown(const QString& name) const { return item(name) != nullptr; }
@@ -68,7 +68,7 @@ class RoutesTest : public QObject {
     {
         return shown(QStringLiteral("navRail-1")) ? QStringLiteral("navRail-1") : QStringLiteral("navBar-1");
     }
-    bool connected() { return AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Connected; }); }
+    bool connected() { return AppFixture::waitUntil([&] { return tunnel()->state() == TunnelState::Connected; }); }
     QString notice() const { return prop(QStringLiteral("noticeText"), "text"); }
 
     void shoot(const QString& name)
@@ -81,7 +81,7 @@ class RoutesTest : public QObject {
     bool startWithCatalogueReply(const standin::Fault& reply)
     {
         app.reset();
-        app = std::make_unique<AppHarness>([&](BackendHarness& backend) {
+        app = std::make_unique<AppFixture>([&](BackendFixture& backend) {
             backend.backend.setFault(QStringLiteral("/v1/locations"), reply);
         });
         return app->ready();
@@ -90,7 +90,7 @@ class RoutesTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        app = std::make_unique<AppHarness>();
+        app = std::make_unique<AppFixture>();
         QVERIFY(app->ready());
     }
 
@@ -130,19 +130,19 @@ private Q_SLOTS:
         // Pings: the engine answers 79 for every server.
         EngineStandin::script("TarvexTestConnection", {{"reply", R"({"latency_ms":79})"}});
         QVERIFY(press(QStringLiteral("routes-refresh-pings")));
-        QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("routes-server-2-ping")); }));
-        QVERIFY(AppHarness::waitUntil([&] { return prop(QStringLiteral("routes-server-2-ping"), "text") == QStringLiteral("79 ms"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return shown(QStringLiteral("routes-server-2-ping")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return prop(QStringLiteral("routes-server-2-ping"), "text") == QStringLiteral("79 ms"); }));
         QCOMPARE(item(QStringLiteral("routes-server-2-ping"))->property("tone").toInt(), int(Tone::Good));
-        QVERIFY(AppHarness::waitUntil([&] { return item(QStringLiteral("routes-refresh-pings"))->isEnabled(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return item(QStringLiteral("routes-refresh-pings"))->isEnabled(); }));
         EngineStandin::unscript("TarvexTestConnection");
 
         // Disconnected: the choice waits for the next connect.
         QVERIFY(press(QStringLiteral("routes-country-DE")));
-        QVERIFY(AppHarness::waitUntil([&] { return notice() == QStringLiteral("DE — applies on connect"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return notice() == QStringLiteral("DE — applies on connect"); }));
         QVERIFY(!shown(QStringLiteral("routes-auto-check")));
         QCOMPARE(starts(), 0);
         const QStringList germany{QStringLiteral("127.0.0.1:18501"), QStringLiteral("127.0.0.1:18502")};
-        QVERIFY(AppHarness::waitUntil([&] {
+        QVERIFY(AppFixture::waitUntil([&] {
             return tunnel()->activeConfig() && germany.contains(tunnel()->activeConfig()->server)
                 && tunnel()->configs().size() == 2;
         }));
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QVERIFY(waitShown(QStringLiteral("routes-country-NL")));
         const int before = starts();
         QVERIFY(press(QStringLiteral("routes-country-NL")));
-        QVERIFY(AppHarness::waitUntil([&] { return starts() > before && tunnel()->state() == TunnelState::Connected; }));
+        QVERIFY(AppFixture::waitUntil([&] { return starts() > before && tunnel()->state() == TunnelState::Connected; }));
         QCOMPARE(QString::fromStdString(lastStartConfig().value("server", std::string())), QStringLiteral("127.0.0.1:18503"));
     }
 
@@ -171,13 +171,13 @@ private Q_SLOTS:
         QVERIFY(waitShown(QStringLiteral("routes-segments-1")));
         QVERIFY(press(QStringLiteral("routes-segments-1")));
         QVERIFY(waitShown(QStringLiteral("routes-policies")));
-        QVERIFY(AppHarness::waitUntil([&] { return shown(QStringLiteral("policies-add-rule")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return shown(QStringLiteral("policies-add-rule")); }));
 
         // A category switched off reaches the engine.
         const Json categories = EngineStandin::state()["policy"]["categories"];
         QVERIFY2(categories.is_object() && !categories.empty(), categories.dump().c_str());
         QString code;
-        QVERIFY(AppHarness::waitUntil([&] {
+        QVERIFY(AppFixture::waitUntil([&] {
             for (QQuickItem* i : app->shownItems()) {
                 if (i->objectName().startsWith(QStringLiteral("policy-category-")) && i->property("checked").toBool()) {
                     code = i->objectName().mid(16);
@@ -189,7 +189,7 @@ private Q_SLOTS:
         TARVEX_VERIFY_ALL_NAMED(*app, "policies");
         shoot(QStringLiteral("policies"));
         QVERIFY(actOn(*app, QStringLiteral("policy-category-") + code, QAccessibleActionInterface::toggleAction()));
-        QVERIFY(AppHarness::waitUntil([&] {
+        QVERIFY(AppFixture::waitUntil([&] {
             const Json c = EngineStandin::state()["policy"]["categories"];
             return c.contains(code.toStdString()) && c[code.toStdString()] == Json(false);
         }));
@@ -211,9 +211,9 @@ private Q_SLOTS:
         item(QStringLiteral("domain-dialog-input"))->setProperty("text", QStringLiteral("example.com"));
         const int before = starts();
         QVERIFY(press(QStringLiteral("domain-dialog-save")));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("domain-dialog-input")); }));
-        QVERIFY(AppHarness::waitUntil([&] { return notice() == QStringLiteral("Reconnecting to apply…"); }));
-        QVERIFY(AppHarness::waitUntil([&] { return starts() > before && tunnel()->state() == TunnelState::Connected; }));
+        QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("domain-dialog-input")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return notice() == QStringLiteral("Reconnecting to apply…"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return starts() > before && tunnel()->state() == TunnelState::Connected; }));
         const Json domains = lastStartConfig().value("split_tunnel_domains", Json::array());
         QVERIFY2(domains.dump().find("example.com") != std::string::npos, lastStartConfig().dump().c_str());
         QVERIFY(waitShown(QStringLiteral("policy-domain-edit-0")));
@@ -237,21 +237,25 @@ private Q_SLOTS:
         TARVEX_VERIFY_ALL_NAMED(*app, "DNS sheet");
         app->type(item(QStringLiteral("dns-custom-input")), QStringLiteral("dns.example"));
         QVERIFY(press(QStringLiteral("dns-custom-apply")));
-        QTest::qWait(100);
+        // The refusal marks the field; the sheet has had its chance to close by then.
+        QVERIFY(AppFixture::waitUntil([&] {
+            QQuickItem* input = item(QStringLiteral("dns-custom-input"));
+            return input && input->property("error").toBool();
+        }, 5000));
         QVERIFY2(shown(QStringLiteral("dns-custom-input")), "a refused entry keeps the sheet open");
         shoot(QStringLiteral("dns-refused"));
         item(QStringLiteral("dns-custom-input"))->setProperty("text", QStringLiteral(" 10.0.0.1 "));
         QVERIFY(press(QStringLiteral("dns-custom-apply")));
-        QVERIFY(AppHarness::waitUntil([&] { return tunnel()->dnsUpstream() == QStringLiteral("10.0.0.1:53"); }));
-        QVERIFY(AppHarness::waitUntil([&] { return prop(QStringLiteral("network-dns-value"), "text") == QStringLiteral("10.0.0.1"); }));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("dns-custom-input")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return tunnel()->dnsUpstream() == QStringLiteral("10.0.0.1:53"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return prop(QStringLiteral("network-dns-value"), "text") == QStringLiteral("10.0.0.1"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("dns-custom-input")); }));
 
         QVERIFY(press(QStringLiteral("network-dns")));
         QVERIFY(waitShown(QStringLiteral("dns-preset-0")));
         QVERIFY(press(QStringLiteral("dns-preset-0")));
-        QVERIFY(AppHarness::waitUntil([&] { return prop(QStringLiteral("network-dns-value"), "text") == QStringLiteral("Cloudflare"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return prop(QStringLiteral("network-dns-value"), "text") == QStringLiteral("Cloudflare"); }));
         QCOMPARE(tunnel()->dnsUpstream(), QStringLiteral("1.1.1.1:53"));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("dns-preset-0")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("dns-preset-0")); }));
 
         // The help sheet of the DNS tile.
         QVERIFY(press(QStringLiteral("network-dns-title-help")));
@@ -259,7 +263,7 @@ private Q_SLOTS:
         TARVEX_VERIFY_ALL_NAMED(*app, "DNS help");
         shoot(QStringLiteral("dns-help"));
         QVERIFY(press(QStringLiteral("network-dns-title-help-sheet-close")));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("network-dns-title-help-sheet-close")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("network-dns-title-help-sheet-close")); }));
 
         // Connected, IPv6 is locked; the DNS tile stays usable.
         QVERIFY(press(QStringLiteral("navRail-0")));
@@ -294,7 +298,7 @@ private Q_SLOTS:
     // retry, and no rule can be added to the list that was not read.
     void unreadBypassRulesShowRetry()
     {
-        standin::Account* demo = app->backend.backend.state().accountByEmail(QString::fromLatin1(BackendHarness::kDemoEmail));
+        standin::Account* demo = app->backend.backend.state().accountByEmail(QString::fromLatin1(BackendFixture::kDemoEmail));
         QVERIFY(demo);
         demo->policy["overlay"] = Json::array({Json{{"type", "domain_suffix"}, {"value", "kept.example"}, {"action", "bypass"}}});
         app->backend.backend.setFault(QStringLiteral("/v1/me/policy"), standin::Fault{.method = "GET", .status = 503, .body = "{}"});
@@ -352,7 +356,7 @@ private Q_SLOTS:
         QVERIFY(waitShown(QStringLiteral("routes-country-DE")));
         shoot(QStringLiteral("narrow-en"));
         QVERIFY(SingletonSlot<LocaleProvider>::get()->setLocaleCode(QStringLiteral("fa")));
-        QVERIFY(AppHarness::waitUntil([&] { return prop(QStringLiteral("routes-title"), "text") != QStringLiteral("Routes"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return prop(QStringLiteral("routes-title"), "text") != QStringLiteral("Routes"); }));
         QVERIFY(press(QStringLiteral("routes-expand-DE")));
         QVERIFY(waitShown(QStringLiteral("routes-server-1")));
         TARVEX_VERIFY_ALL_NAMED(*app, "locations in Persian");
@@ -405,7 +409,7 @@ private Q_SLOTS:
         FrameWatch watch(window);
         QVERIFY(press(QStringLiteral("navRail-1")));
         qint64 firstFrame = -1, readyAt = -1;
-        QVERIFY(AppHarness::waitUntil([&] {
+        QVERIFY(AppFixture::waitUntil([&] {
             if (readyAt < 0) {
                 QQuickItem* shownList = item(QStringLiteral("routes-locations-list"));
                 if (shownList && shownList->property("count").toInt() >= 50)

@@ -4,7 +4,7 @@
 // the screen in English, Persian (right to left) and the dark theme.
 
 #include "e2e/AccessibilityWalk.h"
-#include "e2e/AppHarness.h"
+#include "fixtures/AppFixture.h"
 
 #include "appearance/LocaleProvider.h"
 #include "appearance/ThemeProvider.h"
@@ -17,36 +17,36 @@
 namespace tarvex::test {
 
 // Opens `which` and waits for `screen` to show.
-inline bool openScreen(AppHarness& app, Navigator::Screen which, const QString& screen)
+inline bool openScreen(AppFixture& app, Navigator::Screen which, const QString& screen)
 {
     app.root->navigator()->open(which);
     return app.waitForItem(screen);
 }
 
 // Presses `name` once it is shown.
-inline bool pressWhenShown(AppHarness& app, const QString& name)
+inline bool pressWhenShown(AppFixture& app, const QString& name)
 {
     return app.waitForItem(name) && pressOn(app, name);
 }
 
 // Shown, and the screen stack's slide-in is over (clicks land where the item ends up).
-inline bool waitSettled(AppHarness& app, const QString& name)
+inline bool waitSettled(AppFixture& app, const QString& name)
 {
-    return app.waitForItem(name) && AppHarness::waitUntil([&] {
+    return app.waitForItem(name) && AppFixture::waitUntil([&] {
         QQuickItem* stack = app.find(QStringLiteral("screenStack"));
         return !stack || !stack->property("busy").toBool();
     });
 }
 
 // The text of `name`, empty when it is not shown.
-inline QString textOf(const AppHarness& app, const QString& name)
+inline QString textOf(const AppFixture& app, const QString& name)
 {
     QQuickItem* item = app.find(name);
     return item ? item->property("text").toString() : QString();
 }
 
 // The notice the window shows now, empty when none.
-inline QString noticeText(const AppHarness& app)
+inline QString noticeText(const AppFixture& app)
 {
     QQuickItem* host = app.find(QStringLiteral("noticeHost"));
     return host ? host->property("currentText").toString() : QString();
@@ -56,7 +56,7 @@ inline QString noticeText(const AppHarness& app)
 // languages, in the dark theme in English and Persian, and in all five at the
 // window's other size where the state survives a resize (LayoutCheck.h); the
 // language, the theme and the size are set back afterwards.
-inline void photograph(AppHarness& app, const QString& name)
+inline void photograph(AppFixture& app, const QString& name)
 {
     app.screenshot(name + QStringLiteral("-en"));
     if (qEnvironmentVariableIsEmpty("TARVEX_SCREENSHOT_DIR"))

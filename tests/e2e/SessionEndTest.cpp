@@ -72,7 +72,7 @@ Q_DECLARE_METATYPE(Road)
 class SessionEndTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<AppFixture> app;
 
     TunnelProvider* tunnel() const { return app->root->tunnel(); }
     AccountProvider* account() const { return app->root->account(); }
@@ -95,14 +95,14 @@ class SessionEndTest : public QObject {
     bool connectNow()
     {
         tunnel()->connectTunnel();
-        return AppHarness::waitUntil([&] { return tunnel()->state() == TunnelState::Connected; });
+        return AppFixture::waitUntil([&] { return tunnel()->state() == TunnelState::Connected; });
     }
 
 private Q_SLOTS:
     void init()
     {
         // A rejection is re-confirmed by the next one, whenever it comes.
-        app = std::make_unique<AppHarness>(std::function<void(BackendHarness&)>(),
+        app = std::make_unique<AppFixture>(std::function<void(BackendFixture&)>(),
                                            [](Root::Options& o) { o.account.rejectionConfirm = std::chrono::milliseconds(0); });
         QVERIFY(app->ready());
         QVERIFY(app->resize(QSize(480, 800)));
@@ -130,7 +130,7 @@ private Q_SLOTS:
         // The routing policy mirrors the account's bypass domains into the rules.
         app->root->policy();
         auto* split = SingletonSlot<SplitTunnelProvider>::get();
-        QVERIFY(AppHarness::waitUntil([&] { return split->excludedDomains().contains(QStringLiteral("bank.example")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return split->excludedDomains().contains(QStringLiteral("bank.example")); }));
         QVERIFY(connectNow());
         // What the account leaves besides: a copied secret, a measured result, a refused sign-in's code.
         app->root->clipboard()->copySecret(QStringLiteral("secret-of-demo"));
@@ -154,7 +154,7 @@ private Q_SLOTS:
         case Road::ForgottenPin:
             QVERIFY(test::run(app->root->lock()->setPin(QStringLiteral("1234"))).value.value_or(false));
             app->root->lock()->lockNow();
-            QVERIFY(AppHarness::waitUntil([&] { return app->page() == AuthGate::Page::PinLock; }));
+            QVERIFY(AppFixture::waitUntil([&] { return app->page() == AuthGate::Page::PinLock; }));
             QVERIFY(waitSettled(*app, QStringLiteral("pinLock-forgot")) && pressOn(*app, QStringLiteral("pinLock-forgot")));
             QVERIFY(waitSettled(*app, QStringLiteral("pinLock-forgot-confirm")) && pressOn(*app, QStringLiteral("pinLock-forgot-confirm")));
             break;
@@ -162,29 +162,29 @@ private Q_SLOTS:
             refuseSession();
             for (int i = 0; i < 2 && account()->hasSession(); ++i) {
                 QCoro::Task<void> reload = account()->refreshMe();
-                QVERIFY(AppHarness::waitUntil([&] { return reload.isReady(); }));
+                QVERIFY(AppFixture::waitUntil([&] { return reload.isReady(); }));
             }
             break;
         case Road::RefusedConfig:
             refuseSession();
             for (int i = 0; i < 2 && account()->hasSession(); ++i) {
                 QCoro::Task<void> reload = account()->refreshConfig();
-                QVERIFY(AppHarness::waitUntil([&] { return reload.isReady(); }));
+                QVERIFY(AppFixture::waitUntil([&] { return reload.isReady(); }));
             }
             break;
         case Road::TokenRejection: {
             // Absorbed by one reload, re-confirmed by the other.
             refuseSession();
             QCoro::Task<void> first = account()->refreshConfig();
-            QVERIFY(AppHarness::waitUntil([&] { return first.isReady(); }));
+            QVERIFY(AppFixture::waitUntil([&] { return first.isReady(); }));
             QVERIFY(account()->hasSession());
             QCoro::Task<void> second = account()->refreshMe();
-            QVERIFY(AppHarness::waitUntil([&] { return second.isReady(); }));
+            QVERIFY(AppFixture::waitUntil([&] { return second.isReady(); }));
             break;
         }
         }
 
-        QVERIFY(AppHarness::waitUntil([&] { return app->page() == AuthGate::Page::Login && !app->root->session()->signingOut(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return app->page() == AuthGate::Page::Login && !app->root->session()->signingOut(); }));
         QVERIFY(shown(QStringLiteral("loginScreen")) || app->waitForItem(QStringLiteral("loginScreen")));
 
         // The tunnel stopped.
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QVERIFY(tunnel()->configs().empty());
         QCOMPARE(tunnel()->activeIndex(), -1);
         QVERIFY(!app->root->binder());
-        QVERIFY(AppHarness::waitUntil([&] { return tunnel()->whenStored().isFinished(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return tunnel()->whenStored().isFinished(); }));
         QVERIFY(app->root->preferences().flush());
         const Paths paths = Paths::under(app->dir.path());
         QFile prefsFile(QDir(paths.applicationSupport).filePath(QString::fromLatin1(PreferenceStore::kFileName)));
@@ -220,7 +220,7 @@ private Q_SLOTS:
         if (road == Road::ForgottenPin)
             QVERIFY(!app->root->lock()->hasPin());
         // The backend heard of it afterwards.
-        QVERIFY(AppHarness::waitUntil([&] { return backend().hits(QStringLiteral("/v1/auth/logout"), "POST") > 0; }));
+        QVERIFY(AppFixture::waitUntil([&] { return backend().hits(QStringLiteral("/v1/auth/logout"), "POST") > 0; }));
 
         // The next account's first window holds nothing of the first.
         bool firstWindowClean = true;
@@ -235,9 +235,9 @@ private Q_SLOTS:
         });
         QCoro::Task<bool> signingIn =
             account()->login(QString::fromLatin1(kTrialEmail), QString(), QString::fromLatin1(kTrialPassword));
-        QVERIFY(AppHarness::waitUntil([&] { return signingIn.isReady() && sawMain; }));
+        QVERIFY(AppFixture::waitUntil([&] { return signingIn.isReady() && sawMain; }));
         QVERIFY(firstWindowClean);
-        QVERIFY(AppHarness::waitUntil([&] {
+        QVERIFY(AppFixture::waitUntil([&] {
             const auto& list = tunnel()->configs();
             return !list.empty() && list.front().psk == QLatin1String(kTrialPsk);
         }));
@@ -256,14 +256,14 @@ private Q_SLOTS:
         NewCredentials* credentials = app->root->newCredentials();
         QVERIFY(openScreen(*app, Navigator::PassphraseSignup, QStringLiteral("passphraseSignupScreen")));
         QVERIFY(credentials->signUp(QString()));
-        QVERIFY(AppHarness::waitUntil([&] { return credentials->accountShown(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return credentials->accountShown(); }));
         const QString number = credentials->accountNumber();
         QVERIFY(!number.isEmpty());
-        QVERIFY(AppHarness::waitUntil([&] { return app->page() == AuthGate::Page::PinLock; }));
+        QVERIFY(AppFixture::waitUntil([&] { return app->page() == AuthGate::Page::PinLock; }));
 
         QVERIFY(waitSettled(*app, QStringLiteral("pinLock-forgot")) && pressOn(*app, QStringLiteral("pinLock-forgot")));
         QVERIFY(waitSettled(*app, QStringLiteral("pinLock-forgot-confirm")) && pressOn(*app, QStringLiteral("pinLock-forgot-confirm")));
-        QVERIFY(AppHarness::waitUntil([&] { return app->page() == AuthGate::Page::Login && !app->root->session()->signingOut(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return app->page() == AuthGate::Page::Login && !app->root->session()->signingOut(); }));
         // Still owed, and shown where the user now is.
         QVERIFY(credentials->accountShown());
         QCOMPARE(credentials->accountNumber(), number);
@@ -289,9 +289,9 @@ private Q_SLOTS:
         backend().setFault(QStringLiteral("/v1/me/auth/passphrase"), slow);
         QSignalSpy notices(Notices::instance(), &Notices::posted);
         QVERIFY(credentials->linkPassphrase());
-        QVERIFY(AppHarness::waitUntil([&] { return backend().hits(QStringLiteral("/v1/me/auth/passphrase"), "POST") > 0; }));
+        QVERIFY(AppFixture::waitUntil([&] { return backend().hits(QStringLiteral("/v1/me/auth/passphrase"), "POST") > 0; }));
         QCoro::Task<void> signingOut = app->root->session()->signOut();
-        QVERIFY(AppHarness::waitUntil([&] { return signingOut.isReady() && !credentials->linking(); }, 5000));
+        QVERIFY(AppFixture::waitUntil([&] { return signingOut.isReady() && !credentials->linking(); }, 5000));
         QTest::qWait(100);
         QCOMPARE(app->page(), AuthGate::Page::Login);
         QVERIFY(!credentials->passphraseShown());
@@ -306,14 +306,14 @@ private Q_SLOTS:
         NewCredentials* credentials = app->root->newCredentials();
         QVERIFY(openScreen(*app, Navigator::PassphraseSignup, QStringLiteral("passphraseSignupScreen")));
         QVERIFY(credentials->signUp(QString()));
-        QVERIFY(AppHarness::waitUntil([&] { return credentials->accountShown() && app->page() == AuthGate::Page::Main; }));
+        QVERIFY(AppFixture::waitUntil([&] { return credentials->accountShown() && app->page() == AuthGate::Page::Main; }));
         QVERIFY(waitSettled(*app, QStringLiteral("passphraseSignupScreen")));
         QTest::keyClick(app->window(), Qt::Key_Escape);
-        QVERIFY(AppHarness::waitUntil([&] { return app->root->navigator()->depth() == 0; }));
+        QVERIFY(AppFixture::waitUntil([&] { return app->root->navigator()->depth() == 0; }));
         QVERIFY(!credentials->accountShown());
 
         QCoro::Task<void> signingOut = app->root->session()->signOut();
-        QVERIFY(AppHarness::waitUntil([&] { return signingOut.isReady(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return signingOut.isReady(); }));
         QCOMPARE(app->page(), AuthGate::Page::Login);
         QTest::qWait(50);
         QCOMPARE(app->root->navigator()->depth(), 0);

@@ -3,7 +3,7 @@
 // tunnel settings reaching the stand-in engine.
 
 #include "e2e/AccessibilityWalk.h"
-#include "e2e/AppHarness.h"
+#include "fixtures/AppFixture.h"
 #include "e2e/LayoutCheck.h"
 
 #include "appearance/LocaleProvider.h"
@@ -29,12 +29,12 @@ using namespace tarvex::test;
 class SettingsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<AppFixture> app;
 
     QQuickItem* item(const QString& name) const { return app->find(name); }
     bool shown(const QString& name) const { return item(name) != nullptr; }
     bool waitShown(const QString& name) { return app->waitForItem(name); }
-    bool waitGone(const QString& name) { return AppHarness::waitUntil([&] { return !shown(name); }); }
+    bool waitGone(const QString& name) { return AppFixture::waitUntil([&] { return !shown(name); }); }
     bool press(const QString& name) { return pressOn(*app, name); }
     QString prop(const QString& name, const char* property) const
     {
@@ -59,7 +59,7 @@ class SettingsTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        app = std::make_unique<AppHarness>();
+        app = std::make_unique<AppFixture>();
         QVERIFY(app->ready());
     }
     void cleanup() { app.reset(); }
@@ -104,7 +104,7 @@ private Q_SLOTS:
         TARVEX_VERIFY_ALL_NAMED(*app, "DNS sheet");
         item(QStringLiteral("dns-custom-input"))->setProperty("text", QStringLiteral("9.9.9.10"));
         QVERIFY(press(QStringLiteral("dns-custom-apply")));
-        QVERIFY(AppHarness::waitUntil([&] { return app->root->tunnel()->dnsUpstream() == QStringLiteral("9.9.9.10:53"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return app->root->tunnel()->dnsUpstream() == QStringLiteral("9.9.9.10:53"); }));
         QVERIFY(waitGone(QStringLiteral("dns-custom-input")));
 
         // Help sheet of a tile.
@@ -166,7 +166,7 @@ private Q_SLOTS:
         shoot(QStringLiteral("languages"));
         QVERIFY(press(QStringLiteral("language-sheet-4")));
         QVERIFY(waitGone(QStringLiteral("language-sheet-4")));
-        QVERIFY(AppHarness::waitUntil([&] { return app->root->l10n()->rightToLeft(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return app->root->l10n()->rightToLeft(); }));
         QCOMPARE(SingletonSlot<LocaleProvider>::get()->localeCode(), QStringLiteral("fa"));
         QVERIFY(reveal(QStringLiteral("settings-vpn-mode")));
         shoot(QStringLiteral("fa"));
@@ -195,7 +195,7 @@ private Q_SLOTS:
         const qreal maxY = scroll->property("contentHeight").toReal() - scroll->height();
         QVERIFY2(maxY > 0, "the fingerprint sheet should be taller than a narrow window allows");
         scroll->setProperty("contentY", maxY);
-        QTest::qWait(50);
+        QVERIFY(app->settle());
         QQuickItem* last = item(QStringLiteral("fingerprint-sheet-13"));
         const QRectF lastAt = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
         QVERIFY2(lastAt.bottom() <= app->window()->height() && lastAt.top() >= 0,
@@ -219,7 +219,7 @@ private Q_SLOTS:
     {
         QVERIFY(signInAsDemo(*app));
         QVERIFY(press(QStringLiteral("connect-power")));
-        QVERIFY2(AppHarness::waitUntil([&] { return app->root->tunnel()->state() == TunnelState::Connected; }),
+        QVERIFY2(AppFixture::waitUntil([&] { return app->root->tunnel()->state() == TunnelState::Connected; }),
                  qPrintable(app->root->tunnel()->lastErrorText()));
         QVERIFY(press(QStringLiteral("navRail-3")));
         QVERIFY(waitShown(QStringLiteral("settings-ipv6-switch")));
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QVERIFY(item(QStringLiteral("settings-kill-switch-switch"))->isEnabled());
         const bool before = app->root->tunnel()->killSwitch();
         QVERIFY(actOn(*app, QStringLiteral("settings-kill-switch-switch"), QAccessibleActionInterface::toggleAction()));
-        QVERIFY(AppHarness::waitUntil([&] { return EngineStandin::state()["kill_switch"] == Json(!before); }));
+        QVERIFY(AppFixture::waitUntil([&] { return EngineStandin::state()["kill_switch"] == Json(!before); }));
         QCOMPARE(app->root->tunnel()->killSwitch(), !before);
     }
 };

@@ -25,7 +25,7 @@ using namespace tarvex::test;
 class SignInWaysTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<AppFixture> app;
 
     bool shown(const QString& name) const { return app->find(name) != nullptr; }
     bool press(const QString& name) { return pressOn(*app, name); }
@@ -53,7 +53,7 @@ class SignInWaysTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        app = std::make_unique<AppHarness>();
+        app = std::make_unique<AppFixture>();
         QVERIFY(app->ready());
         QVERIFY(app->resize(QSize(480, 800)));
     }
@@ -70,12 +70,12 @@ private Q_SLOTS:
         verifyAllNamed("QR sign-in, waiting");
         shoot(QStringLiteral("qr-login-waiting"), true);
 
-        QVERIFY(app->backend.backend.approveQr(QStringLiteral("a b/c"), QString::fromLatin1(BackendHarness::kDemoEmail)));
-        QVERIFY(AppHarness::waitUntil([&] {
+        QVERIFY(app->backend.backend.approveQr(QStringLiteral("a b/c"), QString::fromLatin1(BackendFixture::kDemoEmail)));
+        QVERIFY(AppFixture::waitUntil([&] {
             return app->page() == AuthGate::Page::Main && shown(QStringLiteral("connect-power"))
                 && !shown(QStringLiteral("qrLoginScreen"));
         }));
-        QCOMPARE(app->root->account()->me()->email, QString::fromLatin1(BackendHarness::kDemoEmail));
+        QCOMPARE(app->root->account()->me()->email, QString::fromLatin1(BackendFixture::kDemoEmail));
     }
 
     void qrSignInEndedStates()
@@ -88,7 +88,7 @@ private Q_SLOTS:
         verifyAllNamed("QR sign-in, unsupported");
         shoot(QStringLiteral("qr-login-unsupported"));
         QVERIFY(press(QStringLiteral("qrLogin-unsupported-action")));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("qrLoginScreen")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("qrLoginScreen")); }));
         QVERIFY(shown(QStringLiteral("login-email-input")));
 
         // Expired: "New QR code" shows a different code.
@@ -109,7 +109,7 @@ private Q_SLOTS:
         QVERIFY(waitSettled(*app, QStringLiteral("qrLogin-rejected-action")));
         verifyAllNamed("QR sign-in, rejected");
         QVERIFY(press(QStringLiteral("qrLogin-appbar-back")));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("qrLoginScreen")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("qrLoginScreen")); }));
     }
 
     // Sign up anonymously, save the file, sign out, sign in again with the
@@ -130,7 +130,7 @@ private Q_SLOTS:
         QVERIFY(press(QStringLiteral("psu-generate")));
         QVERIFY(waitSettled(*app, QStringLiteral("psu-continue")));
         // Signed in underneath; the disclosure stays until the user leaves.
-        QVERIFY(AppHarness::waitUntil([&] { return app->page() == AuthGate::Page::Main; }));
+        QVERIFY(AppFixture::waitUntil([&] { return app->page() == AuthGate::Page::Main; }));
         QTest::qWait(200);
         QVERIFY(shown(QStringLiteral("psu-continue")));
         const QString number = textOf(*app, QStringLiteral("psu-number-value"));
@@ -142,7 +142,7 @@ private Q_SLOTS:
 
         QVERIFY(press(QStringLiteral("psu-save-file")));
         const QString file = downloads + QStringLiteral("/tarvex-account-") + number + QStringLiteral(".txt");
-        QVERIFY(AppHarness::waitUntil([&] { return QFile::exists(file); }));
+        QVERIFY(AppFixture::waitUntil([&] { return QFile::exists(file); }));
         QFile saved(file);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const QString body = QString::fromUtf8(saved.readAll());
@@ -151,9 +151,9 @@ private Q_SLOTS:
 
         QVERIFY(!app->find(QStringLiteral("psu-continue"))->isEnabled());
         QVERIFY(actOn(*app, QStringLiteral("psu-saved"), QAccessibleActionInterface::toggleAction()));
-        QVERIFY(AppHarness::waitUntil([&] { return app->find(QStringLiteral("psu-continue"))->isEnabled(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return app->find(QStringLiteral("psu-continue"))->isEnabled(); }));
         QVERIFY(press(QStringLiteral("psu-continue")));
-        QVERIFY(AppHarness::waitUntil([&] {
+        QVERIFY(AppFixture::waitUntil([&] {
             return !shown(QStringLiteral("passphraseSignupScreen")) && shown(QStringLiteral("connect-power"));
         }));
 
@@ -170,14 +170,14 @@ private Q_SLOTS:
         QCOMPARE(textOf(*app, QStringLiteral("pli-number-input")), number);
         app->type(app->find(QStringLiteral("pli-passphrase-input")), QStringLiteral("wrong words"));
         QVERIFY(press(QStringLiteral("pli-submit")));
-        QVERIFY(AppHarness::waitUntil([&] { return textOf(*app, QStringLiteral("pli-error")) == QStringLiteral("Invalid number or passphrase"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return textOf(*app, QStringLiteral("pli-error")) == QStringLiteral("Invalid number or passphrase"); }));
         verifyAllNamed("passphrase sign-in, refused");
         shoot(QStringLiteral("passphrase-login-error"), true);
 
         app->find(QStringLiteral("pli-passphrase-input"))->setProperty("text", QString());
         app->type(app->find(QStringLiteral("pli-passphrase-input")), passphrase);
         QVERIFY(press(QStringLiteral("pli-submit")));
-        QVERIFY(AppHarness::waitUntil([&] {
+        QVERIFY(AppFixture::waitUntil([&] {
             return app->page() == AuthGate::Page::Main && shown(QStringLiteral("connect-power"))
                 && !shown(QStringLiteral("passphraseLoginScreen"));
         }));
@@ -194,10 +194,10 @@ private Q_SLOTS:
         AccountProvider* account = app->root->account();
 
         QVERIFY(waitSettled(*app, QStringLiteral("login-email-input")));
-        app->type(app->find(QStringLiteral("login-email-input")), QString::fromLatin1(BackendHarness::kDemoEmail));
+        app->type(app->find(QStringLiteral("login-email-input")), QString::fromLatin1(BackendFixture::kDemoEmail));
         app->type(app->find(QStringLiteral("login-password-input")), QStringLiteral("tarvex-demo-2026"));
         QVERIFY(press(QStringLiteral("login-submit")));
-        QVERIFY(AppHarness::waitUntil([&] { return !account->busy() && account->loginError(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !account->busy() && account->loginError(); }));
         QCOMPARE(account->loginErrorText(), QStringLiteral("network_error"));
         QCOMPARE(app->find(QStringLiteral("login-error"))->property("message").toString(),
                  QStringLiteral("Can't reach the server. Check your connection."));
@@ -206,10 +206,10 @@ private Q_SLOTS:
         QVERIFY(press(QStringLiteral("login-method-passphrase")));
         QVERIFY(waitSettled(*app, QStringLiteral("pli-submit")));
         QCOMPARE(textOf(*app, QStringLiteral("pli-error")), QStringLiteral("No connection to the server"));
-        app->type(app->find(QStringLiteral("pli-number-input")), QString::fromLatin1(BackendHarness::kDemoAccountNumber));
-        app->type(app->find(QStringLiteral("pli-passphrase-input")), QString::fromLatin1(BackendHarness::kDemoPassphrase));
+        app->type(app->find(QStringLiteral("pli-number-input")), QString::fromLatin1(BackendFixture::kDemoAccountNumber));
+        app->type(app->find(QStringLiteral("pli-passphrase-input")), QString::fromLatin1(BackendFixture::kDemoPassphrase));
         QVERIFY(press(QStringLiteral("pli-submit")));
-        QVERIFY(AppHarness::waitUntil([&] { return !account->busy() && account->loginError(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !account->busy() && account->loginError(); }));
         QCOMPARE(account->loginErrorText(), QStringLiteral("network_error"));
         QCOMPARE(textOf(*app, QStringLiteral("pli-error")), QStringLiteral("No connection to the server"));
         QVERIFY(!account->hasSession());
@@ -222,16 +222,16 @@ private Q_SLOTS:
         QVERIFY(waitSettled(*app, QStringLiteral("login-method-passphrase")));
         QVERIFY(press(QStringLiteral("login-method-passphrase")));
         QVERIFY(waitSettled(*app, QStringLiteral("pli-submit")));
-        const QString number = QString::fromLatin1(BackendHarness::kDemoAccountNumber);
+        const QString number = QString::fromLatin1(BackendFixture::kDemoAccountNumber);
         app->type(app->find(QStringLiteral("pli-number-input")), number);
         QCOMPARE(textOf(*app, QStringLiteral("pli-number-input")), number);
-        app->type(app->find(QStringLiteral("pli-passphrase-input")), QString::fromLatin1(BackendHarness::kDemoPassphrase));
+        app->type(app->find(QStringLiteral("pli-passphrase-input")), QString::fromLatin1(BackendFixture::kDemoPassphrase));
         QVERIFY(press(QStringLiteral("pli-submit")));
-        QVERIFY2(AppHarness::waitUntil([&] {
+        QVERIFY2(AppFixture::waitUntil([&] {
                      return app->page() == AuthGate::Page::Main && shown(QStringLiteral("connect-power"));
                  }),
                  qPrintable(textOf(*app, QStringLiteral("pli-error"))));
-        QCOMPARE(app->root->account()->me()->email, QString::fromLatin1(BackendHarness::kDemoEmail));
+        QCOMPARE(app->root->account()->me()->email, QString::fromLatin1(BackendFixture::kDemoEmail));
     }
 
     void passphraseFieldsAreRequired()
@@ -248,7 +248,7 @@ private Q_SLOTS:
         QCOMPARE(app->backend.backend.hits(QStringLiteral("/v1/auth/passphrase/login")), 0);
         photograph(*app, QStringLiteral("passphrase-required"));
         QVERIFY(press(QStringLiteral("pli-appbar-back")));
-        QVERIFY(AppHarness::waitUntil([&] { return !shown(QStringLiteral("passphraseLoginScreen")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("passphraseLoginScreen")); }));
     }
 
     // The sign-in form's field errors speak the form's language.
@@ -260,7 +260,7 @@ private Q_SLOTS:
             QQuickItem* field = app->find(QString::fromLatin1(name));
             return field ? field->property("errorText").toString() : QString();
         };
-        QVERIFY(AppHarness::waitUntil([&] { return errorOf("login-email") == QStringLiteral("invalid"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return errorOf("login-email") == QStringLiteral("invalid"); }));
         QCOMPARE(errorOf("login-password"), QStringLiteral("required"));
         setLanguage("fa");
         QCOMPARE(errorOf("login-email"), L10n::instance()->messages().formFieldInvalid());

@@ -3,7 +3,7 @@
 // meets them in each of their states, and photographed when asked to.
 
 #include "e2e/AccessibilityWalk.h"
-#include "e2e/AppHarness.h"
+#include "fixtures/AppFixture.h"
 #include "e2e/ScreenSteps.h"
 
 #include "appearance/LocaleProvider.h"
@@ -23,13 +23,13 @@ using namespace tarvex::test;
 class SpeedStatsWizardTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<AppFixture> app;
 
 
 private Q_SLOTS:
     void init()
     {
-        app = std::make_unique<AppHarness>();
+        app = std::make_unique<AppFixture>();
         QVERIFY(app->ready());
         QVERIFY(signInAsDemo(*app));
     }
@@ -57,7 +57,7 @@ private Q_SLOTS:
         photograph(*app, QStringLiteral("wizard-summary"));
 
         QVERIFY(pressWhenShown(*app, QStringLiteral("wizard-finish")));
-        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("setupWizard")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !app->find(QStringLiteral("setupWizard")); }));
         QCOMPARE(app->root->preferences().getBool(QStringLiteral("setup_wizard_seen")), std::optional<bool>(true));
         QVERIFY(app->root->tunnel()->systemKillSwitch());
         QVERIFY(app->root->tunnel()->killSwitch());
@@ -67,7 +67,7 @@ private Q_SLOTS:
         QVERIFY(pressWhenShown(*app, QStringLiteral("connect-setup-wizard")));
         QVERIFY(pressWhenShown(*app, QStringLiteral("wizard-choice-0-0")));
         QVERIFY(pressWhenShown(*app, QStringLiteral("wizard-close")));
-        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("setupWizard")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !app->find(QStringLiteral("setupWizard")); }));
         QVERIFY(!app->root->tunnel()->systemKillSwitch());
     }
 
@@ -77,7 +77,7 @@ private Q_SLOTS:
     void setupAssistantShowsARefusal()
     {
         QVERIFY(pressWhenShown(*app, QStringLiteral("connect-power")));
-        QVERIFY(AppHarness::waitUntil([&] { return app->root->tunnel()->state() == TunnelState::Connected; }));
+        QVERIFY(AppFixture::waitUntil([&] { return app->root->tunnel()->state() == TunnelState::Connected; }));
         EngineStandin::script("TarvexSetKillSwitch", {{"reply", "kill switch unavailable"}});
         QVERIFY(pressWhenShown(*app, QStringLiteral("connect-setup-wizard")));
         QVERIFY(app->waitForItem(QStringLiteral("setupWizard")));
@@ -101,7 +101,7 @@ private Q_SLOTS:
 
         EngineStandin::unscript("TarvexSetKillSwitch");
         QVERIFY(pressWhenShown(*app, QStringLiteral("wizard-finish")));
-        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("setupWizard")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !app->find(QStringLiteral("setupWizard")); }));
         QVERIFY(app->root->tunnel()->killSwitch());
         QVERIFY(app->root->tunnel()->autoConnect());
         QCOMPARE(app->root->preferences().getBool(QStringLiteral("setup_wizard_seen")), std::optional<bool>(true));
@@ -116,19 +116,19 @@ private Q_SLOTS:
         TARVEX_VERIFY_ALL_NAMED(*app, "speed test, disconnected");
         photograph(*app, QStringLiteral("speedtest-disconnected"));
         QVERIFY(pressWhenShown(*app, QStringLiteral("speedTest-back")));
-        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("speedTestScreen")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !app->find(QStringLiteral("speedTestScreen")); }));
 
         // Through the engine's listener, with the endpoint's seconds made short.
         QVERIFY(pressWhenShown(*app, QStringLiteral("connect-power")));
-        QVERIFY(AppHarness::waitUntil([&] { return app->root->tunnel()->state() == TunnelState::Connected; }));
+        QVERIFY(AppFixture::waitUntil([&] { return app->root->tunnel()->state() == TunnelState::Connected; }));
         EngineStandin::set({{"speed", {{"second_ms", 100}}}});
         QVERIFY(openScreen(*app, Navigator::SpeedTest, QStringLiteral("speedTestScreen")));
         QVERIFY(pressWhenShown(*app, QStringLiteral("speedTest-start")));
-        QVERIFY(AppHarness::waitUntil([&] { return app->find(QStringLiteral("speedTest-chip-download")) && textOf(*app, QStringLiteral("speedTest-phase")) != QStringLiteral("Ready"); }));
+        QVERIFY(AppFixture::waitUntil([&] { return app->find(QStringLiteral("speedTest-chip-download")) && textOf(*app, QStringLiteral("speedTest-phase")) != QStringLiteral("Ready"); }));
         TARVEX_VERIFY_ALL_NAMED(*app, "speed test, running");
         app->screenshot(QStringLiteral("speedtest-running-en"));
-        QVERIFY(AppHarness::waitUntil([&] { return app->find(QStringLiteral("speedTest-row-0")) != nullptr; }, 40'000));
-        QVERIFY(AppHarness::waitUntil([&] { return textOf(*app, QStringLiteral("speedTest-phase")) == QStringLiteral("Done"); }, 5000));
+        QVERIFY(AppFixture::waitUntil([&] { return app->find(QStringLiteral("speedTest-row-0")) != nullptr; }, 40'000));
+        QVERIFY(AppFixture::waitUntil([&] { return textOf(*app, QStringLiteral("speedTest-phase")) == QStringLiteral("Done"); }, 5000));
         QVERIFY(textOf(*app, QStringLiteral("speedTest-value")).endsWith(QStringLiteral(" Mbps")));
         QVERIFY(!textOf(*app, QStringLiteral("speedTest-value")).startsWith(QStringLiteral("—")));
         TARVEX_VERIFY_ALL_NAMED(*app, "speed test, leaderboard");
@@ -139,7 +139,7 @@ private Q_SLOTS:
         TARVEX_VERIFY_ALL_NAMED(*app, "speed test, history");
         photograph(*app, QStringLiteral("speedtest-history"));
         QVERIFY(pressWhenShown(*app, QStringLiteral("speedTest-clear-history")));
-        QVERIFY(AppHarness::waitUntil([&] {
+        QVERIFY(AppFixture::waitUntil([&] {
             return textOf(*app, QStringLiteral("speedTest-history-state-text"))
                 == QStringLiteral("No tests yet — run one above to see it here.");
         }));
@@ -157,7 +157,7 @@ private Q_SLOTS:
         photograph(*app, QStringLiteral("stats"));
 
         QVERIFY(pressWhenShown(*app, QStringLiteral("stats-period-2")));
-        QVERIFY(AppHarness::waitUntil([&] { return app->find(QStringLiteral("stats-node-0")) && !app->find(QStringLiteral("stats-state-spinner")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return app->find(QStringLiteral("stats-node-0")) && !app->find(QStringLiteral("stats-state-spinner")); }));
 
         app->backend.backend.setFault(QStringLiteral("/v1/me/usage"), standin::Fault::reply(500, R"({"error":"boom"})"));
         QVERIFY(pressWhenShown(*app, QStringLiteral("stats-period-0")));
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(pressWhenShown(*app, QStringLiteral("stats-state-retry")));
         QVERIFY(app->waitForItem(QStringLiteral("stats-node-0")));
         QVERIFY(pressWhenShown(*app, QStringLiteral("stats-back")));
-        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("statsScreen")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !app->find(QStringLiteral("statsScreen")); }));
     }
 };
 

@@ -48,15 +48,15 @@ QString iso(const standin::BackendState& state, qint64 offsetMs)
 class SubscriptionTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<AppFixture> app;
 
     standin::Account& demo()
     {
-        return *app->backend.backend.state().accountByEmail(QString::fromLatin1(BackendHarness::kDemoEmail));
+        return *app->backend.backend.state().accountByEmail(QString::fromLatin1(BackendFixture::kDemoEmail));
     }
     bool waitText(const QString& name, const QString& text)
     {
-        return AppHarness::waitUntil([&] { return textOf(*app, name) == text; });
+        return AppFixture::waitUntil([&] { return textOf(*app, name) == text; });
     }
     void setLanguage(const char* code)
     {
@@ -83,7 +83,7 @@ class SubscriptionTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        app = std::make_unique<AppHarness>();
+        app = std::make_unique<AppFixture>();
         QVERIFY(app->ready());
     }
     void cleanup()
@@ -159,13 +159,13 @@ private Q_SLOTS:
         // Closing it tells the backend and shows the next one.
         QVERIFY(pressOn(*app, QStringLiteral("announcementBanner-close")));
         QVERIFY(waitText(QStringLiteral("announcementBanner-title"), QStringLiteral("Welcome to Tarvex")));
-        QVERIFY(AppHarness::waitUntil([&] { return demo().dismissedAnnouncements.contains(QStringLiteral("maint")); }));
-        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("announcement-cta")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return demo().dismissedAnnouncements.contains(QStringLiteral("maint")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !app->find(QStringLiteral("announcement-cta")); }));
 
         // Persian: the announcements are read again in it.
         app->backend.backend.clearRequests();
         setLanguage("fa");
-        QVERIFY(AppHarness::waitUntil([&] {
+        QVERIFY(AppFixture::waitUntil([&] {
             const auto reads = app->backend.backend.requestsTo(QStringLiteral("/v1/me/announcements"));
             return !reads.isEmpty() && reads.last().queryValue(QStringLiteral("lang")) == QStringLiteral("fa");
         }));
@@ -183,16 +183,16 @@ private Q_SLOTS:
 
         // Later hides the offer, also in the next run.
         QVERIFY(pressOn(*app, QStringLiteral("updateBanner-close")));
-        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("updateBanner")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !app->find(QStringLiteral("updateBanner")); }));
         // The next run checks again at once: no check is on record.
         app->root->preferences().remove(QString::fromLatin1(UpdateProvider::kLastCheckKey));
         const int checks = app->backend.backend.hits(QStringLiteral("/v1/public/updates/:platform"));
         restart();
         QVERIFY(app->ready());
-        const bool mainShown = AppHarness::waitUntil([&] { return app->page() == AuthGate::Page::Main; });
+        const bool mainShown = AppFixture::waitUntil([&] { return app->page() == AuthGate::Page::Main; });
         QVERIFY2(mainShown, qPrintable(QString::number(int(app->page()))));
         QVERIFY(app->waitForItem(QStringLiteral("trialBanner")));
-        QVERIFY(AppHarness::waitUntil([&] {
+        QVERIFY(AppFixture::waitUntil([&] {
             return app->backend.backend.hits(QStringLiteral("/v1/public/updates/:platform")) > checks
                 && app->root->updates()->available().has_value();
         }));
@@ -222,10 +222,10 @@ private Q_SLOTS:
         field->setProperty("text", QString());
         app->type(field, QStringLiteral("WELCOME30"));
         QVERIFY(pressOn(*app, QStringLiteral("promoDialog-apply")));
-        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("promoDialog")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !app->find(QStringLiteral("promoDialog")); }));
         QVERIFY(waitText(QStringLiteral("noticeText"), QStringLiteral("Promo applied — 30 day(s) added.")));
         // The redemption gave a subscription: the strip goes.
-        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("trialBanner")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !app->find(QStringLiteral("trialBanner")); }));
     }
 
     void theSubscriptionScreen()
@@ -256,7 +256,7 @@ private Q_SLOTS:
 
         QVERIFY(waitText(QStringLiteral("subscription-status"), QStringLiteral("ACTIVE")));
         QCOMPARE(textOf(*app, QStringLiteral("subscription-plan")), QStringLiteral("PRO · MONTHLY"));
-        QVERIFY(AppHarness::waitUntil([&] {
+        QVERIFY(AppFixture::waitUntil([&] {
             int rows = 0;
             for (QQuickItem* item : app->shownItems())
                 rows += item->objectName() == QLatin1String("payment-amount") ? 1 : 0;
@@ -290,7 +290,7 @@ private Q_SLOTS:
         app->screenshot(QStringLiteral("subscription-fa-dark"));
 
         QVERIFY(pressOn(*app, QStringLiteral("subscription-back")));
-        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("subscriptionScreen")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !app->find(QStringLiteral("subscriptionScreen")); }));
     }
 };
 

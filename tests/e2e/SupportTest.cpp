@@ -3,7 +3,7 @@
 // each of their states, and photographed when asked to.
 
 #include "e2e/AccessibilityWalk.h"
-#include "e2e/AppHarness.h"
+#include "fixtures/AppFixture.h"
 #include "e2e/ScreenSteps.h"
 
 #include "appearance/LocaleProvider.h"
@@ -21,7 +21,7 @@ using namespace tarvex::test;
 class SupportTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<AppFixture> app;
 
     void typeInto(const QString& name, const QString& text)
     {
@@ -33,7 +33,7 @@ class SupportTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        app = std::make_unique<AppHarness>();
+        app = std::make_unique<AppFixture>();
         QVERIFY(app->ready());
         QVERIFY(signInAsDemo(*app));
     }
@@ -60,12 +60,12 @@ private Q_SLOTS:
                              QStringLiteral("Something else")}));
         photograph(*app, QStringLiteral("support-type-list"));
         QVERIFY(pressOn(*app, QStringLiteral("support-type-item-1")));
-        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("support-type-item-1")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !app->find(QStringLiteral("support-type-item-1")); }));
         QCOMPARE(app->find(QStringLiteral("support-type"))->property("currentIndex").toInt(), 1);
 
         typeInto(QStringLiteral("support-description"), QStringLiteral("  short  "));
         QVERIFY(pressWhenShown(*app, QStringLiteral("support-submit")));
-        QVERIFY(AppHarness::waitUntil([&] { return !textOf(*app, QStringLiteral("support-description-error")).isEmpty(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !textOf(*app, QStringLiteral("support-description-error")).isEmpty(); }));
         photograph(*app, QStringLiteral("support-form-error"));
 
         typeInto(QStringLiteral("support-description"), QStringLiteral("The tunnel drops every hour"));
@@ -79,7 +79,7 @@ private Q_SLOTS:
         TARVEX_VERIFY_ALL_NAMED(*app, "support form, success dialog");
         photograph(*app, QStringLiteral("support-success"));
         QVERIFY(pressWhenShown(*app, QStringLiteral("support-success-close")));
-        QVERIFY(AppHarness::waitUntil([&] { return !app->find(QStringLiteral("supportScreen")); }));
+        QVERIFY(AppFixture::waitUntil([&] { return !app->find(QStringLiteral("supportScreen")); }));
 
         app->root->navigator()->open(Navigator::SupportTickets);
         QVERIFY(app->waitForItem(QStringLiteral("ticket-row-0")));
@@ -94,11 +94,11 @@ private Q_SLOTS:
         typeInto(QStringLiteral("thread-reply"), QStringLiteral("  hello  "));
         QVERIFY(pressWhenShown(*app, QStringLiteral("thread-send")));
         QVERIFY(app->waitForItem(QStringLiteral("thread-message-1")));
-        QVERIFY(AppHarness::waitUntil([&] { return textOf(*app, QStringLiteral("thread-reply")).isEmpty(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return textOf(*app, QStringLiteral("thread-reply")).isEmpty(); }));
         // The support team answers and the system notes a change: each kind
         // of message has its own bubble, the user's own at the trailing edge.
         standin::BackendState& state = app->backend.backend.state();
-        standin::Account* demo = state.accountByEmail(QString::fromLatin1(BackendHarness::kDemoEmail));
+        standin::Account* demo = state.accountByEmail(QString::fromLatin1(BackendFixture::kDemoEmail));
         QVERIFY(demo && !demo->tickets.isEmpty());
         standin::Ticket* newest = &demo->tickets.first();
         for (standin::Ticket& t : demo->tickets)
@@ -128,7 +128,7 @@ private Q_SLOTS:
     // a thread that cannot be read shows the failure in its place.
     void anEmptyListAndAFailedThread()
     {
-        standin::Account* demo = app->backend.backend.state().accountByEmail(QString::fromLatin1(BackendHarness::kDemoEmail));
+        standin::Account* demo = app->backend.backend.state().accountByEmail(QString::fromLatin1(BackendFixture::kDemoEmail));
         QVERIFY(demo);
         demo->tickets.clear();
         app->root->navigator()->open(Navigator::SupportTickets);
@@ -176,7 +176,7 @@ private Q_SLOTS:
     {
         QFETCH(int, pull);
         QFETCH(int, reloads);
-        standin::Account* demo = app->backend.backend.state().accountByEmail(QString::fromLatin1(BackendHarness::kDemoEmail));
+        standin::Account* demo = app->backend.backend.state().accountByEmail(QString::fromLatin1(BackendFixture::kDemoEmail));
         QVERIFY(demo);
         standin::Ticket ticket;
         ticket.id = QStringLiteral("tk_pull");
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(waitSettled(*app, QStringLiteral("thread-message-0")));
         QQuickItem* list = app->find(QStringLiteral("thread-messages"));
         QVERIFY(list);
-        AppHarness::waitUntil([&] { return !list->property("moving").toBool(); }, 2000);
+        AppFixture::waitUntil([&] { return !list->property("moving").toBool(); }, 2000);
         const QString route = QStringLiteral("/v1/support/tickets/:id");
         const int before = app->backend.backend.hits(route, "GET");
 

@@ -30,7 +30,7 @@ bool setPinNow(LockProvider& lock, const QString& pin)
 }
 
 // The lock with every outside part faked; `prefs` keeps its values in memory.
-struct Rig {
+struct LockProviderFixture {
     PreferenceStore prefs;
     test::MemorySecretStore secrets;
     test::FakeUserVerifier verifier;
@@ -38,7 +38,7 @@ struct Rig {
     test::FakeClock clock;
     std::unique_ptr<LockProvider> lock;
 
-    explicit Rig(const QString& prefsPath = {}) : prefs(prefsPath) { rebuild(); }
+    explicit LockProviderFixture(const QString& prefsPath = {}) : prefs(prefsPath) { rebuild(); }
     void rebuild() { lock = std::make_unique<LockProvider>(prefs, secrets, verifier, lifecycle, clock); }
     // A loaded lock with `pin` set and the app unlocked.
     void withPin(const QString& pin = QStringLiteral("2580"))
@@ -87,7 +87,7 @@ private Q_SLOTS:
         QFETCH(bool, valid);
         QCOMPARE(validPinFormat(pin), valid);
 
-        Rig rig;
+        LockProviderFixture rig;
         rig.lock->load();
         QSignalSpy changed(rig.lock.get(), &LockProvider::changed);
         QCOMPARE(setPinNow(*rig.lock, pin), valid);
@@ -99,7 +99,7 @@ private Q_SLOTS:
 
     void storedSaltAndDigest()
     {
-        Rig rig;
+        LockProviderFixture rig;
         rig.withPin(QStringLiteral("0420"));
         QCOMPARE(rig.secrets.log, QStringList({"read:lock_pin_hash", "read:lock_pin_failures", "read:lock_pin_wait_until",
                                                "read:lock_pin_salt", "write:lock_pin_salt", "write:lock_pin_hash"}));
@@ -130,7 +130,7 @@ private Q_SLOTS:
     {
         QFETCH(std::optional<QString>, digest);
         QFETCH(bool, hasPin);
-        Rig rig;
+        LockProviderFixture rig;
         if (digest)
             rig.secrets.values["lock_pin_hash"] = *digest;
         rig.secrets.values["lock_pin_salt"] = "s";
@@ -147,7 +147,7 @@ private Q_SLOTS:
 
     void lifecycleIsFollowedOnlyAfterLoad()
     {
-        Rig rig;
+        LockProviderFixture rig;
         rig.secrets.values["lock_pin_hash"] = sha256Hex("s:1234");
         rig.secrets.values["lock_pin_salt"] = "s";
         rig.lifecycle.send(State::Inactive);
@@ -176,7 +176,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, stored);
         QFETCH(LockPolicy, policy);
-        Rig rig;
+        LockProviderFixture rig;
         if (!stored.isNull())
             rig.prefs.setString("lock_policy", stored);
         rig.lock->load();
@@ -207,7 +207,7 @@ private Q_SLOTS:
         QFETCH(LockPolicy, policy);
         QFETCH(qint64, awaySeconds);
         QFETCH(bool, locks);
-        Rig rig;
+        LockProviderFixture rig;
         rig.withPin();
         rig.lock->setPolicy(policy);
         QSignalSpy changed(rig.lock.get(), &LockProvider::changed);
@@ -219,7 +219,7 @@ private Q_SLOTS:
 
     void relockCountsFromTheFirstDeparture()
     {
-        Rig rig;
+        LockProviderFixture rig;
         rig.withPin();
         rig.lock->setPolicy(LockPolicy::After5m);
         rig.lifecycle.send(State::Inactive);
@@ -236,7 +236,7 @@ private Q_SLOTS:
     void relockSurvivesAClockSetBack()
     {
         // Five minutes pass, but the wall clock was set back an hour meanwhile.
-        Rig rig;
+        LockProviderFixture rig;
         rig.withPin();
         rig.lock->setPolicy(LockPolicy::After5m);
         rig.lifecycle.send(State::Inactive);
@@ -248,7 +248,7 @@ private Q_SLOTS:
 
     void returnWhileLockedOnlyClears()
     {
-        Rig rig;
+        LockProviderFixture rig;
         rig.withPin();
         rig.lock->setPolicy(LockPolicy::OnStartupOnly);
         rig.lock->lockNow();
@@ -264,7 +264,7 @@ private Q_SLOTS:
 
     void withoutAPinNothingLocks()
     {
-        Rig rig;
+        LockProviderFixture rig;
         rig.lock->load();
         QSignalSpy changed(rig.lock.get(), &LockProvider::changed);
         rig.lock->lockNow();
@@ -297,7 +297,7 @@ private Q_SLOTS:
         QFETCH(QString, attempt);
         QFETCH(QString, dropKey);
         QFETCH(bool, unlocks);
-        Rig rig;
+        LockProviderFixture rig;
         rig.withPin("135790");
         rig.lifecycle.send(State::Inactive);
         rig.lock->lockNow();
@@ -313,7 +313,7 @@ private Q_SLOTS:
 
     void pinSurvivesARestart()
     {
-        Rig rig;
+        LockProviderFixture rig;
         rig.withPin("4711");
         rig.rebuild();
         rig.lock->load();
@@ -332,7 +332,7 @@ private Q_SLOTS:
     void failedPinWritesKeepTheOldPin()
     {
         QFETCH(QString, failingKey);
-        Rig rig;
+        LockProviderFixture rig;
         rig.withPin("1111");
         rig.lock->lockNow();
         QSignalSpy changed(rig.lock.get(), &LockProvider::changed);
@@ -363,7 +363,7 @@ private Q_SLOTS:
         QFETCH(bool, verified);
         QFETCH(bool, throws);
         QFETCH(bool, unlocks);
-        Rig rig;
+        LockProviderFixture rig;
         rig.withPin();
         rig.lock->setBiometricEnabled(enabled);
         rig.lock->lockNow();
@@ -378,7 +378,7 @@ private Q_SLOTS:
 
     void connectVerificationChangesNothing()
     {
-        Rig rig;
+        LockProviderFixture rig;
         rig.lock->load();
         // No PIN, biometric unlock off: the check before a connect still asks.
         QVERIFY(QCoro::waitFor(rig.lock->authenticateForConnect("Authenticate to connect Tarvex VPN")));
@@ -419,7 +419,7 @@ private Q_SLOTS:
         QFETCH(std::optional<bool>, canCheck);
         QFETCH(std::optional<QList<BiometricKind>>, kinds);
         QFETCH(bool, available);
-        Rig rig;
+        LockProviderFixture rig;
         rig.verifier.supported = supported;
         rig.verifier.canCheck = canCheck;
         rig.verifier.kinds = kinds;
@@ -428,7 +428,7 @@ private Q_SLOTS:
 
     void settersWriteBeforeTheyNotify()
     {
-        Rig rig;
+        LockProviderFixture rig;
         rig.lock->load();
         QStringList seen;
         connect(rig.lock.get(), &LockProvider::changed, this, [&] {
@@ -455,7 +455,7 @@ private Q_SLOTS:
         QFile inTheWay(dir.filePath("file"));
         QVERIFY(inTheWay.open(QIODevice::WriteOnly));
         inTheWay.close();
-        Rig rig(dir.filePath("file/tarvex/preferences.json"));
+        LockProviderFixture rig(dir.filePath("file/tarvex/preferences.json"));
         rig.lock->load();
         QSignalSpy changed(rig.lock.get(), &LockProvider::changed);
         // The file is written later: once a write has failed, the next change says so.
@@ -472,7 +472,7 @@ private Q_SLOTS:
 
     void resetKeepsPolicyAndConnectCheck()
     {
-        Rig rig;
+        LockProviderFixture rig;
         rig.withPin();
         rig.lock->setBiometricEnabled(true);
         rig.lock->setRequireBiometricOnConnect(true);
@@ -500,7 +500,7 @@ private Q_SLOTS:
 
     void resetFailures()
     {
-        Rig rig;
+        LockProviderFixture rig;
         rig.withPin("8642");
         rig.lock->lockNow();
         // The digest stays: so do the PIN and the lock.
@@ -536,7 +536,7 @@ private Q_SLOTS:
     {
         QFETCH(int, wrong);
         QFETCH(int, waitSeconds);
-        Rig rig;
+        LockProviderFixture rig;
         rig.withPin("2580");
         rig.lock->lockNow();
         for (int i = 0; i < wrong; ++i) {
@@ -588,7 +588,7 @@ private Q_SLOTS:
     // on to six digits is one wrong PIN, a new entry another.
     void anEntryTypedOnCountsOnce()
     {
-        Rig rig;
+        LockProviderFixture rig;
         rig.withPin("246801");
         rig.lock->lockNow();
         for (const char* candidate : {"1357", "13579", "135799"})
@@ -644,7 +644,7 @@ private Q_SLOTS:
     // A lock-off whose digest cannot be removed fails and leaves the PIN.
     void aFailedLockOffKeepsThePin()
     {
-        Rig rig;
+        LockProviderFixture rig;
         rig.withPin("8642");
         rig.secrets.failingKeys = {"lock_pin_hash"};
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("digest could not be removed"));

@@ -2,7 +2,7 @@
 // details the client relies on (encoded paths, 204/304 heads, the event
 // stream), the faults, the mounts, the tokens and the QR nonces.
 
-#include "standins/BackendHarness.h"
+#include "fixtures/BackendFixture.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -15,7 +15,7 @@
 
 using namespace tarvex;
 using namespace tarvex::standin;
-using tarvex::test::BackendHarness;
+using tarvex::test::BackendFixture;
 
 namespace {
 
@@ -108,7 +108,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, route);
         QFETCH(QStringList, credentials);
-        BackendHarness h;
+        BackendFixture h;
         QVERIFY(h.ready());
         QNetworkAccessManager nam;
         Json body = deviceBody("d1");
@@ -140,7 +140,7 @@ private Q_SLOTS:
     void anonymousCredentialsFitTheClient()
     {
         QFETCH(QString, source);
-        BackendHarness h;
+        BackendFixture h;
         QVERIFY(h.ready());
         QNetworkAccessManager nam;
         const QRegularExpression numberForm(QStringLiteral("^[A-Z2-7]{4}-[A-Z2-7]{4}$"));
@@ -149,12 +149,12 @@ private Q_SLOTS:
         for (int i = 0; i < draws; ++i) {
             QString number, passphrase;
             if (source == QLatin1String("seed")) {
-                const Account* demo = h.backend.state().accountByEmail(QString::fromLatin1(BackendHarness::kDemoEmail));
+                const Account* demo = h.backend.state().accountByEmail(QString::fromLatin1(BackendFixture::kDemoEmail));
                 QVERIFY(demo);
                 number = demo->accountNumber;
                 passphrase = demo->passphrase;
-                QCOMPARE(number, QString::fromLatin1(BackendHarness::kDemoAccountNumber));
-                QCOMPARE(passphrase, QString::fromLatin1(BackendHarness::kDemoPassphrase));
+                QCOMPARE(number, QString::fromLatin1(BackendFixture::kDemoAccountNumber));
+                QCOMPARE(passphrase, QString::fromLatin1(BackendFixture::kDemoPassphrase));
             } else {
                 const bool signup = source == QLatin1String("signup");
                 const QByteArray device = QByteArray::fromStdString(deviceBody("d" + std::to_string(i)).dump());
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QFETCH(int, mount);
         QFETCH(int, apiStatus);
         QFETCH(int, rootStatus);
-        BackendHarness h(static_cast<Mount>(mount));
+        BackendFixture h(static_cast<Mount>(mount));
         QNetworkAccessManager nam;
         QCOMPARE(call(nam, "GET", h.backend.apiBaseUrl() + "/v1/locations").status, apiStatus);
         QCOMPARE(call(nam, "GET", h.backend.rootBaseUrl() + "/v1/locations").status, rootStatus);
@@ -208,14 +208,14 @@ private Q_SLOTS:
     // and not at all when it is not.
     void encodedSegmentsStayWhole()
     {
-        BackendHarness h;
-        Account* demo = h.backend.state().accountByEmail(BackendHarness::kDemoEmail);
+        BackendFixture h;
+        Account* demo = h.backend.state().accountByEmail(BackendFixture::kDemoEmail);
         Ticket t;
         t.id = QStringLiteral("a/b c+d");
         t.number = 7;
         t.subject = QStringLiteral("odd id");
         demo->tickets.append(t);
-        const auto tokens = h.backend.signIn(BackendHarness::kDemoEmail);
+        const auto tokens = h.backend.signIn(BackendFixture::kDemoEmail);
         QNetworkAccessManager nam;
         const Answer ok = call(nam, "GET", h.backend.apiBaseUrl() + "/v1/support/tickets/a%2Fb%20c%2Bd", {},
                                {{"Authorization", bearer(tokens)}});
@@ -230,8 +230,8 @@ private Q_SLOTS:
     // 304 and 204 are a status line and headers only: no length, no body.
     void headsWithoutBody()
     {
-        BackendHarness h;
-        const auto tokens = h.backend.signIn(BackendHarness::kDemoEmail);
+        BackendFixture h;
+        const auto tokens = h.backend.signIn(BackendFixture::kDemoEmail);
         QNetworkAccessManager nam;
         const Answer first = call(nam, "GET", h.backend.apiBaseUrl() + "/v1/me/config", {}, {{"Authorization", bearer(tokens)}});
         QCOMPARE(first.status, 200);
@@ -258,16 +258,16 @@ private Q_SLOTS:
 
     void configChangesReachTheStream()
     {
-        BackendHarness h;
-        const auto tokens = h.backend.signIn(BackendHarness::kDemoEmail);
+        BackendFixture h;
+        const auto tokens = h.backend.signIn(BackendFixture::kDemoEmail);
         QNetworkAccessManager nam;
         QNetworkRequest request(QUrl(h.backend.apiBaseUrl() + "/v1/me/config/stream"));
         request.setRawHeader("Authorization", bearer(tokens));
         QNetworkReply* reply = nam.get(request);
-        QTRY_COMPARE(h.backend.openStreams(BackendHarness::kDemoEmail), 1);
+        QTRY_COMPARE(h.backend.openStreams(BackendFixture::kDemoEmail), 1);
         const Answer before = call(nam, "GET", h.backend.apiBaseUrl() + "/v1/me/config", {}, {{"Authorization", bearer(tokens)}});
 
-        QVERIFY(h.backend.pushConfigChange(BackendHarness::kDemoEmail, Json{{"nodes", Json::array()}}));
+        QVERIFY(h.backend.pushConfigChange(BackendFixture::kDemoEmail, Json{{"nodes", Json::array()}}));
         QByteArray got;
         QTRY_VERIFY((got += reply->readAll()).contains("event: config_changed"));
         QVERIFY(!reply->isFinished());
@@ -305,7 +305,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(bool, transportError);
         QFETCH(QByteArray, bodyPart);
-        BackendHarness h;
+        BackendFixture h;
         h.backend.setFault(QStringLiteral("/v1/locations"), Fault::fromJson(Json::parse(fault.toStdString())));
         QNetworkAccessManager nam;
         QElapsedTimer t;
@@ -323,14 +323,14 @@ private Q_SLOTS:
 
     void faultLimitsAndSilence()
     {
-        BackendHarness h;
+        BackendFixture h;
         QNetworkAccessManager nam;
         h.backend.setFault(QStringLiteral("*"), Fault::reply(503, "down").once());
         QCOMPARE(call(nam, "GET", h.backend.apiBaseUrl() + "/v1/locations").status, 503);
         QCOMPARE(call(nam, "GET", h.backend.apiBaseUrl() + "/v1/locations").status, 200);
 
         h.backend.setFault(QStringLiteral("/v1/me/config"), Fault::noEtag());
-        const auto tokens = h.backend.signIn(BackendHarness::kDemoEmail);
+        const auto tokens = h.backend.signIn(BackendFixture::kDemoEmail);
         const Answer noTag = call(nam, "GET", h.backend.apiBaseUrl() + "/v1/me/config", {}, {{"Authorization", bearer(tokens)}});
         QCOMPARE(noTag.status, 200);
         QVERIFY(noTag.header("ETag").isEmpty());
@@ -343,9 +343,9 @@ private Q_SLOTS:
 
     void refreshRotatesAndAccessExpires()
     {
-        BackendHarness h;
+        BackendFixture h;
         h.backend.setAccessTokenLifetime(60);
-        const auto tokens = h.backend.signIn(BackendHarness::kDemoEmail);
+        const auto tokens = h.backend.signIn(BackendFixture::kDemoEmail);
         QNetworkAccessManager nam;
         const QString body = QStringLiteral(R"({"refresh_token":"%1"})").arg(tokens.refreshToken);
         const Answer rotated = call(nam, "POST", h.backend.apiBaseUrl() + "/v1/auth/refresh", body.toUtf8());
@@ -365,9 +365,9 @@ private Q_SLOTS:
     // an ended session's tokens stop at once and its refresh is refused.
     void sessionsMarkTheCallerAndEndAtOnce()
     {
-        BackendHarness h;
-        const auto first = h.backend.signIn(BackendHarness::kDemoEmail, QStringLiteral("Laptop"));
-        const auto second = h.backend.signIn(BackendHarness::kDemoEmail, QStringLiteral("Tablet"));
+        BackendFixture h;
+        const auto first = h.backend.signIn(BackendFixture::kDemoEmail, QStringLiteral("Laptop"));
+        const auto second = h.backend.signIn(BackendFixture::kDemoEmail, QStringLiteral("Tablet"));
         QNetworkAccessManager nam;
         const QString url = h.backend.apiBaseUrl() + "/v1/me/sessions";
         for (const auto* caller : {&first, &second}) {
@@ -389,7 +389,7 @@ private Q_SLOTS:
 
     void qrLifecycle()
     {
-        BackendHarness h;
+        BackendFixture h;
         QNetworkAccessManager nam;
         const QString api = h.backend.apiBaseUrl();
         auto start = [&] { return QString::fromStdString(call(nam, "POST", api + "/v1/auth/qr/start", R"({"device_label":"Windows"})").json()["nonce"].get<std::string>()); };
@@ -398,7 +398,7 @@ private Q_SLOTS:
         };
         const QString approved = start();
         QCOMPARE(poll(approved), 202);
-        const auto approver = h.backend.signIn(BackendHarness::kDemoEmail);
+        const auto approver = h.backend.signIn(BackendFixture::kDemoEmail);
         const Answer ok = call(nam, "POST", api + "/v1/auth/qr/approve",
                                QByteArray(R"({"nonce":")") + approved.toUtf8() + "\",\"device_label\":\"Windows (via QR)\"}",
                                {{"Authorization", bearer(approver)}});
@@ -418,7 +418,7 @@ private Q_SLOTS:
 
     void testRoutesOnlyWhenEnabled()
     {
-        BackendHarness h;
+        BackendFixture h;
         QNetworkAccessManager nam;
         const QString root = h.backend.rootBaseUrl();
         QCOMPARE(call(nam, "POST", root + "/__test/qr/next", R"({"nonce":"fixed nonce"})").status, 404);

@@ -2,7 +2,7 @@
 // the language, the list and its failures, the dismissal, the token rules
 // and the polling while signed in.
 
-#include "AccountRig.h"
+#include "fixtures/AccountFixture.h"
 #include "fakes/FakeAppLifecycle.h"
 #include "support/AnnouncementProvider.h"
 #include "support/AnnouncementService.h"
@@ -31,11 +31,11 @@ Json item(const char* id, const char* locale, const char* title)
     return Json{{"id", id}, {"locale", locale}, {"title", title}};
 }
 
-struct Rig : test::AccountRig {
+struct AnnouncementFixture : test::AccountFixture {
     test::FakeAppLifecycle lifecycle;
     std::unique_ptr<AnnouncementProvider> provider;
 
-    explicit Rig(std::chrono::milliseconds pollPeriod = std::chrono::seconds(60))
+    explicit AnnouncementFixture(std::chrono::milliseconds pollPeriod = std::chrono::seconds(60)) : AccountFixture(defaultTimings)
     {
         backend().state().announcements = Json::array({item("a1", "en", "First"), item("a2", "en", "Second"),
                                                        item("a1", "ru", "Первое")});
@@ -54,7 +54,7 @@ struct Rig : test::AccountRig {
     // Signs in, attaches and waits for the first list.
     bool start()
     {
-        if (!signIn())
+        if (!adoptDemoSession())
             return false;
         provider->attachAccount(account.get());
         return QTest::qWaitFor([&] { return provider->items().size() == 2; }, 5000);
@@ -68,8 +68,8 @@ class AnnouncementTest : public QObject {
 private Q_SLOTS:
     void readsTheListInTheLanguage()
     {
-        Rig rig;
-        QVERIFY(rig.harness.ready());
+        AnnouncementFixture rig;
+        QVERIFY(rig.server.ready());
         QVERIFY(rig.start());
         QCOMPARE(rig.ids(), QStringList({"a1", "a2"}));
         QCOMPARE(rig.provider->top()->title, QStringLiteral("First"));
@@ -92,8 +92,8 @@ private Q_SLOTS:
 
     void languageQueryIsEncodedAndOptional()
     {
-        Rig rig;
-        QVERIFY(rig.signIn());
+        AnnouncementFixture rig;
+        QVERIFY(rig.adoptDemoSession());
         AnnouncementService service(rig.account.get());
         QVERIFY(run(service.fetch(QStringLiteral("pt+BR&x"))).ok());
         QCOMPARE(rig.last(kList).query, QByteArray("lang=pt%2BBR%26x"));
@@ -114,7 +114,7 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         QFETCH(QByteArray, reply);
-        Rig rig;
+        AnnouncementFixture rig;
         QVERIFY(rig.start());
         QSignalSpy changed(rig.provider.get(), &AnnouncementProvider::changed);
         rig.backend().setFault(kList, Fault::reply(status, reply).once());
@@ -125,8 +125,8 @@ private Q_SLOTS:
 
     void serviceFailures()
     {
-        Rig rig;
-        QVERIFY(rig.signIn());
+        AnnouncementFixture rig;
+        QVERIFY(rig.adoptDemoSession());
         AnnouncementService service(rig.account.get(), std::chrono::milliseconds(300));
         rig.backend().setFault(kList, Fault::reply(503).once());
         const auto http = run(service.fetch(QStringLiteral("en")));
@@ -154,8 +154,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, route);
         QFETCH(bool, dismissal);
-        Rig rig;
-        QVERIFY(rig.signIn());
+        AnnouncementFixture rig;
+        QVERIFY(rig.adoptDemoSession());
         AnnouncementService service(rig.account.get(), std::chrono::milliseconds(200));
         rig.backend().setFault(route, Fault::silent());
         for (int i = 0; i < 8; ++i) {
@@ -178,7 +178,7 @@ private Q_SLOTS:
 
     void unauthorizedRefreshesOnce()
     {
-        Rig rig;
+        AnnouncementFixture rig;
         QVERIFY(rig.start());
         rig.backend().clearRequests();
         rig.backend().setFault(kList, Fault::reply(401).once());
@@ -194,7 +194,7 @@ private Q_SLOTS:
 
     void dismissal()
     {
-        Rig rig;
+        AnnouncementFixture rig;
         QVERIFY(rig.start());
         QSignalSpy changed(rig.provider.get(), &AnnouncementProvider::changed);
         rig.provider->dismiss(QStringLiteral("a1"));
@@ -213,7 +213,7 @@ private Q_SLOTS:
 
     void failedDismissalComesBack()
     {
-        Rig rig;
+        AnnouncementFixture rig;
         QVERIFY(rig.start());
         rig.backend().setFault(kDismiss, Fault::reply(500).once());
         QVERIFY(run(rig.provider->dismissAnnouncement(QStringLiteral("a2"))).ok());
@@ -236,7 +236,7 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         QFETCH(QStringList, afterwards);
-        Rig rig;
+        AnnouncementFixture rig;
         QVERIFY(rig.start());
         Fault slow = status ? Fault::reply(status).after(500) : Fault::delay(500);
         rig.backend().setFault(kDismiss, slow.onMethod("POST").once());
@@ -253,8 +253,8 @@ private Q_SLOTS:
 
     void dismissalIdIsOneSegment()
     {
-        Rig rig;
-        QVERIFY(rig.signIn());
+        AnnouncementFixture rig;
+        QVERIFY(rig.adoptDemoSession());
         rig.backend().state().announcements.push_back(item("x/y z", "en", "Odd"));
         AnnouncementService service(rig.account.get());
         const auto out = run(service.dismiss(QStringLiteral("x/y z")));
@@ -264,7 +264,7 @@ private Q_SLOTS:
 
     void signedOutSendsNothing()
     {
-        Rig rig;
+        AnnouncementFixture rig;
         AnnouncementService service(rig.account.get());
         QVERIFY(run(service.fetch(QStringLiteral("en"))).value->isEmpty());
         QCOMPARE(*run(service.dismiss(QStringLiteral("a1"))).value, false);
@@ -279,7 +279,7 @@ private Q_SLOTS:
 
     void pollingFollowsTheSession()
     {
-        Rig rig(std::chrono::milliseconds(150));
+        AnnouncementFixture rig(std::chrono::milliseconds(150));
         QVERIFY(rig.start());
         QVERIFY(rig.provider->polling());
         QTRY_VERIFY(rig.backend().hits(kList) >= 3);
@@ -304,15 +304,15 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(rig.backend().hits(kList), signedOut);
 
-        QVERIFY(rig.signIn());
+        QVERIFY(rig.adoptDemoSession());
         rig.provider->attachAccount(rig.account.get());
         QTRY_COMPARE(rig.provider->items().size(), 2);
     }
 
     void lateListAfterSignOutIsDropped()
     {
-        Rig rig;
-        QVERIFY(rig.signIn());
+        AnnouncementFixture rig;
+        QVERIFY(rig.adoptDemoSession());
         rig.backend().setFault(kList, Fault::delay(300).once());
         rig.provider->attachAccount(rig.account.get());
         QTRY_COMPARE(rig.backend().hits(kList), 1);
@@ -324,7 +324,7 @@ private Q_SLOTS:
 
     void topReachesQml()
     {
-        Rig rig;
+        AnnouncementFixture rig;
         QVERIFY(rig.start());
         const QVariant top = rig.provider->property("top");
         QVERIFY(top.canConvert<Announcement>());

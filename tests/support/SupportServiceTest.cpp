@@ -2,7 +2,7 @@
 // backend: what is sent, what is read, the token rules, the time limit, the
 // log tail of a new ticket and the polling while signed in.
 
-#include "AccountRig.h"
+#include "fixtures/AccountFixture.h"
 #include "fakes/FakeAppLifecycle.h"
 #include "support/SupportProvider.h"
 #include "support/SupportService.h"
@@ -38,11 +38,11 @@ QByteArray numberedLines(int count)
     return out;
 }
 
-struct Rig : test::AccountRig {
+struct SupportFixture : test::AccountFixture {
     QString logPath = QDir(dir.path()).filePath(QStringLiteral("local/tarvex/tarvex.log"));
     SupportService::Options options;
 
-    Rig() { options.requestLimit = std::chrono::milliseconds(1500); }
+    SupportFixture() : AccountFixture(defaultTimings) { options.requestLimit = std::chrono::milliseconds(1500); }
 
     std::unique_ptr<SupportService> service() { return std::make_unique<SupportService>(account.get(), logPath, options); }
 
@@ -83,9 +83,9 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, reply);
         QFETCH(int, count);
-        Rig rig;
-        QVERIFY(rig.harness.ready());
-        QVERIFY(rig.signIn());
+        SupportFixture rig;
+        QVERIFY(rig.server.ready());
+        QVERIFY(rig.adoptDemoSession());
         test::FakeAppLifecycle lifecycle;
         SupportProvider provider(lifecycle, rig.logPath);
         rig.backend().setFault(kUnread, Fault::reply(200, R"({"count":7})").once());
@@ -100,8 +100,8 @@ private Q_SLOTS:
 
     void signedOutSendsNothing()
     {
-        Rig rig;
-        QVERIFY(rig.harness.ready());
+        SupportFixture rig;
+        QVERIFY(rig.server.ready());
         QVERIFY(!rig.account->hasSession());
         auto service = rig.service();
         QVERIFY(!service->signedIn());
@@ -118,8 +118,8 @@ private Q_SLOTS:
 
     void listsAndReadsTickets()
     {
-        Rig rig;
-        QVERIFY(rig.signIn());
+        SupportFixture rig;
+        QVERIFY(rig.adoptDemoSession());
         auto service = rig.service();
         const auto list = run(service->listMyTickets());
         QVERIFY2(list.ok(), qPrintable(list.describe()));
@@ -144,8 +144,8 @@ private Q_SLOTS:
 
     void failuresReachTheCaller()
     {
-        Rig rig;
-        QVERIFY(rig.signIn());
+        SupportFixture rig;
+        QVERIFY(rig.adoptDemoSession());
         auto service = rig.service();
         const auto missing = run(service->getTicket(QStringLiteral("no-such-ticket")));
         QCOMPARE(missing.failure<SupportHttpError>().value().status(), 404);
@@ -161,8 +161,8 @@ private Q_SLOTS:
     // A 401 makes one token refresh and one repeat; a second 401 is the failure.
     void unauthorizedRefreshesOnce()
     {
-        Rig rig;
-        QVERIFY(rig.signIn());
+        SupportFixture rig;
+        QVERIFY(rig.adoptDemoSession());
         auto service = rig.service();
         const QString oldToken = rig.account->session()->accessToken;
         rig.backend().setFault(kTickets, Fault::reply(401, R"({"error":"unauthorized"})").once());
@@ -195,8 +195,8 @@ private Q_SLOTS:
 
     void ticketIdIsOnePathSegment()
     {
-        Rig rig;
-        QVERIFY(rig.signIn());
+        SupportFixture rig;
+        QVERIFY(rig.adoptDemoSession());
         Ticket odd;
         odd.id = QStringLiteral("a/b c?d#e'(f)!*~");
         odd.number = 77;
@@ -221,8 +221,8 @@ private Q_SLOTS:
     void requestTimeLimit()
     {
         QFETCH(int, kind);
-        Rig rig;
-        QVERIFY(rig.signIn());
+        SupportFixture rig;
+        QVERIFY(rig.adoptDemoSession());
         rig.options.requestLimit = std::chrono::milliseconds(300);
         Fault f = kind == 0 ? Fault::delay(3000) : kind == 1 ? Fault::slowBody(20, 100) : Fault::silent();
         rig.backend().setFault(kTickets, f.once());
@@ -237,8 +237,8 @@ private Q_SLOTS:
 
     void submissionBody()
     {
-        Rig rig;
-        QVERIFY(rig.signIn());
+        SupportFixture rig;
+        QVERIFY(rig.adoptDemoSession());
         SupportContext context;
         context.appVersion = QStringLiteral("tarvex-windows/0.1.19");
         context.tunnelState = QStringLiteral("connected");
@@ -277,8 +277,8 @@ private Q_SLOTS:
         QFETCH(bool, attach);
         QFETCH(int, lines);
         QFETCH(QString, logs);
-        Rig rig;
-        QVERIFY(rig.signIn());
+        SupportFixture rig;
+        QVERIFY(rig.adoptDemoSession());
         if (lines >= 0)
             QVERIFY(rig.writeLog(numberedLines(lines)));
         else if (lines == -2)
@@ -293,8 +293,8 @@ private Q_SLOTS:
 
     void submissionWithoutLocalDataFolder()
     {
-        Rig rig;
-        QVERIFY(rig.signIn());
+        SupportFixture rig;
+        QVERIFY(rig.adoptDemoSession());
         // No local-data folder: no log, and nothing is read relative to the working folder.
         const QString cwd = QDir::currentPath();
         QVERIFY(QDir::setCurrent(rig.dir.path()));
@@ -332,8 +332,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, reply);
         QFETCH(bool, ok);
         QFETCH(int, number);
-        Rig rig;
-        QVERIFY(rig.signIn());
+        SupportFixture rig;
+        QVERIFY(rig.adoptDemoSession());
         rig.backend().setFault(kTickets, Fault::reply(status, reply).onMethod("POST").once());
         const auto result = rig.submit(false, false);
         QCOMPARE(result.ok, ok);
@@ -342,8 +342,8 @@ private Q_SLOTS:
 
     void submissionFailsWithoutThrowing()
     {
-        Rig rig;
-        QVERIFY(rig.signIn());
+        SupportFixture rig;
+        QVERIFY(rig.adoptDemoSession());
         rig.options.requestLimit = std::chrono::milliseconds(200);
         rig.backend().setFault(kTickets, Fault::silent().onMethod("POST").once());
         QVERIFY(!rig.submit(false, false).ok);
@@ -353,7 +353,7 @@ private Q_SLOTS:
 
     void pollingFollowsTheSession()
     {
-        Rig rig;
+        SupportFixture rig;
         test::FakeAppLifecycle lifecycle;
         SupportProvider::Options options;
         options.pollPeriod = std::chrono::milliseconds(150);
@@ -364,7 +364,7 @@ private Q_SLOTS:
         QTest::qWait(400);
         QCOMPARE(rig.backend().hits(kUnread), 0);
 
-        QVERIFY(rig.signIn());
+        QVERIFY(rig.adoptDemoSession());
         QSignalSpy changed(&provider, &SupportProvider::changed);
         provider.attachAccount(rig.account.get());
         QVERIFY(provider.polling());
@@ -392,15 +392,15 @@ private Q_SLOTS:
         QCOMPARE(rig.backend().hits(kUnread), afterSignOut);
 
         // The next sign-in reads the count at once.
-        QVERIFY(rig.signIn());
+        QVERIFY(rig.adoptDemoSession());
         provider.attachAccount(rig.account.get());
         QTRY_COMPARE(provider.unreadCount(), unread);
     }
 
     void returnToForegroundRefreshes()
     {
-        Rig rig;
-        QVERIFY(rig.signIn());
+        SupportFixture rig;
+        QVERIFY(rig.adoptDemoSession());
         test::FakeAppLifecycle lifecycle;
         SupportProvider provider(lifecycle, rig.logPath);  // 60-second ticks: none in this test
         provider.attachAccount(rig.account.get());
@@ -419,8 +419,8 @@ private Q_SLOTS:
     // A count read before a sign-out does not land after it.
     void lateCountAfterSignOutIsDropped()
     {
-        Rig rig;
-        QVERIFY(rig.signIn());
+        SupportFixture rig;
+        QVERIFY(rig.adoptDemoSession());
         test::FakeAppLifecycle lifecycle;
         SupportProvider provider(lifecycle, rig.logPath);
         rig.backend().setFault(kUnread, Fault::reply(200, R"({"count":9})").after(300).once());

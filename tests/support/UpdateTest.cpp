@@ -2,7 +2,7 @@
 // stored time, the manual check's states, the snooze across restarts, the
 // offers that are no offer, and the address the banner opens.
 
-#include "AccountRig.h"
+#include "fixtures/AccountFixture.h"
 #include "fakes/FakeAppLifecycle.h"
 #include "fakes/FakeClock.h"
 #include "support/UpdateProvider.h"
@@ -24,14 +24,14 @@ namespace {
 constexpr auto kUpdates = "/v1/public/updates/:platform";
 constexpr qint64 kHour = 3600 * 1000;
 
-struct Rig : test::AccountRig {
+struct UpdateFixture : test::AccountFixture {
     QString prefsPath = dir.filePath(QStringLiteral("update-prefs.json"));
     std::unique_ptr<PreferenceStore> store = std::make_unique<PreferenceStore>(prefsPath);
     test::FakeAppLifecycle lifecycle;
     test::FakeClock clock;
     std::unique_ptr<UpdateProvider> provider;
 
-    explicit Rig(QString running = QStringLiteral("0.1.19")) { offer("0.2.0"); rebuild(std::move(running)); }
+    explicit UpdateFixture(QString running = QStringLiteral("0.1.19")) : AccountFixture(defaultTimings) { offer("0.2.0"); rebuild(std::move(running)); }
 
     // A new run: the same preference file, a new state object.
     void rebuild(QString running = QStringLiteral("0.1.19"))
@@ -64,8 +64,8 @@ class UpdateTest : public QObject {
 private Q_SLOTS:
     void firstServerUrlChecks()
     {
-        Rig rig;
-        QVERIFY(rig.harness.ready());
+        UpdateFixture rig;
+        QVERIFY(rig.server.ready());
         QSignalSpy changed(rig.provider.get(), &UpdateProvider::changed);
         rig.provider->attachAccount(rig.account.get());
         QCOMPARE(rig.provider->serviceBaseUrl(), rig.backend().apiBaseUrl());
@@ -103,7 +103,7 @@ private Q_SLOTS:
         QFETCH(bool, sends);
         {
             // The stored time of an earlier run, read at the first server URL.
-            Rig rig;
+            UpdateFixture rig;
             rig.storeLastCheck(rig.clock.wallMs() - age);
             rig.provider->attachAccount(rig.account.get());
             QTest::qWait(150);
@@ -112,7 +112,7 @@ private Q_SLOTS:
         {
             // The time of this run's check, at a return to the foreground
             // (a negative age: the clock was set back since).
-            Rig rig;
+            UpdateFixture rig;
             rig.attachQuietly();
             rig.clock.advanceWall(age);
             rig.lifecycle.moveTo(State::Hidden);
@@ -124,7 +124,7 @@ private Q_SLOTS:
 
     void returnToForegroundChecksWhenDue()
     {
-        Rig rig;
+        UpdateFixture rig;
         rig.attachQuietly();
         QTest::qWait(100);
         QCOMPARE(rig.hits(), 0);
@@ -146,7 +146,7 @@ private Q_SLOTS:
 
     void failedAutomaticCheckKeepsTheTime()
     {
-        Rig rig;
+        UpdateFixture rig;
         const qint64 old = rig.clock.wallMs() - 7 * kHour;
         rig.storeLastCheck(old);
         rig.backend().setFault(kUpdates, Fault::closed());
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, reply);
         QFETCH(int, state);
         QFETCH(bool, completed);
-        Rig rig;
+        UpdateFixture rig;
         rig.attachQuietly();
         const qint64 before = *rig.provider->lastCheckMs();
         rig.clock.advance(kHour);
@@ -201,7 +201,7 @@ private Q_SLOTS:
 
     void failedManualCheckKeepsTheOffer()
     {
-        Rig rig;
+        UpdateFixture rig;
         rig.provider->attachAccount(rig.account.get());
         QTRY_COMPARE(rig.offered(), QStringLiteral("0.2.0"));
         rig.backend().setFault(kUpdates, Fault::nonJson().once());
@@ -215,7 +215,7 @@ private Q_SLOTS:
     // The update check's own client bounds a stalled body too.
     void stalledReplyFailsTheCheck()
     {
-        Rig rig;
+        UpdateFixture rig;
         rig.backend().setFault(QString::fromLatin1(kUpdates), Fault::stalledBody());
         UpdateService service(rig.backend().apiBaseUrl(), std::chrono::milliseconds(300));
         const auto out = run(service.fetchLatest(QStringLiteral("windows")), 5000);
@@ -224,7 +224,7 @@ private Q_SLOTS:
 
     void checkWithoutServerUrl()
     {
-        Rig rig;
+        UpdateFixture rig;
         QVERIFY(run(rig.provider->checkNowAsync()).ok());
         QCOMPARE(rig.provider->state(), CheckState::UpToDate);
         QCOMPARE(rig.hits(), 0);
@@ -249,8 +249,8 @@ private Q_SLOTS:
         QFETCH(bool, automaticFirst);
         QFETCH(QByteArray, answer);
         QFETCH(int, state);
-        Rig rig;
-        QVERIFY(rig.harness.ready());
+        UpdateFixture rig;
+        QVERIFY(rig.server.ready());
         if (answer == "none")
             rig.offer("0.1.19");
         Fault slow = answer == "fails" ? Fault::nonJson() : Fault();
@@ -278,7 +278,7 @@ private Q_SLOTS:
 
     void runningVersionZeroNeverOffers()
     {
-        Rig rig(QStringLiteral("0.0.0"));
+        UpdateFixture rig(QStringLiteral("0.0.0"));
         rig.offer("99.0.0");
         rig.provider->attachAccount(rig.account.get());
         QTRY_COMPARE(rig.hits(), 1);
@@ -290,7 +290,7 @@ private Q_SLOTS:
 
     void offerThatDisappearsNotifies()
     {
-        Rig rig;
+        UpdateFixture rig;
         rig.provider->attachAccount(rig.account.get());
         QTRY_COMPARE(rig.offered(), QStringLiteral("0.2.0"));
         QSignalSpy changed(rig.provider.get(), &UpdateProvider::changed);
@@ -307,7 +307,7 @@ private Q_SLOTS:
 
     void snoozeSurvivesRestart()
     {
-        Rig rig;
+        UpdateFixture rig;
         rig.offer("2.0.0");
         rig.provider->attachAccount(rig.account.get());
         QTRY_COMPARE(rig.offered(), QStringLiteral("2.0.0"));
@@ -337,7 +337,7 @@ private Q_SLOTS:
 
     void snoozeWithoutOfferDoesNothing()
     {
-        Rig rig;
+        UpdateFixture rig;
         QSignalSpy changed(rig.provider.get(), &UpdateProvider::changed);
         rig.provider->snooze();
         QCOMPARE(changed.size(), 0);
@@ -358,7 +358,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, url);
         QFETCH(QString, opened);
-        Rig rig;
+        UpdateFixture rig;
         QVERIFY(rig.provider->downloadUrl(QStringLiteral("en")).isEmpty());  // no offer
         rig.offer("0.2.0", url.toUtf8().constData());
         rig.provider->attachAccount(rig.account.get());
@@ -369,7 +369,7 @@ private Q_SLOTS:
 
     void disposeStopsFollowingTheLifecycle()
     {
-        Rig rig;
+        UpdateFixture rig;
         rig.attachQuietly();
         rig.provider->dispose();
         rig.clock.advance(7 * kHour);

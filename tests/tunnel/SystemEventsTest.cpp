@@ -1,7 +1,7 @@
 // System events (host channel and heartbeat), wake recovery against the
 // stand-in engine, and the connectivity monitor.
 
-#include "TunnelFixture.h"
+#include "fixtures/TunnelFixture.h"
 
 #include "platform/HostChannel.h"
 #include "tunnel/SystemEventService.h"

@@ -1,6 +1,6 @@
 // The connection state machine against the stand-in engine.
 
-#include "TunnelFixture.h"
+#include "fixtures/TunnelFixture.h"
 
 #include "fakes/FakeAppLifecycle.h"
 #include "fakes/FakeUserVerifier.h"

@@ -1,7 +1,7 @@
 // What the tunnel controller tells its readers: one signal per concern
 // (state, statistics, servers, settings) besides the general one.
 
-#include "TunnelFixture.h"
+#include "fixtures/TunnelFixture.h"
 
 #include <QSignalSpy>
 

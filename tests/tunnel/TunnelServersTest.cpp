@@ -1,7 +1,7 @@
 // The server list and the tunnel settings: loading and its migrations, the
 // account sync, the automatic connect, latency probes and the setters.
 
-#include "TunnelFixture.h"
+#include "fixtures/TunnelFixture.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

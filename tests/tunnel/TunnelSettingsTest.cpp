@@ -3,7 +3,7 @@
 // that key with its type, and a change the engine refuses keeps the old
 // value (the stand-in engine answers).
 
-#include "TunnelFixture.h"
+#include "fixtures/TunnelFixture.h"
 
 #include "tunnel/TunnelSettings.h"
 

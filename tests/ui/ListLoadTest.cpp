@@ -4,7 +4,7 @@
 // winning over an older one whichever answers first, a reload behind the
 // rows shown, and a failure that outlives its screen.
 
-#include "support/AccountRig.h"
+#include "fixtures/AccountFixture.h"
 
 #include "l10n/L10n.h"
 #include "ui/ListLoad.h"
@@ -73,7 +73,7 @@ class ListLoadTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<L10n> l10n;
-    std::unique_ptr<AccountRig> rig;
+    std::unique_ptr<AccountFixture> rig;
 
     // Starts one load of the device list; the outcome arrives when it ends.
     Ending start(Screen& screen, ListLoad<QList<TunnelDevice>>::Start how = {})
@@ -98,9 +98,9 @@ private Q_SLOTS:
     void cleanupTestCase() { L10n::setInstance(nullptr); }
     void init()
     {
-        rig = std::make_unique<AccountRig>();
-        QVERIFY(rig->harness.ready());
-        QVERIFY(rig->signIn());
+        rig = std::make_unique<AccountFixture>(AccountFixture::defaultTimings);
+        QVERIFY(rig->server.ready());
+        QVERIFY(rig->adoptDemoSession());
     }
     void cleanup() { rig.reset(); }
 

@@ -4,10 +4,10 @@
 // request join the first; a location chosen while the tunnel runs is taken
 // by a refresh and a reconnect, one chosen meanwhile by one more.
 
-#include "account/SignInFixture.h"
+#include "fixtures/SignInFixture.h"
 #include "fakes/TaskRunner.h"
-#include "tunnel/TunnelFixture.h"
-#include "ui/lock/LockRig.h"
+#include "fixtures/TunnelFixture.h"
+#include "fixtures/LockFixture.h"
 #include "ui/Notices.h"
 #include "ui/SessionActions.h"
 
@@ -40,7 +40,7 @@ class SessionActionsTest : public QObject {
 
     std::unique_ptr<SignInFixture> fx;
     std::unique_ptr<TunnelFixture> tf;
-    std::unique_ptr<LockRig> lockRig;
+    std::unique_ptr<LockFixture> lockFixture;
     LockProvider* lock = nullptr;
 
     QCoro::Task<void> start(SessionActions& session, Road road)
@@ -55,9 +55,9 @@ private Q_SLOTS:
         fx->start();
         QVERIFY(fx->login());
         tf = std::make_unique<TunnelFixture>();
-        lockRig = std::make_unique<LockRig>();
-        lockRig->lockedWith(QStringLiteral("2468"));
-        lock = &lockRig->lock;
+        lockFixture = std::make_unique<LockFixture>();
+        lockFixture->lockedWith(QStringLiteral("2468"));
+        lock = &lockFixture->lock;
     }
     void cleanup()
     {
@@ -65,7 +65,7 @@ private Q_SLOTS:
         if (tf)
             QTRY_VERIFY(tf->tunnel->state() != TunnelState::Disconnecting);
         lock = nullptr;
-        lockRig.reset();
+        lockFixture.reset();
         tf.reset();
         fx.reset();
     }

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Rig {
+struct PaletteFixture {
     PreferenceStore prefs; // in memory
     test::FakeAppsThemeReader reader;
     NoOpWindowChannel window;
@@ -128,7 +128,7 @@ class ThemePaletteTest : public QObject {
 private Q_SLOTS:
     void idleDrawsNothing()
     {
-        Rig rig;
+        PaletteFixture rig;
         rig.provider.setMode(ThemeProvider::Mode::Light);
         ThemePalette palette(&rig.provider, 80ms);
         QSignalSpy changed(&palette, &ThemePalette::changed);
@@ -143,7 +143,7 @@ private Q_SLOTS:
 
     void fadesToTheNewTheme()
     {
-        Rig rig;
+        PaletteFixture rig;
         rig.provider.setMode(ThemeProvider::Mode::Light);
         ThemePalette palette(&rig.provider, 80ms);
         const Theme light = rig.provider.lightTheme();
@@ -203,7 +203,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         QFETCH(int, tone);
-        Rig rig;
+        PaletteFixture rig;
         rig.provider.setMode(dark ? ThemeProvider::Mode::Dark : ThemeProvider::Mode::Light);
         ThemePalette palette(&rig.provider, 80ms);
         QCOMPARE(palette.dark(), dark);
@@ -257,7 +257,7 @@ private Q_SLOTS:
 
     void aChangeDuringAFadeStartsFromTheScreen()
     {
-        Rig rig;
+        PaletteFixture rig;
         rig.provider.setMode(ThemeProvider::Mode::Light);
         ThemePalette palette(&rig.provider, 400ms);
         const Theme light = rig.provider.lightTheme();

@@ -2,11 +2,11 @@
 // the header, copying the account ID, sync (also with the backend down) and
 // the sign-out sequence with a tunnel stop that hangs.
 
-#include "account/SignInFixture.h"
+#include "fixtures/SignInFixture.h"
 #include "l10n/L10n.h"
 #include "l10n/AppLocalizations.h"
 #include "platform/Clipboard.h"
-#include "tunnel/TunnelFixture.h"
+#include "fixtures/TunnelFixture.h"
 #include "ui/Notices.h"
 #include "ui/SessionActions.h"
 #include "ui/screens/account/AccountFormat.h"
@@ -59,7 +59,7 @@ private Q_SLOTS:
     void init()
     {
         fx = std::make_unique<SignInFixture>();
-        QVERIFY(fx->harness.ready());
+        QVERIFY(fx->server.ready());
         tf = std::make_unique<TunnelFixture>(fastTimings());
         fx->start();
     }
@@ -117,7 +117,7 @@ private Q_SLOTS:
         QVERIFY(!vm->signedIn());
         QVERIFY(fx->login());
         QTRY_VERIFY(vm->signedIn());
-        QTRY_COMPARE(vm->headline(), QString::fromLatin1(BackendHarness::kDemoEmail));
+        QTRY_COMPARE(vm->headline(), QString::fromLatin1(BackendFixture::kDemoEmail));
         QVERIFY(!vm->accountNumber().isEmpty());
         QSignalSpy notices(Notices::instance(), &Notices::posted);
         vm->copyAccountId();

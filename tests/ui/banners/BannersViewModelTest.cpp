@@ -3,7 +3,7 @@
 // strip with its call to action, close button and language, and the update
 // strip with its download page and snooze.
 
-#include "ui/subscription/BillingRig.h"
+#include "fixtures/SubscriptionFixture.h"
 
 #include "fakes/FakeAppLifecycle.h"
 #include "fakes/FakeClock.h"
@@ -23,7 +23,7 @@ using tarvex::test::run;
 
 namespace {
 
-constexpr qint64 kDay = test::BillingRig::kDayMs;
+constexpr qint64 kDay = test::SubscriptionFixture::kDayMs;
 constexpr auto kAnnouncements = "/v1/me/announcements";
 
 standin::Json announcement(const char* id, const char* style, const char* locale = "en")
@@ -40,10 +40,10 @@ class BannersViewModelTest : public QObject {
 private Q_SLOTS:
     void theTrialStripCountsDays()
     {
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
         rig.makeTrial(3);
-        QVERIFY(rig.signIn());
+        QVERIFY(rig.adoptDemoSession());
         BannersViewModel vm(rig.account.get(), &rig.links, rig.clock);
         QTRY_VERIFY(vm.trialShown());
         QCOMPARE(vm.trialTitle(), QStringLiteral("Trial: 3 day(s) left"));
@@ -63,10 +63,10 @@ private Q_SLOTS:
 
     void aLapsedAccountIsBlocked()
     {
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
         rig.makeLapsed();
-        QVERIFY(rig.signIn());
+        QVERIFY(rig.adoptDemoSession());
         BannersViewModel vm(rig.account.get(), &rig.links, rig.clock);
         QTRY_VERIFY(vm.trialShown());
         QVERIFY(vm.trialLapsed());
@@ -97,10 +97,10 @@ private Q_SLOTS:
         QFETCH(bool, shown);
         QFETCH(int, tone);
         QFETCH(QString, title);
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
         rig.setSubscription(status.constData(), endIn);
-        QVERIFY(rig.signIn());
+        QVERIFY(rig.adoptDemoSession());
         QTRY_VERIFY(rig.account->subscription().has_value());
         BannersViewModel vm(rig.account.get(), &rig.links, rig.clock);
         QCOMPARE(vm.subscriptionShown(), shown);
@@ -115,10 +115,10 @@ private Q_SLOTS:
 
     void thePromoDialog()
     {
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
         rig.makeLapsed();
-        QVERIFY(rig.signIn());
+        QVERIFY(rig.adoptDemoSession());
         PromoDialogViewModel vm(rig.account.get());
         QSignalSpy closing(&vm, &PromoDialogViewModel::closeRequested);
         QSignalSpy notices(Notices::instance(), &Notices::posted);
@@ -144,13 +144,13 @@ private Q_SLOTS:
 
     void theAnnouncementStrip()
     {
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
         rig.backend().state().announcements =
             standin::Json::array({announcement("a1", "warning"), announcement("a2", "success"),
                                   announcement("a2", "success", "fa")});
         rig.backend().state().announcements[2]["title"] = "عنوان";
-        QVERIFY(rig.signIn());
+        QVERIFY(rig.adoptDemoSession());
         test::FakeAppLifecycle lifecycle;
         AnnouncementProvider provider(lifecycle);
         provider.attachAccount(rig.account.get());
@@ -192,11 +192,11 @@ private Q_SLOTS:
     {
         QFETCH(int, secondPressAfterMs);
         QFETCH(QStringList, closed);
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
         rig.backend().state().announcements = standin::Json::array(
             {announcement("a1", "info"), announcement("a2", "info"), announcement("a3", "info")});
-        QVERIFY(rig.signIn());
+        QVERIFY(rig.adoptDemoSession());
         test::FakeAppLifecycle lifecycle;
         test::FakeClock clock;
         AnnouncementProvider provider(lifecycle);
@@ -218,15 +218,15 @@ private Q_SLOTS:
 
     void anAnnouncementThatCannotActShowsNoButton()
     {
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
         standin::Json a = announcement("x", "info");
         a["cta_url"] = "javascript:alert(1)";
         a["dismissible"] = false;
         standin::Json b = announcement("y", "info");
         b.erase("cta_url");
         rig.backend().state().announcements = standin::Json::array({a});
-        QVERIFY(rig.signIn());
+        QVERIFY(rig.adoptDemoSession());
         test::FakeAppLifecycle lifecycle;
         AnnouncementProvider provider(lifecycle);
         provider.attachAccount(rig.account.get());
@@ -246,8 +246,8 @@ private Q_SLOTS:
 
     void theUpdateStrip()
     {
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
         rig.backend().state().updates = standin::Json{{"windows", standin::Json{{"version", "0.2.0"}, {"url", ""}}}};
         const QString prefsPath = rig.dir.filePath(QStringLiteral("update-prefs.json"));
         test::FakeAppLifecycle lifecycle;

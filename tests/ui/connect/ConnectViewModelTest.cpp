@@ -2,8 +2,8 @@
 // the stand-in engine) and the real account object (the stand-in backend):
 // what it shows, and which notifications a change sends.
 
-#include "account/AccountFixture.h"
-#include "tunnel/TunnelFixture.h"
+#include "fixtures/AccountFixture.h"
+#include "fixtures/TunnelFixture.h"
 
 #include "ui/screens/connect/ConnectViewModel.h"
 
@@ -69,7 +69,7 @@ private Q_SLOTS:
         EngineStandin::reset();
         t = std::make_unique<TunnelFixture>();
         a = std::make_unique<AccountFixture>();
-        QVERIFY(a->harness.ready());
+        QVERIFY(a->server.ready());
         QVERIFY(a->signIn());
         const QList<LocationCountry> countries = QCoro::waitFor(a->account->ensureLocations());
         for (const LocationCountry& country : countries) {

@@ -4,8 +4,8 @@
 // removal and ending asked first (cancel sends nothing), then the outcome
 // notice and a reload whatever the outcome, and the add-by-QR decisions.
 
-#include "account/SignInFixture.h"
-#include "tunnel/TunnelFixture.h"
+#include "fixtures/SignInFixture.h"
+#include "fixtures/TunnelFixture.h"
 #include "ui/SessionActions.h"
 #include "l10n/L10n.h"
 #include "ui/Notices.h"
@@ -45,7 +45,7 @@ class DevicesViewModelTest : public QObject {
     std::unique_ptr<SignInFixture> fx;
 
     const AppLocalizations& en() { return l10n->messages(); }
-    standin::Account& demo() { return fx->backendAccount(BackendHarness::kDemoEmail); }
+    standin::Account& demo() { return fx->backendAccount(BackendFixture::kDemoEmail); }
 
     std::unique_ptr<AccountRecordsViewModel> make(const QString& kind)
     {
@@ -67,7 +67,7 @@ private Q_SLOTS:
     void init()
     {
         fx = std::make_unique<SignInFixture>();
-        QVERIFY(fx->harness.ready());
+        QVERIFY(fx->server.ready());
         fx->start();
         QVERIFY(fx->login());
     }
@@ -268,7 +268,7 @@ private Q_SLOTS:
 
     void sessionRowsAndRevokeEndsItOnTheBackend()
     {
-        const standin::IssuedTokens other = fx->backend().signIn(QString::fromLatin1(BackendHarness::kDemoEmail),
+        const standin::IssuedTokens other = fx->backend().signIn(QString::fromLatin1(BackendFixture::kDemoEmail),
                                                                  QStringLiteral("Ann's tablet"));
         standin::SessionRecord* record = fx->backend().state().sessionById(other.sessionId);
         QVERIFY(record);
@@ -323,7 +323,7 @@ private Q_SLOTS:
         QFETCH(bool, endOwn);
         QFETCH(bool, flagSent);
         QFETCH(bool, leaves);
-        const standin::IssuedTokens other = fx->backend().signIn(QString::fromLatin1(BackendHarness::kDemoEmail),
+        const standin::IssuedTokens other = fx->backend().signIn(QString::fromLatin1(BackendFixture::kDemoEmail),
                                                                  QStringLiteral("Ann's tablet"));
         QString ownId;
         standin::BackendState& state = fx->backend().state();

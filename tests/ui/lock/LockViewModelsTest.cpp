@@ -2,7 +2,7 @@
 // the keypad's checks, the re-authentication gate's answers, the security
 // settings' switches and policy, and the two-step PIN set-up.
 
-#include "ui/lock/LockRig.h"
+#include "fixtures/LockFixture.h"
 
 #include "ui/Notices.h"
 #include "ui/SessionActions.h"
@@ -76,7 +76,7 @@ private Q_SLOTS:
         QFETCH(bool, unlocked);
         QFETCH(int, digitsLeft);
         QFETCH(bool, wrongShown);
-        LockRig rig;
+        LockFixture rig;
         rig.lockedWith(pin);
         PinLockViewModel vm(&rig.lock, nullptr, 20ms);
         const int digestReads = rig.reads(QStringLiteral("lock_pin_hash"));
@@ -91,7 +91,7 @@ private Q_SLOTS:
 
     void wrongPinShakesThenSettles()
     {
-        LockRig rig;
+        LockFixture rig;
         rig.lockedWith(QStringLiteral("1234"));
         PinLockViewModel vm(&rig.lock, nullptr, 30ms);
         type(vm, QStringLiteral("999999"));
@@ -120,7 +120,7 @@ private Q_SLOTS:
 
     void biometricOncePerShowing()
     {
-        LockRig rig;
+        LockFixture rig;
         rig.lockedWith(QStringLiteral("1234"));
         {
             // Without biometric unlock: no key, no prompt.
@@ -147,7 +147,7 @@ private Q_SLOTS:
 
     void forgottenPinRemovesThePinEvenAfterTheScreenIsGone()
     {
-        LockRig rig;
+        LockFixture rig;
         rig.lockedWith(QStringLiteral("1234"));
         rig.lock.setPolicy(LockPolicy::After15m);
         SessionActions session(nullptr, nullptr, &rig.lock);
@@ -165,7 +165,7 @@ private Q_SLOTS:
 
     void gateWithoutPinWarnsFirst()
     {
-        LockRig rig;
+        LockFixture rig;
         LocalAuthGate gate(&rig.lock);
         QObject caller;
         for (bool goOn : {true, false}) {
@@ -181,7 +181,7 @@ private Q_SLOTS:
 
     void gateWithBiometricsAndAVerifiedUserAsksNothingElse()
     {
-        LockRig rig;
+        LockFixture rig;
         QVERIFY(setPinNow(rig.lock, QStringLiteral("1234")));
         rig.lock.setBiometricEnabled(true);
         LocalAuthGate gate(&rig.lock);
@@ -208,7 +208,7 @@ private Q_SLOTS:
     // re-authentication gate says the same. "Forgot PIN?" is not touched.
     void tooManyWrongPinsShowTheWait()
     {
-        LockRig rig;
+        LockFixture rig;
         rig.lockedWith(QStringLiteral("1234"));
         PinLockViewModel vm(&rig.lock, nullptr, 1ms);
         for (const char* wrong : {"900000", "910000", "920000", "930000", "940000"})
@@ -247,7 +247,7 @@ private Q_SLOTS:
 
     void gatePinPrompt()
     {
-        LockRig rig;
+        LockFixture rig;
         QVERIFY(setPinNow(rig.lock, QStringLiteral("4321")));
         LocalAuthGate gate(&rig.lock);
         QSignalSpy cleared(&gate, &LocalAuthGate::pinFieldCleared);
@@ -278,7 +278,7 @@ private Q_SLOTS:
 
     void gateRefusesWhenTheCallerGoesOrIsBusy()
     {
-        LockRig rig;
+        LockFixture rig;
         QVERIFY(setPinNow(rig.lock, QStringLiteral("4321")));
         LocalAuthGate gate(&rig.lock);
         auto* caller = new QObject;
@@ -312,7 +312,7 @@ private Q_SLOTS:
     // What a screen's QML calls: the callback gets the answer.
     void gateAnswersAQmlCallback()
     {
-        LockRig rig;
+        LockFixture rig;
         LocalAuthGate gate(&rig.lock);
         QJSEngine js;
         js.globalObject().setProperty(QStringLiteral("answers"), js.newArray());
@@ -329,7 +329,7 @@ private Q_SLOTS:
 
     void biometricSwitchesFollowAvailability()
     {
-        LockRig rig;
+        LockFixture rig;
         rig.verifier.supported = false;
         SecuritySettingsViewModel vm(&rig.lock);
         QTRY_COMPARE(vm.biometricAvailability(), SecuritySettingsViewModel::Availability::Unavailable);
@@ -357,7 +357,7 @@ private Q_SLOTS:
 
     void policyAfterFiveMinutesLocksAt300Seconds()
     {
-        LockRig rig;
+        LockFixture rig;
         QVERIFY(setPinNow(rig.lock, QStringLiteral("1234")));
         SecuritySettingsViewModel vm(&rig.lock);
         QCOMPARE(vm.policyLabel(), QStringLiteral("Immediately on background"));
@@ -399,7 +399,7 @@ private Q_SLOTS:
         QFETCH(QString, refusedKey);
         QFETCH(bool, stillOn);
         QFETCH(QString, notice);
-        LockRig rig;
+        LockFixture rig;
         QVERIFY(setPinNow(rig.lock, QStringLiteral("1234")));
         SecuritySettingsViewModel vm(&rig.lock);
         QVERIFY(vm.hasPin());
@@ -418,7 +418,7 @@ private Q_SLOTS:
 
     void setupInTwoSteps()
     {
-        LockRig rig;
+        LockFixture rig;
         QSignalSpy notices(Notices::instance(), &Notices::posted);
         PinSetupViewModel vm(&rig.lock);
         QSignalSpy cleared(&vm, &PinSetupViewModel::confirmationCleared);
@@ -454,7 +454,7 @@ private Q_SLOTS:
 
     void changingAndAStoreThatRefuses()
     {
-        LockRig rig;
+        LockFixture rig;
         QVERIFY(setPinNow(rig.lock, QStringLiteral("1234")));
         QSignalSpy notices(Notices::instance(), &Notices::posted);
         {

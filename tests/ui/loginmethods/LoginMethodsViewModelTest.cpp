@@ -1,7 +1,7 @@
 // The login-methods screen's rules and view-model, against the stand-in
 // backend with an anonymous (passphrase-only) account.
 
-#include "account/SignInFixture.h"
+#include "fixtures/SignInFixture.h"
 #include "backend/HttpTypes.h"
 #include "l10n/Bidi.h"
 #include "l10n/L10n.h"
@@ -59,7 +59,7 @@ private Q_SLOTS:
     {
         clipboard = std::make_unique<Clipboard>(std::chrono::milliseconds(60));
         fx = std::make_unique<SignInFixture>();
-        QVERIFY(fx->harness.ready());
+        QVERIFY(fx->server.ready());
         fx->start();
         credentials = std::make_unique<NewCredentials>(fx->account.get(), clipboard.get());
     }
@@ -156,7 +156,7 @@ private Q_SLOTS:
         }
         QVERIFY(!vm->linkEmail(QStringLiteral("nope"), QStringLiteral("long enough")));
         QCOMPARE(vm->emailError(), QStringLiteral("Enter a valid email"));
-        QCOMPARE(noticeOf(*vm, [&] { return vm->linkEmail(QString::fromLatin1(BackendHarness::kDemoEmail), QStringLiteral("long enough")); }),
+        QCOMPARE(noticeOf(*vm, [&] { return vm->linkEmail(QString::fromLatin1(BackendFixture::kDemoEmail), QStringLiteral("long enough")); }),
                  QStringLiteral("This email is already linked to another account"));
         QCOMPARE(noticeOf(*vm, [&] { return vm->linkEmail(QStringLiteral("  new@tarvex.test "), QStringLiteral(" eight888")); }),
                  QStringLiteral("Email linked. Check your inbox to confirm."));
@@ -222,7 +222,7 @@ private Q_SLOTS:
         QVERIFY(reopened->busy());
         QTRY_VERIFY_WITH_TIMEOUT(credentials->passphraseShown(), 10000);
         QVERIFY(!credentials->linkedPassphrase().isEmpty());
-        QCOMPARE(credentials->linkedPassphrase(), fx->backendAccount(BackendHarness::kDemoEmail).passphrase);
+        QCOMPARE(credentials->linkedPassphrase(), fx->backendAccount(BackendFixture::kDemoEmail).passphrase);
         QVERIFY(reopened->busy());
         credentials->closePassphrase();
         QVERIFY(!reopened->busy());

@@ -1,7 +1,7 @@
 // The connection status strip: its rules by state and error, and its
 // view-model over the real tunnel controller driving the stand-in engine.
 
-#include "tunnel/TunnelFixture.h"
+#include "fixtures/TunnelFixture.h"
 
 #include "l10n/AppLocalizations.h"
 #include "l10n/L10n.h"

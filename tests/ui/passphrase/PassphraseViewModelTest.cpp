@@ -3,7 +3,7 @@
 // (also after the screen was left while the account was made), copying,
 // and the credentials file.
 
-#include "account/SignInFixture.h"
+#include "fixtures/SignInFixture.h"
 #include "l10n/L10n.h"
 #include "platform/Clipboard.h"
 #include "ui/NewCredentials.h"
@@ -33,8 +33,8 @@ Q_DECLARE_METATYPE(tarvex::standin::Fault)
 
 namespace {
 
-constexpr const char* kDemoNumber = BackendHarness::kDemoAccountNumber;
-constexpr const char* kDemoPassphrase = BackendHarness::kDemoPassphrase;
+constexpr const char* kDemoNumber = BackendFixture::kDemoAccountNumber;
+constexpr const char* kDemoPassphrase = BackendFixture::kDemoPassphrase;
 
 // Every log line of the process while it is installed.
 struct LogCapture {
@@ -111,7 +111,7 @@ private Q_SLOTS:
         clipboard = std::make_unique<Clipboard>(kSecretLifetime);
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         fx = std::make_unique<SignInFixture>();
-        QVERIFY(fx->harness.ready());
+        QVERIFY(fx->server.ready());
         fx->start();
         credentials = std::make_unique<NewCredentials>(fx->account.get(), clipboard.get());
     }
@@ -252,7 +252,7 @@ private Q_SLOTS:
     void signUpErrorLine()
     {
         // A code left by an earlier e-mail sign-in shows until the next flow starts.
-        QVERIFY(!fx->login(BackendHarness::kDemoEmail, "wrong password"));
+        QVERIFY(!fx->login(BackendFixture::kDemoEmail, "wrong password"));
         auto vm = signupModel();
         QCOMPARE(vm->errorText(), QStringLiteral("Failed to create account (invalid_credentials)"));
 

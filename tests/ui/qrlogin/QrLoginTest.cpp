@@ -2,7 +2,7 @@
 // decoder, and the display's states against the stand-in backend with short
 // periods and a hand-moved clock.
 
-#include "account/SignInFixture.h"
+#include "fixtures/SignInFixture.h"
 #include "l10n/L10n.h"
 #include "ui/screens/qrlogin/QrLoginRules.h"
 #include "ui/screens/qrlogin/QrLoginViewModel.h"
@@ -63,7 +63,7 @@ private Q_SLOTS:
     void init()
     {
         fx = std::make_unique<SignInFixture>();
-        QVERIFY(fx->harness.ready());
+        QVERIFY(fx->server.ready());
         fx->start();
         clock = std::make_unique<FakeClock>(QDateTime::currentMSecsSinceEpoch());
     }
@@ -149,12 +149,12 @@ private Q_SLOTS:
         QTRY_VERIFY(polls() >= 2);
         QCOMPARE(vm->state(), State::Waiting);
 
-        QVERIFY(backend().approveQr(QStringLiteral("a b/c"), QString::fromLatin1(BackendHarness::kDemoEmail)));
+        QVERIFY(backend().approveQr(QStringLiteral("a b/c"), QString::fromLatin1(BackendFixture::kDemoEmail)));
         QVERIFY(adopted.wait(10000));
         QCOMPARE(adopted.count(), 1);
         QVERIFY(fx->account->hasSession());
         QVERIFY(fx->account->me().has_value());
-        QCOMPARE(fx->account->me()->email, QString::fromLatin1(BackendHarness::kDemoEmail));
+        QCOMPARE(fx->account->me()->email, QString::fromLatin1(BackendFixture::kDemoEmail));
         // No poll after the final answer.
         const int after = polls();
         QTest::qWait(200);
@@ -261,7 +261,7 @@ private Q_SLOTS:
         const QString nonce = vm->nonce();
         vm.reset();
         const int after = polls();
-        QVERIFY(backend().approveQr(nonce, QString::fromLatin1(BackendHarness::kDemoEmail)));
+        QVERIFY(backend().approveQr(nonce, QString::fromLatin1(BackendFixture::kDemoEmail)));
         QTest::qWait(300);
         QVERIFY(polls() <= after + 1); // at most the one already out
         QVERIFY(!fx->account->hasSession());
@@ -275,7 +275,7 @@ private Q_SLOTS:
         QSignalSpy adopted(vm.get(), &QrLoginViewModel::adopted);
         vm->begin();
         QTRY_COMPARE(vm->state(), State::Waiting);
-        QVERIFY(backend().approveQr(vm->nonce(), QString::fromLatin1(BackendHarness::kDemoEmail)));
+        QVERIFY(backend().approveQr(vm->nonce(), QString::fromLatin1(BackendFixture::kDemoEmail)));
         QVERIFY(adopted.wait(10000));
         QVERIFY(polls() >= 4);
     }

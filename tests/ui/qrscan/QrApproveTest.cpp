@@ -3,8 +3,8 @@
 // approval makes the backend's session for "Windows (via QR)"; a failed one
 // stays on the screen with a message of the catalogue, not the backend's.
 
-#include "account/SignInFixture.h"
-#include "ui/lock/LockRig.h"
+#include "fixtures/SignInFixture.h"
+#include "fixtures/LockFixture.h"
 #include "ui/screens/lock/LocalAuthGate.h"
 #include "ui/Notices.h"
 #include "ui/screens/qrscan/QrApproveViewModel.h"
@@ -22,7 +22,7 @@ Q_DECLARE_METATYPE(std::function<void(standin::StandinBackend&, const QString&)>
 class QrApproveTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<LockRig> rig;
+    std::unique_ptr<LockFixture> rig;
     std::unique_ptr<LocalAuthGate> gate;
     std::unique_ptr<SignInFixture> fx;
 
@@ -47,10 +47,10 @@ class QrApproveTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        rig = std::make_unique<LockRig>();
+        rig = std::make_unique<LockFixture>();
         gate = std::make_unique<LocalAuthGate>(&rig->lock);
         fx = std::make_unique<SignInFixture>();
-        QVERIFY(fx->harness.ready());
+        QVERIFY(fx->server.ready());
         fx->start();
         QVERIFY(fx->login());
     }
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QTest::addColumn<Setup>("setup");
         QTest::addColumn<QString>("message");
         QTest::newRow("used by another device")
-            << Setup([](standin::StandinBackend& b, const QString& n) { QVERIFY(b.approveQr(n, QString::fromLatin1(BackendHarness::kDemoEmail))); })
+            << Setup([](standin::StandinBackend& b, const QString& n) { QVERIFY(b.approveQr(n, QString::fromLatin1(BackendFixture::kDemoEmail))); })
             << "Sign-in rejected";
         QTest::newRow("expired")
             << Setup([](standin::StandinBackend& b, const QString& n) { QVERIFY(b.expireQr(n)); })
@@ -220,7 +220,7 @@ private Q_SLOTS:
     {
         const QString nonce = otherDeviceCode();
         SignInFixture signedOut;
-        QVERIFY(signedOut.harness.ready());
+        QVERIFY(signedOut.server.ready());
         signedOut.start();
         QVERIFY(!signedOut.account->session());
         QrApproveViewModel vm(signedOut.account.get(), gate.get());

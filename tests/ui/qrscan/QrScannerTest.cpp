@@ -2,7 +2,7 @@
 // pictures holding a server link, a sign-in code or both give the right
 // text per mode, once.
 
-#include "ui/lock/LockRig.h"
+#include "fixtures/LockFixture.h"
 
 #include "ui/Notices.h"
 #include "ui/screens/qrscan/QrDecoder.h"
@@ -224,7 +224,7 @@ private Q_SLOTS:
     void cameraStopsWhileCovered()
     {
         QFETCH(QString, cover);
-        LockRig rig;
+        LockFixture rig;
         // Without a PIN here a return to the foreground does not lock.
         if (cover == QLatin1String("lock"))
             QVERIFY(setPinNow(rig.lock, QStringLiteral("1234")));
@@ -323,7 +323,7 @@ private Q_SLOTS:
     // camera's frames without one pass in silence.
     void pictureWithoutACodeSaysSo()
     {
-        LockRig rig;
+        LockFixture rig;
         QTemporaryDir dir;
         auto owned = std::make_unique<FakeCamera>();
         FakeCamera* camera = owned.get();

@@ -3,7 +3,7 @@
 // a reply without a code, a failing backend with Retry, no session, a
 // reload that replaces a pending one, and a change of language.
 
-#include "account/SignInFixture.h"
+#include "fixtures/SignInFixture.h"
 #include "l10n/L10n.h"
 #include "platform/Clipboard.h"
 #include "ui/Notices.h"
@@ -72,7 +72,7 @@ class ReferralViewModelTest : public QObject {
     Clipboard clipboard;
     static QString copied() { return QGuiApplication::clipboard()->text(); }
 
-    standin::Account& demo() { return fx->backendAccount(BackendHarness::kDemoEmail); }
+    standin::Account& demo() { return fx->backendAccount(BackendFixture::kDemoEmail); }
     std::unique_ptr<ReferralViewModel> referralVm()
     {
         return std::make_unique<ReferralViewModel>(fx->account.get(), l10n.get(),
@@ -84,7 +84,7 @@ class ReferralViewModelTest : public QObject {
     }
     QString webOrigin() const
     {
-        QString origin = fx->harness.backend.apiBaseUrl();
+        QString origin = fx->server.backend.apiBaseUrl();
         if (origin.endsWith(QLatin1String("/api")))
             origin.chop(4);
         return origin;
@@ -103,7 +103,7 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         l10n->setChosenLanguage(QStringLiteral("en"));
         fx = std::make_unique<SignInFixture>();
-        QVERIFY(fx->harness.ready());
+        QVERIFY(fx->server.ready());
         fx->start();
         QVERIFY(fx->login());
     }

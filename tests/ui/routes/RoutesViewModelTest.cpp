@@ -1,7 +1,7 @@
 // The routes tab's view-models against the stand-in backend and engine.
 
-#include "account/SignInFixture.h"
-#include "tunnel/TunnelFixture.h"
+#include "fixtures/SignInFixture.h"
+#include "fixtures/TunnelFixture.h"
 
 #include "routing/PolicyProvider.h"
 #include "engine/TarvexBridge.h"
@@ -316,7 +316,7 @@ private Q_SLOTS:
 
     // ---- the account's bypass rules, through the stand-in backend ----
 
-    standin::Account& demoAccount() { return fx->backendAccount(BackendHarness::kDemoEmail); }
+    standin::Account& demoAccount() { return fx->backendAccount(BackendFixture::kDemoEmail); }
     QStringList accountDomains()
     {
         QStringList out;
@@ -428,7 +428,8 @@ private Q_SLOTS:
                     && policy.rulesState() == PolicyProvider::RulesState::Ready);
         fx->backend().setFault(QStringLiteral("/v1/me/policy"), standin::Fault::delay(200).onMethod("PUT").once());
         QVERIFY(vm->saveDomain({}, "late.example"));
-        QTest::qWait(20);
+        // The view goes while the save is at the backend, held there.
+        QTRY_VERIFY(fx->backend().hits(QStringLiteral("/v1/me/policy"), "PUT") > 0);
         vm.reset();
         QTRY_COMPARE(accountDomains(), QStringList({"late.example"}));
         QTRY_COMPARE(count("TarvexStartTunnel") + count("TarvexStartDesktopVPN"), starts + 1);

@@ -1,6 +1,6 @@
 // The settings tab's rules and its view-model against the stand-in engine.
 
-#include "tunnel/TunnelFixture.h"
+#include "fixtures/TunnelFixture.h"
 
 #include "appearance/LocaleProvider.h"
 #include "l10n/AppLocalizations.h"

@@ -2,7 +2,7 @@
 // through the engine's SOCKS5 listener to its built-in endpoint, and a test
 // over all servers switches the real tunnel controller from server to server.
 
-#include "tunnel/TunnelFixture.h"
+#include "fixtures/TunnelFixture.h"
 
 #include "engine/TarvexBridge.h"
 #include "engine/TarvexFFI.h"

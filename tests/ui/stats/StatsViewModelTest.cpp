@@ -1,6 +1,6 @@
 // The usage screen's view-model against the in-process stand-in backend.
 
-#include "support/AccountRig.h"
+#include "fixtures/AccountFixture.h"
 
 #include "l10n/L10n.h"
 #include "ui/Tone.h"
@@ -32,7 +32,7 @@ class StatsViewModelTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<L10n> l10n;
-    std::unique_ptr<AccountRig> rig;
+    std::unique_ptr<AccountFixture> rig;
 
     std::unique_ptr<StatsViewModel> loaded()
     {
@@ -49,9 +49,9 @@ private Q_SLOTS:
     }
     void init()
     {
-        rig = std::make_unique<AccountRig>();
-        QVERIFY(rig->harness.ready());
-        QVERIFY(rig->signIn());
+        rig = std::make_unique<AccountFixture>(AccountFixture::defaultTimings);
+        QVERIFY(rig->server.ready());
+        QVERIFY(rig->adoptDemoSession());
     }
     void cleanup() { rig.reset(); }
 

@@ -2,7 +2,7 @@
 // status card by the subscription and the profile, the first ten payments,
 // promo codes, and failed loads shown as failures.
 
-#include "BillingRig.h"
+#include "fixtures/SubscriptionFixture.h"
 
 #include "ui/screens/subscription/SubscriptionViewModel.h"
 
@@ -17,10 +17,10 @@ namespace {
 
 constexpr auto kSubscription = "/v1/me/billing/subscription";
 constexpr auto kPayments = "/v1/me/billing/payments";
-constexpr qint64 kDay = test::BillingRig::kDayMs;
+constexpr qint64 kDay = test::SubscriptionFixture::kDayMs;
 
 struct Screen {
-    test::BillingRig& rig;
+    test::SubscriptionFixture& rig;
     SubscriptionViewModel vm{rig.account.get(), &rig.links, rig.clock};
     bool load() { return run(vm.load()).ok(); }
 };
@@ -47,10 +47,10 @@ private Q_SLOTS:
         QFETCH(qint64, endIn);
         QFETCH(bool, warns);
         QFETCH(QString, warning);
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
         rig.setSubscription("active", endIn);
-        QVERIFY(rig.signIn());
+        QVERIFY(rig.adoptDemoSession());
         Screen s{rig};
         QVERIFY(s.load());
         QCOMPARE(s.vm.card(), Card::Subscription);
@@ -66,10 +66,10 @@ private Q_SLOTS:
 
     void aCancelledSubscriptionIsInTheErrorColour()
     {
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
         rig.setSubscription("active", 20 * kDay, /*cancelled=*/true);
-        QVERIFY(rig.signIn());
+        QVERIFY(rig.adoptDemoSession());
         Screen s{rig};
         QVERIFY(s.load());
         QCOMPARE(s.vm.statusLabel(), QStringLiteral("CANCELLED"));
@@ -79,10 +79,10 @@ private Q_SLOTS:
 
     void theAccountCardFollowsTheProfile()
     {
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
         rig.makeTrial(3);
-        QVERIFY(rig.signIn());
+        QVERIFY(rig.adoptDemoSession());
         Screen s{rig};
         QVERIFY(s.load());
         QCOMPARE(s.vm.card(), Card::Trial);
@@ -101,10 +101,10 @@ private Q_SLOTS:
 
     void theFirstTenPaymentsShow()
     {
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
         rig.setPayments(12);
-        QVERIFY(rig.signIn());
+        QVERIFY(rig.adoptDemoSession());
         Screen s{rig};
         QVERIFY(s.load());
         const auto& rows = s.vm.paymentRows().rows();
@@ -135,9 +135,9 @@ private Q_SLOTS:
     // A failed read is a failure with Retry, never "Free plan" or "No payments yet".
     void aFailedLoadIsShownAsAFailure()
     {
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
-        QVERIFY(rig.signIn());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
+        QVERIFY(rig.adoptDemoSession());
         rig.backend().setFault(kSubscription, standin::Fault::reply(503, R"({"error":"unavailable"})"));
         rig.backend().setFault(kPayments, standin::Fault::closed());
         Screen s{rig};
@@ -159,9 +159,9 @@ private Q_SLOTS:
 
     void aReloadReplacesThePendingLoad()
     {
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
-        QVERIFY(rig.signIn());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
+        QVERIFY(rig.adoptDemoSession());
         rig.backend().setFault(kSubscription, standin::Fault::delay(400).once());
         Screen s{rig};
         s.vm.reload();
@@ -178,10 +178,10 @@ private Q_SLOTS:
 
     void aRedeemedCodeKeepsItsTextThroughTheReload()
     {
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
         rig.makeLapsed();
-        QVERIFY(rig.signIn());
+        QVERIFY(rig.adoptDemoSession());
         Screen s{rig};
         QVERIFY(s.load());
         QCOMPARE(s.vm.card(), Card::Lapsed);
@@ -227,9 +227,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, code);
         QFETCH(QString, error);
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
-        QVERIFY(rig.signIn());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
+        QVERIFY(rig.adoptDemoSession());
         Screen s{rig};
         QVERIFY(s.load());
         QSignalSpy redeemed(&s.vm, &SubscriptionViewModel::promoRedeemed);
@@ -242,9 +242,9 @@ private Q_SLOTS:
 
     void aCodeOfBlanksSendsNothing()
     {
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
-        QVERIFY(rig.signIn());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
+        QVERIFY(rig.adoptDemoSession());
         Screen s{rig};
         QVERIFY(run(s.vm.redeem(QStringLiteral("   "))).ok());
         QCOMPARE(rig.backend().hits("/v1/me/promo/redeem"), 0);
@@ -252,9 +252,9 @@ private Q_SLOTS:
 
     void theCabinetOpensTheSubscriptionPage()
     {
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
-        QVERIFY(rig.signIn());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
+        QVERIFY(rig.adoptDemoSession());
         Screen s{rig};
         s.vm.openCabinet();
         QTRY_COMPARE(rig.opener.opened.size(), 1);

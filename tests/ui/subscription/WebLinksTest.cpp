@@ -2,7 +2,7 @@
 // one-time hand-off, the fallbacks to the bare web base, the clipboard and
 // the notice when the browser does not start, and the addresses refused.
 
-#include "BillingRig.h"
+#include "fixtures/SubscriptionFixture.h"
 
 #include "ui/Notices.h"
 
@@ -41,9 +41,9 @@ class WebLinksTest : public QObject {
 private Q_SLOTS:
     void signedInOpensTheHandoff()
     {
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
-        QVERIFY(rig.signIn());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
+        QVERIFY(rig.adoptDemoSession());
         QVERIFY(run(rig.links.openAccountWebPage(QStringLiteral("/app/billing"))).ok());
         QCOMPARE(rig.last(kHandoff).json().value("return_to", std::string()), std::string("/app/billing"));
         QCOMPARE(rig.opener.opened.size(), 1);
@@ -66,10 +66,10 @@ private Q_SLOTS:
     void withoutAHandoffTheBareWebBaseOpens()
     {
         QFETCH(bool, signedIn);
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
         if (signedIn) {
-            QVERIFY(rig.signIn());
+            QVERIFY(rig.adoptDemoSession());
             rig.backend().setFault(kHandoff, standin::Fault::reply(500, R"({"error":"internal"})"));
         }
         QSignalSpy notices(Notices::instance(), &Notices::posted);
@@ -81,9 +81,9 @@ private Q_SLOTS:
 
     void aBrowserThatDoesNotStartCopiesTheWebBase()
     {
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
-        QVERIFY(rig.signIn());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
+        QVERIFY(rig.adoptDemoSession());
         rig.opener.answer = false;
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         QSignalSpy notices(Notices::instance(), &Notices::posted);
@@ -108,8 +108,8 @@ private Q_SLOTS:
 
     void theScreensNoticeOnlyWhileItIsShown()
     {
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
         rig.opener.answer = false;
         QSignalSpy notices(Notices::instance(), &Notices::posted);
         std::function<bool()> gone = [] { return false; };
@@ -135,7 +135,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, address);
         QFETCH(bool, opened);
-        test::BillingRig rig;
+        test::SubscriptionFixture rig;
         rig.links.openLink(address);
         QCOMPARE(rig.opener.opened.size(), opened ? 1 : 0);
         QCOMPARE(rig.links.openExternalLink(QUrl(address)), opened);
@@ -143,9 +143,9 @@ private Q_SLOTS:
 
     void aHandoffAddressThatIsNoWebAddressIsNotOpened()
     {
-        test::BillingRig rig;
-        QVERIFY(rig.harness.ready());
-        QVERIFY(rig.signIn());
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
+        QVERIFY(rig.adoptDemoSession());
         // Not a raw string: moc takes the "//" in one for a comment.
         const QByteArray reply = QByteArray("{\"handoff_url\":\"file:") + "///tmp/x\",\"ttl_seconds\":60}";
         rig.backend().setFault(kHandoff, standin::Fault::reply(200, reply));

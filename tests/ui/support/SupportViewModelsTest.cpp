@@ -1,7 +1,7 @@
 // The support form, the ticket list and a thread against the in-process
 // stand-in backend, signed in as the demo account.
 
-#include "support/AccountRig.h"
+#include "fixtures/AccountFixture.h"
 
 #include "fakes/FakeAppLifecycle.h"
 #include "fakes/FakeClock.h"
@@ -43,7 +43,7 @@ class SupportViewModelsTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<L10n> l10n;
-    std::unique_ptr<AccountRig> rig;
+    std::unique_ptr<AccountFixture> rig;
     QString logPath;
     std::shared_ptr<SupportService> service;
     FakeClock clock;
@@ -64,9 +64,9 @@ private Q_SLOTS:
     }
     void init()
     {
-        rig = std::make_unique<AccountRig>();
-        QVERIFY(rig->harness.ready());
-        QVERIFY(rig->signIn());
+        rig = std::make_unique<AccountFixture>(AccountFixture::defaultTimings);
+        QVERIFY(rig->server.ready());
+        QVERIFY(rig->adoptDemoSession());
         logPath = QDir(rig->dir.path()).filePath(QStringLiteral("local/tarvex/tarvex.log"));
         SupportService::Options options;
         options.requestLimit = std::chrono::milliseconds(1500);
