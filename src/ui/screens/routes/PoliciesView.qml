@@ -63,25 +63,13 @@ Item {
             }
 
             // The account's rules could not be read: said so, with a retry.
-            RowLayout {
+            InlineFailure {
                 objectName: "policies-rules-failed"
                 visible: vm.rulesFailed
                 Layout.fillWidth: true
-                spacing: 8
-                Icon { name: "error_outline"; size: 20; color: AppTheme.toneTexts[Tone.Bad] }
-                Label {
-                    objectName: "policies-rules-failed-text"
-                    Layout.fillWidth: true
-                    wrapMode: Text.Wrap
-                    text: L10n.tr.rtRulesLoadFailed
-                    color: AppTheme.toneTexts[Tone.Bad]
-                }
-                AppButton {
-                    objectName: "policies-rules-retry"
-                    flat: true
-                    text: L10n.tr.retry
-                    onClicked: vm.retryRules()
-                }
+                text: L10n.tr.rtRulesLoadFailed
+                retryName: "policies-rules-retry"
+                onRetry: vm.retryRules()
             }
 
             Label {

@@ -21,23 +21,14 @@ SubscriptionCard {
             horizontalAlignment: Text.AlignLeft
         }
     }
-    Label {
-        textFormat: Text.PlainText
-        objectName: "subscription-payments-error"
+    InlineFailure {
+        objectName: "subscription-payments-failure"
+        visible: card.phase === LoadState.Failed
         Layout.fillWidth: true
-        visible: card.phase === LoadState.Failed
         text: card.vm.paymentsState.text
-        color: AppTheme.error
-        wrapMode: Text.Wrap
-        horizontalAlignment: Text.AlignLeft
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: text
-    }
-    AppButton {
-        objectName: "subscription-payments-retry"
-        visible: card.phase === LoadState.Failed
-        text: L10n.tr.retry
-        onClicked: card.vm.reload()
+        textName: "subscription-payments-error"
+        retryName: "subscription-payments-retry"
+        onRetry: card.vm.reload()
     }
     Label {
         textFormat: Text.PlainText

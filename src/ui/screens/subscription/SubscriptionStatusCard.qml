@@ -15,28 +15,14 @@ SubscriptionCard {
     readonly property color accent: AppTheme.toneTexts[vm.tone]
 
     // A failed load.
-    RowLayout {
+    InlineFailure {
+        objectName: "subscription-failure"
         visible: card.failed
         Layout.fillWidth: true
-        spacing: 10
-        Icon { name: "error_outline"; size: 22; color: AppTheme.error }
-        Label {
-            textFormat: Text.PlainText
-            objectName: "subscription-error"
-            Layout.fillWidth: true
-            text: vm.cardErrorText
-            color: AppTheme.error
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignLeft
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: text
-        }
-    }
-    AppButton {
-        objectName: "subscription-retry"
-        visible: card.failed
-        text: L10n.tr.retry
-        onClicked: vm.reload()
+        text: vm.cardErrorText
+        textName: "subscription-error"
+        retryName: "subscription-retry"
+        onRetry: vm.reload()
     }
 
     // A subscription: header, details, the warning, the cabinet.
