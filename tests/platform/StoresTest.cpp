@@ -8,7 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <latch>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #ifndef Q_OS_WIN
@@ -47,6 +48,29 @@ struct Umask {
 };
 #endif
 } // namespace
+
+// Lets `count` threads go at once, the last to arrive waking the others.
+// Not std::latch: the MinGW runtime's latch waits through libstdc++'s
+// emulated atomic wait, which was seen to miss the last arrival's wake and
+// hang the test under Wine; a condition variable does not.
+class StartLine {
+public:
+    explicit StartLine(int count) : left_(count) {}
+    void arriveAndWait()
+    {
+        std::unique_lock lock(mutex_);
+        if (--left_ == 0) {
+            go_.notify_all();
+            return;
+        }
+        go_.wait(lock, [&] { return left_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable go_;
+    int left_;
+};
 
 class StoresTest : public QObject {
     Q_OBJECT
@@ -222,13 +246,13 @@ private Q_SLOTS:
             {
                 FileSecretStore secrets(dir.filePath("secrets.bin"), makePlatformCipher(config));
                 FileSecretStore servers(dir.filePath("servers.bin"), makePlatformCipher(config));
-                std::latch ready(2);
+                StartLine ready(2);
                 std::thread a([&] {
-                    ready.arrive_and_wait();
+                    ready.arriveAndWait();
                     secrets.write("session", "s");
                 });
                 std::thread b([&] {
-                    ready.arrive_and_wait();
+                    ready.arriveAndWait();
                     servers.write("saved_configs", "c");
                 });
                 a.join();
