@@ -127,6 +127,9 @@ QCoro::Task<void> TunnelProvider::connect(std::optional<SplitTunnelRules> splitR
 QCoro::Task<void> TunnelProvider::disconnect()
 {
     noteWish(false);
+    // A stop asked for before the account's servers came in also ends the
+    // automatic connect still owed for this run.
+    pendingAutoConnect_ = false;
     QCoro::Task<void> running = stopRun();
     co_await running;
 }

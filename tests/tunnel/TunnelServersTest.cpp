@@ -488,6 +488,21 @@ private Q_SLOTS:
         QCOMPARE(count("TarvexStartTunnel"), 1);
     }
 
+    // The user connects and stops before the account's servers arrive: the
+    // automatic connect owed for the run starts nothing afterwards.
+    void autoConnectOwedIsEndedByAUserStop()
+    {
+        f->prefs.setBool("auto_connect", true);
+        f->prefs.setBool("desktop_vpn", false);
+        f->secrets.values["saved_configs"] = listText({server("127.0.0.1:1")});
+        f->wait(tunnel().loadConfig());
+        f->wait(tunnel().connect());
+        f->wait(tunnel().disconnect());
+        f->wait(tunnel().tryAutoConnect());
+        QCOMPARE(tunnel().state(), TunnelState::Disconnected);
+        QCOMPARE(count("TarvexStartTunnel"), 1);
+    }
+
     void autoConnectOnlyFromDisconnected()
     {
         f->prefs.setBool("auto_connect", true);
