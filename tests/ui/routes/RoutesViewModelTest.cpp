@@ -437,6 +437,24 @@ private Q_SLOTS:
         tunnelFx->wait(tunnelFx->tunnel->disconnect());
     }
 
+    // The user stops the tunnel while the domains' reconnect has it down:
+    // the reconnect does not bring it up again.
+    void aUserStopDuringTheDomainsReconnectKeepsTheTunnelDown()
+    {
+        tunnelFx->tunnel->addConfig(localServer(QStringLiteral("127.0.0.1:1")));
+        tunnelFx->wait(tunnelFx->tunnel->connect());
+        QCOMPARE(tunnelFx->tunnel->state(), TunnelState::Connected);
+        const int starts = count("TarvexStartTunnel") + count("TarvexStartDesktopVPN");
+        const int stops = count("TarvexStopTunnel");
+        EngineStandin::script("TarvexStopTunnel", {{"delay_ms", 150}});
+        QCoro::Task<void> reconnecting = PoliciesViewModel::applyBypass(tunnelFx->tunnel.get(), 2000);
+        QTRY_COMPARE(count("TarvexStopTunnel"), stops + 1);
+        tunnelFx->wait(tunnelFx->tunnel->disconnect()); // the user, while it is down
+        tunnelFx->wait(std::move(reconnecting));
+        QCOMPARE(tunnelFx->tunnel->state(), TunnelState::Disconnected);
+        QCOMPARE(count("TarvexStartTunnel") + count("TarvexStartDesktopVPN"), starts);
+    }
+
     void customDnsIsCheckedAndStored()
     {
         TunnelProvider& tunnel = *tunnelFx->tunnel;

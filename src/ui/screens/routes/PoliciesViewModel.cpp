@@ -229,9 +229,9 @@ QCoro::Task<void> PoliciesViewModel::applyBypass(QPointer<TunnelProvider> tunnel
     if (state != TunnelState::Connected && state != TunnelState::Connecting)
         co_return;
     Notices::post(&AppLocalizations::reconnectingApply, noticeMs);
-    co_await tunnel->disconnect();
-    if (tunnel)
-        co_await tunnel->connect();
+    // Up again only while the user still wants it up: a stop meanwhile wins.
+    QCoro::Task<bool> restarting = tunnel->restart(tunnel->wish());
+    co_await restarting;
 }
 
 } // namespace tarvex
