@@ -220,7 +220,10 @@ QCoro::Task<std::optional<QString>> TunnelSettings::confirm(Setting setting, Val
     if (!refusal) {
         if (given_)
             (*given_)[i] = value;
-        store(setting, value);
+        // Two quick changes may be answered out of turn: the stored value is
+        // the one shown, never an older change agreed to late.
+        if (values_[i] == value)
+            store(setting, value);
         co_return std::nullopt;
     }
     qCInfo(lcTunnel).noquote() << "[tunnel_provider] " + QString::fromLatin1(r.name) + " change refused: " + *refusal;

@@ -179,6 +179,24 @@ private Q_SLOTS:
         // Shown at once, then put back.
         QCOMPARE(changed.count(), 2);
     }
+
+    // Two quick changes through a running tunnel, the first answered after
+    // the second: what is stored is what is shown, the second.
+    void aLateAgreementDoesNotStoreAnOlderChange()
+    {
+        PreferenceStore prefs;
+        TunnelSettings settings(prefs);
+        readAll(settings);
+        EngineStandin::script("TarvexSetKillSwitch", {{"delay_ms", 300}});
+        QCoro::Task<std::optional<QString>> first = settings.change(Setting::KillSwitch, true, Tunnel::Up);
+        QTRY_COMPARE(count("TarvexSetKillSwitch"), 1);
+        EngineStandin::unscript("TarvexSetKillSwitch");
+        QVERIFY(!QCoro::waitFor(settings.change(Setting::KillSwitch, false, Tunnel::Up)));
+        QVERIFY(!QCoro::waitFor(std::move(first)));
+        QCOMPARE(count("TarvexSetKillSwitch"), 2);
+        QCOMPARE(shown(settings.value(Setting::KillSwitch)), QStringLiteral("false"));
+        QCOMPARE(prefs.getBool("kill_switch"), std::optional<bool>(false));
+    }
 };
 
 QTEST_GUILESS_MAIN(TunnelSettingsTest)
