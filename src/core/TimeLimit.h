@@ -89,24 +89,13 @@ QFuture<T> toFuture(QCoro::Task<T> task)
     QFuture<T> future = promise->future();
     [](QCoro::Task<T> t, std::shared_ptr<QPromise<T>> p) -> QCoro::Task<void> {
         try {
-            p->addResult(co_await std::move(t));
-        } catch (...) {
-            p->setException(std::current_exception());
-        }
-        p->finish();
-    }(std::move(task), promise);
-    return future;
-}
-
-// The same for a task without a result.
-inline QFuture<void> toFuture(QCoro::Task<void> task)
-{
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> future = promise->future();
-    [](QCoro::Task<void> t, std::shared_ptr<QPromise<void>> p) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(t);
+            } else {
+                // Awaited into a local first (the rule of core/Async.h).
+                T value = co_await std::move(t);
+                p->addResult(std::move(value));
+            }
         } catch (...) {
             p->setException(std::current_exception());
         }
