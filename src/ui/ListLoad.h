@@ -65,7 +65,7 @@ struct LoadOutcome {
     enum Answer {
         Shown,     // its answer is what the screen shows
         Failed,    // it failed, or gave nothing to show
-        Replaced,  // a newer load (or drop()) took its place: nothing was shown
+        Replaced,  // a newer load took its place: nothing was shown
     };
     Answer answer = Replaced;
     // The screen went before the load answered: nothing was shown, and
@@ -133,8 +133,6 @@ public:
 
     // The newest load has not answered yet.
     bool pending() const { return latest_.pending(); }
-    // The pending load's answer is dropped; the next run() is the newest.
-    void drop() { latest_.drop(); }
 
 private:
     // A load's value or its failure, never thrown past the helper.

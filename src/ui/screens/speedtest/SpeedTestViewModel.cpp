@@ -157,12 +157,13 @@ void SpeedTestViewModel::stop()
 
 void SpeedTestViewModel::clearHistory()
 {
-    // The history is read again once it is gone.
+    // The history is read again once it is gone, afresh: a failed read
+    // shows its failure, never the rows just deleted.
     detach([](QPointer<SpeedTestViewModel> self) -> QCoro::Task<void> {
         QCoro::Task<void> clearing = self->service_.clearHistory();
         co_await clearing;
         if (self)
-            co_await self->loadHistory(true);
+            co_await self->loadHistory(false);
     }(QPointer<SpeedTestViewModel>(this)), lcSpeedTestScreen, "history clear");
 }
 
