@@ -187,7 +187,7 @@ PolicyProvider* Root::policy()
     if (!policy_) {
         policy_ = new PolicyProvider(*prefs_, std::chrono::seconds(10), this);
         policy_->attachSplitTunnel(split_);
-        policy_->loadPersonal();
+        detach(policy_->loadPersonal(), lcApp, "the routing policy's load of its rules");
         policy_->startPolling();
         policy_->followAccount(account());
     }

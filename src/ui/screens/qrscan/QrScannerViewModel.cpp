@@ -1,4 +1,5 @@
 #include "ui/screens/qrscan/QrScannerViewModel.h"
+#include "ui/screens/qrscan/QrScanLog.h"
 
 #include "core/Async.h"
 #include "core/Worker.h"
@@ -15,10 +16,6 @@
 #include <QPointer>
 
 namespace tarvex {
-
-namespace {
-Q_LOGGING_CATEGORY(lcQrScanner, "tarvex.ui.qrscan")
-} // namespace
 
 struct QrScannerFlows {
     static QCoro::Task<void> decode(QPointer<QrScannerViewModel> self, QImage frame, bool picture)
@@ -146,7 +143,7 @@ void QrScannerViewModel::onFrame(const QImage& frame)
         return;
     decoding_ = true;
     source_->setPaused(true);
-    detach(QrScannerFlows::decode(QPointer<QrScannerViewModel>(this), frame, false), lcQrScanner, "frame decoding");
+    detach(QrScannerFlows::decode(QPointer<QrScannerViewModel>(this), frame, false), lcQrScan, "frame decoding");
 }
 
 void QrScannerViewModel::onPicture(const QImage& picture)
@@ -154,7 +151,7 @@ void QrScannerViewModel::onPicture(const QImage& picture)
     // A picture the user chose is decoded even when a camera frame is out.
     if (handled_)
         return;
-    detach(QrScannerFlows::decode(QPointer<QrScannerViewModel>(this), picture, true), lcQrScanner, "picture decoding");
+    detach(QrScannerFlows::decode(QPointer<QrScannerViewModel>(this), picture, true), lcQrScan, "picture decoding");
 }
 
 void QrScannerViewModel::onDecoded(const QStringList& texts, bool picture)

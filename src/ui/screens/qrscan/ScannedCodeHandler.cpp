@@ -1,4 +1,5 @@
 #include "ui/screens/qrscan/ScannedCodeHandler.h"
+#include "ui/screens/qrscan/QrScanLog.h"
 
 #include "account/AccountSession.h"
 #include "core/Async.h"
@@ -16,10 +17,6 @@
 #include <QLoggingCategory>
 
 namespace tarvex {
-
-namespace {
-Q_LOGGING_CATEGORY(lcScannedCode, "tarvex.ui.qrscan")
-} // namespace
 
 namespace {
 
@@ -96,7 +93,7 @@ void ScannedCodeHandler::handle(const QString& text)
     switch (link.outcome) {
     case ServerLink::Outcome::Config:
         if (tunnel_) {
-            detach(ScannedCodeFlows::addServer(QPointer<ScannedCodeHandler>(this), tunnel_, link.config), lcScannedCode,
+            detach(ScannedCodeFlows::addServer(QPointer<ScannedCodeHandler>(this), tunnel_, link.config), lcQrScan,
                    "server link import");
             return;
         }

@@ -2,6 +2,7 @@ list(APPEND TARVEX_UI_QML
     screens/qrscan/QrScannerScreen.qml
     screens/qrscan/QrApproveConfirmScreen.qml)
 list(APPEND TARVEX_UI_SOURCES
+    screens/qrscan/QrScanLog.h screens/qrscan/QrScanLog.cpp
     screens/qrscan/QrScanRules.h screens/qrscan/QrScanRules.cpp
     screens/qrscan/QrFrameSource.h screens/qrscan/QrFrameSource.cpp screens/qrscan/CameraDevice.h
     screens/qrscan/QrDecoder.h screens/qrscan/QrDecoder.cpp
