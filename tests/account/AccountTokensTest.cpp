@@ -189,15 +189,7 @@ private slots:
         f.backend().setFault("/v1/auth/refresh", Fault::delay(400).once());
         f.expireIn(20);
 
-        auto call = std::make_shared<Outcome<MeResponse>>();
-        [](AccountProvider& a, std::shared_ptr<Outcome<MeResponse>> o) -> QCoro::Task<void> {
-            try {
-                o->value.emplace(co_await meWith(a, std::make_shared<QStringList>()));
-            } catch (...) {
-                o->error = std::current_exception();
-            }
-            o->finished = true;
-        }(*f.account, call);
+        const auto call = launch(meWith(*f.account, std::make_shared<QStringList>()));
         QTRY_COMPARE(f.backend().hits("/v1/auth/refresh"), 1);
 
         f.account->logout();
@@ -246,15 +238,7 @@ private slots:
         f.backend().setFault("/v1/me", late);
 
         auto tokens = std::make_shared<QStringList>();
-        auto call = std::make_shared<Outcome<MeResponse>>();
-        [](AccountProvider& a, std::shared_ptr<QStringList> t, std::shared_ptr<Outcome<MeResponse>> o) -> QCoro::Task<void> {
-            try {
-                o->value.emplace(co_await meWith(a, t));
-            } catch (...) {
-                o->error = std::current_exception();
-            }
-            o->finished = true;
-        }(*f.account, tokens, call);
+        const auto call = launch(meWith(*f.account, tokens));
         QTRY_COMPARE(f.backend().hits("/v1/me"), 1);
 
         f.account->logout();

@@ -168,13 +168,21 @@ inline QString rectText(const QRectF& r)
         .arg(qRound(r.x())).arg(qRound(r.y())).arg(qRound(r.width())).arg(qRound(r.height()));
 }
 
+// Whether what `item` holds is seen only within its own box: it clips, or
+// it scrolls (a Flickable's content beyond its box is out of view even when
+// the pane draws no clip).
+inline bool clipsChildren(const QQuickItem* item)
+{
+    return item->clip() || item->inherits("QQuickFlickable");
+}
+
 // The part of the window where `item` can be seen: the window cut by every
-// ancestor that clips (a scrolled pane shows only its own box).
+// ancestor that clips or scrolls.
 inline QRectF visibleBox(const QQuickItem* item)
 {
     QRectF box(QPointF(0, 0), item->window()->size());
     for (const QQuickItem* i = item->parentItem(); i; i = i->parentItem()) {
-        if (i->clip())
+        if (clipsChildren(i))
             box &= i->mapRectToScene(i->boundingRect());
     }
     return box;
@@ -246,7 +254,7 @@ inline QStringList layoutFaults(const AppFixture& app)
             if (!cut.isEmpty())
                 shown.push_back({item, cut, whole, layer});
         }
-        if (item->clip() || item->inherits("QQuickFlickable"))
+        if (layout::clipsChildren(item))
             clip = clip.intersected(bounds);
         if (clip.isEmpty())
             return;
@@ -259,20 +267,15 @@ inline QStringList layoutFaults(const AppFixture& app)
     // A popup (a sheet, a dialog) that came to rest lies inside the window:
     // one taller than the window would have its last rows past the edge,
     // however its content is clipped.
-    for (QQuickItem* top : root->childItems()) {
-        if (!top->inherits("QQuickOverlay"))
+    for (QQuickItem* popupItem : app.popupItems()) {
+        const QObject* popup = popupItem->parent();
+        if (!popup->property("opened").toBool())
             continue;
-        for (QQuickItem* popupItem : top->childItems()) {
-            QObject* popup = popupItem->parent();
-            if (!popupItem->isVisible() || !popup || !popup->inherits("QQuickPopup") || popup->inherits("QQuickToolTip")
-                || !popup->property("opened").toBool())
-                continue;
-            const QRectF at = popupItem->mapRectToScene(QRectF(0, 0, popupItem->width(), popupItem->height()));
-            const QRectF beyond = at.united(windowRect);
-            if (beyond.width() > windowRect.width() + 1 || beyond.height() > windowRect.height() + 1)
-                out << QStringLiteral("popup cut by the window's edge: %1 '%2' at %3")
-                           .arg(typeName(popupItem), popup->objectName(), rectText(at));
-        }
+        const QRectF at = popupItem->mapRectToScene(QRectF(0, 0, popupItem->width(), popupItem->height()));
+        const QRectF beyond = at.united(windowRect);
+        if (beyond.width() > windowRect.width() + 1 || beyond.height() > windowRect.height() + 1)
+            out << QStringLiteral("popup cut by the window's edge: %1 '%2' at %3")
+                       .arg(typeName(popupItem), popup->objectName(), rectText(at));
     }
     for (const Shown& s : shown) {
         const QRectF beyond = s.rect.united(windowRect);

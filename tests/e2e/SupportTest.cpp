@@ -201,6 +201,9 @@ private Q_SLOTS:
         // Held still before the release, so the drag ends where it is.
         QTest::qWait(100);
         QTest::mouseRelease(app->window(), Qt::LeftButton, Qt::NoModifier, at);
+        // A reload owed has reached the backend; then a quiet while shows
+        // that no further one (and, for a short pull, none at all) follows.
+        QVERIFY(AppFixture::waitUntil([&] { return app->backend.backend.hits(route, "GET") - before >= reloads; }, 5000));
         QTest::qWait(500);
         QCOMPARE(app->backend.backend.hits(route, "GET") - before, reloads);
         QVERIFY(app->waitForItem(QStringLiteral("thread-message-0")));

@@ -254,7 +254,9 @@ private Q_SLOTS:
         if (answer == "none")
             rig.offer("0.1.19");
         Fault slow = answer == "fails" ? Fault::nonJson() : Fault();
-        slow.headDelayMs = 300;
+        // Long enough that the check is still under way after the first
+        // request is seen and a tenth of a second has passed, on a loaded machine.
+        slow.headDelayMs = 1000;
         rig.backend().setFault(kUpdates, slow.once());
         std::optional<QCoro::Task<void>> first;
         if (automaticFirst) {

@@ -4,6 +4,7 @@
 // winning over an older one whichever answers first, a reload behind the
 // rows shown, and a failure that outlives its screen.
 
+#include "fakes/TaskRunner.h"
 #include "fixtures/AccountFixture.h"
 
 #include "l10n/L10n.h"
@@ -65,7 +66,7 @@ struct Screen {
     Screen() { state.setEmptyText(kNone); }
 };
 
-using Ending = std::shared_ptr<std::optional<LoadOutcome>>;
+using Ending = std::shared_ptr<Outcome<LoadOutcome>>;
 
 } // namespace
 
@@ -78,16 +79,11 @@ class ListLoadTest : public QObject {
     // Starts one load of the device list; the outcome arrives when it ends.
     Ending start(Screen& screen, ListLoad<QList<TunnelDevice>>::Start how = {})
     {
-        auto outcome = std::make_shared<std::optional<LoadOutcome>>();
         QCoro::Task<QList<TunnelDevice>> reading = rig->account->listDevices();
-        QCoro::Task<LoadOutcome> loading = screen.loads.run(std::move(reading), how);
-        [](QCoro::Task<LoadOutcome> t, Ending into) -> QCoro::Task<void> {
-            const LoadOutcome o = co_await t;
-            *into = o;
-        }(std::move(loading), outcome);
-        return outcome;
+        return launch(screen.loads.run(std::move(reading), how));
     }
-    static bool ended(const Ending& o) { return QTest::qWaitFor([&] { return o->has_value(); }, 10'000); }
+    // It ended, with an outcome: a load never throws.
+    static bool ended(const Ending& o) { return QTest::qWaitFor([&] { return o->finished; }, 10'000) && o->ok(); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -165,8 +161,8 @@ private Q_SLOTS:
         QTEST(screen.state.text(), "text");
         QVERIFY(!screen.state.busy());
         QVERIFY(!screen.loads.pending());
-        QTEST((*outcome)->answer, "answer");
-        QVERIFY(!(*outcome)->closed);
+        QTEST(outcome->value->answer, "answer");
+        QVERIFY(!outcome->value->closed);
         QTEST(int(screen.shown.size()), "rows");
         QTEST(screen.forgotten, "forgotten");
     }
@@ -213,8 +209,8 @@ private Q_SLOTS:
         const Ending second = start(screen);
         QTRY_COMPARE(rig->backend().hits(kRoute), 2);
         QVERIFY(ended(first) && ended(second));
-        QCOMPARE((*first)->answer, LoadOutcome::Replaced);
-        QCOMPARE((*second)->answer, LoadOutcome::Shown);
+        QCOMPARE(first->value->answer, LoadOutcome::Replaced);
+        QCOMPARE(second->value->answer, LoadOutcome::Shown);
         QCOMPARE(screen.state.phase(), LoadState::Loaded);
         QCOMPARE(screen.shown.size(), 1);
         QCOMPARE(screen.forgotten, 0);
@@ -241,8 +237,8 @@ private Q_SLOTS:
         QTRY_COMPARE(rig->backend().hits(kRoute), 1);
         screen.reset();
         QVERIFY(ended(outcome));
-        QTEST((*outcome)->answer, "answer");
-        QVERIFY((*outcome)->closed);
+        QTEST(outcome->value->answer, "answer");
+        QVERIFY(outcome->value->closed);
     }
 };
 
