@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tarvex {
 
@@ -116,20 +115,9 @@ bool FileSecretStore::save(const std::map<QString, QString>& values)
     const auto sealed = this->sealed(values);
     if (!sealed)
         return false;
-    makePrivateFolder(QFileInfo(path_).absolutePath());
-    QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly)) {
-        qCWarning(lcPlatform) << "secret store: cannot open for writing" << path_;
-        return false;
-    }
-    if (!makeOwnerOnly(f)) {
-        f.cancelWriting();
-        qCWarning(lcPlatform) << "secret store: cannot make private" << path_;
-        return false;
-    }
-    f.write(*sealed);
-    if (!f.commit()) {
-        qCWarning(lcPlatform) << "secret store: write failed" << path_;
+    const QString error = BackgroundFileWriter::writeAtomically(path_, *sealed);
+    if (!error.isEmpty()) {
+        qCWarning(lcPlatform).noquote() << "secret store:" << error;
         return false;
     }
     return true;
