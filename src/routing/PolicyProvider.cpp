@@ -217,7 +217,6 @@ QCoro::Task<void> PolicyProvider::loadPersonal()
         // them for the next save. Shown as failed, with a retry.
         rules_.clear();
         setRulesState(RulesState::Failed);
-        Q_EMIT changed();
         co_return;
     }
     rulesState_ = RulesState::Ready;
@@ -293,12 +292,12 @@ void PolicyProvider::syncFromConfigBlob()
         return;
     }
     // The configuration carries the account's own list: the rules are its.
-    const bool wasUnread = !editable();
+    if (next == rules_) {
+        setRulesState(RulesState::Ready);
+        return;
+    }
     rulesState_ = RulesState::Ready;
-    if (next != rules_)
-        setRules(std::move(next));
-    else if (wasUnread)
-        Q_EMIT changed();
+    setRules(std::move(next));
 }
 
 void PolicyProvider::dropAccountRules()
