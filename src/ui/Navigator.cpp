@@ -31,7 +31,7 @@ const std::array<Navigator::Route, 22> kRoutes{{
     // From the referral screen too.
     {S::ReferralStats, "screens/referral/ReferralStatsScreen.qml", {}, nullptr, false},
     // Closes itself when done (no value).
-    {S::SetupWizard, "screens/wizard/SetupWizardScreen.qml", {}, "closed", false},
+    {S::SetupWizard, "screens/wizard/SetupWizard.qml", {}, "closed", false},
     {S::SupportForm, "screens/support/SupportScreen.qml", {}, nullptr, false},
     // From the support form too; its closing lowers the account tab's badge.
     {S::SupportTickets, "screens/support/SupportTicketsScreen.qml", {}, nullptr, false},
@@ -41,7 +41,7 @@ const std::array<Navigator::Route, 22> kRoutes{{
     {S::Sessions, "screens/devices/SessionsScreen.qml", {}, nullptr, false},
     {S::Logs, "screens/logs/LogScreen.qml", {}, nullptr, false},
     {S::Licences, "screens/settings/LicencesScreen.qml", {}, nullptr, false},
-    {S::LoginMethods, "screens/loginmethods/LoginMethodsScreen.qml", {}, nullptr, false},
+    {S::AuthMethods, "screens/authmethods/AuthMethodsScreen.qml", {}, nullptr, false},
     {S::SecuritySettings, "screens/lock/SecuritySettingsScreen.qml", {}, nullptr, false},
     // From the security settings: `changing` an existing PIN or setting one.
     {S::PinSetup, "screens/lock/PinSetupScreen.qml", {QStringLiteral("changing")}, "finished", false},

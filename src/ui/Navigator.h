@@ -57,7 +57,7 @@ public:
         Sessions,
         Logs,
         Licences,
-        LoginMethods,
+        AuthMethods,
         SecuritySettings,
         PinSetup,
         QrLogin,

@@ -7,7 +7,7 @@
 #include "platform/Clipboard.h"
 #include "ui/Notices.h"
 #include "ui/SingletonSlot.h"
-#include "ui/screens/loginmethods/LoginMethodsRules.h"
+#include "ui/screens/authmethods/AuthMethodsRules.h"
 
 #include <QQmlEngine>
 
@@ -56,7 +56,7 @@ struct NewCredentialsFlows {
             co_return;
         }
         if (failure) {
-            Notices::post([failure](const AppLocalizations& m) { return loginmethods::actionErrorText(failure, m); });
+            Notices::post([failure](const AppLocalizations& m) { return authmethods::actionErrorText(failure, m); });
         }
         if (!self)
             co_return;

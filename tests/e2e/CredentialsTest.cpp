@@ -59,7 +59,7 @@ class CredentialsTest : public QObject {
     {
         if (!signInAsDemo(*app) || !run(app->root->account()->detachPassphrase()).ok())
             return false;
-        app->root->navigator()->open(Navigator::LoginMethods);
+        app->root->navigator()->open(Navigator::AuthMethods);
         return waitSettled(*app, QStringLiteral("am-passphrase-action"))
             && AppFixture::waitUntil([&] { return textOf(*app, QStringLiteral("am-passphrase-action")) == "Link"; })
             && press(QStringLiteral("am-passphrase-action"));
@@ -108,7 +108,7 @@ private Q_SLOTS:
             QVERIFY(signInAsDemo(*app) && run(app->root->account()->detachPassphrase()).ok());
         backend().setFault(endpoint, standin::Fault::delay(800).onMethod("POST").once());
         if (source == Source::LinkedPassphrase) {
-            app->root->navigator()->open(Navigator::LoginMethods);
+            app->root->navigator()->open(Navigator::AuthMethods);
             QVERIFY(waitSettled(*app, QStringLiteral("am-passphrase-action")));
             QVERIFY(AppFixture::waitUntil([&] { return textOf(*app, QStringLiteral("am-passphrase-action")) == "Link"; }));
             QVERIFY(press(QStringLiteral("am-passphrase-action")));

@@ -134,13 +134,13 @@ private Q_SLOTS:
         QTest::newRow("PassphraseSignup invalid_credentials") << Screen::PassphraseSignup << "invalid_credentials" << ""
             << "Failed to create account (invalid_credentials)"
             << "ایجاد حساب ناموفق بود (invalid_credentials)";
-        QTest::newRow("LoginMethods last_auth_method") << Screen::LoginMethods << "last_auth_method" << "amLastAuthMethod"
+        QTest::newRow("AuthMethods last_auth_method") << Screen::AuthMethods << "last_auth_method" << "amLastAuthMethod"
             << "This is your only login method — link another one first"
             << "این تنها روش ورود شماست — ابتدا روش دیگری را متصل کنید";
-        QTest::newRow("LoginMethods email_taken") << Screen::LoginMethods << "email_taken" << "amEmailTaken"
+        QTest::newRow("AuthMethods email_taken") << Screen::AuthMethods << "email_taken" << "amEmailTaken"
             << "This email is already linked to another account"
             << "این ایمیل قبلاً به حساب دیگری متصل شده است";
-        QTest::newRow("LoginMethods network_error") << Screen::LoginMethods << "network_error" << ""
+        QTest::newRow("AuthMethods network_error") << Screen::AuthMethods << "network_error" << ""
             << ""
             << "";
     }

@@ -218,7 +218,7 @@ Page {
                     objectName: "account-login-methods"
                     iconName: "lock"; chevron: true
                     title: L10n.tr.accManageLoginMethods; subtitle: vm.loginMethodsSummary
-                    onClicked: Navigator.open(Navigator.LoginMethods)
+                    onClicked: Navigator.open(Navigator.AuthMethods)
                 }
             }
 

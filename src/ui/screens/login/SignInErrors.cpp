@@ -41,7 +41,7 @@ Message cell(const Row& row, Screen screen)
         return row.passphraseLogin;
     case Screen::PassphraseSignup:
         return row.passphraseSignup;
-    case Screen::LoginMethods:
+    case Screen::AuthMethods:
         return row.loginMethods;
     }
     return {};
@@ -70,7 +70,7 @@ QString errorText(Screen screen, const QString& code, const AppLocalizations& m)
         return m.pliLoginFailed(code);
     case Screen::PassphraseSignup:
         return m.psuErrorGeneric(code);
-    case Screen::LoginMethods:
+    case Screen::AuthMethods:
         break;
     }
     return {};

@@ -22,7 +22,7 @@ enum class Screen {
     EmailForm,        // the sign-in and sign-up tabs
     PassphraseLogin,  // sign-in with account number and passphrase
     PassphraseSignup, // the anonymous account's intro
-    LoginMethods,     // linking and deleting sign-in methods
+    AuthMethods,     // linking and deleting sign-in methods
 };
 
 // The screen's own message for `code`; none when its row has no text for
@@ -32,7 +32,7 @@ Message errorMessage(Screen screen, const QString& code);
 // The line the screen shows: its message for the code, else its generic
 // failure with the code (errLoginFailedGeneric, pliLoginFailed,
 // psuErrorGeneric). The login-methods screen words its generic failure from
-// the whole failure, not the code (loginmethods::actionErrorText): empty.
+// the whole failure, not the code (authmethods::actionErrorText): empty.
 QString errorText(Screen screen, const QString& code, const AppLocalizations& messages);
 
 } // namespace signin

@@ -1,5 +1,5 @@
 list(APPEND TARVEX_UI_QML
-    screens/wizard/SetupWizardScreen.qml
+    screens/wizard/SetupWizard.qml
     screens/wizard/WizardChoiceTile.qml)
 list(APPEND TARVEX_UI_SOURCES
     screens/wizard/WizardRules.h screens/wizard/WizardRules.cpp

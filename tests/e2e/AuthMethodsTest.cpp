@@ -13,7 +13,7 @@ Q_IMPORT_QML_PLUGIN(TarvexPlugin)
 using namespace tarvex;
 using namespace tarvex::test;
 
-class LoginMethodsTest : public QObject {
+class AuthMethodsTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<AppFixture> app;
@@ -27,7 +27,7 @@ private Q_SLOTS:
         QVERIFY(app->ready());
         QVERIFY(app->resize(QSize(480, 800)));
         QVERIFY(signInAsDemo(*app));
-        QVERIFY(app->root->navigator()->open(Navigator::LoginMethods));
+        QVERIFY(app->root->navigator()->open(Navigator::AuthMethods));
         QVERIFY(waitSettled(*app, QStringLiteral("am-email-action")));
     }
     void cleanup() { app.reset(); }
@@ -98,5 +98,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(LoginMethodsTest)
-#include "LoginMethodsTest.moc"
+QTEST_MAIN(AuthMethodsTest)
+#include "AuthMethodsTest.moc"

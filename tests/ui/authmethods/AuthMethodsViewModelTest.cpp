@@ -8,8 +8,8 @@
 #include "platform/Clipboard.h"
 #include "ui/NewCredentials.h"
 #include "ui/Notices.h"
-#include "ui/screens/loginmethods/LoginMethodsRules.h"
-#include "ui/screens/loginmethods/LoginMethodsViewModel.h"
+#include "ui/screens/authmethods/AuthMethodsRules.h"
+#include "ui/screens/authmethods/AuthMethodsViewModel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -23,7 +23,7 @@
 using namespace tarvex;
 using namespace tarvex::test;
 
-class LoginMethodsViewModelTest : public QObject {
+class AuthMethodsViewModelTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<L10n> l10n;
@@ -32,14 +32,14 @@ class LoginMethodsViewModelTest : public QObject {
     // What outlives the screen, as the root holds it.
     std::unique_ptr<NewCredentials> credentials;
 
-    std::unique_ptr<LoginMethodsViewModel> model()
+    std::unique_ptr<AuthMethodsViewModel> model()
     {
-        return std::make_unique<LoginMethodsViewModel>(fx->account.get(), credentials.get());
+        return std::make_unique<AuthMethodsViewModel>(fx->account.get(), credentials.get());
     }
     // Runs an action and returns the notice it ended with.
-    QString noticeOf(LoginMethodsViewModel& vm, const std::function<bool()>& action)
+    QString noticeOf(AuthMethodsViewModel& vm, const std::function<bool()>& action)
     {
-        QSignalSpy finished(&vm, &LoginMethodsViewModel::actionFinished);
+        QSignalSpy finished(&vm, &AuthMethodsViewModel::actionFinished);
         QSignalSpy notices(Notices::instance(), &Notices::posted);
         if (!action())
             return QStringLiteral("<not started>");
@@ -94,19 +94,19 @@ private Q_SLOTS:
         me.hasPassword = password;
         me.email = email;
         me.oauthProvider = provider;
-        const auto r = loginmethods::rowsOf(me);
+        const auto r = authmethods::rowsOf(me);
         QCOMPARE(r.passphraseLinked, passphrase);
         QCOMPARE(r.emailLinked, password);
         QCOMPARE(r.emailSubtitle, subtitle);
         QCOMPARE(r.googleLinked, provider == QLatin1String("google"));
-        const auto none = loginmethods::rowsOf(std::nullopt);
+        const auto none = authmethods::rowsOf(std::nullopt);
         QVERIFY(!none.passphraseLinked && !none.emailLinked && !none.googleLinked);
     }
 
     void failureTexts()
     {
         const AppLocalizations& m = l10n->messages();
-        auto text = [&](auto e) { return loginmethods::actionErrorText(std::make_exception_ptr(e), m); };
+        auto text = [&](auto e) { return authmethods::actionErrorText(std::make_exception_ptr(e), m); };
         QCOMPARE(text(ApiException(QStringLiteral("last_auth_method"), 409)),
                  QStringLiteral("This is your only login method — link another one first"));
         QCOMPARE(text(ApiException(QStringLiteral("email_taken"), 409)),
@@ -120,11 +120,11 @@ private Q_SLOTS:
 
     void emailDialogValidation()
     {
-        QCOMPARE(loginmethods::emailErrorMessage(QString()), QStringLiteral("amInvalidEmail"));
-        QCOMPARE(loginmethods::emailErrorMessage(QStringLiteral("no-at")), QStringLiteral("amInvalidEmail"));
-        QCOMPARE(loginmethods::emailErrorMessage(QStringLiteral("a@b")), QString());
-        QCOMPARE(loginmethods::passwordErrorMessage(QStringLiteral("1234567")), QStringLiteral("amPasswordTooShort"));
-        QCOMPARE(loginmethods::passwordErrorMessage(QStringLiteral("12345678")), QString());
+        QCOMPARE(authmethods::emailErrorMessage(QString()), QStringLiteral("amInvalidEmail"));
+        QCOMPARE(authmethods::emailErrorMessage(QStringLiteral("no-at")), QStringLiteral("amInvalidEmail"));
+        QCOMPARE(authmethods::emailErrorMessage(QStringLiteral("a@b")), QString());
+        QCOMPARE(authmethods::passwordErrorMessage(QStringLiteral("1234567")), QStringLiteral("amPasswordTooShort"));
+        QCOMPARE(authmethods::passwordErrorMessage(QStringLiteral("12345678")), QString());
     }
 
     // A passphrase-only account: its one method cannot go; an e-mail is
@@ -148,7 +148,7 @@ private Q_SLOTS:
         QCOMPARE(vm->passwordError(), QStringLiteral("At least 8 characters"));
         {
             // The shown error follows a language change.
-            QSignalSpy changed(vm.get(), &LoginMethodsViewModel::changed);
+            QSignalSpy changed(vm.get(), &AuthMethodsViewModel::changed);
             const auto english = qScopeGuard([&] { l10n->setChosenLanguage(QStringLiteral("en")); });
             l10n->setChosenLanguage(QStringLiteral("fa"));
             QVERIFY(!changed.isEmpty());
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!vm->passphraseLinked());
 
         // A new passphrase: disclosed, the buttons held until "I've saved it".
-        QSignalSpy finished(vm.get(), &LoginMethodsViewModel::actionFinished);
+        QSignalSpy finished(vm.get(), &AuthMethodsViewModel::actionFinished);
         QVERIFY(vm->linkPassphrase());
         QVERIFY(vm->busy());
         QVERIFY(!vm->linkPassphrase());
@@ -251,5 +251,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(LoginMethodsViewModelTest)
-#include "LoginMethodsViewModelTest.moc"
+QTEST_MAIN(AuthMethodsViewModelTest)
+#include "AuthMethodsViewModelTest.moc"

@@ -1,11 +1,11 @@
-#include "ui/screens/loginmethods/LoginMethodsRules.h"
+#include "ui/screens/authmethods/AuthMethodsRules.h"
 
 #include "account/AccountProvider.h"
 #include "backend/BackendErrors.h"
 #include "l10n/AppLocalizations.h"
 #include "ui/screens/login/SignInErrors.h"
 
-namespace tarvex::loginmethods {
+namespace tarvex::authmethods {
 
 Rows rowsOf(const std::optional<MeResponse>& me)
 {
@@ -34,7 +34,7 @@ QString actionErrorText(std::exception_ptr failure, const AppLocalizations& m)
     try {
         std::rethrow_exception(failure);
     } catch (const ApiException& e) {
-        const Message known = signin::errorMessage(signin::Screen::LoginMethods, e.message());
+        const Message known = signin::errorMessage(signin::Screen::AuthMethods, e.message());
         return known.isNull() ? m.amActionFailed(e.toString()) : known.text(m);
     } catch (const AuthException& e) {
         return m.amAuthError(e.code());
@@ -47,4 +47,4 @@ QString actionErrorText(std::exception_ptr failure, const AppLocalizations& m)
     return m.amActionFailed(QStringLiteral("unknown failure"));
 }
 
-} // namespace tarvex::loginmethods
+} // namespace tarvex::authmethods

@@ -11,7 +11,7 @@ Page {
     background: Rectangle { color: AppTheme.windowBackground }
     signal back()
 
-    LoginMethodsViewModel { id: vm }
+    AuthMethodsViewModel { id: vm }
 
     header: BackTitleBar {
         objectName: "am-appbar"

@@ -14,7 +14,7 @@ namespace tarvex {
 
 class AppLocalizations;
 
-namespace loginmethods {
+namespace authmethods {
 
 struct Rows {
     bool passphraseLinked = false;
@@ -32,5 +32,5 @@ Message passwordErrorMessage(const QString& password); // fewer than 8 character
 // The notice for a failed action.
 QString actionErrorText(std::exception_ptr failure, const AppLocalizations& messages);
 
-} // namespace loginmethods
+} // namespace authmethods
 } // namespace tarvex

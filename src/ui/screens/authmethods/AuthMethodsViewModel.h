@@ -16,7 +16,7 @@ namespace tarvex {
 class AccountProvider;
 class NewCredentials;
 
-class LoginMethodsViewModel : public QObject {
+class AuthMethodsViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -29,9 +29,9 @@ class LoginMethodsViewModel : public QObject {
     Q_PROPERTY(QString passwordError READ passwordError NOTIFY changed)
 
 public:
-    explicit LoginMethodsViewModel(QObject* parent = nullptr);
+    explicit AuthMethodsViewModel(QObject* parent = nullptr);
     // For tests: a given account and holder of the new credentials.
-    LoginMethodsViewModel(AccountProvider* account, NewCredentials* credentials, QObject* parent = nullptr);
+    AuthMethodsViewModel(AccountProvider* account, NewCredentials* credentials, QObject* parent = nullptr);
 
     // An action of this screen runs, or a passphrase is being linked or shown.
     bool busy() const;
@@ -58,7 +58,7 @@ Q_SIGNALS:
     void actionFinished();
 
 private:
-    friend struct LoginMethodsFlows;
+    friend struct AuthMethodsFlows;
     void setBusy(bool busy);
 
     QPointer<AccountProvider> account_;
