@@ -1,5 +1,7 @@
 #include "account/AccountConfigCache.h"
 
+#include "account/SessionScope.h"
+
 #include "account/AccountConfigHost.h"
 #include "account/Log.h"
 #include "core/Async.h"
@@ -97,6 +99,13 @@ QCoro::Task<bool> AccountConfigCache::refresh()
         co_return true;
     }
     QPointer<AccountConfigCache> self(this);
+    // The configuration of the session installed now: an answer that comes
+    // after it ended is nobody's (its request stops with it in any case).
+    const std::weak_ptr<SessionScope> scope = host_.sessionScope();
+    const auto ownSession = [this, scope] {
+        const std::shared_ptr<SessionScope> live = scope.lock();
+        return live && !live->closed() && live == host_.sessionScope().lock();
+    };
     const quint64 epoch = epoch_;
     const quint64 sequence = ++started_;
     const LocationSelection selection = host_.currentLocationSelection();
@@ -109,7 +118,7 @@ QCoro::Task<bool> AccountConfigCache::refresh()
                 return getConfig(service, std::move(accessToken), selection, sentTag);
             });
         ClientConfigBlob blob = co_await fetching;
-        if (!self || superseded(epoch, sequence))
+        if (!self || superseded(epoch, sequence) || !ownSession())
             co_return true;
         finished_ = sequence;
         if (!blob.config) {
@@ -139,7 +148,7 @@ QCoro::Task<bool> AccountConfigCache::refresh()
     } catch (...) {
         qCInfo(lcAccount) << "[account] config refresh failed";
     }
-    if (!self || superseded(epoch, sequence))
+    if (!self || superseded(epoch, sequence) || !ownSession())
         co_return false;
     if (rejected && host_.rejectionShouldSignOut()) {
         host_.signOutAfterRejection();

@@ -17,20 +17,18 @@
 namespace tarvex {
 
 class AccountService;
+class SessionScope;
 
 class AccountConfigHost {
 public:
     virtual ~AccountConfigHost() = default;
 
-    // The backend client; none while no server URL is in use.
+    // The backend client of the installed session (its requests stop at the
+    // session's end); none while signed out or no server URL is in use.
     virtual std::shared_ptr<AccountService> configService() const = 0;
     virtual bool hasSession() const = 0;
-    // The current session's access token, as it is (no refresh).
-    virtual std::optional<QString> currentAccessToken() const = 0;
-    // Whether the session's access token expires within `margin`.
-    virtual bool sessionExpiresWithin(std::chrono::milliseconds margin) const = 0;
-    // Refreshes the session's tokens; throws when that fails.
-    virtual QCoro::Task<void> refreshSessionTokens() = 0;
+    // The installed session, for work begun for it to hold and ask.
+    virtual std::weak_ptr<SessionScope> sessionScope() const = 0;
     // Runs `call` with a valid access token (early refresh, one retry after 401).
     virtual QCoro::Task<ClientConfigBlob>
     withConfigAccess(std::function<QCoro::Task<ClientConfigBlob>(QString accessToken)> call) = 0;

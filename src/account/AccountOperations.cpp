@@ -53,7 +53,8 @@ QCoro::Task<T> AccountOperations::runEndpoint(std::function<T()> signedOut, Endp
 {
     if (!accountSession_.hasService() || !accountSession_.hasSession())
         co_return signedOut();
-    Service svc = accountSession_.service();
+    // The session's own client: its requests stop when the session ends.
+    Service svc = accountSession_.sessionService();
     std::function<QCoro::Task<T>(QString)> call = [svc, endpoint](QString token) { return endpoint(svc, token); };
     QCoro::Task<T> running = accountSession_.withAccessToken<T>(std::move(call));
     if constexpr (std::is_void_v<T>)
@@ -197,10 +198,13 @@ QCoro::Task<std::optional<Json>> AccountOperations::fetchPolicyPref()
 QCoro::Task<void> AccountOperations::savePolicyOverlay(Json overlay)
 {
     accountSession_.requireSignedIn();
-    Service svc = accountSession_.service();
+    // Both steps belong to the session this began under: the overlay read
+    // under one account is never written under the next.
+    const std::weak_ptr<SessionScope> scope = accountSession_.scope();
+    Service svc = accountSession_.sessionService();
     std::function<QCoro::Task<Json>(QString)> reading = [svc](QString token) { return svc->getPolicy(token); };
     const std::weak_ptr<const bool> alive = accountSession_.alive();
-    QCoro::Task<Json> readingTask = accountSession_.withAccessToken<Json>(std::move(reading));
+    QCoro::Task<Json> readingTask = SessionScope::withAccessToken<Json>(scope, std::move(reading));
     const Json policy = co_await readingTask;
     if (alive.expired())
         throw AccountSession::notLoggedIn();
@@ -213,8 +217,10 @@ QCoro::Task<void> AccountOperations::savePolicyOverlay(Json overlay)
     std::function<QCoro::Task<void>(QString)> writing = [svc, disabled, overlay, overrideProfile](QString token) {
         return svc->updatePolicy(token, disabled, overlay, overrideProfile);
     };
-    QCoro::Task<void> writingTask = accountSession_.withAccessToken<void>(std::move(writing));
+    QCoro::Task<void> writingTask = SessionScope::withAccessToken<void>(scope, std::move(writing));
     co_await writingTask;
+    if (alive.expired() || !accountSession_.isCurrent(scope))
+        throw AccountSession::notLoggedIn();
     // The engine answers nothing worth examining here.
     TarvexBridge::setUserPolicyOverlay(disabled, json::writeQ(overlay));
 }

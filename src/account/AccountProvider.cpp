@@ -47,7 +47,9 @@ void AccountProvider::load()
     if (serverUrl_ && !serverUrl_->isEmpty())
         service_ = AccountService::create(*serverUrl_, fallbackFronts(), {options_.headLimit, &clock_});
 
-    if (auto stored = storage_.read())
+    // The only read of the stored session: a running client takes its tokens
+    // from the session it installed, never from the stores again.
+    if (auto stored = storage_.readAtStart())
         setStoredSession(std::move(*stored));
     me_ = readProfileCache(prefs_);
     loadConfigCache();
@@ -56,7 +58,7 @@ void AccountProvider::load()
     loaded_ = true;
     notify();
 
-    if (session_ && service_)
+    if (scope_ && service_)
         detach(refreshMe(), lcAccount, "[account] profile reload");
     if (service_) {
         detach([](Guard self) -> QCoro::Task<void> {
@@ -77,7 +79,7 @@ void AccountProvider::setServerUrl()
         return;
     // A session of the old server ends (the backend it came from is told);
     // without one, what the old server left is forgotten at once.
-    if (session_)
+    if (scope_)
         endSession(SessionEndReason::ServerChanged);
     else
         forgetSession();
@@ -101,9 +103,11 @@ void AccountProvider::clearLoginError()
 QCoro::Task<void> AccountProvider::sessionInstalled()
 {
     Guard self(this);
+    // The loads of this session, not of one installed while they ran.
+    const std::weak_ptr<SessionScope> scope = scope_;
     resetConfigCache();
     co_await refreshMe();
-    if (!self)
+    if (!self || !self->isCurrent(scope))
         co_return;
     co_await refreshConfig();
 }
@@ -121,45 +125,47 @@ void AccountProvider::endSession(SessionEndReason reason)
         ender_(reason);
         return;
     }
-    const SignOutNote note = noteSignOut();
-    forgetSession();
-    tellBackendSignedOut(note);
+    std::shared_ptr<SessionScope> ended = forgetSession();
+    tellBackendSignedOut(std::move(ended));
 }
 
-AccountProvider::SignOutNote AccountProvider::noteSignOut() const
+std::shared_ptr<SessionScope> AccountProvider::forgetSession()
 {
-    return {service_, session_ ? std::optional(session_->refreshToken) : std::nullopt};
-}
-
-void AccountProvider::forgetSession()
-{
-    clearSessionLocal();
+    std::shared_ptr<SessionScope> ended = clearSessionLocal();
     // The next person at the window starts without this account's refusal.
     loginError_.reset();
     notify();
+    return ended;
 }
 
-void AccountProvider::tellBackendSignedOut(SignOutNote note)
+void AccountProvider::tellBackendSignedOut(std::shared_ptr<SessionScope> ended)
 {
-    if (!note.service || !note.refreshToken)
+    // Read now, not when the end began: a refresh that ended during the
+    // sequence's waits rotated the token, and only the newest one revokes.
+    if (!ended || !ended->baseService() || ended->tokens().refreshToken.isEmpty())
         return;
+    const QString token = ended->tokens().refreshToken;
+    // The session's own client is stopped with it: this request goes through
+    // the client it was made from, with a stop of its own at the limit.
+    std::shared_ptr<Abort> abort = Abort::make();
+    std::shared_ptr<AccountService> svc = ended->baseService()->withAbort(abort);
     const auto limit = options_.logoutLimit;
-    detach([](std::shared_ptr<AccountService> svc, QString token,
-                     std::chrono::milliseconds limit) -> QCoro::Task<void> {
-        // Nothing waits for the answer; the limit only bounds how long this is kept.
+    detach([](std::shared_ptr<AccountService> svc, QString token, std::chrono::milliseconds limit,
+              std::shared_ptr<Abort> abort) -> QCoro::Task<void> {
+        // Nothing waits for the answer; at the limit the request stops.
         auto call = [](std::shared_ptr<AccountService> svc, QString token) -> QCoro::Task<bool> {
             co_await svc->logout(token);
             co_return true;
         }(svc, token);
-        auto bounded = awaitWithin(std::move(call), limit);
+        auto bounded = awaitWithin(std::move(call), limit, std::move(abort));
         co_await std::move(bounded);
-    }(std::move(note.service), *note.refreshToken, limit), lcAccount, "[account] backend sign-out");
+    }(std::move(svc), token, limit, std::move(abort)), lcAccount, "[account] backend sign-out");
 }
 
-void AccountProvider::clearSessionLocal()
+std::shared_ptr<SessionScope> AccountProvider::clearSessionLocal()
 {
     stopConfigStream();
-    dropSession();
+    std::shared_ptr<SessionScope> ended = dropSession();
     me_.reset();
     // Nothing of this account may reach the next one.
     subscription_.reset();
@@ -168,23 +174,24 @@ void AccountProvider::clearSessionLocal()
         qCWarning(lcAccount) << "[account] the stored session could not be removed completely";
     prefs_.remove(QString::fromLatin1(kMeCacheKey));
     forgetLocations();
+    return ended;
 }
 
 // ---- profile and subscription ----
 
 QCoro::Task<void> AccountProvider::refreshMe()
 {
-    if (!service_ || !session_)
+    if (!service_ || !scope_)
         co_return;
     Guard self(this);
-    const quint64 generation = sessionGeneration();
-    std::shared_ptr<AccountService> svc = service_;
+    const std::weak_ptr<SessionScope> scope = scope_;
+    std::shared_ptr<AccountService> svc = sessionService();
     bool rejected = false;
     try {
         std::function<QCoro::Task<MeResponse>(QString)> getting = [svc](QString token) { return svc->getMe(token); };
         QCoro::Task<MeResponse> reading = withAccessToken<MeResponse>(std::move(getting));
         MeResponse me = co_await reading;
-        if (!self || self->sessionGeneration() != generation)
+        if (!self || !self->isCurrent(scope))
             co_return;
         me_ = std::move(me);
         writeProfileCache(*me_);
@@ -196,7 +203,7 @@ QCoro::Task<void> AccountProvider::refreshMe()
     } catch (...) {
         // The profile keeps its value; the next reload tries again.
     }
-    if (!rejected || !self || self->sessionGeneration() != generation)
+    if (!rejected || !self || !self->isCurrent(scope))
         co_return;
     if (authRejectionShouldLogout())
         endSession(SessionEndReason::Backend);
@@ -209,10 +216,10 @@ void AccountProvider::writeProfileCache(const MeResponse& me)
 
 QCoro::Task<void> AccountProvider::refreshSubscription()
 {
-    if (!service_ || !session_)
+    if (!service_ || !scope_)
         co_return;
     Guard self(this);
-    const quint64 generation = sessionGeneration();
+    const std::weak_ptr<SessionScope> scope = scope_;
     std::optional<SubscriptionInfo> subscription;
     try {
         subscription = co_await getSubscription();
@@ -221,7 +228,7 @@ QCoro::Task<void> AccountProvider::refreshSubscription()
         qCInfo(lcAccount).noquote() << "AccountProvider: subscription refresh failed:" << e.what();
         co_return;
     }
-    if (!self || self->sessionGeneration() != generation)
+    if (!self || !self->isCurrent(scope))
         co_return;
     subscription_ = std::move(subscription);
     notify();
@@ -234,21 +241,8 @@ void AccountProvider::locationChosen()
     // The configuration depends on the location: the next one must not be a 304.
     dropConfigEtag();
     notify();
-    if (session_)
+    if (scope_)
         detach(refreshConfig(), lcAccount, "[account] config refresh");
-}
-
-std::optional<QString> AccountProvider::currentAccessToken() const
-{
-    if (!session_)
-        return std::nullopt;
-    return session_->accessToken;
-}
-
-QCoro::Task<void> AccountProvider::refreshSessionTokens()
-{
-    QCoro::Task<Session> refreshing = refreshSession();
-    co_await refreshing;
 }
 
 QCoro::Task<ClientConfigBlob>

@@ -124,18 +124,15 @@ public:
     using SessionEnder = std::function<void(SessionEndReason)>;
     void setSessionEnder(SessionEnder ender) { ender_ = std::move(ender); }
     void endSession(SessionEndReason reason);
-    // What the backend is told once the session is forgotten; noted when the end begins.
-    struct SignOutNote {
-        std::shared_ptr<AccountService> service;
-        std::optional<QString> refreshToken;
-    };
-    SignOutNote noteSignOut() const;
-    // The sequence's own steps: the session, the profile, the configuration
-    // cache, the catalogue, the chosen location and the last sign-in error
-    // are forgotten here and in the stores, then listeners are notified...
-    void forgetSession();
-    // ... and the backend is told, bounded and not waited for.
-    void tellBackendSignedOut(SignOutNote note);
+    // The sequence's own steps: the session is closed (every request made
+    // for it stops), it, the profile, the configuration cache, the
+    // catalogue, the chosen location and the last sign-in error are
+    // forgotten here and in the stores, then listeners are notified; the
+    // closed session, or null when there was none...
+    std::shared_ptr<SessionScope> forgetSession();
+    // ... and the backend it talked to is told, with the refresh token it
+    // holds now, bounded (the request stops at the limit) and not waited for.
+    void tellBackendSignedOut(std::shared_ptr<SessionScope> ended);
     QCoro::Task<void> refreshMe() override;
     QCoro::Task<void> refreshSubscription();
 
@@ -158,14 +155,12 @@ private:
     QCoro::Task<void> sessionInstalled() override;
     void locationChosen() override;
 
-    void clearSessionLocal();
+    std::shared_ptr<SessionScope> clearSessionLocal();
     void writeProfileCache(const MeResponse& me);
 
     // What the cache and the stream need of this object (AccountConfigHost).
-    std::shared_ptr<AccountService> configService() const override { return service_; }
-    std::optional<QString> currentAccessToken() const override;
-    bool sessionExpiresWithin(std::chrono::milliseconds margin) const override { return expiresWithin(margin); }
-    QCoro::Task<void> refreshSessionTokens() override;
+    std::shared_ptr<AccountService> configService() const override { return sessionService(); }
+    std::weak_ptr<SessionScope> sessionScope() const override { return scope(); }
     QCoro::Task<ClientConfigBlob>
     withConfigAccess(std::function<QCoro::Task<ClientConfigBlob>(QString accessToken)> call) override;
     LocationSelection currentLocationSelection() const override { return locationSelection(); }

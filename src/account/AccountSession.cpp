@@ -55,7 +55,7 @@ void AccountSession::requireSignedIn() const
 {
     if (!service_)
         throw AccountStateFailure(QStringLiteral("server_url_missing"));
-    if (!session_)
+    if (!scope_)
         throw notLoggedIn();
 }
 
@@ -154,27 +154,46 @@ QCoro::Task<bool> AccountSession::adoptSession(Session session)
     co_return true;
 }
 
+void AccountSession::install(Session session, std::optional<QString> recovery)
+{
+    // A session still installed (two sign-ins started together) ends here:
+    // nothing begun for it goes on under the new one.
+    if (scope_)
+        scope_->close();
+    SessionScope::Rules rules;
+    rules.earlyRefresh = timing_.earlyRefresh;
+    rules.clock = &clock_;
+    rules.storage = &storage_;
+    // The account outlives every open scope (it closes them when it goes).
+    rules.callSucceeded = [this] { firstRejectionAt_.reset(); };
+    scope_ = SessionScope::open(std::move(session), service_, std::move(rules), std::move(recovery));
+}
+
 void AccountSession::setSession(Session session)
 {
-    session_ = std::move(session);
-    ++sessionGeneration_;
-    // A refresh begun for an earlier session must not be joined by this one.
-    refreshInFlight_.forget();
-    storage_.tryStore(*session_);
+    install(session, std::nullopt);
+    storage_.tryStore(session);
 }
 
-void AccountSession::setStoredSession(Session session)
+void AccountSession::setStoredSession(StoredSession stored)
 {
-    session_ = std::move(session);
-    ++sessionGeneration_;
+    install(std::move(stored.session), std::move(stored.otherRefreshToken));
 }
 
-void AccountSession::dropSession()
+std::shared_ptr<SessionScope> AccountSession::dropSession()
 {
-    session_.reset();
+    std::shared_ptr<SessionScope> ended = std::move(scope_);
+    scope_.reset();
     firstRejectionAt_.reset();
-    refreshInFlight_.forget();
-    ++sessionGeneration_;
+    if (ended)
+        ended->close();
+    return ended;
+}
+
+AccountSession::~AccountSession()
+{
+    if (scope_)
+        scope_->close();
 }
 
 QString AccountSession::classifyTransportError(std::exception_ptr failure, const char* logName) const
@@ -235,40 +254,18 @@ void AccountSession::noteSuccess(const Guard& self)
 
 bool AccountSession::expiresWithin(std::chrono::milliseconds margin) const
 {
-    return session_ && session_->expiresAt.toMSecsSinceEpoch() < clock_.wallMs() + margin.count();
-}
-
-QCoro::Task<QString> AccountSession::accessTokenForCall()
-{
-    if (!session_ || !service_)
-        throw notLoggedIn();
-    Guard self(this);
-    if (expiresWithin(timing_.earlyRefresh)) {
-        try {
-            co_await refreshSession();
-        } catch (const AuthException&) {
-            throw;
-        } catch (...) {
-            // Not reachable now: go on with the old token, a 401 refreshes again.
-        }
-        if (!self || !self->session_)
-            throw notLoggedIn();
-    }
-    // A copy: GCC 12 moves from a member named in co_return, which would
-    // empty the session's token.
-    QString token = self->session_->accessToken;
-    co_return token;
+    return scope_ && scope_->expiresWithin(margin);
 }
 
 QCoro::Task<bool> AccountSession::sessionRefused()
 {
-    if (!session_ || !service_)
+    if (!scope_ || !service_)
         co_return false;
     Guard self(this);
-    const quint64 generation = sessionGeneration_;
+    const std::weak_ptr<SessionScope> scope = scope_;
     bool refused = false;
     try {
-        QCoro::Task<Session> refreshing = refreshSession();
+        QCoro::Task<Session> refreshing = SessionScope::refresh(scope);
         co_await refreshing;
         noteSuccess(self);
     } catch (const AuthException&) {
@@ -277,7 +274,7 @@ QCoro::Task<bool> AccountSession::sessionRefused()
         // Not reachable now: the session may well be alive.
     }
     // A sign-out or a new sign-in meanwhile: the session asked about is no longer this client's.
-    if (!self || self->sessionGeneration_ != generation || !self->session_)
+    if (!self || !self->isCurrent(scope))
         co_return false;
     if (refused && !self->authRejectionIsGenuine())
         co_return false;
@@ -288,45 +285,10 @@ QCoro::Task<bool> AccountSession::sessionRefused()
 
 QCoro::Task<Session> AccountSession::refreshSession()
 {
-    if (!refreshInFlight_.running() && (!session_ || !service_))
+    if (!scope_ || !service_)
         throw notLoggedIn();
-    std::function<QCoro::Task<Session>()> start = [this] {
-        return runRefresh(service_, session_->refreshToken, sessionGeneration_);
-    };
-    QCoro::Task<Session> refreshing = refreshInFlight_.run(std::move(start));
+    QCoro::Task<Session> refreshing = SessionScope::refresh(scope_);
     co_return co_await refreshing;
-}
-
-QCoro::Task<Session> AccountSession::runRefresh(std::shared_ptr<AccountService> service, QString refreshToken,
-                                                quint64 generation)
-{
-    Guard self(this);
-    Session fresh = co_await refreshWithRecovery(std::move(service), std::move(refreshToken));
-    if (!self || self->sessionGeneration_ != generation) {
-        // Signed out, or signed in anew, while this was under way: these
-        // tokens belong to a session that is gone.
-        throw notLoggedIn();
-    }
-    self->storage_.tryStore(fresh);
-    self->session_ = fresh;
-    co_return fresh;
-}
-
-QCoro::Task<Session> AccountSession::refreshWithRecovery(std::shared_ptr<AccountService> service, QString refreshToken)
-{
-    Guard self(this);
-    std::exception_ptr rejection;
-    try {
-        co_return co_await service->refresh(refreshToken);
-    } catch (const AuthException&) {
-        rejection = std::current_exception();
-    }
-    // Another copy of the session may hold a newer refresh token (written by
-    // an earlier run that refreshed last).
-    std::optional<Session> stored = self ? self->storage_.read() : std::nullopt;
-    if (!stored || stored->refreshToken == refreshToken)
-        std::rethrow_exception(rejection);
-    co_return co_await service->refresh(stored->refreshToken);
 }
 
 } // namespace tarvex

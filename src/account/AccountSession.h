@@ -5,9 +5,15 @@
 // with a valid token, needs only this part of the account (AccountProvider
 // is the whole of it).
 //
+// An installed session is a SessionScope (account/SessionScope.h) that
+// this part holds alone, from the sign-in (or the start) to the end of the
+// session: work begun for it holds it weakly (scope()) and asks it for its
+// token; the end closes it, which stops every request it made.
+//
 // UI thread only. Every coroutine checks after each wait that the account
 // still exists, so it may be destroyed while requests are in flight.
 
+#include "account/SessionScope.h"
 #include "account/SessionStorage.h"
 #include "backend/AccountRecords.h"
 #include "backend/AccountService.h"
@@ -49,7 +55,7 @@ public:
     // The code of the last failed sign-in; none when there is none.
     const std::optional<QString>& loginError() const { return loginError_; }
     QString loginErrorText() const { return loginError_.value_or(QString()); }
-    bool hasSession() const { return session_.has_value(); }
+    bool hasSession() const { return scope_ != nullptr; }
     bool hasService() const { return service_ != nullptr; }
     const std::optional<QString>& serverUrl() const { return serverUrl_; }
     QString serverUrlText() const { return serverUrl_.value_or(QString()); }
@@ -57,12 +63,25 @@ public:
     QString webOrigin() const;
     const QStringList& fallbackFronts() const { return fallbackFronts_; }
     // The REST client of the server URL in use; null without one. The QR
-    // sign-in screen calls qrStart and qrPoll on it directly.
+    // sign-in screen calls qrStart and qrPoll on it directly; calls made
+    // for the session use sessionService().
     std::shared_ptr<AccountService> service() const { return service_; }
-    const std::optional<Session>& session() const { return session_; }
-    // Moves on whenever the session is replaced or dropped: work that
-    // carries the value it began under can tell that its session ended.
-    quint64 sessionGeneration() const { return sessionGeneration_; }
+    // The session's tokens as they are now; none when signed out.
+    std::optional<Session> session() const
+    {
+        return scope_ ? std::optional<Session>(scope_->tokens()) : std::nullopt;
+    }
+    // The installed session, for work begun for it to hold (weakly) and ask.
+    std::weak_ptr<SessionScope> scope() const { return scope_; }
+    // Whether `scope` is the installed session, still open.
+    bool isCurrent(const std::weak_ptr<SessionScope>& scope) const
+    {
+        const std::shared_ptr<SessionScope> s = scope.lock();
+        return s && s == scope_ && !s->closed();
+    }
+    // The backend client of the installed session, whose requests stop at
+    // its end; null when signed out.
+    std::shared_ptr<AccountService> sessionService() const { return scope_ ? scope_->service() : nullptr; }
 
     // ---- sign-in flows: failures end in loginError and a false (none) result ----
     QCoro::Task<bool> login(QString email, QString language, QString password);
@@ -78,13 +97,14 @@ public:
     // callers), refreshed and run once more after a 401 reply. Without a
     // session or a service: AuthException "not_logged_in" (401).
     //
-    // The call carries the session it began under: once that session is
-    // replaced or dropped, it fails with "not_logged_in" before a refresh,
-    // before the retry (which would otherwise run under the next account's
-    // token) and in place of a result that arrives late.
+    // The call belongs to the session it began under (SessionScope): once
+    // that session ends, it fails with "not_logged_in" before a refresh,
+    // before the retry and in place of a result that arrives late, and its
+    // requests through sessionService() stop at once.
     //
     // Make the call and the task in statements of their own, then await
     // (the compiler rule in core/Async.h):
+    //   auto svc = account.sessionService();
     //   auto task = account.withAccessToken<Json>([svc](QString t) { return svc->getPolicy(t); });
     //   const Json policy = co_await std::move(task);
     template<typename T>
@@ -122,7 +142,8 @@ protected:
     // identity and the clock must outlive the account.
     AccountSession(PreferenceStore& prefs, SecretStore& secrets, const QString& appSupportDir,
                    DeviceIdService& deviceIds, Clock& clock, QStringList fallbacks, Timing timing);
-    virtual ~AccountSession() = default;
+    // Closes the installed session: its requests stop.
+    virtual ~AccountSession();
     Q_DISABLE_COPY_MOVE(AccountSession)
 
     // Notifies the account's listeners.
@@ -132,12 +153,14 @@ protected:
     // configuration are loaded.
     virtual QCoro::Task<void> sessionInstalled() = 0;
 
-    // Sets and stores a new session.
+    // Installs and stores a new session.
     void setSession(Session session);
-    // Takes the session read from the stores at start-up.
-    void setStoredSession(Session session);
-    // Forgets the session in memory (the stores are the caller's: storage_.clear()).
-    void dropSession();
+    // Installs the session read from the stores at start-up, with the other
+    // refresh token they held for it, if any.
+    void setStoredSession(StoredSession stored);
+    // Closes the installed session (its requests stop) and forgets it; the
+    // stores are the caller's (storage_.clear()). The closed scope, or null.
+    std::shared_ptr<SessionScope> dropSession();
     bool expiresWithin(std::chrono::milliseconds margin) const;
     QCoro::Task<Session> refreshSession();
     // The rule for a token rejection of a background reload: true means
@@ -149,7 +172,8 @@ protected:
     Clock& clock_;
     std::shared_ptr<AccountService> service_;
     std::optional<QString> serverUrl_;
-    std::optional<Session> session_;
+    // The installed session; this is its only strong reference.
+    std::shared_ptr<SessionScope> scope_;
     std::optional<QString> loginError_;
     bool busy_ = false;
 
@@ -166,20 +190,12 @@ private:
 
     QCoro::Task<bool> signInFlow(const char* logName, SignInCall call);
     QString classifyTransportError(std::exception_ptr failure, const char* logName) const;
-    QCoro::Task<QString> accessTokenForCall();
-    QCoro::Task<Session> refreshWithRecovery(std::shared_ptr<AccountService> service, QString refreshToken);
-    QCoro::Task<Session> runRefresh(std::shared_ptr<AccountService> service, QString refreshToken,
-                                    quint64 generation);
+    void install(Session session, std::optional<QString> recovery);
     static void noteSuccess(const Guard& self);
 
     DeviceIdService& deviceIds_;
     QStringList fallbackFronts_;
     Timing timing_;
-    // Concurrent authorised calls share one token refresh.
-    SingleFlight<Session> refreshInFlight_;
-    // Moves on whenever the session is replaced or dropped, so work begun for
-    // one session never lands on another (or on none).
-    quint64 sessionGeneration_ = 0;
     // Monotonic milliseconds of the first absorbed token rejection.
     std::optional<qint64> firstRejectionAt_;
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
@@ -188,55 +204,14 @@ private:
 template<typename T>
 QCoro::Task<T> AccountSession::withAccessToken(std::function<QCoro::Task<T>(QString accessToken)> call)
 {
+    if (!scope_ || !service_)
+        throw notLoggedIn();
     // Tasks are named before they are awaited (the rule of core/Async.h).
-    Guard self(this);
-    const quint64 generation = sessionGeneration_;
-    // The session this call began under is still the current one.
-    const auto current = [&self, generation] { return self && self->sessionGeneration_ == generation; };
-    QCoro::Task<QString> gettingToken = accessTokenForCall();
-    const QString token = co_await gettingToken;
-    if (!current())
-        throw notLoggedIn();
-    try {
-        QCoro::Task<T> first = call(token);
-        if constexpr (std::is_void_v<T>) {
-            co_await first;
-            if (!current())
-                throw notLoggedIn();
-            noteSuccess(self);
-            co_return;
-        } else {
-            T result = co_await first;
-            if (!current())
-                throw notLoggedIn();
-            noteSuccess(self);
-            co_return result;
-        }
-    } catch (const ApiException& e) {
-        if (e.status() != 401)
-            throw;
-    }
-    // The token was refused: refresh once and try again with the new one,
-    // unless the session is gone (a refresh now would be the next account's).
-    if (!current())
-        throw notLoggedIn();
-    QCoro::Task<Session> refreshing = self->refreshSession();
-    const Session fresh = co_await refreshing;
-    if (!current())
-        throw notLoggedIn();
-    QCoro::Task<T> second = call(fresh.accessToken);
-    if constexpr (std::is_void_v<T>) {
-        co_await second;
-        if (!current())
-            throw notLoggedIn();
-        noteSuccess(self);
-    } else {
-        T result = co_await second;
-        if (!current())
-            throw notLoggedIn();
-        noteSuccess(self);
-        co_return result;
-    }
+    QCoro::Task<T> running = SessionScope::withAccessToken<T>(scope_, std::move(call));
+    if constexpr (std::is_void_v<T>)
+        co_await running;
+    else
+        co_return co_await running;
 }
 
 } // namespace tarvex

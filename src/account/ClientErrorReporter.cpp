@@ -22,10 +22,10 @@ std::shared_ptr<ClientErrorReporter> ClientErrorReporter::forAccount(const Accou
     return create(
         [source]() -> std::optional<Target> {
             const std::optional<QString>& url = source->serverUrl();
-            const std::optional<Session>& session = source->session();
-            if (!url || url->isEmpty() || !session)
+            const std::shared_ptr<SessionScope> scope = source->scope().lock();
+            if (!url || url->isEmpty() || !scope || scope->closed())
                 return std::nullopt;
-            return Target{*url, session->accessToken};
+            return Target{*url, scope->tokens().accessToken, scope->abort()};
         },
         limit);
 }
@@ -91,8 +91,11 @@ QCoro::Task<void> ClientErrorReporter::report(QString message, std::optional<QSt
         HttpRequest request = AccountService::buildRequest(
             target->serverUrl, AccountService::Call::post(QStringLiteral("/v1/support/client-errors"),
                                                           reportBody(message, serverAddr, sni), target->accessToken));
+        // Stopped at the limit, or when the session ends first.
+        std::shared_ptr<Abort> stop = Abort::within(target->sessionAbort);
+        request.cancel = stop;
         QCoro::Task<std::optional<QString>> posting = post(client, std::move(request));
-        QCoro::Task<std::optional<std::optional<QString>>> limited = awaitWithin(std::move(posting), limit);
+        QCoro::Task<std::optional<std::optional<QString>>> limited = awaitWithin(std::move(posting), limit, stop);
         const std::optional<std::optional<QString>> outcome = co_await limited;
         if (!outcome)
             failure = QStringLiteral("timed out after ") + QString::number(limit.count()) + QStringLiteral(" ms");

@@ -5,7 +5,10 @@
 //
 // The gate makes one while a session exists and installs its callback as the
 // tunnel controller's connect-error callback; reports in flight finish on
-// their own when the reporter is replaced. UI thread only.
+// their own when the reporter is replaced. A report belongs to the session
+// installed when it starts: it stops when that session ends, and at its
+// limit (the request stops then, it does not hold its connection on).
+// UI thread only.
 
 #include "core/Json.h"
 
@@ -19,6 +22,7 @@
 
 namespace tarvex {
 
+class Abort;
 class AccountProvider;
 class UserAgentClient;
 
@@ -27,10 +31,12 @@ public:
     static constexpr std::chrono::milliseconds kLimit{5'000};
 
     // Where a report goes, read when it starts: the account's server URL and
-    // its session's current access token. None without either.
+    // its session's current access token, and the session's stop (empty:
+    // none). None without a server URL or a session.
     struct Target {
         QString serverUrl;
         QString accessToken;
+        std::shared_ptr<Abort> sessionAbort;
     };
     using TargetSource = std::function<std::optional<Target>()>;
 

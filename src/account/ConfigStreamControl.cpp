@@ -3,6 +3,7 @@
 #include "account/AccountConfigHost.h"
 #include "account/ConfigEvents.h"
 #include "account/Log.h"
+#include "account/SessionScope.h"
 #include "backend/BackendErrors.h"
 
 #include <QCoroTask>
@@ -50,16 +51,22 @@ QCoro::Task<void> ConfigStreamControl::doOpen()
 {
     if (!wanted_ || subscription_ || opening_)
         co_return;
-    std::shared_ptr<AccountService> service = host_.configService();
-    if (!service || !host_.hasSession())
+    // The stream belongs to the session installed now: after the refresh
+    // below it opens with that session's token, or not at all.
+    const std::weak_ptr<SessionScope> scope = host_.sessionScope();
+    std::shared_ptr<SessionScope> live = scope.lock();
+    if (!live || live->closed() || !live->service())
         co_return;
+    std::shared_ptr<AccountService> service = live->service();
+    const bool early = live->expiresWithin(timings_.refreshMargin);
+    live.reset();
     opening_ = true;
     QPointer<ConfigStreamControl> self(this);
 
-    if (host_.sessionExpiresWithin(timings_.refreshMargin)) {
+    if (early) {
         bool refreshed = true;
         try {
-            QCoro::Task<void> refreshing = host_.refreshSessionTokens();
+            QCoro::Task<Session> refreshing = SessionScope::refresh(scope);
             co_await refreshing;
         } catch (...) {
             refreshed = false;
@@ -71,10 +78,16 @@ QCoro::Task<void> ConfigStreamControl::doOpen()
             scheduleReconnect();
             co_return;
         }
-        service = host_.configService();
     }
 
-    const std::optional<QString> token = host_.currentAccessToken();
+    live = scope.lock();
+    if (!live || live->closed()) {
+        // The session ended meanwhile; the next one opens its own stream.
+        opening_ = false;
+        co_return;
+    }
+    const std::optional<QString> token = live->tokens().accessToken;
+    live.reset();
     if (wanted_ && service && token) {
         subscription_ = std::make_unique<ConfigEventStream>(service, *token);
         subscription_->listen(

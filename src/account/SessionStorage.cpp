@@ -34,13 +34,24 @@ QString SessionStorage::localTimeText(const QDateTime& expiresAt)
 
 std::optional<Session> SessionStorage::read()
 {
+    std::optional<StoredSession> stored = readAtStart();
+    if (!stored)
+        return std::nullopt;
+    return std::move(stored->session);
+}
+
+std::optional<StoredSession> SessionStorage::readAtStart()
+{
     std::optional<QString> access = prefs_.getString(kKeys[0]);
     std::optional<QString> refresh = prefs_.getString(kKeys[1]);
     std::optional<QDateTime> expires;
     bool olderCopy = present(access) && present(refresh);
+    std::optional<QString> other;
     if (olderCopy) {
         if (const auto text = prefs_.getString(kKeys[2]))
             expires = wire::parseIsoTime(*text);
+        // The move below replaces whatever the secret store holds.
+        other = secrets_.read(kKeys[1]);
     } else {
         access = secrets_.read(kKeys[0]);
         refresh = secrets_.read(kKeys[1]);
@@ -66,7 +77,10 @@ std::optional<Session> SessionStorage::read()
         QDateTime::fromMSecsSinceEpoch(clock_.wallMs() + kUnknownExpirySec * 1000, Qt::LocalTime));
     if (olderCopy)
         tryStore(session);
-    return session;
+    StoredSession stored{std::move(session), std::nullopt};
+    if (present(other) && *other != stored.session.refreshToken)
+        stored.otherRefreshToken = other;
+    return stored;
 }
 
 void SessionStorage::store(const Session& session)

@@ -32,6 +32,15 @@ private:
     QString message_;
 };
 
+// A session as the stores held it at start-up, and the refresh token of
+// another copy of it when one differed (a newer run refreshed and wrote the
+// secret store while an older copy was still complete): the one to try
+// when the backend refuses the first.
+struct StoredSession {
+    Session session;
+    std::optional<QString> otherRefreshToken;
+};
+
 class SessionStorage final {
 public:
     static constexpr const char* kAccessTokenKey = "tarvex.account.access_token";
@@ -49,6 +58,10 @@ public:
     // else the secret store, else session.json. An older copy is moved into
     // the secret store (and stays where it was when that write fails).
     std::optional<Session> read();
+    // read(), and the other copy's refresh token, read before the move
+    // replaces it. Only the start reads this: a running client never takes
+    // tokens from the stores, which may hold another session's by then.
+    std::optional<StoredSession> readAtStart();
     // Writes the session to the secret store (access token, refresh token,
     // expiry, in that order), then removes any older copy. Throws
     // SecretStoreFailure when the secret store refuses a value.

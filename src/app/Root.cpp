@@ -128,7 +128,7 @@ Root::Root(Paths paths, Options options, QObject* parent)
     connect(session_, &SessionActions::accountLeft, this, &Root::dropAccountLeftovers);
     // An earlier run that ended signed out may have left them too.
     if (!account()->hasSession())
-        dropAccountLeftovers();
+        dropAccountLeftovers(SessionEndReason::User);
     connect(gate_, &AuthGate::rebuiltWithSession, this, &Root::installErrorReporter);
     connect(gate_, &AuthGate::changed, this, &Root::onGateChanged);
     gate_->refresh();
@@ -246,15 +246,16 @@ void Root::onSessionEnding()
 // into the split-tunnel rules, the speed-test results measured under it, a
 // passphrase or credentials copied under it (what the user copied since
 // stays), and an open disclosure of a passphrase linked to it. A new
-// account's credentials not yet seen stay owed to whoever made them.
-void Root::dropAccountLeftovers()
+// account's credentials not yet seen stay owed to whoever made them, unless
+// the lock was reset (NewCredentials::sessionEnded).
+void Root::dropAccountLeftovers(SessionEndReason reason)
 {
     split_->dropAccountDomains();
     SpeedTestHistory::forgetAccountResults(*prefs_);
     if (clipboard_)
         clipboard_->clearSecret();
     if (newCredentials_)
-        newCredentials_->signedOut();
+        newCredentials_->sessionEnded(reason);
 }
 
 void Root::installErrorReporter()
@@ -264,7 +265,7 @@ void Root::installErrorReporter()
     // account's notifications, and a new HTTP client each time would be waste.
     if (reporter_)
         return;
-    reporter_ = ClientErrorReporter::forAccount(*account());
+    reporter_ = ClientErrorReporter::forAccount(*account(), options_.errorReportLimit);
     tunnel_->setOnConnectError(reporter_->callback());
 }
 

@@ -54,6 +54,8 @@ public:
         std::shared_ptr<UrlOpener> urlOpener;
         // How long a copied secret stays on the clipboard.
         std::chrono::milliseconds clipboardSecretLifetime = Clipboard::kSecretLifetime;
+        // How long a client error report is given (ClientErrorReporter::kLimit).
+        std::chrono::milliseconds errorReportLimit{5'000};
         Options();
     };
 
@@ -95,7 +97,7 @@ private:
     // The end of a session (SessionActions): the account's work stops, then
     // what it left on this device goes.
     void onSessionEnding();
-    void dropAccountLeftovers();
+    void dropAccountLeftovers(SessionEndReason reason);
     // Attaches the account to `provider` now and again whenever the account notifies.
     template<typename P>
     void followAccount(P* provider);

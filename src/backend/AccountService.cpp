@@ -60,6 +60,17 @@ AccountService::AccountService(QString baseUrl, const QStringList& fallbacks, Op
     }
 }
 
+AccountService::AccountService(const AccountService& base, std::shared_ptr<Abort> abort)
+    : baseUrl_(base.baseUrl_), options_(base.options_), userAgentClient_(base.userAgentClient_),
+      failover_(base.failover_), client_(base.client_), abort_(std::move(abort))
+{
+}
+
+std::shared_ptr<AccountService> AccountService::withAbort(std::shared_ptr<Abort> abort) const
+{
+    return std::shared_ptr<AccountService>(new AccountService(*this, std::move(abort)));
+}
+
 qint64 AccountService::nowMs() const
 {
     return (options_.clock ? *options_.clock : SystemClock::instance()).wallMs();
@@ -86,13 +97,16 @@ QCoro::Task<HttpResponse> AccountService::open(Call call)
     auto self = shared_from_this();
     HttpRequest request = self->buildRequest(call);
     request.longLived = true;
+    request.cancel = self->abort_;
     co_return co_await self->client_->send(std::move(request));
 }
 
 QCoro::Task<BufferedReply> AccountService::request(Call call)
 {
     auto self = shared_from_this();
-    HttpResponse response = co_await self->client_->send(self->buildRequest(call));
+    HttpRequest outgoing = self->buildRequest(call);
+    outgoing.cancel = self->abort_;
+    HttpResponse response = co_await self->client_->send(std::move(outgoing));
     BufferedReply reply;
     reply.status = response.status();
     reply.headers = response.headers();

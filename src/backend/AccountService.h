@@ -60,6 +60,11 @@ public:
     static std::shared_ptr<AccountService> create(const QString& baseUrl, const QStringList& fallbacks, Options options);
     Q_DISABLE_COPY_MOVE(AccountService)
 
+    // The same client (the same base URL, failover and transport) whose
+    // every request carries `abort`: asking for it stops them all at once,
+    // and any request made afterwards fails at once ("request aborted").
+    std::shared_ptr<AccountService> withAbort(std::shared_ptr<Abort> abort) const;
+
     const QString& baseUrl() const { return baseUrl_; }
     HttpClient& client() const { return *client_; }
     // The failover layer, when there is one.
@@ -154,6 +159,7 @@ public:
 
 private:
     AccountService(QString baseUrl, const QStringList& fallbacks, Options options);
+    AccountService(const AccountService& base, std::shared_ptr<Abort> abort);
     // A sign-in POST: the body then the device fields.
     QCoro::Task<BufferedReply> signInRequest(QString path, Json body, DeviceIdentity device);
 
@@ -162,6 +168,7 @@ private:
     std::shared_ptr<UserAgentClient> userAgentClient_;
     std::shared_ptr<FailoverHttpClient> failover_;
     std::shared_ptr<HttpClient> client_;
+    std::shared_ptr<Abort> abort_;
 };
 
 } // namespace tarvex

@@ -73,7 +73,7 @@ QCoro::Task<HttpResponse> FailoverHttpClient::send(HttpRequest request)
             co_return response;
         } catch (const HttpFailure& failure) {
             // A request its sender gave up on goes nowhere else.
-            if (!failure.triesNextBaseUrl() || (request.cancel && request.cancel->requested))
+            if (!failure.triesNextBaseUrl() || (request.cancel && request.cancel->requested()))
                 throw;
             // A request that changes state may have reached the backend
             // (a time-out, a connection dropped mid-exchange): sent again

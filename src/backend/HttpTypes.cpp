@@ -128,6 +128,7 @@ void detail::ReplyState::drop()
     if (dropped)
         return;
     dropped = true;
+    abortHook.reset();
     if (QNetworkReply* r = reply.data()) {
         if (!r->isFinished())
             r->abort();
@@ -166,6 +167,19 @@ void HttpResponse::abort()
 {
     if (state_)
         state_->drop();
+}
+
+void HttpResponse::abortWith(const std::shared_ptr<Abort>& cancel)
+{
+    if (!state_ || !cancel)
+        return;
+    std::weak_ptr<detail::ReplyState> weak = state_;
+    state_->abortHook = std::make_unique<AbortHook>(cancel, [weak] {
+        if (auto st = weak.lock()) {
+            st->aborted = true;
+            st->drop();
+        }
+    });
 }
 
 const QUrl& HttpResponse::url() const
@@ -211,7 +225,9 @@ QCoro::Task<std::optional<QByteArray>> HttpResponse::readSome()
     for (;;) {
         QNetworkReply* reply = st->reply.data();
         if (st->dropped || !reply)
-            throw HttpFailure(HttpFailure::Kind::Client, QStringLiteral("the response was dropped"), st->url);
+            throw HttpFailure(HttpFailure::Kind::Client,
+                              st->aborted ? QStringLiteral("request aborted") : QStringLiteral("the response was dropped"),
+                              st->url);
         if (reply->bytesAvailable() > 0)
             co_return reply->readAll();
         if (reply->isFinished()) {

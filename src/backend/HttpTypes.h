@@ -10,6 +10,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "core/Abort.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -28,24 +30,6 @@ struct ReplyState;
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
-// Lets the sender of a request give up on it while its head has not come
-// (a time limit of its own passed): the client then closes the connection
-// and the send fails with an HttpFailure of kind Client. Copies of the
-// request (the failover's) share it. UI thread only.
-struct HttpCancel {
-    bool requested = false;
-    // Set by the client while it waits for a head.
-    std::function<void()> hook;
-    void request()
-    {
-        if (requested)
-            return;
-        requested = true;
-        if (auto h = std::exchange(hook, nullptr))
-            h();
-    }
-};
-
 // The value of the first header of that name (case-insensitive); null when absent.
 const QByteArray* findHeader(const HttpHeaders& headers, const QByteArray& name);
 
@@ -57,8 +41,13 @@ struct HttpRequest {
     // A body that is meant to stay open (an event stream): its reading has
     // no limit. Any other body fails when no piece arrives for the limit.
     bool longLived = false;
-    // Empty: the request runs until its client's own limits end it.
-    std::shared_ptr<HttpCancel> cancel;
+    // Lets the sender give up on the request (a limit of its own passed,
+    // the session it was made for ended): the client then closes the
+    // connection, whether the head has come or the body is being read, and
+    // the send or the read fails with an HttpFailure of kind Client, "request
+    // aborted". Copies of the request (the failover's) share it. Empty: the
+    // request runs until its client's own limits end it.
+    std::shared_ptr<Abort> cancel;
 
     // Case-insensitive.
     bool hasHeader(const QByteArray& name) const;
@@ -132,6 +121,8 @@ public:
     // UTF-8 for application/json and Latin-1 for every other type.
     QString decode(const QByteArray& body) const;
     void abort();
+    // The reading ends with "request aborted" when `cancel` is asked for.
+    void abortWith(const std::shared_ptr<Abort>& cancel);
 
 private:
     // Shared with the coroutines that read the body, so that dropping the

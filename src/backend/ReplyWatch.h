@@ -48,6 +48,9 @@ struct ReplyState {
     std::optional<std::chrono::milliseconds> stallLimit;
     QString stallMessage;
     bool dropped = false;
+    // The sender gave up on the request (HttpRequest::cancel).
+    bool aborted = false;
+    std::unique_ptr<AbortHook> abortHook;
     ~ReplyState();
     void drop();
 };

@@ -52,17 +52,14 @@ QCoro::Task<QNetworkReply*> sendHop(std::shared_ptr<QNetworkAccessManager> nam, 
         latch.fire();
     });
     bool cancelled = false;
-    if (request.cancel) {
-        request.cancel->hook = [&] {
-            cancelled = true;
-            latch.fire();
-        };
-    }
+    auto cancelHook = std::make_unique<AbortHook>(request.cancel, [&] {
+        cancelled = true;
+        latch.fire();
+    });
     limitTimer.start(limit);
     co_await latch.wait();
     limitTimer.stop();
-    if (request.cancel)
-        request.cancel->hook = nullptr;
+    cancelHook.reset();
 
     // The connections above end with the latch; the reply may still be
     // going (a body to come), so only a missing status counts here.
@@ -91,7 +88,7 @@ QCoro::Task<HttpResponse> perform(std::shared_ptr<QNetworkAccessManager> nam, Ht
                                   std::chrono::milliseconds limit)
 {
     for (int hop = 0;; ++hop) {
-        if (request.cancel && request.cancel->requested)
+        if (request.cancel && request.cancel->requested())
             throw HttpFailure(HttpFailure::Kind::Client, QStringLiteral("request aborted"), request.url, true);
         if (!isPermittedBackendUrl(request.url))
             throw HttpFailure(HttpFailure::Kind::Client,
@@ -105,7 +102,9 @@ QCoro::Task<HttpResponse> perform(std::shared_ptr<QNetworkAccessManager> nam, Ht
             std::optional<std::chrono::milliseconds> stallLimit;
             if (!request.longLived)
                 stallLimit = limit;
-            co_return HttpResponse(nam, reply, request.url, stallLimit, UserAgentClient::headLimitMessage());
+            HttpResponse response(nam, reply, request.url, stallLimit, UserAgentClient::headLimitMessage());
+            response.abortWith(request.cancel);
+            co_return response;
         }
 
         reply->abort();

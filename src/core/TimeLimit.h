@@ -1,6 +1,11 @@
 #pragma once
-// Awaiting with a time limit. The awaited work is not cancelled when the
-// limit passes; callers that must undo late work keep the future and check it.
+// Awaiting with a time limit. A wait that bounds a request (a backend call,
+// anything that holds a connection or another resource until it ends) takes
+// the request's Abort: at the limit the request is asked to stop, and its own
+// code sees that as a failure. A wait without one bounds work that cannot be
+// stopped from outside (a blocking engine call on its worker, a file being
+// written): that work goes on by itself, and callers that must undo it keep
+// the future and check it.
 // A limit never passes before its time (the timer is precise, not coarse).
 
 #include <QCoroFuture>
@@ -11,6 +16,8 @@
 #include <QObject>
 #include <QPromise>
 #include <QTimer>
+
+#include "core/Abort.h"
 
 #include <chrono>
 #include <memory>
@@ -78,6 +85,30 @@ inline QCoro::Task<bool> awaitWithin(QFuture<void> future, std::chrono::millisec
     co_return finished;
 }
 
+// As above, and `abort` is asked for when the limit passes first: the
+// request it stops ends at the limit, not at a later one of its own.
+template<typename T>
+QCoro::Task<std::optional<T>> awaitWithin(QFuture<T> future, std::chrono::milliseconds limit,
+                                          std::shared_ptr<Abort> abort)
+{
+    const bool finished = co_await detail::raceLimit(future, limit);
+    if (!finished) {
+        if (abort)
+            abort->request();
+        co_return std::nullopt;
+    }
+    co_return future.result();
+}
+
+inline QCoro::Task<bool> awaitWithin(QFuture<void> future, std::chrono::milliseconds limit,
+                                     std::shared_ptr<Abort> abort)
+{
+    const bool finished = co_await detail::raceLimit(future, limit);
+    if (!finished && abort)
+        abort->request();
+    co_return finished;
+}
+
 // Runs `task` to its end on its own and hands its outcome over as a future,
 // so that it can be awaited with a limit and still be watched afterwards.
 // A failure of the task becomes the future's exception.
@@ -110,6 +141,15 @@ template<typename T>
 QCoro::Task<std::optional<T>> awaitWithin(QCoro::Task<T> task, std::chrono::milliseconds limit)
 {
     co_return co_await awaitWithin(toFuture(std::move(task)), limit);
+}
+
+// Awaits a task for at most `limit`; at the limit `abort` stops the request
+// the task runs, and its result is dropped.
+template<typename T>
+QCoro::Task<std::optional<T>> awaitWithin(QCoro::Task<T> task, std::chrono::milliseconds limit,
+                                          std::shared_ptr<Abort> abort)
+{
+    co_return co_await awaitWithin(toFuture(std::move(task)), limit, std::move(abort));
 }
 
 } // namespace tarvex

@@ -136,6 +136,15 @@ QString TunnelConfig::toJson() const
     return json::writeQ(toMap());
 }
 
+const QStringList& TunnelConfig::legacyProfileKeys()
+{
+    static const QStringList keys{QStringLiteral("server"),  QStringLiteral("sni"),
+                                  QStringLiteral("fingerprint"), QStringLiteral("user_id"),
+                                  QStringLiteral("psk"),     QStringLiteral("listen"),
+                                  QStringLiteral("traffic_profile"), QStringLiteral("rotation_threshold_kb")};
+    return keys;
+}
+
 std::optional<TunnelConfig> TunnelConfig::fromLegacyProfile(const PreferenceStore& prefs)
 {
     const QString server = prefs.getString(QStringLiteral("server")).value_or(QString());

@@ -74,6 +74,8 @@ struct TunnelConfig {
     // preferences; none when the preference `server` holds no text. Those
     // preferences are left in place.
     static std::optional<TunnelConfig> fromLegacyProfile(const PreferenceStore& prefs);
+    // The preference keys of that older profile, every one of them.
+    static const QStringList& legacyProfileKeys();
 };
 
 } // namespace tarvex

@@ -68,22 +68,22 @@ QCoro::Task<BufferedReply> sendWithin(std::shared_ptr<HttpClient> client, HttpRe
     x->settled.start();
     QFuture<void> done = x->settled.future();
     const QUrl url = request.url;
-    auto cancel = std::make_shared<HttpCancel>();
+    // Stopped at the limit, and with whatever the request was made within (its session).
+    auto cancel = Abort::within(request.cancel);
     request.cancel = cancel;
 
     runExchange(std::move(client), std::move(request), x);
-    QCoro::Task<bool> limited = awaitWithin(done, limit);
+    // At the limit the exchange is stopped, whether its head came or not (a
+    // request left waiting for one holds a connection until the peer lets go).
+    QCoro::Task<bool> limited = awaitWithin(done, limit, cancel);
     co_await limited;
 
     if (x->reply)
         co_return std::move(*x->reply);
     if (x->error)
         std::rethrow_exception(x->error);
-    // The limit passed first: stop the exchange, whether its head came or
-    // not (a request left waiting for one holds a connection until the
-    // peer lets go); it ends on its own.
+    // The limit passed first; the stopped exchange ends on its own.
     x->abandoned = true;
-    cancel->request();
     if (x->response)
         x->response->abort();
     throw HttpFailure(HttpFailure::Kind::Timeout, requestLimitMessage(limit), redactedUrl(url));
@@ -91,9 +91,10 @@ QCoro::Task<BufferedReply> sendWithin(std::shared_ptr<HttpClient> client, HttpRe
 
 namespace {
 
-QCoro::Task<BufferedReply> sendOnce(AuthorisedRequest spec, QUrl url, QString token)
+QCoro::Task<BufferedReply> sendOnce(AuthorisedRequest spec, QUrl url, QString token, std::shared_ptr<Abort> session)
 {
     HttpRequest request;
+    request.cancel = std::move(session);
     request.method = spec.method;
     request.url = std::move(url);
     for (const auto& [name, value] : spec.headers)
@@ -123,10 +124,18 @@ QCoro::Task<BufferedReply> sendAuthorised(AuthorisedRequest spec)
     if (!account)
         throw AuthException(QStringLiteral("not_logged_in"), 401);
     const QUrl url(accountlink::serverUrl(account) + spec.path, QUrl::TolerantMode);
-    std::function<QCoro::Task<BufferedReply>(QString)> call = [spec, url](QString token) {
-        return sendOnce(spec, url, std::move(token));
+    // The request belongs to the session installed now: its token, and its stop.
+    const std::weak_ptr<SessionScope> scope = account->scope();
+    std::shared_ptr<Abort> stop;
+    if (const std::shared_ptr<SessionScope> live = scope.lock(); live && !live->closed())
+        stop = live->abort();
+    else
+        throw AuthException(QStringLiteral("not_logged_in"), 401);
+    std::function<QCoro::Task<BufferedReply>(QString)> call = [spec, url, stop](QString token) {
+        return sendOnce(spec, url, std::move(token), stop);
     };
-    auto pending = account->withAccessToken<BufferedReply>(std::move(call));
+    // Only the session's stop is kept across the wait, never the session.
+    auto pending = SessionScope::withAccessToken<BufferedReply>(scope, std::move(call));
     co_return co_await std::move(pending);
 }
 

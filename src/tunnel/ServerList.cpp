@@ -151,19 +151,27 @@ QCoro::Task<bool> ServerList::read()
     const QStringList managed = prefs_.getStringList(prefKey(kManagedKeysKey)).value_or(QStringList());
     managedKeys_ = QSet<QString>(managed.begin(), managed.end());
 
-    // An older client's single-server profile.
+    // An older client's single-server profile moves into the list once, and
+    // its whole entry leaves the clear preference file (a user id is half a
+    // tunnel credential). One left behind by an earlier move goes as well:
+    // after a sign-out emptied the list it would come back at every start.
+    bool legacyDone = true;
     if (configs().empty()) {
         if (std::optional<TunnelConfig> migrated = TunnelConfig::fromLegacyProfile(prefs_)) {
             edit().push_back(std::move(*migrated));
             activeIndex_ = 0;
             QFuture<bool> written = persist();
-            // Its pre-shared key now lives with the list in the secret store.
             const bool kept = co_await written;
             if (!self)
                 co_return false;
-            if (kept)
-                prefs_.remove(QStringLiteral("psk"));
+            // Not stored: the entry stays for the next start's attempt.
+            legacyDone = kept;
         }
+    }
+    if (legacyDone) {
+        for (const QString& key : TunnelConfig::legacyProfileKeys())
+            if (prefs_.contains(key))
+                prefs_.remove(key);
     }
 
     const int n = count();

@@ -24,7 +24,9 @@ struct NewCredentialsFlows {
         if (!self)
             co_return;
         self->signingUp_ = false;
-        if (result) {
+        // The lock was reset while this ran: whoever is at the device now proved nothing.
+        const bool forfeited = std::exchange(self->signUpForfeited_, false);
+        if (result && !forfeited) {
             self->accountShown_ = true;
             self->accountNumber_ = result->accountNumber;
             self->accountPassphrase_ = result->passphrase;
@@ -36,7 +38,7 @@ struct NewCredentialsFlows {
     {
         std::exception_ptr failure;
         QString passphrase;
-        const quint64 generation = account->sessionGeneration();
+        const std::weak_ptr<SessionScope> scope = account->scope();
         try {
             QCoro::Task<QString> call = account->attachPassphrase();
             passphrase = co_await call;
@@ -46,7 +48,7 @@ struct NewCredentialsFlows {
         // A linked passphrase is a second way into an account that keeps its
         // first: once that account's session has ended, neither it nor the
         // link's failure is shown to whoever is at the window now.
-        if (!account || account->sessionGeneration() != generation) {
+        if (!account || !account->isCurrent(scope)) {
             passphrase.clear();
             if (self) {
                 self->linking_ = false;
@@ -64,6 +66,12 @@ struct NewCredentialsFlows {
         if (!failure) {
             self->passphraseShown_ = true;
             self->linkedPassphrase_ = passphrase;
+            // The disclosure is the session's: it closes with it, by whatever road it ends.
+            if (auto live = scope.lock())
+                live->whenClosed([self] {
+                    if (self)
+                        self->closePassphrase();
+                });
         }
         Q_EMIT self->changed();
         Q_EMIT self->linkFinished();
@@ -133,9 +141,16 @@ void NewCredentials::copySelectedLinkedPassphrase(const QString& selected)
         clipboard_->copySecret(selected);
 }
 
-void NewCredentials::signedOut()
+void NewCredentials::sessionEnded(SessionEndReason reason)
 {
     closePassphrase();
+    if (reason != SessionEndReason::LockReset)
+        return;
+    // The forgotten-PIN road proves nothing of whoever took it: a new
+    // account's credentials, owed or still being made, are not theirs to see.
+    if (signingUp_)
+        signUpForfeited_ = true;
+    closeAccount();
 }
 
 void NewCredentials::closePassphrase()

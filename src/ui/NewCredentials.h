@@ -10,14 +10,16 @@
 //
 // A new account's number and passphrase are the only way into it: they stay
 // owed to whoever made the account until the user leaves their disclosure,
-// across a sign-out too (a PIN set earlier locks the window over the
-// disclosure, and the forgotten-PIN road signs the new account out before
-// anyone saw them), and a sign-up that ends after a sign-out is still
-// disclosed. A linked passphrase is only a second way into an account that
-// keeps its first: it is shown only while the session it was linked under
-// is current, and its open disclosure closes at that session's end. The
-// values live in memory only and are never logged; the passphrases go on
-// the clipboard as secrets.
+// across a sign-out the user made and a screen closing, and a sign-up that
+// ends after such a sign-out is still disclosed. The forgotten-PIN reset
+// is the exception: whoever takes it proves nothing (a PIN set earlier
+// locked the window over the disclosure, and anyone at the device may
+// press "Forgot PIN?"), so the credentials owed then, and those of a
+// sign-up still running, are dropped unseen. A linked passphrase is only a
+// second way into an account that keeps its first: it is shown only while
+// the session it was linked under is current, and its open disclosure
+// closes with that session. The values live in memory only and are never
+// logged; the passphrases go on the clipboard as secrets.
 
 #include <QObject>
 #include <QPointer>
@@ -31,6 +33,7 @@ namespace tarvex {
 
 class AccountProvider;
 class Clipboard;
+enum class SessionEndReason;
 
 class NewCredentials final : public QObject {
     Q_OBJECT
@@ -88,9 +91,10 @@ public:
     // "I've saved it".
     Q_INVOKABLE void closePassphrase();
 
-    // The account's session ended: an open linked-passphrase disclosure goes;
-    // a new account's credentials stay owed.
-    void signedOut();
+    // The account's session ended for `reason`: an open linked-passphrase
+    // disclosure goes; a new account's credentials stay owed, except after
+    // the forgotten-PIN reset.
+    void sessionEnded(SessionEndReason reason);
 
 Q_SIGNALS:
     void changed();
@@ -106,6 +110,8 @@ private:
     bool accountShown_ = false;
     QString accountNumber_;
     QString accountPassphrase_;
+    // The lock was reset while the sign-up ran: its result is not shown.
+    bool signUpForfeited_ = false;
     bool linking_ = false;
     bool passphraseShown_ = false;
     QString linkedPassphrase_;

@@ -113,7 +113,6 @@ QCoro::Task<void> SessionActions::endSteps(SessionEndReason reason)
     QPointer<AccountProvider> account = account_;
     QPointer<TunnelProvider> tunnel = tunnel_;
     const std::chrono::milliseconds limit = limits_.disconnect;
-    const AccountProvider::SignOutNote note = account ? account->noteSignOut() : AccountProvider::SignOutNote{};
     qCInfo(lcSession) << "the session ends:" << int(reason);
     setFlag(signingOut_, true);
 
@@ -144,12 +143,15 @@ QCoro::Task<void> SessionActions::endSteps(SessionEndReason reason)
     // 4. What the account left goes.
     Q_EMIT accountLeft(reason);
 
-    // 5. The session is forgotten: the gate shows the sign-in screen.
-    if (account)
-        account->forgetSession();
-    // 6. The backend is told afterwards, without being waited for.
-    if (account)
-        account->tellBackendSignedOut(note);
+    // 5. The session closes (what it still had under way stops) and is
+    //    forgotten: the gate shows the sign-in screen.
+    // 6. The backend it talked to is told afterwards, with the refresh token
+    //    it holds now (a refresh during the waits above rotated it), without
+    //    being waited for.
+    if (account) {
+        std::shared_ptr<SessionScope> ended = account->forgetSession();
+        account->tellBackendSignedOut(std::move(ended));
+    }
     if (!self)
         co_return;
     if (std::exchange(removePin_, false) && lock_ && !lock_->reset())
@@ -186,10 +188,8 @@ QCoro::Task<void> SessionActions::reconnectSteps()
     const std::chrono::milliseconds limit = limits_.reconnectStep;
     // What the user wanted when the location was chosen, and under which session.
     const TunnelProvider::Wish begun = tunnel ? tunnel->wish() : TunnelProvider::Wish{};
-    const quint64 generation = account ? account->sessionGeneration() : 0;
-    std::function<bool()> sameSession = [account, generation] {
-        return account && account->hasSession() && account->sessionGeneration() == generation;
-    };
+    const std::weak_ptr<SessionScope> scope = account ? account->scope() : std::weak_ptr<SessionScope>();
+    std::function<bool()> sameSession = [account, scope] { return account && account->isCurrent(scope); };
     setFlag(applyingLocation_, true);
     do {
         choiceSinceRefresh_ = false;

@@ -14,11 +14,13 @@
 //     4. accountLeft(reason): what the account left goes (bypass domains,
 //        speed-test history, clipboard secrets, an open passphrase
 //        disclosure);
-//     5. the session is forgotten (the gate shows the sign-in screen), with
-//        its profile, configuration and catalogue caches and the last
-//        sign-in error;
-//     6. the backend is told, without being waited for; after a forgotten
-//        PIN the PIN goes.
+//     5. the session closes (SessionScope: every request made for it stops,
+//        its refresh among them) and is forgotten (the gate shows the
+//        sign-in screen), with its profile, configuration and catalogue
+//        caches and the last sign-in error;
+//     6. the backend it talked to is told, with the refresh token the
+//        closed session holds then, without being waited for; after a
+//        forgotten PIN the PIN goes.
 //   A road that arrives while it runs joins it (a forgotten PIN joining a
 //   sign-out still removes the PIN at its end).
 // - a chosen location: stored at once; a running tunnel takes it by a

@@ -41,6 +41,7 @@ struct StandinBackend::Pending {
     RecordedRequest request;
     Router::Match match;
     std::optional<Fault> fault;
+    bool answered = false;
 };
 
 StandinBackend::StandinBackend(QObject* parent)
@@ -264,9 +265,51 @@ int StandinBackend::silentOpen()
     return int(held_.size());
 }
 
+int StandinBackend::openRequests()
+{
+    prune();
+    int n = 0;
+    for (const auto& pending : unanswered_)
+        n += pending->answered ? 0 : 1;
+    // Stalled bodies: answered in part, the connection still open.
+    for (const auto& exchange : held_) {
+        bool silent = false;
+        for (const auto& pending : unanswered_)
+            silent = silent || pending->exchange == exchange;
+        n += silent ? 0 : 1;
+    }
+    return n;
+}
+
+int StandinBackend::held(const QString& route)
+{
+    prune();
+    int n = 0;
+    for (const auto& pending : holding_)
+        n += route.isEmpty() || pending->request.route == route ? 1 : 0;
+    return n;
+}
+
+int StandinBackend::release(const QString& route)
+{
+    prune();
+    QList<std::shared_ptr<Pending>> going;
+    holding_.removeIf([&](const std::shared_ptr<Pending>& p) {
+        if (!route.isEmpty() && p->request.route != route)
+            return false;
+        going.append(p);
+        return true;
+    });
+    for (const auto& pending : going)
+        proceed(pending);
+    return int(going.size());
+}
+
 void StandinBackend::prune()
 {
     held_.removeIf([](const auto& e) { return !e->alive(); });
+    unanswered_.removeIf([](const auto& p) { return p->answered || !p->exchange->alive(); });
+    holding_.removeIf([](const auto& p) { return !p->exchange->alive(); });
     streams_.removeIf([](const auto& e) { return !e.second->alive(); });
 }
 
@@ -312,7 +355,14 @@ void StandinBackend::handle(const QHttpServerRequest& request, std::shared_ptr<H
     log_.append(r);
     logSerials_.append(pending->serial);
     pending->fault = takeFault(r.route, r.method);
+    unanswered_.append(pending);
     emit requestReceived(int(log_.size() - 1));
+    if (pending->fault && pending->fault->hold) {
+        // Goes on at release(), at once.
+        pending->fault->hold = false;
+        holding_.append(pending);
+        return;
+    }
 
     const int delay = pending->fault ? pending->fault->headDelayMs : 0;
     if (delay > 0)
@@ -392,6 +442,7 @@ void StandinBackend::writeAnswer(const std::shared_ptr<Pending>& pending, Reply 
         }
     }
     HttpExchange& exchange = *pending->exchange;
+    pending->answered = true;
     if (reply.stream) {
         exchange.writeHead(reply.status, reply.headers);
         exchange.writePiece(": stream open\n\n");

@@ -101,6 +101,15 @@ public:
     bool pushConfigChange(const QString& email, const Json& patch = Json::object());
     // Requests answered with silence whose connection the client still holds open.
     int silentOpen();
+    // Requests not answered (or answered in part) whose connection the
+    // client still holds open: held, delayed, silent or stalled ones; event
+    // streams are not counted.
+    int openRequests();
+    // Requests held by Fault::held() that wait, of one route or of all.
+    int held(const QString& route = {});
+    // Lets the held requests of one route (or of all) go on: each is then
+    // answered as it would have been had it just arrived. The number released.
+    int release(const QString& route = {});
     // Open event streams, of one account or of all.
     int openStreams(const QString& email = {}) const;
     // Ends every open event stream (the connection closes).
@@ -139,6 +148,8 @@ private:
     QList<FaultEntry> faults_;
     QList<std::shared_ptr<HttpExchange>> held_;  // silent answers, kept until the peer goes
     QList<std::pair<QString, std::shared_ptr<HttpExchange>>> streams_;  // account id, stream
+    QList<std::shared_ptr<Pending>> unanswered_;  // every request until its answer is written
+    QList<std::shared_ptr<Pending>> holding_;     // held by Fault::held() until release()
 
     friend void addTestRoutes(Router& router, StandinBackend& backend);
 };

@@ -139,6 +139,12 @@ void addTestRoutes(Router& router, StandinBackend& backend)
         backend.closeStreams();
         return done();
     });
+    router.add("POST", "/__test/release", Access::Public, [&backend](Call& call) {
+        return Reply::ok(Json{{"released", backend.release(call.text("route"))}});
+    });
+    router.add("GET", "/__test/open", Access::Public, [&backend](Call&) {
+        return Reply::ok(Json{{"open", backend.openRequests()}, {"held", backend.held()}});
+    });
 
     router.add("GET", "/__test/state", Access::Public, [&backend](Call&) {
         BackendState& st = backend.state();

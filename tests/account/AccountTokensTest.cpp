@@ -1,7 +1,7 @@
 // Authorised calls against the stand-in backend: the early refresh, one
 // refresh shared by concurrent callers, the retry after a 401, the recovery
-// with another stored refresh token, and refreshes that end after the
-// session they were for is gone.
+// with another refresh token the stores held at the start, and refreshes
+// that end after the session they were for is gone.
 
 #include "fixtures/SignInFixture.h"
 
@@ -120,24 +120,51 @@ private slots:
         QCOMPARE(f.account->session()->accessToken, oldToken);
     }
 
-    void rejectedRefreshRecoversWithTheStoredToken()
+    // The stores are read for a session once, at the start: a copy of it
+    // that held another refresh token then (a newer run refreshed into the
+    // secret store while an older copy was still complete) is tried once
+    // when the backend refuses the first. Later in the run the stores are
+    // never asked: by then they may hold another session's tokens.
+    void rejectedRefreshRecovery_data()
     {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("the other copy read at the start") << true;
+        QTest::newRow("the stores later in the run") << false;
+    }
+    void rejectedRefreshRecovery()
+    {
+        QFETCH(bool, atStart);
         SignInFixture f;
         f.start();
         QVERIFY(f.login());
+        const Session held = *f.account->session();
         // Another run refreshed this session and stored the newer pair; the
         // refresh token held here is spent.
-        const auto newer = f.backend().state().refresh(f.account->session()->refreshToken);
+        const auto newer = f.backend().state().refresh(held.refreshToken);
         QVERIFY(newer);
         f.secrets.values[SessionStorage::kAccessTokenKey] = newer->accessToken;
         f.secrets.values[SessionStorage::kRefreshTokenKey] = newer->refreshToken;
+        if (atStart) {
+            // The older copy in the preference store still holds the spent pair.
+            f.prefs.setString(QString::fromLatin1(SessionStorage::kAccessTokenKey), held.accessToken);
+            f.prefs.setString(QString::fromLatin1(SessionStorage::kRefreshTokenKey), held.refreshToken);
+            f.start();
+            QCOMPARE(f.account->session()->refreshToken, held.refreshToken);
+        }
+        f.backend().clearRequests();
         f.backend().expireAccessTokens();
 
         const auto out = run(meWith(*f.account, std::make_shared<QStringList>()));
-        QVERIFY2(out.ok(), qPrintable(out.describe()));
         const auto refreshes = f.backend().requestsTo("/v1/auth/refresh");
-        QCOMPARE(refreshes.size(), 2);
+        QVERIFY(!refreshes.isEmpty());
         QCOMPARE(refreshes[0].status, 401);
+        if (!atStart) {
+            QCOMPARE(out.failure<AuthException>()->code(), QString("refresh_rejected"));
+            QCOMPARE(refreshes.size(), 1);
+            return;
+        }
+        QVERIFY2(out.ok(), qPrintable(out.describe()));
+        QCOMPARE(refreshes.size(), 2);
         QCOMPARE(QString::fromStdString(refreshes[1].json()["refresh_token"].get<std::string>()), newer->refreshToken);
         QCOMPARE(refreshes[1].status, 200);
         QVERIFY(f.account->session()->refreshToken != newer->refreshToken);
@@ -169,8 +196,8 @@ private slots:
         QCOMPARE(f.backend().requests().size(), 0);
     }
 
-    // A refresh that ends after the session it was for is gone must neither
-    // store nor install its tokens.
+    // A refresh under way when its session ends stops then, and neither
+    // stores nor installs tokens.
     void lateRefreshIsDropped_data()
     {
         QTest::addColumn<bool>("signInAgain");
@@ -202,9 +229,11 @@ private slots:
             QVERIFY(second);
         }
         QTRY_VERIFY_WITH_TIMEOUT(call->finished, 3000);
+        // Stopped with its session: the stand-in never answered it.
         const auto refreshes = f.backend().requestsTo("/v1/auth/refresh");
         QVERIFY(!refreshes.isEmpty());
-        QCOMPARE(refreshes.first().status, 200);
+        QCOMPARE(refreshes.first().status, 0);
+        QTRY_COMPARE(f.backend().openRequests(), 0);
 
         QCOMPARE(call->failure<AuthException>()->code(), QString("not_logged_in"));
         if (signInAgain) {

@@ -114,6 +114,21 @@ private Q_SLOTS:
         // The limit's timer is coarse: it may fire a few per cent early.
         QVERIFY2(clock.elapsed() >= 270, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(clock.elapsed() < 3000);
+        // The request itself stopped at the limit: it holds no connection on.
+        QTRY_COMPARE_WITH_TIMEOUT(a->server.backend.openRequests(), 0, 1000);
+    }
+
+    // A report belongs to the session it began under: it stops when that ends.
+    void aReportStopsWithItsSession()
+    {
+        a->server.backend.setFault(kRoute, standin::Fault::silent());
+        auto reporter = ClientErrorReporter::forAccount(*a->account, std::chrono::seconds(10));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ClientErrorReporter: report failed: .*aborted"));
+        const auto out = launch(reporter->report(QStringLiteral("boom")));
+        QTRY_VERIFY(a->server.backend.hits(kRoute) == 1 && a->server.backend.openRequests() == 1);
+        a->account->logout();
+        QTRY_VERIFY_WITH_TIMEOUT(out->finished, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(a->server.backend.openRequests(), 0, 1000);
     }
 
     void unreachableBackendIsLogged()

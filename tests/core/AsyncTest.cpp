@@ -139,6 +139,45 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(awaitWithin(task(), 2000ms)).value_or(0), 5);
     }
 
+    // A limit that bounds a request stops it: the abort is asked for at the
+    // limit (the request's own code then fails), and never when the work
+    // ended in time. A handle made within another stops with it.
+    void timeLimitAbortsWhatItWaitsFor()
+    {
+        auto stopped = std::make_shared<int>(0);
+        const auto pending = [stopped](std::shared_ptr<Abort> abort, std::chrono::milliseconds work) -> QCoro::Task<int> {
+            bool aborted = false;
+            AbortHook hook(abort, [&aborted, stopped] {
+                aborted = true;
+                ++*stopped;
+            });
+            QElapsedTimer clock;
+            clock.start();
+            while (!aborted && clock.elapsed() < work.count())
+                co_await QCoro::sleepFor(5ms);
+            if (aborted)
+                throw std::runtime_error("request aborted");
+            co_return 9;
+        };
+        auto late = Abort::make();
+        QVERIFY(!QCoro::waitFor(awaitWithin(pending(late, 2000ms), 30ms, late)).has_value());
+        QVERIFY(late->requested());
+        QTRY_COMPARE(*stopped, 1);
+
+        auto inTime = Abort::make();
+        QCOMPARE(QCoro::waitFor(awaitWithin(pending(inTime, 10ms), 2000ms, inTime)).value_or(0), 9);
+        QVERIFY(!inTime->requested());
+        QCOMPARE(inTime->pending(), 0);
+
+        auto session = Abort::make();
+        auto request = Abort::within(session);
+        session->request();
+        QVERIFY(request->requested());
+        bool atOnce = false;
+        request->onRequest([&atOnce] { atOnce = true; });
+        QVERIFY(atOnce);
+    }
+
     // A task started without waiting runs to its end; its failure is logged.
     void detachedFailureIsLogged()
     {

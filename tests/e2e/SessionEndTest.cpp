@@ -2,9 +2,9 @@
 // road that ends one, each taken while connected with the account's servers
 // put in the list by a live binder, leaves the tunnel stopped, the list
 // empty (in memory and on disk), the account's caches gone, and the next
-// account's first window free of them. Beside the table: the owed
-// credentials of a new account across the forgotten PIN, and Escape on
-// their disclosure.
+// account's first window free of them. Beside the table: a passphrase
+// linked under an ended session, and Escape on a new account's disclosure
+// (the forgotten PIN with credentials owed is a row of TwoAccountsTest).
 
 #include "e2e/ScreenSteps.h"
 #include "fakes/TaskRunner.h"
@@ -244,37 +244,6 @@ private Q_SLOTS:
         QVERIFY(!holdsDemoCredentials(tunnel()->configs()));
         QCOMPARE(tunnel()->state(), TunnelState::Disconnected);
         QVERIFY(!split->excludedDomains().contains(QStringLiteral("bank.example")));
-    }
-
-    // A new account made while a PIN is set shows its disclosure under the
-    // lock; the forgotten PIN signs it out before anyone saw them, and they
-    // are shown over the sign-in screen instead of being lost.
-    void newCredentialsStayOwedAcrossTheLockReset()
-    {
-        QVERIFY(test::run(app->root->lock()->setPin(QStringLiteral("1234"))).value.value_or(false));
-        app->root->lock()->lockNow();
-        NewCredentials* credentials = app->root->newCredentials();
-        QVERIFY(openScreen(*app, Navigator::PassphraseSignup, QStringLiteral("passphraseSignupScreen")));
-        QVERIFY(credentials->signUp(QString()));
-        QVERIFY(AppFixture::waitUntil([&] { return credentials->accountShown(); }));
-        const QString number = credentials->accountNumber();
-        QVERIFY(!number.isEmpty());
-        QVERIFY(AppFixture::waitUntil([&] { return app->page() == AuthGate::Page::PinLock; }));
-
-        QVERIFY(waitSettled(*app, QStringLiteral("pinLock-forgot")) && pressOn(*app, QStringLiteral("pinLock-forgot")));
-        QVERIFY(waitSettled(*app, QStringLiteral("pinLock-forgot-confirm")) && pressOn(*app, QStringLiteral("pinLock-forgot-confirm")));
-        QVERIFY(AppFixture::waitUntil([&] { return app->page() == AuthGate::Page::Login && !app->root->session()->signingOut(); }));
-        // Still owed, and shown where the user now is.
-        QVERIFY(credentials->accountShown());
-        QCOMPARE(credentials->accountNumber(), number);
-        QVERIFY(app->waitForItem(QStringLiteral("passphraseSignupScreen")));
-        QCOMPARE(app->root->navigator()->current(), Navigator::PassphraseSignup);
-        QVERIFY(waitSettled(*app, QStringLiteral("passphraseSignupScreen")));
-        photograph(*app, QStringLiteral("owed-credentials-after-lock-reset"));
-        // Leaving it is having seen it: the sign-in screen stays.
-        app->root->navigator()->back();
-        QVERIFY(!credentials->accountShown());
-        QCOMPARE(app->root->navigator()->depth(), 0);
     }
 
     // A passphrase linked under an account whose session ends before the

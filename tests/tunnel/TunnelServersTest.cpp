@@ -173,13 +173,37 @@ private Q_SLOTS:
         QCOMPARE(c.rotationThresholdKb, 64);
         QCOMPARE(tunnel().activeIndex(), 0);
         QCOMPARE(f->prefs.getInt("active_config_index").value_or(-9), 0);
-        // The list, with the key, is in the secret store; the older key is gone.
+        // The list, with the key, is in the secret store; the whole older entry is gone.
         const Json stored = json::parse(storedList().value_or("null"));
         QCOMPARE(stored.size(), 1u);
         JCOMPARE(stored[0]["psk"], "old-psk");
         QVERIFY(!f->prefs.contains("saved_configs"));
-        QVERIFY(!f->prefs.contains("psk"));
-        QCOMPARE(f->prefs.getString("server").value_or(""), "127.0.0.1:8443");
+        for (const QString& key : TunnelConfig::legacyProfileKeys())
+            QVERIFY2(!f->prefs.contains(key), qPrintable(key));
+    }
+
+    // An entry an earlier version left behind beside a list it had already
+    // moved goes at the next start, so that a list emptied later does not
+    // bring it back; one whose move could not be stored stays for the next try.
+    void olderProfileLeftBesideAListGoes_data()
+    {
+        QTest::addColumn<bool>("listStored");
+        QTest::addColumn<bool>("secretWriteFails");
+        QTest::newRow("beside a stored list") << true << false;
+        QTest::newRow("move not stored") << false << true;
+    }
+    void olderProfileLeftBesideAListGoes()
+    {
+        QFETCH(bool, listStored);
+        QFETCH(bool, secretWriteFails);
+        if (listStored)
+            f->prefs.setString("saved_configs", listText(servers({"127.0.0.1:1"})));
+        f->prefs.setString("server", "127.0.0.1:8443");
+        f->prefs.setString("user_id", "old-user");
+        f->secrets.failWrites = secretWriteFails;
+        f->wait(tunnel().loadConfig());
+        QCOMPARE(f->prefs.contains("server"), !listStored);
+        QCOMPARE(f->prefs.contains("user_id"), !listStored);
     }
 
     void listInThePreferenceStoreMovesToTheSecretStore_data()

@@ -21,7 +21,7 @@ BannerStrip {
         visible: banner.vm.trialLapsed
         text: L10n.tr.trialPromoButton
         tint: banner.foreground
-        onClicked: promoDialog.createObject(banner.Overlay.overlay).open()
+        onClicked: promoDialog.createObject(banner).open()
     }
     StripButton {
         objectName: "trial-pay"

@@ -49,8 +49,8 @@ Rectangle {
         }
     }
 
-    function openExplain() { explainDialog.createObject(banner.Overlay.overlay).open() }
-    function openConfirm() { confirmDialog.createObject(banner.Overlay.overlay).open() }
+    function openExplain() { explainDialog.createObject(banner).open() }
+    function openConfirm() { confirmDialog.createObject(banner).open() }
 
     // Buttons: killSwitch-explain-cancel, killSwitch-explain-confirm (on to
     // the second question), killSwitch-confirm-cancel, killSwitch-confirm-confirm.
