@@ -279,25 +279,29 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
     QFuture<std::optional<QString>> start =
         toFuture(desktop ? TarvexBridge::startDesktopVPN(config) : TarvexBridge::startTunnel(config));
     std::optional<TunnelError> reply;
+    bool late = false;
     try {
         QCoro::Task<std::optional<std::optional<QString>>> limited = awaitWithin(start, timings_.startLimit);
         std::optional<std::optional<QString>> within = co_await limited;
         if (!within) {
             reply = TunnelError::startTimedOut(desktop, timings_.startLimit);
-            // The engine's call goes on in its worker; its answer is reconciled when it comes.
-            ++lateCalls_;
-            detach(lateStart(start, starting, sent), lcTunnel, "[tunnel_provider] late start");
+            late = true;
         } else if (*within) {
             reply = TunnelError(**within);
-        } else {
-            engineUp_ = true;
-            engineRun_ = EngineRun{std::move(starting), sent};
         }
     } catch (...) {
         reply = TunnelError::startFailed(errorText(std::current_exception()));
     }
     if (!self)
         co_return;
+    if (late) {
+        // The engine's call goes on in its worker; its answer is reconciled when it comes.
+        ++lateCalls_;
+        detach(lateStart(start, std::move(starting), sent), lcTunnel, "[tunnel_provider] late start");
+    } else if (!reply) {
+        engineUp_ = true;
+        engineRun_ = EngineRun{std::move(starting), sent};
+    }
 
     if (!reply) {
         qCInfo(lcTunnel).noquote() << "[tunnel_provider] connected OK, starting stats stream";
@@ -445,15 +449,16 @@ QCoro::Task<std::optional<QString>> TunnelProvider::callStop()
 {
     QPointer<TunnelProvider> self(this);
     std::optional<QString> failure;
+    const std::chrono::milliseconds limit = timings_.stopLimit;
     try {
         QFuture<std::optional<QString>> stop = toFuture(TarvexBridge::stopTunnel());
-        QCoro::Task<std::optional<std::optional<QString>>> limited = awaitWithin(stop, timings_.stopLimit);
+        QCoro::Task<std::optional<std::optional<QString>>> limited = awaitWithin(stop, limit);
         // The stop's reply is ignored; only its end counts.
         if (co_await limited) {
             if (self)
                 engineUp_ = false;
         } else {
-            failure = callTimeoutText("stopTunnel", timings_.stopLimit);
+            failure = callTimeoutText("stopTunnel", limit);
             if (self) {
                 ++lateCalls_;
                 ++lateStops_;

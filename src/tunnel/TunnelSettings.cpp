@@ -269,8 +269,10 @@ QCoro::Task<void> TunnelSettings::send(Setting setting, bool always, quint64 dow
         store(setting, value);
         co_return;
     }
+    // A running tunnel that has the value already is not asked again; the
+    // system is, as what it has may have changed under the client.
     const std::optional<Value> has = engineHas(setting);
-    if (has && *has == value && !always) {
+    if (r.reach == Reach::RunningTunnel && has && *has == value && !always) {
         store(setting, value);
         co_return;
     }
@@ -319,7 +321,9 @@ std::optional<QString> TunnelSettings::answered(Setting setting, const Value& va
     if (values_[i] != value)
         return std::nullopt;
     values_[i] = engineHas(setting).value_or(before);
-    store(setting, values_[i]);
+    // The system's own preference is written only when the system agrees.
+    if (r.reach == Reach::RunningTunnel)
+        store(setting, values_[i]);
     Q_EMIT changed();
     Q_EMIT refused(*refusal);
     return refusal;
