@@ -165,12 +165,30 @@ QList<PersonalRule> PolicyProvider::readLocalRules() const
 
 QCoro::Task<void> PolicyProvider::savePersonal()
 {
+    std::function<QCoro::Task<void>()> queue = [this] { return saveInTurn(); };
+    QCoro::Task<void> saving = nextSave_.run(std::move(queue));
+    co_await saving;
+}
+
+QCoro::Task<void> PolicyProvider::saveInTurn()
+{
+    std::function<QCoro::Task<void>()> write = [this] { return writeRules(); };
+    QCoro::Task<bool> turn = saves_.run(std::move(write));
+    if (!co_await turn)
+        throw std::runtime_error("the personal rules were not saved: the policy is gone");
+}
+
+QCoro::Task<void> PolicyProvider::writeRules()
+{
+    // A change from now on is not in this save: it queues one of its own.
+    nextSave_.forget();
     if (serverBacked()) {
         // The overlay replaces the account's whole list: one built on rules
         // that were never read from it would wipe the domains of every device.
         if (!editable())
             throw std::runtime_error("the account's personal rules are not loaded");
-        co_await account_->savePolicyOverlay(PersonalRule::toOverlay(rules_));
+        QCoro::Task<void> storing = account_->savePolicyOverlay(PersonalRule::toOverlay(rules_));
+        co_await storing;
         co_return;
     }
     QStringList texts;
@@ -358,11 +376,14 @@ QCoro::Task<std::optional<QString>> PolicyProvider::replacePersonalRule(QString 
         co_return code;
     Q_EMIT changed();
     mirrorBypassToSplit();
+    const QList<PersonalRule> after = rules_;
     try {
-        co_await savePersonal();
+        QCoro::Task<void> saving = savePersonal();
+        co_await saving;
     } catch (...) {
-        // Not half an edit: the edited domain comes back, the new one goes.
-        if (self && self->rules_ != before && self->editable())
+        // Not half an edit: the edited domain comes back, the new one goes
+        // (unless a later change stands on it; it failed with this save).
+        if (self && self->rules_ == after && self->editable())
             self->setRules(before);
         throw;
     }

@@ -3,7 +3,15 @@
 // personal bypass rules, stored with the account while signed in and in a
 // local preference otherwise. The bypass domains are mirrored into the
 // split-tunnel rules so that every connect carries them.
+//
+// The saves of the personal rules go through one lane (core/Lane.h) and each
+// writes the whole list as it stands when its turn comes: a save asked for
+// while another runs waits, and those asked for while one waits join it. So
+// two quick edits end with the store holding both, whatever order the
+// store's answers would have come in.
 
+#include "core/Async.h"
+#include "core/Lane.h"
 #include "routing/PersonalRule.h"
 #include "routing/PolicyStatus.h"
 
@@ -103,7 +111,12 @@ Q_SIGNALS:
 private:
     bool serverBacked() const;
     QList<PersonalRule> readLocalRules() const;
+    // Joins the save waiting for its turn, or queues one; ends with the end
+    // of the save that wrote the rules as they were at this call or later.
     QCoro::Task<void> savePersonal();
+    QCoro::Task<void> saveInTurn();
+    // Writes the whole list as it is now, to where the state points now.
+    QCoro::Task<void> writeRules();
     // The rules may be changed and saved: not while the account's are unread.
     bool editable() const { return rulesState_ == RulesState::Ready; }
     void setRulesState(RulesState state);
@@ -129,6 +142,9 @@ private:
     quint64 sessionEpoch_ = 0;
     QPointer<SplitTunnelProvider> splitTunnel_;
     RulesState rulesState_ = RulesState::Ready;
+    // The saves in order, and the one waiting for its turn.
+    Lane saves_;
+    SingleFlight<void> nextSave_;
 };
 
 } // namespace tarvex

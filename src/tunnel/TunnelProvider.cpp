@@ -1,7 +1,8 @@
 // The connection state machine: connect and disconnect through the engine
-// facade, kept in order by two in-flight marks; the check of the user before
-// a connect; the overlay of settings and split-tunnel rules; the time limit
-// of the engine's start; the statistics that follow a connection.
+// facade, in order through the tunnel's lane; the check of the user before a
+// connect; the overlay of settings and split-tunnel rules; the time limits of
+// the engine's start and stop, the late answers and what reconciles them
+// with the user's wish; the statistics that follow a connection.
 
 #include "tunnel/TunnelProvider.h"
 
@@ -18,6 +19,7 @@
 #include <QMetaEnum>
 
 #include <exception>
+#include <utility>
 
 namespace tarvex {
 
@@ -56,7 +58,7 @@ TunnelProvider::TunnelProvider(PreferenceStore& prefs, SecretStore& serverStore,
       resolver_(resolver ? std::move(resolver) : std::make_shared<SystemNameResolver>()),
       timings_(timings),
       servers_(std::make_unique<ServerList>(prefs, serverStore, timings.pingLimit)),
-      settings_(std::make_unique<TunnelSettings>(prefs))
+      settings_(std::make_unique<TunnelSettings>(prefs, timings.settingLimit))
 {
     QObject::connect(servers_.get(), &ServerList::changed, this, &TunnelProvider::serversChanged);
     QObject::connect(settings_.get(), &TunnelSettings::changed, this, &TunnelProvider::settingsChanged);
@@ -164,39 +166,43 @@ QCoro::Task<void> TunnelProvider::startRun(std::optional<SplitTunnelRules> split
     std::function<QCoro::Task<void>()> work = [this, rules = std::move(splitRules)]() mutable {
         return doConnect(std::move(rules));
     };
-    QCoro::Task<void> running =
-        runAlone(&TunnelProvider::connectInFlight_, &TunnelProvider::disconnectInFlight_, std::move(work));
+    QCoro::Task<void> running = inLife(LifeCall::Start, &connectInFlight_, std::move(work));
     co_await running;
 }
 
 QCoro::Task<void> TunnelProvider::stopRun()
 {
     std::function<QCoro::Task<void>()> work = [this] { return doDisconnect(); };
-    QCoro::Task<void> running =
-        runAlone(&TunnelProvider::disconnectInFlight_, &TunnelProvider::connectInFlight_, std::move(work));
+    QCoro::Task<void> running = inLife(LifeCall::Stop, &disconnectInFlight_, std::move(work));
     co_await running;
 }
 
-QCoro::Task<void> TunnelProvider::runAlone(FlightSlot mine, FlightSlot other, std::function<QCoro::Task<void>()> work)
+QCoro::Task<void> TunnelProvider::inLife(LifeCall kind, SingleFlight<void>* mark,
+                                         std::function<QCoro::Task<void>()> work)
 {
-    QPointer<TunnelProvider> self(this);
-    // One of the same kind already runs: its outcome is ours (run() joins it).
-    while (!(this->*mine).running()) {
-        const std::optional<QFuture<void>> opposite = (this->*other).current();
-        if (!opposite)
-            break;
-        QFuture<void> done = *opposite;
-        try {
-            co_await done;
-        } catch (...) {
-            // Its failure is its caller's; this one only waited for its end.
-        }
-        if (!self)
-            co_return;
-        // Another one of our kind may have begun meanwhile: join it rather than race it.
+    // The same call again, with nothing asked for after it: its outcome is ours.
+    if (mark && lastQueued_ == kind && mark->running()) {
+        QCoro::Task<void> joined = mark->run({});
+        co_await joined;
+        co_return;
     }
-    QCoro::Task<void> running = (this->*mine).run(std::move(work));
+    lastQueued_ = kind;
+    std::function<QCoro::Task<void>()> queue = [this, work = std::move(work)] { return inLane(work); };
+    if (!mark) {
+        QCoro::Task<void> running = queue();
+        co_await running;
+        co_return;
+    }
+    // An earlier run of this kind, with other calls queued after it, is not joined.
+    mark->forget();
+    QCoro::Task<void> running = mark->run(std::move(queue));
     co_await running;
+}
+
+QCoro::Task<void> TunnelProvider::inLane(std::function<QCoro::Task<void>()> work)
+{
+    QCoro::Task<bool> turn = life_.run(std::move(work));
+    co_await turn;
 }
 
 QCoro::Task<void> TunnelProvider::toggle()
@@ -268,70 +274,39 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
         config = rules->applyTo(config);
 
     const bool desktop = desktopVpnEnabled();
-    const quint64 attempt = ++startAttempts_;
-    startingAttempt_ = attempt;
+    if (lateStops_ > 0)
+        startedBesideLateStop_ = true;
     QFuture<std::optional<QString>> start =
         toFuture(desktop ? TarvexBridge::startDesktopVPN(config) : TarvexBridge::startTunnel(config));
     std::optional<TunnelError> reply;
+    bool late = false;
     try {
         QCoro::Task<std::optional<std::optional<QString>>> limited = awaitWithin(start, timings_.startLimit);
         std::optional<std::optional<QString>> within = co_await limited;
-        if (within) {
-            if (*within)
-                reply = TunnelError(**within);
-        } else {
+        if (!within) {
             reply = TunnelError::startTimedOut(desktop, timings_.startLimit);
-            // The engine's call goes on in its worker; a tunnel it brings up
-            // after all must not be left running.
-            detach(stopLateStart(start, attempt), lcTunnel, "[tunnel_provider] stop of a late start");
+            late = true;
+        } else if (*within) {
+            reply = TunnelError(**within);
         }
     } catch (...) {
         reply = TunnelError::startFailed(errorText(std::current_exception()));
     }
     if (!self)
         co_return;
-    if (startingAttempt_ == attempt)
-        startingAttempt_ = 0;
+    if (late) {
+        // The engine's call goes on in its worker; its answer is reconciled when it comes.
+        ++lateCalls_;
+        detach(lateStart(start, std::move(starting), sent), lcTunnel, "[tunnel_provider] late start");
+    } else if (!reply) {
+        engineUp_ = true;
+        engineRun_ = EngineRun{std::move(starting), sent};
+    }
 
     if (!reply) {
         qCInfo(lcTunnel).noquote() << "[tunnel_provider] connected OK, starting stats stream";
-        if (state_ == TunnelState::Disconnecting || state_ == TunnelState::Disconnected) {
-            qCInfo(lcTunnel).noquote() << "[tunnel_provider] connect won — but disconnect raced ahead; honouring it";
-            try {
-                QCoro::Task<std::optional<QString>> stop = TarvexBridge::stopTunnel();
-                co_await stop;
-            } catch (const std::exception& e) {
-                qCInfo(lcTunnel).noquote() << "[tunnel_provider] stop after the raced connect failed: "
-                                                  + QString::fromUtf8(e.what());
-            }
-            co_return;
-        }
-        setState(TunnelState::Connected);
-        if (!connectedSince_)
-            connectedSince_ = clock_.wallMs();
-        upAttempt_ = attempt;
-        settings_->tunnelUp(sent);
-        runningConfig_ = std::move(starting);
-        Q_EMIT stateChanged();
-        startConnectivityMonitor();
-        try {
-            const bool on = killSwitch();
-            QCoro::Task<std::optional<QString>> send = TarvexBridge::setKillSwitch(on);
-            const std::optional<QString> refusal = co_await send;
-            if (!refusal && self)
-                self->settings_->tunnelTook(Setting::KillSwitch, on);
-        } catch (const std::exception& e) {
-            qCInfo(lcTunnel).noquote() << "[tunnel_provider] kill switch after connect failed: "
-                                              + QString::fromUtf8(e.what());
-        }
-        if (!self)
-            co_return;
-        // A DNS upstream (or kill switch) changed while connecting reaches this tunnel now.
-        catchUpSettings("[tunnel_provider] settings after connect");
-        stopStats();
-        statsSubscription_ = TarvexBridge::statsStream(timings_.statsPeriod);
-        QObject::connect(statsSubscription_.get(), &StatsStream::snapshot, this, &TunnelProvider::onSnapshot);
-        statsSubscription_->listen();
+        QCoro::Task<void> entering = enterConnected();
+        co_await entering;
         co_return;
     }
 
@@ -349,9 +324,107 @@ QCoro::Task<void> TunnelProvider::doConnect(std::optional<SplitTunnelRules> rule
         }
         onConnectError_(replyText, server, sni);
     }
+    if (!self)
+        co_return;
+    QCoro::Task<void> comparing = reconcile(false);
+    co_await comparing;
 }
 
-QCoro::Task<void> TunnelProvider::stopLateStart(QFuture<std::optional<QString>> start, quint64 attempt)
+QCoro::Task<void> TunnelProvider::enterConnected()
+{
+    QPointer<TunnelProvider> self(this);
+    if (!engineRun_)
+        co_return;
+    setState(TunnelState::Connected);
+    if (!connectedSince_)
+        connectedSince_ = clock_.wallMs();
+    settings_->tunnelUp(engineRun_->sent);
+    runningConfig_ = engineRun_->config;
+    Q_EMIT stateChanged();
+    startConnectivityMonitor();
+    // The engine's kill switch follows the setting after every start; the
+    // call goes through the setting's lane, behind a change under way.
+    QCoro::Task<std::optional<QString>> sending = settings_->resend(Setting::KillSwitch);
+    co_await sending;
+    if (!self)
+        co_return;
+    // A DNS upstream (or kill switch) changed while connecting reaches this tunnel now.
+    catchUpSettings("[tunnel_provider] settings after connect");
+    stopStats();
+    statsSubscription_ = TarvexBridge::statsStream(timings_.statsPeriod);
+    QObject::connect(statsSubscription_.get(), &StatsStream::snapshot, this, &TunnelProvider::onSnapshot);
+    statsSubscription_->listen();
+}
+
+void TunnelProvider::leaveConnected()
+{
+    stopStats();
+    stopConnectivityMonitor();
+    stats_.reset();
+    connectedSince_.reset();
+    settings_->tunnelDown();
+    runningConfig_.reset();
+}
+
+QCoro::Task<void> TunnelProvider::reconcile(bool mayCall, bool startRefusedBesideStop)
+{
+    QPointer<TunnelProvider> self(this);
+    // An answer still owed may change what the engine has: it reconciles when it comes.
+    if (lateCalls_ > 0)
+        co_return;
+    const bool shownUp = state_ == TunnelState::Connected || state_ == TunnelState::Connecting;
+    if (!wantsUp_) {
+        if (engineUp_) {
+            if (!mayCall)
+                co_return;
+            qCInfo(lcTunnel).noquote() << "[tunnel_provider] the engine runs a tunnel the user stopped — stopping it";
+            leaveConnected();
+            QCoro::Task<std::optional<QString>> stopping = callStop();
+            const std::optional<QString> failure = co_await stopping;
+            if (!self)
+                co_return;
+            if (failure)
+                qCInfo(lcTunnel).noquote() << "[tunnel_provider] stopping the late tunnel failed: " + *failure;
+            if (engineUp_)
+                co_return;
+        }
+        if (state_ != TunnelState::Disconnected) {
+            leaveConnected();
+            setState(TunnelState::Disconnected);
+            Q_EMIT statsChanged();
+            Q_EMIT stateChanged();
+        }
+        co_return;
+    }
+    if (engineUp_ && !shownUp && state_ != TunnelState::Disconnecting) {
+        qCInfo(lcTunnel).noquote() << "[tunnel_provider] the tunnel asked for runs after all — connected";
+        lastError_.reset();
+        QCoro::Task<void> entering = enterConnected();
+        co_await entering;
+        co_return;
+    }
+    if (!engineUp_ && mayCall && (state_ == TunnelState::Connected || startRefusedBesideStop)) {
+        // A stop that answered late ended the tunnel the user asked for since.
+        qCInfo(lcTunnel).noquote() << "[tunnel_provider] a late stop ended the tunnel asked for — starting it again";
+        if (state_ != TunnelState::Error) {
+            leaveConnected();
+            setState(TunnelState::Disconnected);
+        }
+        QCoro::Task<void> starting = doConnect(std::nullopt);
+        co_await starting;
+    }
+}
+
+void TunnelProvider::reconcileLate(bool startRefusedBesideStop)
+{
+    std::function<QCoro::Task<void>()> work = [this, startRefusedBesideStop] {
+        return reconcile(true, startRefusedBesideStop);
+    };
+    detach(inLife(LifeCall::Reconcile, nullptr, std::move(work)), lcTunnel, "[tunnel_provider] reconciliation");
+}
+
+QCoro::Task<void> TunnelProvider::lateStart(QFuture<std::optional<QString>> start, TunnelConfig starting,
+                                            TunnelSettings::Values sent)
 {
     QPointer<TunnelProvider> self(this);
     bool up = false;
@@ -361,33 +434,78 @@ QCoro::Task<void> TunnelProvider::stopLateStart(QFuture<std::optional<QString>> 
     } catch (...) {
         up = false;
     }
-    if (!self || !up)
+    if (!self)
         co_return;
-    // A newer start still under way owns the engine: its outcome decides.
-    // Waiting on the counter alone would stop a retry that is still starting.
-    while (self && self->startingAttempt_ > attempt) {
-        const std::optional<QFuture<void>> newer = self->connectInFlight_.current();
-        if (!newer)
-            break;
-        QFuture<void> done = *newer;
-        try {
-            co_await done;
-        } catch (...) {
-            // Its failure is its caller's.
+    --lateCalls_;
+    qCInfo(lcTunnel).noquote() << "[tunnel_provider] a start that timed out answered: " + QString(up ? "up" : "not up");
+    if (up) {
+        engineUp_ = true;
+        engineRun_ = EngineRun{std::move(starting), std::move(sent)};
+    }
+    reconcileLate();
+}
+
+QCoro::Task<std::optional<QString>> TunnelProvider::callStop()
+{
+    QPointer<TunnelProvider> self(this);
+    std::optional<QString> failure;
+    const std::chrono::milliseconds limit = timings_.stopLimit;
+    try {
+        QFuture<std::optional<QString>> stop = toFuture(TarvexBridge::stopTunnel());
+        QCoro::Task<std::optional<std::optional<QString>>> limited = awaitWithin(stop, limit);
+        // The stop's reply is ignored; only its end counts.
+        if (co_await limited) {
+            if (self)
+                engineUp_ = false;
+        } else {
+            failure = callTimeoutText("stopTunnel", limit);
+            if (self) {
+                ++lateCalls_;
+                ++lateStops_;
+                detach(lateStop(stop), lcTunnel, "[tunnel_provider] late stop");
+            }
         }
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    co_return failure;
+}
+
+QCoro::Task<void> TunnelProvider::lateStop(QFuture<std::optional<QString>> stop)
+{
+    QPointer<TunnelProvider> self(this);
+    bool returned = true;
+    try {
+        co_await stop;
+        stop.waitForFinished();
+    } catch (...) {
+        returned = false;
     }
     if (!self)
         co_return;
-    // A later connect that brought the tunnel up owns it now.
-    if (upAttempt_ > attempt)
-        co_return;
-    qCInfo(lcTunnel).noquote() << "[tunnel_provider] a start that timed out came up late — stopping it";
+    --lateCalls_;
+    --lateStops_;
+    qCInfo(lcTunnel).noquote() << "[tunnel_provider] a stop that timed out returned";
+    if (returned)
+        engineUp_ = false;
+    // A start made while this stop was owed found the old tunnel still up.
+    const bool startedBeside = lateStops_ == 0 && std::exchange(startedBesideLateStop_, false);
+    reconcileLate(startedBeside);
+}
+
+QCoro::Task<void> TunnelProvider::lateRepair(QFuture<void> repair)
+{
+    QPointer<TunnelProvider> self(this);
     try {
-        QCoro::Task<std::optional<QString>> stop = TarvexBridge::stopTunnel();
-        co_await stop;
-    } catch (const std::exception& e) {
-        qCInfo(lcTunnel).noquote() << "[tunnel_provider] stopping the late tunnel failed: " + QString::fromUtf8(e.what());
+        co_await repair;
+    } catch (...) {
+        // The repair's own failure is logged by the facade.
     }
+    if (!self)
+        co_return;
+    --lateCalls_;
+    qCInfo(lcTunnel).noquote() << "[tunnel_provider] a network repair that timed out returned";
+    reconcileLate();
 }
 
 void TunnelProvider::onSnapshot(const TunnelStats& snapshot)
@@ -434,26 +552,15 @@ QCoro::Task<void> TunnelProvider::doDisconnect()
     Q_EMIT stateChanged();
     stopStats();
     stopConnectivityMonitor();
-    std::optional<QString> failure;
-    try {
-        QFuture<std::optional<QString>> stop = toFuture(TarvexBridge::stopTunnel());
-        QCoro::Task<std::optional<std::optional<QString>>> limited = awaitWithin(stop, timings_.stopLimit);
-        // The stop's reply is ignored; only its end counts.
-        if (!co_await limited)
-            failure = callTimeoutText("stopTunnel", timings_.stopLimit);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    QCoro::Task<std::optional<QString>> stopping = callStop();
+    const std::optional<QString> failure = co_await stopping;
     if (!self)
         co_return;
-    stats_.reset();
-    connectedSince_.reset();
-    settings_->tunnelDown();
-    runningConfig_.reset();
+    leaveConnected();
     if (failure) {
         // The engine could not be asked to stop, or did not answer in time:
-        // say so instead of hanging in "disconnecting", and let the user try
-        // again (a later connect or disconnect does not wait for this one).
+        // say so instead of hanging in "disconnecting"; a retry stops again
+        // (a later connect or disconnect does not wait for this one).
         qCInfo(lcTunnel).noquote() << "[tunnel_provider] stop failed: " + *failure;
         setState(TunnelState::Error);
         lastError_ = TunnelError::stopFailed(*failure);
@@ -462,6 +569,8 @@ QCoro::Task<void> TunnelProvider::doDisconnect()
     }
     Q_EMIT statsChanged();
     Q_EMIT stateChanged();
+    QCoro::Task<void> comparing = reconcile(false);
+    co_await comparing;
 }
 
 void TunnelProvider::dispose()

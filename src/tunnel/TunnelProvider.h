@@ -12,8 +12,21 @@
 //
 // Everything runs on the UI thread; engine calls run on workers of their own.
 // Operations that wait return QCoro tasks.
+//
+// The engine is driven toward the user's last wish. The calls that change
+// the tunnel's life (start, stop, the wake recovery's stop, repair and
+// start) go through one lane (core/Lane.h), in the order asked for; each
+// setting that reaches the engine has a lane of its own (TunnelSettings).
+// Each call waits for the engine at most its limit and then gives the lane
+// up; its worker goes on. After every answer of the engine, in time or
+// late, what the engine has (known from its answers) is compared with the
+// wish: a tunnel the user stopped that came up late is stopped, a tunnel the
+// user wants that came up late is shown connected, and the state shown is
+// never one the engine does not have. While an answer is still owed the
+// comparison waits for it.
 
 #include "core/Async.h"
+#include "core/Lane.h"
 #include "engine/TunnelConfig.h"
 #include "engine/TunnelStats.h"
 #include "routing/SplitTunnelRules.h"
@@ -66,6 +79,8 @@ struct TunnelTimings {
     // call that never returns is given up on, so nothing waits behind it.
     std::chrono::milliseconds stopLimit = std::chrono::seconds(20);
     std::chrono::milliseconds repairLimit = std::chrono::seconds(20);
+    // A setting sent to the engine (kill switch, DNS upstream, autostart).
+    std::chrono::milliseconds settingLimit = std::chrono::seconds(20);
 };
 
 // The host name whose resolution tells whether the network is usable (build setting).
@@ -147,6 +162,11 @@ public:
     // holds at the call. True when it started the tunnel again.
     QCoro::Task<bool> restart(Wish begun, std::function<QCoro::Task<void>()> between = {},
                               std::function<bool()> stillCurrent = {});
+
+    // The engine still owes the answer of a call of the tunnel's lane that
+    // was given up at its limit (its worker waits in the engine). Once it
+    // answers, what it did is reconciled in the lane.
+    bool answerOwed() const { return lateCalls_ > 0; }
 
     // Stops the statistics, the system-event subscription and the monitor.
     void dispose();
@@ -247,17 +267,34 @@ Q_SIGNALS:
 
 private:
     // state machine
-    using FlightSlot = SingleFlight<void> TunnelProvider::*;
-    // Runs `work` as the only operation of its kind: joins one of the same
-    // kind that runs, and waits for one of the other kind to end first.
-    QCoro::Task<void> runAlone(FlightSlot mine, FlightSlot other, std::function<QCoro::Task<void>()> work);
+    enum class LifeCall { None, Start, Stop, Wake, Reconcile };
+    // Queues `work` in the tunnel's lane. With a mark, a call of the same
+    // kind that is the last one queued is joined instead.
+    QCoro::Task<void> inLife(LifeCall kind, SingleFlight<void>* mark, std::function<QCoro::Task<void>()> work);
+    QCoro::Task<void> inLane(std::function<QCoro::Task<void>()> work);
     QCoro::Task<void> doConnect(std::optional<SplitTunnelRules> rules);
     QCoro::Task<void> doDisconnect();
     // connect() and disconnect() without moving the user's wish.
     QCoro::Task<void> startRun(std::optional<SplitTunnelRules> rules);
     QCoro::Task<void> stopRun();
     void noteWish(bool up);
-    QCoro::Task<void> stopLateStart(QFuture<std::optional<QString>> start, quint64 attempt);
+    // The engine's stop within its limit: nullopt once it returned, else why not.
+    QCoro::Task<std::optional<QString>> callStop();
+    // The state, the monitor, the settings and the statistics of a tunnel
+    // that the engine runs (engineRun_).
+    QCoro::Task<void> enterConnected();
+    void leaveConnected();
+    // Compares what the engine has with the wish and the state shown; with
+    // `mayCall` (after a late answer) a call corrects a difference. In the
+    // lane. `startRefusedBesideStop`: a late stop ended the old tunnel that
+    // made the user's start fail meanwhile, so the start is made again.
+    QCoro::Task<void> reconcile(bool mayCall, bool startRefusedBesideStop = false);
+    // The answer of a call that passed its limit, whenever it comes.
+    QCoro::Task<void> lateStart(QFuture<std::optional<QString>> start, TunnelConfig starting,
+                                TunnelSettings::Values sent);
+    QCoro::Task<void> lateStop(QFuture<std::optional<QString>> stop);
+    QCoro::Task<void> lateRepair(QFuture<void> repair);
+    void reconcileLate(bool startRefusedBesideStop = false);
     void failNoServer();
     void onSnapshot(const TunnelStats& snapshot);
     void stopStats();
@@ -271,6 +308,8 @@ private:
 
     // system events
     QCoro::Task<void> handleWake(QString reason);
+    // The recovery's stop, repair and start, as one call of the lane.
+    QCoro::Task<void> recover(bool wasUp, Wish begun);
     void onSystemEvent(SystemEvent event);
     void startConnectivityMonitor();
     void stopConnectivityMonitor();
@@ -297,11 +336,23 @@ private:
     SingleFlight<void> connectInFlight_;
     SingleFlight<void> disconnectInFlight_;
     std::unique_ptr<StatsStream> statsSubscription_;
-    // Engine starts are numbered; the last one that brought the tunnel up.
-    quint64 startAttempts_ = 0;
-    quint64 upAttempt_ = 0;
-    // The start whose engine call is under way; 0 when none.
-    quint64 startingAttempt_ = 0;
+    // The tunnel's lane and the kind of the call queued last.
+    Lane life_;
+    LifeCall lastQueued_ = LifeCall::None;
+    // What the engine has, as its answers tell: a tunnel runs, and the
+    // start it last agreed to.
+    struct EngineRun {
+        TunnelConfig config;
+        TunnelSettings::Values sent;
+    };
+    bool engineUp_ = false;
+    std::optional<EngineRun> engineRun_;
+    // Calls of the lane that passed their limit and have not answered yet;
+    // of them, stops. A start made while a stop was owed may have been
+    // refused for the tunnel that stop then ended.
+    int lateCalls_ = 0;
+    int lateStops_ = 0;
+    bool startedBesideLateStop_ = false;
     // The user's wish (see wish()).
     quint64 wishRevision_ = 0;
     bool wantsUp_ = false;

@@ -1,7 +1,10 @@
 #include "tunnel/TunnelSettings.h"
 
+#include "core/Async.h"
+#include "core/TimeLimit.h"
 #include "engine/TarvexBridge.h"
 #include "tunnel/Log.h"
+#include "tunnel/TunnelError.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -59,10 +62,11 @@ const std::array<TunnelSettings::Row, TunnelSettings::kCount>& TunnelSettings::r
     using R = Reach;
     static const std::array<Row, kCount> table{{
         {.setting = Setting::KillSwitch, .key = "kill_switch", .absent = false, .unread = false,
-         .reach = R::RunningTunnel, .send = &sendKillSwitch, .name = "kill switch"},
+         .reach = R::RunningTunnel, .send = &sendKillSwitch, .name = "kill switch",
+         .call = "setKillSwitch"},
         {.setting = Setting::DnsUpstream, .key = "dns_upstream", .absent = QStringLiteral("1.1.1.1:53"),
          .unread = QStringLiteral("1.1.1.1:53"), .reach = R::RunningTunnel, .send = &sendDnsUpstream,
-         .name = "DNS upstream"},
+         .name = "DNS upstream", .call = "setDnsUpstream"},
         {.setting = Setting::DisableIPv6, .key = "disable_ipv6", .absent = true, .unread = true,
          .reach = R::NextConnect, .send = nullptr, .name = "IPv6"},
         {.setting = Setting::SystemKillSwitch, .key = "system_kill_switch", .absent = false, .unread = false,
@@ -73,7 +77,7 @@ const std::array<TunnelSettings::Row, TunnelSettings::kCount>& TunnelSettings::r
          .unread = QString(), .reach = R::NextConnect, .send = nullptr, .name = "fingerprint override",
          .removedWhenEmpty = true},
         {.setting = Setting::Autostart, .key = "autostart", .absent = false, .unread = false, .reach = R::System,
-         .send = &sendAutostart, .name = "autostart"},
+         .send = &sendAutostart, .name = "autostart", .call = "installAutostart"},
         // Off until the preferences are read; a user who never chose gets
         // the system-wide tunnel.
         {.setting = Setting::DesktopVpn, .key = "desktop_vpn", .absent = true, .unread = false,
@@ -89,7 +93,8 @@ const TunnelSettings::Row& TunnelSettings::row(Setting setting)
     return r;
 }
 
-TunnelSettings::TunnelSettings(PreferenceStore& prefs, QObject* parent) : QObject(parent), prefs_(prefs)
+TunnelSettings::TunnelSettings(PreferenceStore& prefs, std::chrono::milliseconds callLimit, QObject* parent)
+    : QObject(parent), prefs_(prefs), callLimit_(callLimit)
 {
     int onSystem = 0;
     for (const Row& r : rows()) {
@@ -107,17 +112,22 @@ TunnelSettings::~TunnelSettings()
     settleWaiting();
 }
 
+TunnelSettings::Value TunnelSettings::storedValue(Setting setting) const
+{
+    const Row& r = row(setting);
+    const QString key = QString::fromLatin1(r.key);
+    if (const bool* on = std::get_if<bool>(&r.absent))
+        return prefs_.getBool(key).value_or(*on);
+    return prefs_.getString(key).value_or(std::get<QString>(r.absent));
+}
+
 void TunnelSettings::readStored(bool afterList)
 {
     for (const Row& r : rows()) {
         if (r.readAfterList != afterList)
             continue;
-        const QString key = QString::fromLatin1(r.key);
         Value& v = values_[at(r.setting)];
-        if (const bool* on = std::get_if<bool>(&r.absent))
-            v = prefs_.getBool(key).value_or(*on);
-        else
-            v = prefs_.getString(key).value_or(std::get<QString>(r.absent));
+        v = storedValue(r.setting);
         if (r.reach == Reach::System)
             installed_ = std::get<bool>(v);
     }
@@ -156,7 +166,7 @@ void TunnelSettings::refreshFromSystem()
         try {
             installed_ = TarvexBridge::isAutostartInstalled();
             // A change asked for meanwhile is shown until its answer comes.
-            if (!systemTurns_ || systemTurns_->isFinished())
+            if (!lanes_[at(r.setting)].busy())
                 values_[at(r.setting)] = installed_;
             Q_EMIT changed();
         } catch (const std::exception& e) {
@@ -191,7 +201,6 @@ void TunnelSettings::set(Setting setting, Value value)
 QCoro::Task<std::optional<QString>> TunnelSettings::changeRunning(Setting setting, Value value, Tunnel tunnel)
 {
     const std::size_t i = at(setting);
-    Value old = values_[i];
     values_[i] = value;
     // A change still waiting for the tunnel is replaced by this one.
     settle(waiting_[i], std::nullopt);
@@ -204,93 +213,138 @@ QCoro::Task<std::optional<QString>> TunnelSettings::changeRunning(Setting settin
         QCoro::Task<std::optional<QString>> taking = awaitTunnelTaking(setting);
         co_return co_await taking;
     }
-    QCoro::Task<std::optional<QString>> sending = confirm(setting, std::move(value), std::move(old));
+    QCoro::Task<std::optional<QString>> sending = sendInTurn(setting, Turn::Latest);
     co_return co_await sending;
-}
-
-QCoro::Task<std::optional<QString>> TunnelSettings::confirm(Setting setting, Value value, Value old)
-{
-    QPointer<TunnelSettings> self(this);
-    const Row& r = row(setting);
-    QCoro::Task<std::optional<QString>> asking = askEngine(r.send(value));
-    const std::optional<QString> refusal = co_await asking;
-    if (!self)
-        co_return refusal;
-    const std::size_t i = at(setting);
-    if (!refusal) {
-        if (given_)
-            (*given_)[i] = value;
-        // Two quick changes may be answered out of turn: the stored value is
-        // the one shown, never an older change agreed to late.
-        if (values_[i] == value)
-            store(setting, value);
-        co_return std::nullopt;
-    }
-    qCInfo(lcTunnel).noquote() << "[tunnel_provider] " + QString::fromLatin1(r.name) + " change refused: " + *refusal;
-    // A later change owns the value now.
-    if (values_[i] == value) {
-        values_[i] = old;
-        store(setting, old);
-    }
-    Q_EMIT changed();
-    Q_EMIT refused(*refusal);
-    co_return refusal;
 }
 
 QCoro::Task<std::optional<QString>> TunnelSettings::changeOnSystem(Setting setting, Value value)
 {
-    QPointer<TunnelSettings> self(this);
-    const std::size_t i = at(setting);
-    const quint64 request = ++systemRequests_;
-    values_[i] = value;
+    values_[at(setting)] = std::move(value);
     Q_EMIT changed();
-
-    // The install and the uninstall each run on a worker of their own, and
-    // nothing would order two of them: each change waits for the one asked
-    // for before it.
-    const std::optional<QFuture<void>> before = systemTurns_;
-    auto turn = std::make_shared<QPromise<void>>();
-    turn->start();
-    systemTurns_ = turn->future();
-    struct EndOfTurn {
-        std::shared_ptr<QPromise<void>> turn;
-        ~EndOfTurn() { turn->finish(); }
-    } endOfTurn{turn};
-    if (before) {
-        QFuture<void> previous = *before;
-        co_await previous;
-    }
-    // Replaced before its turn: the later change decides, and runs next.
-    if (!self || request != systemRequests_)
-        co_return std::nullopt;
-
-    // A call that could not be made at all counts as a refusal.
-    QCoro::Task<std::optional<QString>> asking = askEngine(row(setting).send(value));
-    const std::optional<QString> error = co_await asking;
-    if (!self)
-        co_return error;
-    if (!error) {
-        // The preference follows the system, also for a change a later one
-        // replaced while it ran (the later one comes next and writes its own).
-        installed_ = std::get<bool>(value);
-        store(setting, value);
-        co_return std::nullopt;
-    }
-    qCInfo(lcTunnel).noquote() << "[tunnel_provider] " + QString::fromLatin1(row(setting).name)
-                                      + " change refused: " + *error;
-    // A later change owns the switch; the system keeps what it had.
-    if (request != systemRequests_)
-        co_return std::nullopt;
-    values_[i] = installed_;
-    Q_EMIT changed();
-    Q_EMIT refused(*error);
-    co_return error;
+    QCoro::Task<std::optional<QString>> sending = sendInTurn(setting, Turn::Latest);
+    co_return co_await sending;
 }
 
-void TunnelSettings::tunnelTook(Setting setting, Value value)
+QCoro::Task<std::optional<QString>> TunnelSettings::resend(Setting setting)
 {
+    QCoro::Task<std::optional<QString>> sending = sendInTurn(setting, Turn::Always);
+    co_return co_await sending;
+}
+
+QCoro::Task<std::optional<QString>> TunnelSettings::sendInTurn(Setting setting, Turn turn)
+{
+    auto answer = std::make_shared<std::optional<QString>>();
+    const bool always = turn == Turn::Always;
+    const quint64 downs = downs_;
+    std::function<QCoro::Task<void>()> work = [this, setting, always, downs, answer] {
+        return send(setting, always, downs, answer);
+    };
+    Lane& lane = lanes_[at(setting)];
+    QCoro::Task<bool> queued = turn == Turn::Latest ? lane.runLatest(std::move(work)) : lane.run(std::move(work));
+    // Replaced before its turn: the later change decides, and has an answer of its own.
+    const bool ran = co_await queued;
+    if (!ran)
+        co_return std::nullopt;
+    co_return *answer;
+}
+
+std::optional<TunnelSettings::Value> TunnelSettings::engineHas(Setting setting) const
+{
+    if (row(setting).reach == Reach::System)
+        return Value(installed_);
     if (given_)
-        (*given_)[at(setting)] = std::move(value);
+        return (*given_)[at(setting)];
+    return std::nullopt;
+}
+
+QCoro::Task<void> TunnelSettings::send(Setting setting, bool always, quint64 downs,
+                                       std::shared_ptr<std::optional<QString>> answer)
+{
+    QPointer<TunnelSettings> self(this);
+    const Row& r = row(setting);
+    const std::size_t i = at(setting);
+    const Value value = values_[i];
+    // The tunnel this change was made for is gone: the value stands for the next start.
+    if (r.reach == Reach::RunningTunnel && downs != downs_) {
+        store(setting, value);
+        co_return;
+    }
+    // A running tunnel that has the value already is not asked again; the
+    // system is, as what it has may have changed under the client.
+    const std::optional<Value> has = engineHas(setting);
+    if (r.reach == Reach::RunningTunnel && has && *has == value && !always) {
+        store(setting, value);
+        co_return;
+    }
+    // What a refusal puts back: what the engine has, else what was last stored.
+    const Value before = has ? *has : storedValue(setting);
+    // A call that could not be made at all counts as a refusal.
+    QFuture<std::optional<QString>> call = toFuture(askEngine(r.send(value)));
+    QCoro::Task<std::optional<std::optional<QString>>> limited = awaitWithin(call, callLimit_);
+    const std::optional<std::optional<QString>> within = co_await limited;
+    if (!self)
+        co_return;
+    if (!within) {
+        // The lane goes on; the answer is taken whenever it comes.
+        const char* name = r.reach == Reach::System && !std::get<bool>(value) ? "uninstallAutostart" : r.call;
+        *answer = TunnelError::timeoutText(name, callLimit_);
+        qCInfo(lcTunnel).noquote() << "[tunnel_provider] " + QString::fromLatin1(r.name) + " change: " + **answer;
+        detach(answeredLate(setting, value, before, call), lcTunnel, "[tunnel_provider] late setting answer");
+        co_return;
+    }
+    if (always && *within) {
+        // The start's own kill switch: the tunnel keeps the one it was started with.
+        qCInfo(lcTunnel).noquote() << "[tunnel_provider] " + QString::fromLatin1(r.name) + " after the start: " + **within;
+        co_return;
+    }
+    *answer = answered(setting, value, before, *within);
+}
+
+std::optional<QString> TunnelSettings::answered(Setting setting, const Value& value, const Value& before,
+                                                const std::optional<QString>& refusal)
+{
+    const Row& r = row(setting);
+    const std::size_t i = at(setting);
+    if (!refusal) {
+        if (r.reach == Reach::System)
+            installed_ = std::get<bool>(value);
+        else if (given_)
+            (*given_)[i] = value;
+        // The stored value is the one shown, never an older change agreed to
+        // late; the system's own follows the system.
+        if (values_[i] == value || r.reach == Reach::System)
+            store(setting, value);
+        return std::nullopt;
+    }
+    qCInfo(lcTunnel).noquote() << "[tunnel_provider] " + QString::fromLatin1(r.name) + " change refused: " + *refusal;
+    // A later change owns the value now.
+    if (values_[i] != value)
+        return std::nullopt;
+    values_[i] = engineHas(setting).value_or(before);
+    // The system's own preference is written only when the system agrees.
+    if (r.reach == Reach::RunningTunnel)
+        store(setting, values_[i]);
+    Q_EMIT changed();
+    Q_EMIT refused(*refusal);
+    return refusal;
+}
+
+QCoro::Task<void> TunnelSettings::answeredLate(Setting setting, Value value, Value before,
+                                               QFuture<std::optional<QString>> call)
+{
+    QPointer<TunnelSettings> self(this);
+    co_await call;
+    if (!self)
+        co_return;
+    const std::optional<QString> refusal = call.result();
+    answered(setting, value, before, refusal);
+    // The late answer may have changed what the engine has behind the calls
+    // made since: the value shown goes again, in turn.
+    const std::optional<Value> has = engineHas(setting);
+    if (has && *has != values_[at(setting)]) {
+        QCoro::Task<std::optional<QString>> again = sendInTurn(setting, Turn::InOrder);
+        co_await again;
+    }
 }
 
 void TunnelSettings::settle(Waiting& slot, std::optional<QString> answer)
@@ -336,7 +390,7 @@ QCoro::Task<void> TunnelSettings::catchUp(std::function<bool()> stillUp)
         const Waiting change = waiting_[i];
         std::optional<QString> answer;
         if (values_[i] != (*given_)[i]) {
-            QCoro::Task<std::optional<QString>> sending = confirm(r.setting, values_[i], (*given_)[i]);
+            QCoro::Task<std::optional<QString>> sending = sendInTurn(r.setting, Turn::InOrder);
             answer = co_await sending;
             if (!self)
                 co_return;

@@ -9,21 +9,28 @@
 //     start (the tunnel controller reads the values then).
 //   - RunningTunnel: also sent to a connected tunnel, which must agree first:
 //     the value is stored once it does, and a refusal gives the engine's text
-//     and leaves the old value, shown and stored. A change made while the
-//     tunnel comes up is stored at once and sent once it is up; its task ends
-//     with the engine's answer then, or when the start fails (the value then
-//     waits for the next start), so a refusal reaches whoever made the change.
+//     and puts back what the tunnel has, shown and stored. A change made
+//     while the tunnel comes up is stored at once and sent once it is up; its
+//     task ends with the engine's answer then, or when the start fails (the
+//     value then waits for the next start), so a refusal reaches whoever made
+//     the change.
 //   - System: installed or removed through the engine, whatever the tunnel
-//     does. Shown at once, one change at a time in the order asked for, so
-//     that the switch, the preference and the system end with the last change
-//     asked for (a change replaced before its turn is not made). A refusal of
-//     the last change puts back what the system has.
+//     does. A refusal puts back what the system has.
+// The engine's calls for one setting go through a lane of their own (see
+// core/Lane.h): one at a time, in the order asked for, and a change still
+// waiting behind a running call is replaced by the next one, so that the
+// switch, the preference and the engine end with the last change asked for.
+// Each call waits for its answer at most `callLimit`; past it the lane goes
+// on and the caller hears the time-out. The answer that comes late is taken
+// like any other, and when the engine then has another value than the one
+// shown, the one shown is sent again.
 // A task answers nullopt when its change stands, or when a later change of
 // the same setting replaced it.
 //
 // The stored keys and their types are those older clients wrote: a user's
 // preferences read back the same.
 
+#include "core/Lane.h"
 #include "platform/PreferenceStore.h"
 
 #include <QCoroTask>
@@ -33,6 +40,7 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -75,6 +83,8 @@ public:
         Send send; // none for NextConnect
         // Shown in the log line of a refusal ("kill switch change refused: ...").
         const char* name;
+        // The engine's call, as a time-out names it (none for NextConnect).
+        const char* call = nullptr;
         // An empty text is stored by removing the key.
         bool removedWhenEmpty = false;
         // Read only once the stored server list is read: an unreadable list
@@ -89,7 +99,8 @@ public:
     // What a running tunnel was given, by setting.
     using Values = std::array<Value, kCount>;
 
-    explicit TunnelSettings(PreferenceStore& prefs, QObject* parent = nullptr);
+    explicit TunnelSettings(PreferenceStore& prefs, std::chrono::milliseconds callLimit = std::chrono::seconds(20),
+                            QObject* parent = nullptr);
     // Whoever waits for the tunnel to take a change hears that it stands.
     ~TunnelSettings() override;
     Q_DISABLE_COPY_MOVE(TunnelSettings)
@@ -120,9 +131,15 @@ public:
     // The tunnel came up with `given`; the values it took change with each
     // change it agrees to.
     void tunnelUp(const Values& given) { given_ = given; }
-    // The tunnel agreed to `value` outside change() (the start's kill switch).
-    void tunnelTook(Setting setting, Value value);
-    void tunnelDown() { given_.reset(); }
+    void tunnelDown()
+    {
+        given_.reset();
+        ++downs_;
+    }
+    // Sends the setting's current value to the running tunnel in its lane,
+    // whatever the tunnel was given (the kill switch after a start); nullopt
+    // when it agreed.
+    QCoro::Task<std::optional<QString>> resend(Setting setting);
     // Sends the RunningTunnel settings changed while the tunnel was not up,
     // while `stillUp` holds, and answers the changes that wait for them.
     QCoro::Task<void> catchUp(std::function<bool()> stillUp);
@@ -138,11 +155,29 @@ Q_SIGNALS:
 private:
     static std::size_t at(Setting setting) { return static_cast<std::size_t>(setting); }
     void store(Setting setting, const Value& value);
+    Value storedValue(Setting setting) const;
     QCoro::Task<std::optional<QString>> changeRunning(Setting setting, Value value, Tunnel tunnel);
     QCoro::Task<std::optional<QString>> changeOnSystem(Setting setting, Value value);
-    // Asks the running tunnel; stores on agreement, puts `old` back on a
-    // refusal unless a later change owns the value.
-    QCoro::Task<std::optional<QString>> confirm(Setting setting, Value value, Value old);
+
+    // How a call in a setting's lane is made.
+    enum class Turn {
+        Latest,   // a change: replaces a change still waiting in the lane
+        InOrder,  // a catch-up: waits behind everything queued
+        Always,   // as InOrder, and sent even when the engine has the value
+    };
+    // Sends the setting's value of the moment its turn comes, unless the
+    // engine has it already (or the tunnel went down: it then stands for
+    // the next start). The engine's answer; nullopt when it agreed, when
+    // nothing was sent, and when a later change replaced this one.
+    QCoro::Task<std::optional<QString>> sendInTurn(Setting setting, Turn turn);
+    QCoro::Task<void> send(Setting setting, bool always, quint64 downs, std::shared_ptr<std::optional<QString>> answer);
+    // The engine's answer to `value`, in time or late: what the engine has
+    // follows it; a refusal of the value shown puts back what it has.
+    std::optional<QString> answered(Setting setting, const Value& value, const Value& before,
+                                    const std::optional<QString>& refusal);
+    QCoro::Task<void> answeredLate(Setting setting, Value value, Value before, QFuture<std::optional<QString>> call);
+    // What the engine has for the setting, when known.
+    std::optional<Value> engineHas(Setting setting) const;
 
     // A change made while the tunnel was coming up, whose maker waits for
     // the engine's answer to it.
@@ -151,16 +186,18 @@ private:
     static void settle(Waiting& slot, std::optional<QString> answer);
 
     PreferenceStore& prefs_;
+    std::chrono::milliseconds callLimit_;
     Values values_;
     std::optional<Values> given_;
+    // Counts the ends of running tunnels: a change waiting in its lane for a
+    // tunnel that went down meanwhile is not sent.
+    quint64 downs_ = 0;
     std::array<Waiting, kCount> waiting_;
+    std::array<Lane, kCount> lanes_;
 
     // The System row: what the system has, as last known (loaded, asked of
-    // the engine, or set by a change it made); the changes asked for so far
-    // and the end of the last one's turn.
+    // the engine, or set by a change it made).
     bool installed_ = false;
-    quint64 systemRequests_ = 0;
-    std::optional<QFuture<void>> systemTurns_;
 };
 
 } // namespace tarvex

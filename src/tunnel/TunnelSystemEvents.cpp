@@ -54,40 +54,53 @@ QCoro::Task<void> TunnelProvider::handleWake(QString reason)
     try {
         qCInfo(lcTunnel).noquote() << "[tunnel_provider] system " + reason + " — recovering tunnel";
         const bool wasUp = state_ == TunnelState::Connected || state_ == TunnelState::Connecting;
-        if (wasUp) {
-            QCoro::Task<void> down = stopRun();
-            co_await down;
-            if (!self)
-                co_return;
-        }
-        QFuture<void> repairing = toFuture(TarvexBridge::recoverNetworking());
-        QCoro::Task<bool> repair = awaitWithin(repairing, timings_.repairLimit);
-        const bool repaired = co_await repair;
-        if (!self)
-            co_return;
-        if (!repaired) {
-            // The repair goes on in its worker; this recovery ends here, so
-            // the next wake is not dropped behind it. A tunnel it took down
-            // stays down, and says why.
-            const QString text = callTimeoutText("recoverNetworking", timings_.repairLimit);
-            qCInfo(lcTunnel).noquote() << "[tunnel_provider] wake recovery failed: " + text;
-            if (wasUp && state_ == TunnelState::Disconnected) {
-                setState(TunnelState::Error);
-                lastError_ = text;
-                Q_EMIT stateChanged();
-            }
-        } else if (repairing.isValid()) {
-            repairing.waitForFinished(); // finished already: rethrows a failure of the repair
-        }
-        if (repaired && wasUp && activeConfig() && stillWished(begun)) {
-            QCoro::Task<void> up = startRun(std::nullopt);
-            co_await up;
-        }
+        // One call of the tunnel's lane: behind a connect under way, and a
+        // connect asked for meanwhile starts after the repair.
+        std::function<QCoro::Task<void>()> work = [this, wasUp, begun] { return recover(wasUp, begun); };
+        QCoro::Task<void> recovering = inLife(LifeCall::Wake, nullptr, std::move(work));
+        co_await recovering;
     } catch (const std::exception& e) {
         qCInfo(lcTunnel).noquote() << "[tunnel_provider] wake recovery failed: " + QString::fromUtf8(e.what());
     }
     if (self)
         recoveringFromWake_ = false;
+}
+
+QCoro::Task<void> TunnelProvider::recover(bool wasUp, Wish begun)
+{
+    QPointer<TunnelProvider> self(this);
+    if (wasUp) {
+        QCoro::Task<void> down = doDisconnect();
+        co_await down;
+        if (!self)
+            co_return;
+    }
+    QFuture<void> repairing = toFuture(TarvexBridge::recoverNetworking());
+    QCoro::Task<bool> repair = awaitWithin(repairing, timings_.repairLimit);
+    const bool repaired = co_await repair;
+    if (!self)
+        co_return;
+    if (!repaired) {
+        // The repair goes on in its worker and no longer holds the lane; this
+        // recovery ends here, so the next wake is not dropped behind it. A
+        // tunnel it took down stays down, and says why.
+        ++lateCalls_;
+        detach(lateRepair(repairing), lcTunnel, "[tunnel_provider] late network repair");
+        const QString text = callTimeoutText("recoverNetworking", timings_.repairLimit);
+        qCInfo(lcTunnel).noquote() << "[tunnel_provider] wake recovery failed: " + text;
+        if (wasUp && state_ == TunnelState::Disconnected) {
+            setState(TunnelState::Error);
+            lastError_ = text;
+            Q_EMIT stateChanged();
+        }
+        co_return;
+    }
+    if (repairing.isValid())
+        repairing.waitForFinished(); // finished already: rethrows a failure of the repair
+    if (wasUp && activeConfig() && stillWished(begun)) {
+        QCoro::Task<void> up = doConnect(std::nullopt);
+        co_await up;
+    }
 }
 
 void TunnelProvider::startConnectivityMonitor()

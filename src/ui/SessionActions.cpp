@@ -58,6 +58,23 @@ QCoro::Task<void> boundedStep(QCoro::Task<void> step, std::chrono::milliseconds 
         qCInfo(lcSession).noquote() << what << "goes on past" << limit.count() << "ms, not waited for";
 }
 
+// A refresh of the configuration, bounded like the other steps: false when
+// it failed or did not end in time.
+QCoro::Task<bool> boundedSync(QCoro::Task<bool> sync, std::chrono::milliseconds limit)
+{
+    QFuture<bool> syncing = toFuture(std::move(sync));
+    QCoro::Task<std::optional<bool>> waiting = awaitWithin(syncing, limit);
+    std::optional<bool> synced;
+    try {
+        synced = co_await waiting;
+    } catch (const std::exception& e) {
+        qCInfo(lcSession).noquote() << "location: refresh failed:" << e.what();
+    }
+    if (!synced)
+        qCInfo(lcSession).noquote() << "location: refresh goes on past" << limit.count() << "ms, not waited for";
+    co_return synced.value_or(false);
+}
+
 } // namespace
 
 SessionActions::SessionActions(AccountProvider* account, TunnelProvider* tunnel, LockProvider* lock, Limits limits,
@@ -193,15 +210,23 @@ QCoro::Task<void> SessionActions::reconnectSteps()
     setFlag(applyingLocation_, true);
     do {
         choiceSinceRefresh_ = false;
+        bool refreshed = true;
         if (account) {
-            QCoro::Task<void> refreshing = boundedStep(account->refreshConfig(), limit, "location: refresh");
-            co_await refreshing;
+            QCoro::Task<bool> refreshing = boundedSync(account->syncConfig(), limit);
+            refreshed = co_await refreshing;
         }
         if (!self)
             co_return;
         // The user stopped the tunnel, or the session ended, during the refresh: nothing more.
         if (!tunnel || !tunnel->stillWished(begun) || !sameSession())
             break;
+        // The new location's configuration did not come: the tunnel stays
+        // where it runs, and the user hears why the choice did not apply.
+        if (!refreshed) {
+            qCInfo(lcSession) << "location: the configuration refresh failed; the tunnel is not restarted";
+            Notices::post([](const AppLocalizations& m) { return m.syncFailed(); });
+            break;
+        }
         QFuture<bool> restarting = toFuture(tunnel->restart(begun, {}, sameSession));
         QCoro::Task<std::optional<bool>> waiting = awaitWithin(restarting, 2 * limit);
         const std::optional<bool> restarted = co_await waiting;

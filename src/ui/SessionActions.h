@@ -25,7 +25,8 @@
 //   sign-out still removes the PIN at its end).
 // - a chosen location: stored at once; a running tunnel takes it by a
 //   configuration refresh and a restart, a stopped one is told by a notice
-//   that it applies on connect. The restart starts the tunnel again only
+//   that it applies on connect. A refresh that fails restarts nothing and
+//   is told by a notice. The restart starts the tunnel again only
 //   while the user still wants it up and the session it began under is the
 //   current one.
 //

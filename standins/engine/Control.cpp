@@ -126,6 +126,10 @@ std::optional<Reply> Engine::enter(const char* name, Json args, std::uint64_t& s
         reply = it->second.fixed;
     }
     const std::uint64_t gen = generation_;
+    const bool held = it->second.hold > 0;
+    if (held)
+        --it->second.hold;
+    const std::uint64_t releases = it->second.releases;
     if (it->second.delayMs > 0) {
         scriptCv_.wait_for(lock, std::chrono::milliseconds(it->second.delayMs), [&] { return generation_ != gen; });
     }
@@ -133,7 +137,9 @@ std::optional<Reply> Engine::enter(const char* name, Json args, std::uint64_t& s
         if (generation_ != gen)
             return false;
         auto s = scripts_.find(name);
-        return s != scripts_.end() && s->second.hang;
+        if (s == scripts_.end())
+            return false;
+        return s->second.hang || (held && s->second.releases == releases);
     };
     if (hanging()) {
         ++hung_;
@@ -370,6 +376,8 @@ Json Engine::handleControl(const Json& command)
             s.delayMs = command["delay_ms"].get<int>();
         if (command.contains("hang"))
             s.hang = command["hang"].get<bool>();
+        if (command.contains("hold"))
+            s.hold = command["hold"].get<int>();
         if (command.contains("reply")) {
             if (command["reply"].is_null()) {
                 s.fixed.reset();
@@ -388,7 +396,7 @@ Json Engine::handleControl(const Json& command)
                 s.queue.push_back(*r);
             }
         }
-        Json shown = Json{{"delay_ms", s.delayMs}, {"hang", s.hang},
+        Json shown = Json{{"delay_ms", s.delayMs}, {"hang", s.hang}, {"hold", s.hold},
                           {"reply", s.fixed ? replyJson(*s.fixed) : Json(nullptr)}, {"queued", s.queue.size()}};
         return Json{{"ok", true}, {"script", shown}};
     }
@@ -402,6 +410,8 @@ Json Engine::handleControl(const Json& command)
                 }
                 if (cmd == "release") {
                     it->second.hang = false;
+                    it->second.hold = 0;
+                    ++it->second.releases;
                     ++it;
                 } else {
                     it = scripts_.erase(it);

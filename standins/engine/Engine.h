@@ -34,6 +34,10 @@ struct Reply {
 struct Script {
     int delayMs = 0;
     bool hang = false;
+    // The next `hold` calls are held until the export is released; the
+    // calls after them run as the rest of the script says.
+    int hold = 0;
+    std::uint64_t releases = 0;
     std::optional<Reply> fixed;
     std::deque<Reply> queue;
 };

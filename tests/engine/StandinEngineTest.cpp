@@ -541,6 +541,24 @@ private Q_SLOTS:
         QCOMPARE(js(EngineStandin::state()["running"]), "false");
         QCOMPARE(EngineStandin::calls().size(), 0u);
 
+        // A hold takes the next call only: the one after it runs at once, and
+        // the held one, released, acts late on the engine as it finds it.
+        EngineStandin::script("TarvexStartTunnel", {{"hold", 1}});
+        QString first;
+        std::thread holding([&first] { first = start(); });
+        QTRY_COMPARE(EngineStandin::state()["hung"].get<int>(), 1);
+        QCOMPARE(start(), QString());
+        TarvexFFI::stopTunnel();
+        QCOMPARE(js(EngineStandin::state()["running"]), "false");
+        EngineStandin::release("TarvexStartTunnel");
+        holding.join();
+        QCOMPARE(first, QString());
+        QCOMPARE(js(EngineStandin::state()["running"]), "true");
+        const Json starts = EngineStandin::calls("TarvexStartTunnel");
+        QCOMPARE(starts.size(), 2u);
+        QVERIFY(starts[0]["done"].get<int>() > starts[1]["done"].get<int>()); // the held one answered last
+        EngineStandin::reset();
+
         // A bad command is refused with its reason.
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, EngineStandin::control({{"cmd", "explode"}}));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, EngineStandin::set({{"no_such_setting", 1}}));

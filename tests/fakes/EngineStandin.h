@@ -24,10 +24,10 @@ public:
 
     // Stops the tunnel and forgets scripts, the call log and every setting.
     static void reset();
-    // Merges `settings` (delay_ms, hang, reply, queue) into the export's script.
+    // Merges `settings` (delay_ms, hang, hold, reply, queue) into the export's script.
     static void script(const char* exportName, Json settings);
     static void unscript(const char* exportName = nullptr);
-    // Ends the hang of one export (or of all) and lets hung calls go on.
+    // Ends the hang and the holds of one export (or of all) and lets those calls go on.
     static void release(const char* exportName = nullptr);
     // The calls so far, oldest first, optionally of one export only.
     static Json calls(const char* exportName = nullptr, bool clear = false);

@@ -199,6 +199,43 @@ private Q_SLOTS:
         QTRY_VERIFY(!tunnel().recoveringFromWake());
     }
 
+    // A press on connect while the wake's network repair is held in the
+    // engine: the start comes after the repair's end, and there is one.
+    void connectDuringTheRepairStartsAfterIt_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("woke disconnected") << false;
+        QTest::newRow("woke connected") << true;
+    }
+    void connectDuringTheRepairStartsAfterIt()
+    {
+        QFETCH(bool, connected);
+        // The repair's limit is far off: the held repair holds the lane.
+        TunnelTimings timings = fastTimings();
+        timings.repairLimit = std::chrono::minutes(5);
+        events.reset();
+        f = std::make_unique<TunnelFixture>(timings);
+        makeService();
+        tunnel().setDesktopVpnEnabled(false);
+        f->wait(tunnel().addConfig(localServer()));
+        if (connected)
+            f->wait(tunnel().connect());
+        EngineStandin::calls(nullptr, true);
+        EngineStandin::script("TarvexRecoverNetworking", {{"hold", 1}});
+        channel->deliver("wake");
+        QTRY_COMPARE(count("TarvexRecoverNetworking"), 1);
+        QCoro::Task<void> connecting = tunnel().connect();
+        EngineStandin::release("TarvexRecoverNetworking");
+        f->wait(std::move(connecting));
+        QTRY_VERIFY(!tunnel().recoveringFromWake());
+        QCOMPARE(tunnel().state(), TunnelState::Connected);
+        const Json starts = calls("TarvexStartTunnel");
+        QCOMPARE(starts.size(), 1u);
+        QVERIFY(seqOf(starts[0]) > doneOf(calls("TarvexRecoverNetworking")[0]));
+        QCOMPARE(engineCalls(), connected ? (QStringList{"TarvexStopTunnel", "TarvexRecoverNetworking", "TarvexStartTunnel"})
+                                          : (QStringList{"TarvexRecoverNetworking", "TarvexStartTunnel"}));
+    }
+
     void wakeWhileDisconnectedOnlyRepairs()
     {
         channel->deliver("wake");

@@ -163,16 +163,128 @@ private Q_SLOTS:
                  "TIMEOUT: startTunnel did not return in 20s");
     }
 
-    void startThatReturnsAfterTheLimitIsStopped()
+    // A start that answers "up" after its limit, while the user still wants
+    // the tunnel: the engine runs it, so it is shown connected.
+    void lateStartTheUserStillWantsIsShownConnected()
     {
         EngineStandin::script("TarvexStartTunnel", {{"hang", true}});
         f->wait(tunnel().connect());
         QCOMPARE(tunnel().state(), TunnelState::Error);
-        // The engine's call finishes late and brings a tunnel up after all.
+        QVERIFY(tunnel().answerOwed());
         EngineStandin::unscript("TarvexStartTunnel");
-        QTRY_COMPARE(count("TarvexStopTunnel"), 1);
-        QTRY_COMPARE(EngineStandin::state()["running"].get<bool>(), false);
+        QTRY_COMPARE(tunnel().state(), TunnelState::Connected);
+        QVERIFY(!tunnel().answerOwed());
+        QVERIFY(!tunnel().lastError());
+        QVERIFY(tunnel().monitorRunning());
+        QVERIFY(tunnel().tunnelConfig());
+        QTRY_VERIFY(tunnel().stats().has_value());
+        QCOMPARE(count("TarvexStopTunnel"), 0);
+        QCOMPARE(EngineStandin::state()["running"].get<bool>(), true);
+    }
+
+    // The first start is held past its limit; the user connects again, then
+    // stops; then the held start comes up. The engine ends stopped and the
+    // state says so.
+    void lateStartAfterTheUsersStopIsStopped()
+    {
+        EngineStandin::script("TarvexStartTunnel", {{"hold", 1}});
+        f->wait(tunnel().connect());
         QCOMPARE(tunnel().state(), TunnelState::Error);
+        f->wait(tunnel().connect());
+        QCOMPARE(tunnel().state(), TunnelState::Connected);
+        f->wait(tunnel().disconnect());
+        QCOMPARE(tunnel().state(), TunnelState::Disconnected);
+        QVERIFY(tunnel().answerOwed());
+
+        EngineStandin::release("TarvexStartTunnel");
+        QTRY_VERIFY(!tunnel().answerOwed());
+        f->wait(tunnel().disconnect()); // queued behind the reconciliation
+        QTRY_COMPARE(count("TarvexStopTunnel"), 2);
+        QCOMPARE(EngineStandin::state()["running"].get<bool>(), false);
+        QCOMPARE(tunnel().state(), TunnelState::Disconnected);
+        // The correcting stop came after the late start had acted.
+        const Json starts = calls("TarvexStartTunnel");
+        QCOMPARE(starts.size(), 2u);
+        QVERIFY(doneOf(starts[0]) > doneOf(starts[1]));
+        QVERIFY(seqOf(calls("TarvexStopTunnel")[1]) > doneOf(starts[0]));
+        QCOMPARE(EngineStandin::state()["starts"].get<int>(), 2);
+    }
+
+    // A stop held past its limit, then the user connects: the engine still
+    // runs the old tunnel and refuses the start; the late stop then ends it,
+    // and the tunnel the user asked for is started.
+    void lateStopAfterTheUsersStartEndsWithTheTunnelAskedFor()
+    {
+        f->wait(tunnel().connect());
+        EngineStandin::script("TarvexStopTunnel", {{"hold", 1}});
+        f->wait(tunnel().disconnect());
+        QCOMPARE(tunnel().state(), TunnelState::Error);
+        f->wait(tunnel().connect());
+        EngineStandin::release("TarvexStopTunnel");
+        QTRY_VERIFY(!tunnel().answerOwed());
+        f->wait(tunnel().connect()); // queued behind the reconciliation
+        QTRY_COMPARE(tunnel().state(), TunnelState::Connected);
+        QCOMPARE(EngineStandin::state()["running"].get<bool>(), true);
+        const Json starts = calls("TarvexStartTunnel");
+        QVERIFY(seqOf(starts.back()) > doneOf(calls("TarvexStopTunnel")[0]));
+    }
+
+    // Two or three quick changes of a setting while connected, the first
+    // held in the engine: the later ones wait for it, a change still waiting
+    // is replaced by the next, and the engine's last call carries the last
+    // value, as the switch and the preference do.
+    void quickSettingChangesEndWithTheLast_data()
+    {
+        QTest::addColumn<QString>("engineExport");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("kill switch") << "TarvexSetKillSwitch" << QStringList{"true", "false"}
+                                     << QStringList{"true", "false"};
+        // The third finds the engine with its value already: nothing more is sent.
+        QTest::newRow("kill switch, three") << "TarvexSetKillSwitch" << QStringList{"true", "false", "true"}
+                                            << QStringList{"true"};
+        QTest::newRow("DNS upstream") << "TarvexSetDNSUpstream" << QStringList{"9.9.9.9:53", "8.8.8.8:53"}
+                                      << QStringList{"9.9.9.9:53", "8.8.8.8:53"};
+        QTest::newRow("DNS upstream, three")
+            << "TarvexSetDNSUpstream" << QStringList{"9.9.9.9:53", "8.8.8.8:53", "94.140.14.14:53"}
+            << QStringList{"9.9.9.9:53", "94.140.14.14:53"};
+    }
+    void quickSettingChangesEndWithTheLast()
+    {
+        QFETCH(QString, engineExport);
+        QFETCH(QStringList, values);
+        QFETCH(QStringList, sent);
+        const QByteArray name = engineExport.toLatin1();
+        const bool dns = engineExport == "TarvexSetDNSUpstream";
+        f->wait(tunnel().connect());
+        EngineStandin::calls(nullptr, true);
+        EngineStandin::script(name.constData(), {{"hold", 1}});
+        std::vector<QCoro::Task<std::optional<QString>>> changes;
+        for (const QString& v : values) {
+            changes.push_back(dns ? tunnel().setDnsUpstream(v) : tunnel().setKillSwitch(v == "true"));
+            if (changes.size() == 1)
+                QTRY_COMPARE(count(name.constData()), 1);
+        }
+        // Shown at once; the later changes wait for the held one.
+        QCOMPARE(dns ? tunnel().dnsUpstream() : QString(tunnel().killSwitch() ? "true" : "false"), values.last());
+        QCOMPARE(count(name.constData()), 1);
+        EngineStandin::release(name.constData());
+        for (auto& change : changes)
+            QVERIFY(!f->wait(std::move(change)));
+
+        QStringList made;
+        for (const Json& c : calls(name.constData()))
+            made << (dns ? json::q(c["args"][0].get<std::string>()) : QString(c["args"][0].get<int>() ? "true" : "false"));
+        QCOMPARE(made, sent);
+        const Json engine = EngineStandin::state();
+        QCOMPARE(dns ? json::q(engine["dns_upstream"].get<std::string>())
+                     : QString(engine["kill_switch"].get<bool>() ? "true" : "false"),
+                 values.last());
+        QCOMPARE(dns ? tunnel().dnsUpstream() : QString(tunnel().killSwitch() ? "true" : "false"), values.last());
+        if (dns)
+            QCOMPARE(f->prefs.getString("dns_upstream"), std::optional<QString>(values.last()));
+        else
+            QCOMPARE(f->prefs.getBool("kill_switch"), std::optional<bool>(values.last() == "true"));
     }
 
     void lateStartDoesNotStopANewerTunnel()

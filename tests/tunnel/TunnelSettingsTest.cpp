@@ -197,6 +197,34 @@ private Q_SLOTS:
         QCOMPARE(shown(settings.value(Setting::KillSwitch)), QStringLiteral("false"));
         QCOMPARE(prefs.getBool("kill_switch"), std::optional<bool>(false));
     }
+
+    // A change held past its limit gives the lane up and its maker hears the
+    // time-out; the next change goes at once. The held change then lands
+    // late and puts the engine on the older value: the value shown is sent
+    // again, and the engine ends with it.
+    void aChangeAnsweredLateIsReconciled()
+    {
+        PreferenceStore prefs;
+        TunnelSettings settings(prefs, std::chrono::milliseconds(200));
+        readAll(settings);
+        settings.tunnelUp(settings.values());
+        EngineStandin::script("TarvexSetKillSwitch", {{"hold", 1}});
+        const std::optional<QString> first = QCoro::waitFor(settings.change(Setting::KillSwitch, true, Tunnel::Up));
+        QCOMPARE(first.value_or(""), QStringLiteral("TIMEOUT: setKillSwitch did not return in 0.2s"));
+        QCOMPARE(shown(settings.value(Setting::KillSwitch)), QStringLiteral("true"));
+        QVERIFY(!QCoro::waitFor(settings.change(Setting::KillSwitch, false, Tunnel::Up)));
+        QCOMPARE(EngineStandin::state()["kill_switch"].get<bool>(), false);
+
+        EngineStandin::release("TarvexSetKillSwitch");
+        QTRY_COMPARE(count("TarvexSetKillSwitch"), 2);
+        QTRY_VERIFY(!calls("TarvexSetKillSwitch")[1]["done"].is_null());
+        const Json made = calls("TarvexSetKillSwitch");
+        QVERIFY(seqOf(made[1]) > doneOf(made[0]));
+        QCOMPARE(made[1]["args"][0].get<int>(), 0);
+        QCOMPARE(EngineStandin::state()["kill_switch"].get<bool>(), false);
+        QCOMPARE(shown(settings.value(Setting::KillSwitch)), QStringLiteral("false"));
+        QCOMPARE(prefs.getBool("kill_switch"), std::optional<bool>(false));
+    }
 };
 
 QTEST_GUILESS_MAIN(TunnelSettingsTest)

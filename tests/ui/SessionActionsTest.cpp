@@ -236,6 +236,30 @@ private Q_SLOTS:
                  std::optional<QString>(secondChoice ? "FR" : "DE"));
     }
 
+    // The new location's configuration cannot be fetched: the running tunnel
+    // is not restarted on the old one, and the user is told.
+    void locationRefreshFailsWhileConnected()
+    {
+        tf->wait(tf->tunnel->addConfig(localServer()));
+        tf->wait(tf->tunnel->connect());
+        EngineStandin::calls(nullptr, true);
+        fx->backend().setFault(QStringLiteral("/v1/me/config"), standin::Fault::reply(500));
+
+        SessionActions session(fx->account.get(), tf->tunnel.get(), nullptr);
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        LocationSelection de;
+        de.country = QStringLiteral("DE");
+        QVERIFY(run(session.chooseLocation(de, QStringLiteral("DE"))).ok());
+        QVERIFY(!session.applyingLocation());
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices[0][0].toString(), QStringLiteral("Sync failed"));
+        QCOMPARE(tf->tunnel->state(), TunnelState::Connected);
+        QCOMPARE(count("TarvexStopTunnel"), 0);
+        QCOMPARE(count("TarvexStartTunnel") + count("TarvexStartDesktopVPN"), 0);
+        QCOMPARE(fx->account->locationSelection().country, std::optional<QString>("DE"));
+        fx->backend().clearFaults();
+    }
+
     // A tap on the power button, or a sign-out, while the new location's
     // configuration is fetched: the tunnel is not started again.
     void locationRefreshThenTheUserStops_data()

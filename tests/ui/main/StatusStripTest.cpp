@@ -44,6 +44,8 @@ private Q_SLOTS:
             << TunnelState::Connecting << none << "de1.example" << true << "Connecting... · de1.example" << int(Tone::Warn) << A::Cancel;
         QTest::newRow("connecting, no server") << TunnelState::Connecting << none << "" << true << "Connecting..." << int(Tone::Warn) << A::Cancel;
         QTest::newRow("disconnecting") << TunnelState::Disconnecting << none << "h" << true << "Disconnecting..." << int(Tone::Warn) << A::None;
+        QTest::newRow("error, stop failed") << TunnelState::Error << std::optional<TunnelError>(TunnelError::stopFailed("x"))
+                                            << "h" << true << l10n.messages().connectionErrorStopFailed("x") << int(Tone::Bad) << A::RetryStop;
         QTest::newRow("error, none") << TunnelState::Error << none << "h" << true << "Error" << int(Tone::Bad) << A::Retry;
         QTest::newRow("error, engine text") << TunnelState::Error << std::optional<TunnelError>(QStringLiteral("dial failed: refused")) << "h"
                                             << true << "dial failed: refused" << int(Tone::Bad) << A::Retry;
@@ -184,6 +186,31 @@ private Q_SLOTS:
         QSignalSpy stats(t->tunnel.get(), &TunnelProvider::statsChanged);
         QTRY_VERIFY(stats.count() >= 3);
         QCOMPARE(changed.count(), 0);
+    }
+
+    // Retry after a stop that did not answer stops again, and the late
+    // answer of the first stop changes nothing more.
+    void retryAfterAFailedStopStopsAgain()
+    {
+        StatusStripViewModel vm(t->tunnel.get(), &l10n);
+        t->wait(t->tunnel->connect());
+        EngineStandin::script("TarvexStopTunnel", {{"hold", 1}});
+        t->wait(t->tunnel->disconnect());
+        QCOMPARE(t->tunnel->state(), TunnelState::Error);
+        QCOMPARE(vm.action(), StatusStripViewModel::Retry);
+        QCOMPARE(vm.actionText(), "Retry");
+        vm.act();
+        QTRY_COMPARE(t->tunnel->state(), TunnelState::Disconnected);
+        QVERIFY(!vm.shown());
+        QCOMPARE(count("TarvexStopTunnel"), 2);
+        QCOMPARE(EngineStandin::state()["running"].get<bool>(), false);
+
+        EngineStandin::release("TarvexStopTunnel");
+        QTRY_VERIFY(!t->tunnel->answerOwed());
+        t->wait(t->tunnel->disconnect()); // behind the reconciliation in the lane
+        QCOMPARE(t->tunnel->state(), TunnelState::Disconnected);
+        QCOMPARE(count("TarvexStopTunnel"), 2);
+        QCOMPARE(count("TarvexStartTunnel"), 1);
     }
 
     void followsTheLanguage()

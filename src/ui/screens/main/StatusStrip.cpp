@@ -50,7 +50,7 @@ Look lookOf(TunnelState state, const std::optional<TunnelError>& lastError, cons
     case TunnelState::Error:
         look.text = lastError ? errorText(*lastError, m) : m.connectionError();
         look.tone = Tone::Bad;
-        look.action = Action::Retry;
+        look.action = lastError && lastError->kind == TunnelError::Kind::StopFailed ? Action::RetryStop : Action::Retry;
         break;
     }
     look.shown = true;

@@ -15,7 +15,9 @@ class AppLocalizations;
 
 namespace tarvex::strip {
 
-enum class Action { None, Cancel, Retry };
+// Retry repeats what failed: a failed stop stops again (RetryStop), any
+// other failure connects again.
+enum class Action { None, Cancel, Retry, RetryStop };
 
 struct Look {
     bool shown = false;
@@ -28,7 +30,7 @@ struct Look {
 // " · " with the server's label when there is one, Cancel. Disconnecting:
 // its text, no action. Error: the engine's text as it stands (two known
 // codes get their messages), what the client says itself from the messages,
-// "Error" when there is nothing; Retry.
+// "Error" when there is nothing; Retry (RetryStop after a failed stop).
 Look lookOf(TunnelState state, const std::optional<TunnelError>& lastError, const QString& serverLabel,
             const AppLocalizations& messages);
 

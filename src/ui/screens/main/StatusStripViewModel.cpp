@@ -31,8 +31,9 @@ void StatusStripViewModel::refresh()
     if (tunnel_ && l10n_)
         look = strip::lookOf(tunnel_->state(), tunnel_->lastError(), tunnel_->activeLabel(), l10n_->messages());
     const Action action = look.action == strip::Action::Cancel ? Cancel
-        : look.action == strip::Action::Retry                  ? Retry
-                                                               : NoAction;
+        : look.action == strip::Action::None                   ? NoAction
+                                                               : Retry;
+    retryStops_ = look.action == strip::Action::RetryStop;
     if (look.shown == shown_ && look.text == text_ && look.tone == tone_ && action == action_)
         return;
     shown_ = look.shown;
@@ -66,7 +67,10 @@ void StatusStripViewModel::act()
         tunnel_->disconnectTunnel();
         break;
     case Retry:
-        tunnel_->connectTunnel();
+        if (retryStops_)
+            tunnel_->disconnectTunnel();
+        else
+            tunnel_->connectTunnel();
         break;
     case NoAction:
         break;

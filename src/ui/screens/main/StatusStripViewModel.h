@@ -37,7 +37,8 @@ public:
     Action action() const { return action_; }
     QString actionText() const;
 
-    // Cancel disconnects, Retry connects; nothing without an action.
+    // Cancel disconnects; Retry repeats what failed (a failed stop stops
+    // again, anything else connects); nothing without an action.
     Q_INVOKABLE void act();
 
 Q_SIGNALS:
@@ -52,6 +53,7 @@ private:
     QString text_;
     Tone::Value tone_ = Tone::Muted;
     Action action_ = NoAction;
+    bool retryStops_ = false;
 };
 
 } // namespace tarvex
