@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include <optional>
+#include <string>
 
 namespace tarvex {
 
@@ -25,7 +26,7 @@ QStringList EventLineReader::feed(const QByteArray& piece)
         afterCr_ = false;
         if (ch != '\r' && ch != '\n')
             continue;
-        partial_ += piece.mid(start, i - start);
+        append(piece.constData() + start, i - start);
         takeLine(partial_, names);
         partial_.clear();
         if (ch == '\r') {
@@ -36,8 +37,18 @@ QStringList EventLineReader::feed(const QByteArray& piece)
         }
         start = i + 1;
     }
-    partial_ += piece.mid(start);
+    append(piece.constData() + start, piece.size() - start);
     return names;
+}
+
+void EventLineReader::append(const char* data, qsizetype size)
+{
+    const qsizetype line = partial_.size() + size;
+    if (line > kMaxLine)
+        throw TooLong("an event stream line is longer than " + std::to_string(kMaxLine) + " bytes");
+    if (line > 0 && eventBytes_ + line > kMaxEvent)
+        throw TooLong("an event stream event is longer than " + std::to_string(kMaxEvent) + " bytes");
+    partial_.append(data, size);
 }
 
 QStringList EventLineReader::finish()
@@ -46,12 +57,15 @@ QStringList EventLineReader::finish()
     if (!partial_.isEmpty())
         takeLine(partial_, names);
     partial_.clear();
+    eventBytes_ = 0;
     afterCr_ = false;
     return names;
 }
 
-void EventLineReader::takeLine(const QByteArray& line, QStringList& names) const
+void EventLineReader::takeLine(const QByteArray& line, QStringList& names)
 {
+    // An empty line ends the event; every other one counts with its break.
+    eventBytes_ = line.isEmpty() ? 0 : eventBytes_ + line.size() + 1;
     // Line breaks are ASCII, so every line holds whole UTF-8 sequences.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(line);

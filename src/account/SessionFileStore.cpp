@@ -26,9 +26,10 @@ std::optional<SessionFileStore::Record> SessionFileStore::read() const
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
-    const Json value = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (value.is_discarded() || !value.is_object())
+    const std::optional<Json> parsed = json::tryParse(std::string_view(bytes.constData(), size_t(bytes.size())));
+    if (!parsed || !parsed->is_object())
         return std::nullopt;
+    const Json& value = *parsed;
     auto textOf = [&](const char* key) -> std::optional<QString> {
         const auto it = value.find(key);
         if (it == value.end() || !it->is_string())

@@ -34,6 +34,7 @@
 #include "ui/SingletonSlot.h"
 #include "platform/Paths.h"
 #include "ui/WebLinks.h"
+#include "ui/widgets/SecretFieldCopy.h"
 #include "ui/widgets/TextFieldAccessible.h"
 
 #include <QDir>
@@ -334,6 +335,7 @@ void Root::show(QQmlApplicationEngine& engine, std::optional<AppFonts> fonts)
     applyAppFonts(fonts ? std::move(*fonts) : registerAppFonts());
     // Before any field exists: an item keeps the accessible interface it first gets.
     installTextFieldAccessibility();
+    installSecretFieldCopy();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tarvex/Main.qml")));
 }

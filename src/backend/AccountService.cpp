@@ -126,10 +126,11 @@ void AccountService::ensureOk(const BufferedReply& reply)
 Json AccountService::jsonObject(const BufferedReply& reply)
 {
     const std::string utf8 = reply.text.toStdString();
-    Json value = Json::parse(utf8, nullptr, false);
     // The parser's message quotes the body; it is kept out of the failure.
-    if (value.is_discarded())
+    std::optional<Json> parsed = json::tryParse(utf8);
+    if (!parsed)
         throw FormatFailure("the reply body is not JSON (HTTP " + std::to_string(reply.status) + ")");
+    Json value = std::move(*parsed);
     if (!value.is_object())
         throw TypeFailure({}, std::string("reply: expected object, got ") + json::typeName(value));
     return value;

@@ -60,15 +60,49 @@ bool asBool(std::string_view key, const Json& v)
     return v.get<bool>();
 }
 
+struct TooDeep {};
+
+// nlohmann's parser keeps its own stack of open values and does not
+// recurse; the callback refuses the first value that opens deeper than the
+// bound, before anything is built under it. `depth` is that of the value
+// being opened: 0 for the outermost.
+Json parseBounded(std::string_view text, const Json::parser_callback_t* inner)
+{
+    const Json::parser_callback_t bounded = [inner](int depth, Json::parse_event_t event, Json& parsed) {
+        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && depth >= kMaxDepth)
+            throw TooDeep{};
+        return inner ? (*inner)(depth, event, parsed) : true;
+    };
+    return Json::parse(text.begin(), text.end(), bounded);
+}
+
 } // namespace
 
 Json parse(std::string_view text)
 {
+    return parse(text, nullptr);
+}
+
+Json parse(std::string_view text, const Json::parser_callback_t& callback)
+{
     try {
-        return Json::parse(text.begin(), text.end());
+        return parseBounded(text, callback ? &callback : nullptr);
+    } catch (const TooDeep&) {
+        throw JsonError({}, "not JSON: nested deeper than " + std::to_string(kMaxDepth) + " levels");
     } catch (const nlohmann::json::parse_error& e) {
         throw JsonError({}, std::string("not JSON: ") + e.what());
     }
+}
+
+std::optional<Json> tryParse(std::string_view text)
+{
+    try {
+        return parseBounded(text, nullptr);
+    } catch (const TooDeep&) {
+    } catch (const nlohmann::json::parse_error&) {
+    }
+    return std::nullopt;
 }
 
 Json parse(const QString& text)

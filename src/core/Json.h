@@ -3,6 +3,12 @@
 //
 // Readers throw JsonError naming the key that failed. Integers are told apart
 // from decimals: 12 is an integer, 12.0 is not.
+//
+// Every text is read with a bound on its nesting (`kMaxDepth` objects and
+// lists inside each other): a deeper text is malformed and refused before
+// its tree is built. So every tree read from outside is shallow, and the
+// code that walks one by recursion (the writer among them) stays within a
+// small part of the stack, on Windows' smaller main-thread stack too.
 
 #include <nlohmann/json.hpp>
 
@@ -33,7 +39,12 @@ private:
 
 namespace json {
 
-// Parses text into JSON; throws JsonError on malformed input.
+// The deepest nesting a text may have: 64 takes every document this client
+// reads with room to spare.
+inline constexpr int kMaxDepth = 64;
+
+// Parses text into JSON; throws JsonError on malformed input, nesting
+// deeper than kMaxDepth included.
 Json parse(std::string_view text);
 Json parse(const QString& text);
 inline Json parse(const char* text) { return parse(std::string_view(text)); }
@@ -41,6 +52,12 @@ inline Json parse(const char* text) { return parse(std::string_view(text)); }
 Json parseObject(std::string_view text);
 Json parseObject(const QString& text);
 inline Json parseObject(const char* text) { return parseObject(std::string_view(text)); }
+// The same without a message: nullopt for malformed input (the parser's
+// message quotes the text, which may be a secret or a reply body).
+std::optional<Json> tryParse(std::string_view text);
+// Parses with nlohmann's parser callback (which sees every element as it
+// ends and may drop it), under the same bound; throws JsonError.
+Json parse(std::string_view text, const Json::parser_callback_t& callback);
 // Compact text of a value, keys in insertion order, UTF-8 unescaped.
 std::string write(const Json& value);
 QString writeQ(const Json& value);

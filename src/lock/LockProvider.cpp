@@ -85,38 +85,49 @@ void LockProvider::storeAttempts()
         stored = secrets_.remove(key(kPinWaitUntilKey)) && stored;
     } else {
         stored = secrets_.write(key(kPinFailuresKey), QString::number(failures_)) && stored;
-        if (waitUntilMono_)
-            stored = secrets_.write(key(kPinWaitUntilKey),
-                                    QString::number(clock_.wallMs() + pinWaitLeftMs())) && stored;
+        // The wait of an open entry has not begun; it is stored as if it
+        // had, so that an entry left by quitting still waits after a restart.
+        const qint64 left = entryOpen_ ? waits_.after(failures_).count() : pinWaitLeftMs();
+        if (left > 0)
+            stored = secrets_.write(key(kPinWaitUntilKey), QString::number(clock_.wallMs() + left)) && stored;
     }
     if (!stored)
         qCWarning(lcLock) << "the count of wrong PINs could not be stored";
 }
 
-void LockProvider::recordFailure(const QString& candidate)
+void LockProvider::countFailure()
 {
-    // The same entry typed on (a check at four digits, then at five, six)
-    // is one wrong PIN; a new entry counts again.
-    const bool sameEntry = !lastWrong_.isEmpty() && candidate.size() > lastWrong_.size()
-        && candidate.startsWith(lastWrong_);
-    lastWrong_ = candidate;
-    if (sameEntry)
-        return;
     ++failures_;
+    if (!entryOpen_)
+        startEarnedWait();
+    storeAttempts();
+    Q_EMIT changed();
+}
+
+void LockProvider::startEarnedWait()
+{
     const auto wait = waits_.after(failures_);
-    if (wait.count() > 0) {
-        waitUntilMono_ = clock_.monotonicMs() + wait.count();
-        // A new wait ends every entry: what follows is a new one.
-        lastWrong_.clear();
-        qCInfo(lcLock) << "wrong PIN" << failures_ << "times in a row; next try in" << wait.count() / 1000 << "s";
-    }
+    if (wait.count() <= 0)
+        return;
+    waitUntilMono_ = clock_.monotonicMs() + wait.count();
+    qCInfo(lcLock) << "wrong PIN" << failures_ << "times in a row; next try in" << wait.count() / 1000 << "s";
+}
+
+void LockProvider::endPinEntry()
+{
+    if (!entryOpen_)
+        return;
+    entryOpen_ = false;
+    entryLast_.clear();
+    startEarnedWait();
     storeAttempts();
     Q_EMIT changed();
 }
 
 void LockProvider::clearFailures()
 {
-    lastWrong_.clear();
+    entryOpen_ = false;
+    entryLast_.clear();
     if (failures_ == 0 && !waitUntilMono_)
         return;
     failures_ = 0;
@@ -127,7 +138,8 @@ void LockProvider::clearFailures()
 void LockProvider::clearedPin()
 {
     // Without a PIN there is nothing to count; a new PIN starts afresh.
-    lastWrong_.clear();
+    entryOpen_ = false;
+    entryLast_.clear();
     failures_ = 0;
     waitUntilMono_.reset();
 }
@@ -192,23 +204,57 @@ QCoro::Task<bool> LockProvider::setPin(QString pin)
     co_return true;
 }
 
+std::optional<bool> LockProvider::matchesPin(const QString& pin) const
+{
+    const std::optional<QString> digest = secrets_.read(key(kPinHashKey));
+    const std::optional<QString> salt = secrets_.read(key(kPinSaltKey));
+    if (!digest || !salt)
+        return std::nullopt;
+    return constantTimeEquals(hashPin(pin, *salt).toLatin1(), digest->toUtf8());
+}
+
 bool LockProvider::tryUnlockWithPin(const QString& pin)
 {
     if (!hasPin_)
         return true;
+    endPinEntry();
     if (pinWaiting())
         return false;
-    const std::optional<QString> digest = secrets_.read(key(kPinHashKey));
-    const std::optional<QString> salt = secrets_.read(key(kPinSaltKey));
-    if (!digest || !salt)
+    const std::optional<bool> matched = matchesPin(pin);
+    if (!matched)
         return false;
-    if (!constantTimeEquals(hashPin(pin, *salt).toLatin1(), digest->toUtf8())) {
-        recordFailure(pin);
+    if (!*matched) {
+        countFailure();
         return false;
     }
     clearFailures();
     unlock();
     return true;
+}
+
+bool LockProvider::checkPinEntry(const QString& digits)
+{
+    if (!hasPin_)
+        return true;
+    const bool continues = entryOpen_ && digits.size() > entryLast_.size() && digits.startsWith(entryLast_);
+    if (!continues)
+        endPinEntry();
+    if (!entryOpen_ && pinWaiting())
+        return false;
+    const std::optional<bool> matched = matchesPin(digits);
+    if (!matched)
+        return false;
+    if (*matched) {
+        clearFailures();
+        unlock();
+        return true;
+    }
+    entryLast_ = digits;
+    if (entryOpen_)
+        return false;
+    entryOpen_ = true;
+    countFailure();
+    return false;
 }
 
 QCoro::Task<bool> LockProvider::verifyUser(QString reason)
@@ -231,6 +277,7 @@ QCoro::Task<bool> LockProvider::tryUnlockWithBiometric(QString reason)
     const bool verified = co_await verifyUser(std::move(reason));
     if (!self || !verified)
         co_return false;
+    clearFailures();
     unlock();
     co_return true;
 }

@@ -10,8 +10,14 @@
 // further try waits, the first wait `firstWait` long and every next one
 // twice the one before, up to `longestWait`. The count and the end of the
 // wait are kept in the secret store, so a restart neither clears nor
-// shortens them; a right PIN clears them. A wrong entry typed on digit by
-// digit (a check at four digits, again at five and six) counts once.
+// shortens them; a right PIN, and a user the system verified, clear them.
+//
+// The lock screen checks its entry from the fourth digit on, silently while
+// it is shorter than six digits, so that a longer PIN can be typed on. Such
+// an entry counts as one wrong PIN however many of its checks fail, and it
+// is counted at its first wrong check (an entry left by quitting counts
+// too); the wait it earns begins only when the entry ends without
+// unlocking, so the count never refuses the PIN that is being typed.
 
 #include "lock/LockPolicy.h"
 
@@ -85,8 +91,17 @@ public:
     QCoro::Task<bool> setPin(QString pin);
     // True at once without a PIN; otherwise true and unlocked when the PIN
     // matches the stored digest. While a wait runs the PIN is not checked
-    // and the answer is false.
+    // and the answer is false. A whole entry: a wrong one counts and starts
+    // the wait it earns at once.
     bool tryUnlockWithPin(const QString& pin);
+    // The lock screen's entry as typed so far: the same check, within the
+    // entry. Refused (false, unchecked) only while a wait runs and no entry
+    // is open. Digits that do not continue the entry checked last begin a
+    // new entry (the old one ends first).
+    bool checkPinEntry(const QString& digits);
+    // The entry ended without unlocking: six wrong digits, emptied or
+    // shortened after a check, or left. Starts the wait it earned, if any.
+    void endPinEntry();
 
     int failedPinAttempts() const { return failures_; }
     bool pinWaiting() const { return pinWaitLeftMs() > 0; }
@@ -126,7 +141,10 @@ private:
     void unlock();
     QCoro::Task<bool> verifyUser(QString reason);
     void loadAttempts();
-    void recordFailure(const QString& candidate);
+    std::optional<bool> matchesPin(const QString& pin) const;
+    // One more wrong PIN; its wait begins now unless an entry is open.
+    void countFailure();
+    void startEarnedWait();
     void clearFailures();
     void storeAttempts();
     void clearedPin();
@@ -155,8 +173,10 @@ private:
     int failures_ = 0;
     // The end of the wait on the monotonic clock; none when no wait runs.
     std::optional<qint64> waitUntilMono_;
-    // The last wrong candidate: its continuation is the same entry.
-    QString lastWrong_;
+    // The lock screen's open entry: it has been counted, and these are its
+    // digits checked last; its continuation is the same entry.
+    bool entryOpen_ = false;
+    QString entryLast_;
 };
 
 } // namespace tarvex

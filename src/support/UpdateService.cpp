@@ -29,9 +29,10 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::fetchLatest(QString platfo
         co_return std::nullopt;
     auto reading = response.readAll();
     const QByteArray body = co_await std::move(reading);
-    const Json value = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-    if (value.is_discarded())
+    const std::optional<Json> parsed = json::tryParse(std::string_view(body.constData(), size_t(body.size())));
+    if (!parsed)
         throw FormatFailure("the update reply is not JSON");
+    const Json& value = *parsed;
     if (!value.is_object())
         co_return std::nullopt;
     UpdateInfo info = UpdateInfo::fromJson(value);

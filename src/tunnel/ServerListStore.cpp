@@ -51,8 +51,8 @@ ServerListStore::Loaded ServerListStore::parse(const QString& text)
     const QByteArray utf8 = text.toUtf8();
     Json rest;
     try {
-        rest = Json::parse(utf8.constBegin(), utf8.constEnd(), element);
-    } catch (const nlohmann::json::parse_error&) {
+        rest = json::parse(std::string_view(utf8.constData(), size_t(utf8.size())), element);
+    } catch (const JsonError&) {
         out.skipped.clear();
         out.unreadable = QStringLiteral("not JSON");
         return out;

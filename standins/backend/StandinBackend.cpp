@@ -5,8 +5,11 @@
 
 #include <QFile>
 #include <QHttpServerRequest>
+#include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #ifndef TARVEX_STANDIN_BACKEND_SEED_DIR
@@ -257,6 +260,35 @@ void StandinBackend::announceConfigChange(const QString& accountId)
     for (const auto& [id, stream] : streams_)
         if (id == accountId)
             stream->writePiece(event);
+}
+
+int StandinBackend::streamEndlessLine(const QString& email, qint64 bytes)
+{
+    prune();
+    const Account* account = state_.accountByEmail(email);
+    if (!account)
+        return 0;
+    int started = 0;
+    for (const auto& [id, stream] : streams_) {
+        QTcpSocket* socket = stream->socket();
+        if (id != account->id || !socket)
+            continue;
+        ++started;
+        // Paced by the socket, so that the stand-in itself holds little.
+        auto left = std::make_shared<qint64>(bytes);
+        const std::weak_ptr<HttpExchange> weak = stream;
+        auto pump = [weak, left] {
+            const std::shared_ptr<HttpExchange> exchange = weak.lock();
+            while (exchange && exchange->alive() && *left > 0 && exchange->socket()->bytesToWrite() < 256 * 1024) {
+                const qint64 n = std::min<qint64>(*left, 64 * 1024);
+                exchange->writePiece(QByteArray(qsizetype(n), 'x'));
+                *left -= n;
+            }
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+        pump();
+    }
+    return started;
 }
 
 int StandinBackend::silentOpen()

@@ -114,6 +114,11 @@ public:
     int openStreams(const QString& email = {}) const;
     // Ends every open event stream (the connection closes).
     void closeStreams();
+    // Sends one line without an end on the account's open event streams:
+    // `bytes` bytes without a line break, each piece once the connection has
+    // taken the one before, until all are sent or the stream has closed.
+    // The number of streams it started on.
+    int streamEndlessLine(const QString& email, qint64 bytes);
 
 Q_SIGNALS:
     // A request was recorded at `index` of requests().

@@ -9,6 +9,7 @@
 #include "account/AccountConfigCache.h"
 #include "account/AccountConfigStore.h"
 
+#include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
 
@@ -334,6 +335,41 @@ private Q_SLOTS:
         QVERIFY(f->account->configLoaded());
         QCOMPARE(text(f->account->config()), before);
         QVERIFY(f->account->hasSession());
+    }
+
+    // A reply nested 100,000 deep (the overlay, which is written back for
+    // the cache and handed to the engine) is a malformed reply: the refresh
+    // ends quietly and the next one works. It runs in a child process of
+    // this test, so that a stack overflow fails it instead of ending the run.
+    void deeplyNestedReplyIsMalformed()
+    {
+        if (qEnvironmentVariableIsEmpty("TARVEX_TEST_CHILD")) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TARVEX_TEST_CHILD"), QStringLiteral("1"));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("deeplyNestedReplyIsMalformed")});
+            QVERIFY(child.waitForFinished(100'000));
+            QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.exitCode(), 0);
+            return;
+        }
+        const QString before = text(f->account->config());
+        const std::optional<QString> tag = f->account->configEtag();
+        const int depth = 100'000;
+        const QByteArray body = R"({"tunnel":{"user_id":"u","psk":"p"},"nodes":[],"policy_overlay":)"
+            + QByteArray(depth, '[') + QByteArray(depth, ']') + "}";
+        f->server.backend.setFault(QStringLiteral("/v1/me/config"), standin::Fault::reply(200, body).once());
+        QVERIFY(f->pushChange());
+        f->refresh();
+        QCOMPARE(f->configRequests().last().status, 200);
+        QVERIFY(f->account->configLoaded());
+        QCOMPARE(text(f->account->config()), before);
+        QVERIFY(f->account->hasSession());
+        f->refresh();
+        QCOMPARE(f->configRequests().size(), 2);
+        QVERIFY(f->account->configEtag() && f->account->configEtag() != tag);
     }
 
 private:

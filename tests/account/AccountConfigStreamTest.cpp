@@ -4,6 +4,7 @@
 
 #include "fixtures/AccountFixture.h"
 #include "fakes/EngineStandin.h"
+#include "fakes/PeakMemory.h"
 
 #include "account/ConfigStreamControl.h"
 
@@ -91,6 +92,31 @@ private Q_SLOTS:
         QTRY_COMPARE(scheduled.size(), 6);
         QCOMPARE(delays(scheduled).last(), 20);
         QTRY_COMPARE(f->server.backend.openStreams(), 1);
+    }
+
+    // A line without an end (256 MB of it, as fast as the connection takes
+    // it) ends the stream as failed once it passes its bound, with the
+    // client's memory barely moved, and the stream opens again after the
+    // first delay.
+    void endlessLineEndsTheStreamAndReconnects()
+    {
+        QSignalSpy scheduled(&f->account->configStream(), &ConfigStreamControl::reconnectScheduled);
+        f->account->startConfigStream();
+        QTRY_COMPARE(f->server.backend.openStreams(), 1);
+        resetPeakMemory();
+        const qint64 before = peakMemoryBytes();
+        QCOMPARE(f->server.backend.streamEndlessLine(QString::fromLatin1(BackendFixture::kDemoEmail), 256 << 20), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(scheduled.size(), 1, 30'000);
+        QCOMPARE(delays(scheduled), QList<qint64>({20}));
+        // (A GET that meets a connection the stand-in closed is sent twice.)
+        QTRY_VERIFY(f->streamOpens() >= 2 && f->server.backend.openStreams() == 1);
+        QCOMPARE(scheduled.size(), 1);
+        const qint64 grown = peakMemoryBytes() - before;
+        QVERIFY2(grown < 32 << 20, qPrintable(QStringLiteral("the peak grew by %1 bytes").arg(grown)));
+
+        // The new stream works.
+        QVERIFY(f->pushChange());
+        QTRY_COMPARE(f->configRequests().size(), 1);
     }
 
     void delaysStopGrowingAtTheCeiling()

@@ -257,6 +257,37 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(EventLineReader::Malformed, tail.finish());
     }
 
+    // A line or an event past 64 KB ends the reading as soon as it passes
+    // the bound, also while the line has no end yet; an empty line ends an
+    // event, so a stream of short events never comes near it.
+    void longLinesAndEventsAreRefused_data()
+    {
+        using L = QList<QByteArray>;
+        const qsizetype max = EventLineReader::kMaxLine;
+        const QByteArray name = "event: ";
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a line of 64 KB") << L{name + QByteArray(max - name.size(), 'x') + "\n\n"} << false;
+        QTest::newRow("a line one byte longer") << L{name + QByteArray(max - name.size() + 1, 'x') + "\n"} << true;
+        QTest::newRow("a line without end, in pieces") << L(3, QByteArray(max / 2, 'x')) << true;
+        QTest::newRow("an event of many lines") << L(700, "data: " + QByteArray(93, 'x') + "\n") << true;
+        QTest::newRow("many short events") << L(7000, "event: config_changed\ndata: {}\n\n") << false;
+    }
+    void longLinesAndEventsAreRefused()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(bool, refused);
+        EventLineReader reader;
+        try {
+            for (const QByteArray& p : pieces)
+                reader.feed(p);
+            reader.finish();
+            QVERIFY(!refused);
+        } catch (const EventLineReader::TooLong&) {
+            QVERIFY(refused);
+        }
+    }
+
     void locationQuery_data()
     {
         QTest::addColumn<QString>("selection");

@@ -78,6 +78,49 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(JsonError, json::getString(Json::array(), "a"));
     }
 
+    // Nesting is bounded: 64 levels are read, 65 are malformed, also with a
+    // callback and without a message; brackets inside texts do not count.
+    void nestingIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("open");
+        QTest::addColumn<QByteArray>("close");
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("64 lists") << QByteArray("[") << QByteArray("]") << 64 << true;
+        QTest::newRow("65 lists") << QByteArray("[") << QByteArray("]") << 65 << false;
+        QTest::newRow("64 objects") << QByteArray("{\"k\":") << QByteArray("}") << 64 << true;
+        QTest::newRow("65 objects") << QByteArray("{\"k\":") << QByteArray("}") << 65 << false;
+        QTest::newRow("65 of both") << QByteArray("[{\"k\":") << QByteArray("}]") << 33 << false;
+        QTest::newRow("100000 lists") << QByteArray("[") << QByteArray("]") << 100'000 << false;
+    }
+    void nestingIsBounded()
+    {
+        QFETCH(QByteArray, open);
+        QFETCH(QByteArray, close);
+        QFETCH(int, levels);
+        QFETCH(bool, taken);
+        // A text that ends the outermost value, with brackets that are text.
+        const QByteArray text = "[\"[[[{{{\"," + open.repeated(levels - 1) + "0" + close.repeated(levels - 1) + "]";
+        const std::string_view view(text.constData(), size_t(text.size()));
+        QCOMPARE(json::tryParse(view).has_value(), taken);
+        int seen = 0;
+        const auto count = [&seen](int, Json::parse_event_t, Json&) { ++seen; return true; };
+        if (taken) {
+            QCOMPARE(json::write(json::parse(view)), text.toStdString());
+            QCOMPARE(json::write(json::parse(view, count)), text.toStdString());
+            QVERIFY(seen > 0);
+            return;
+        }
+        try {
+            json::parse(view);
+            QFAIL("a text nested too deep was read");
+        } catch (const JsonError& e) {
+            QCOMPARE(std::string(e.what()), std::string("not JSON: nested deeper than 64 levels"));
+        }
+        QVERIFY_THROWS_EXCEPTION(JsonError, json::parse(view, count));
+        QVERIFY_THROWS_EXCEPTION(JsonError, json::parseObject(view));
+    }
+
     void writerKeepsOrderAndUnicode()
     {
         Json obj = Json::object();

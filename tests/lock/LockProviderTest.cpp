@@ -585,19 +585,27 @@ private Q_SLOTS:
     }
 
     // The lock screen checks from the fourth digit on: one wrong entry typed
-    // on to six digits is one wrong PIN, a new entry another.
+    // on to six digits is one wrong PIN, a new entry another; a whole PIN
+    // given at once (the prompt's) is an entry of its own.
     void anEntryTypedOnCountsOnce()
     {
         LockProviderFixture rig;
         rig.withPin("246801");
         rig.lock->lockNow();
         for (const char* candidate : {"1357", "13579", "135799"})
-            QVERIFY(!rig.lock->tryUnlockWithPin(QString::fromLatin1(candidate)));
+            QVERIFY(!rig.lock->checkPinEntry(QString::fromLatin1(candidate)));
         QCOMPARE(rig.lock->failedPinAttempts(), 1);
         for (const char* candidate : {"1358", "2468", "24680"})
-            QVERIFY(!rig.lock->tryUnlockWithPin(QString::fromLatin1(candidate)));
+            QVERIFY(!rig.lock->checkPinEntry(QString::fromLatin1(candidate)));
         QCOMPARE(rig.lock->failedPinAttempts(), 3);
-        QVERIFY(rig.lock->tryUnlockWithPin("246801"));
+        QVERIFY(!rig.lock->tryUnlockWithPin("246800"));
+        QCOMPARE(rig.lock->failedPinAttempts(), 4);
+        QVERIFY(!rig.lock->checkPinEntry("2468"));
+        QVERIFY(rig.lock->checkPinEntry("24680") == false);
+        QCOMPARE(rig.lock->failedPinAttempts(), 5);
+        // The wait that the fifth earned has not begun while it is typed on.
+        QVERIFY(!rig.lock->pinWaiting());
+        QVERIFY(rig.lock->checkPinEntry("246801"));
         QCOMPARE(rig.lock->failedPinAttempts(), 0);
     }
 

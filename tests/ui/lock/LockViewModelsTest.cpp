@@ -48,6 +48,30 @@ void type(PinLockViewModel& vm, const QString& digits)
         vm.digit(c.digitValue());
 }
 
+// `entries` wrong entries of `length` digits on the keypad, each once the
+// wait before it is over; one shorter than six digits is wiped with
+// Backspace. None of them starts a PIN that begins with 2.
+void typeWrongEntries(PinLockViewModel& vm, LockProvider& lock, FakeClock& clock, int entries, int length)
+{
+    for (int i = 0; i < entries; ++i) {
+        clock.advance(lock.pinWaitLeftMs());
+        type(vm, QString(length, QChar(u'0' + i % 2 + 8)));
+        for (int d = 0; d < length && length < 6; ++d)
+            vm.backspace();
+    }
+}
+
+// Types `pin` digit by digit: the lock holds until its last digit.
+bool unlocksAtItsLastDigit(PinLockViewModel& vm, LockProvider& lock, const QString& pin)
+{
+    for (qsizetype i = 0; i < pin.size(); ++i) {
+        if (!lock.locked() || vm.waiting() || vm.digitCount() != i)
+            return false;
+        vm.digit(pin.at(i).digitValue());
+    }
+    return !lock.locked() && vm.digitCount() == 0 && lock.failedPinAttempts() == 0;
+}
+
 } // namespace
 
 class LockViewModelsTest : public QObject {
@@ -87,6 +111,127 @@ private Q_SLOTS:
         QCOMPARE(vm.shake(), wrongShown);
         QCOMPARE(rig.reads(QStringLiteral("lock_pin_hash")) - digestReads, std::max(0, int(typed.size()) - 3));
         QVERIFY(!vm.verifying());
+    }
+
+    // The right PIN unlocks at its last digit once no wait runs, however
+    // many wrong entries came before and whatever their length: the checks
+    // of its first digits never count against it.
+    void rightPinUnlocksAtItsLastDigit_data()
+    {
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<int>("wrong");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("restart");
+        for (const char* pin : {"2580", "25801", "258013"}) {
+            const QString name = QString::number(qstrlen(pin)) + QStringLiteral(" digits, ");
+            auto row = [&](const char* what) -> QTestData& { return QTest::newRow(qPrintable(name + QLatin1String(what))) << QString::fromLatin1(pin); };
+            row("after 4 wrong") << 4 << 6 << false;
+            row("after 5 wrong") << 5 << 6 << false;
+            row("after 12 wrong") << 12 << 6 << false;
+            row("after 4 wiped") << 4 << 4 << false;
+            row("after 4 wrong and a restart") << 4 << 6 << true;
+            row("after 6 wiped and a restart") << 6 << 5 << true;
+        }
+    }
+    void rightPinUnlocksAtItsLastDigit()
+    {
+        QFETCH(QString, pin);
+        QFETCH(int, wrong);
+        QFETCH(int, length);
+        QFETCH(bool, restart);
+        LockFixture rig;
+        rig.lockedWith(pin);
+        std::optional<LockProvider> again;
+        LockProvider* lock = &rig.lock;
+        {
+            PinLockViewModel vm(lock, nullptr, 1ms);
+            typeWrongEntries(vm, *lock, rig.clock, wrong, length);
+            QCOMPARE(lock->failedPinAttempts(), wrong);
+            QCOMPARE(lock->pinWaiting(), wrong >= 5);
+        }
+        if (restart) {
+            again.emplace(rig.prefs, rig.secrets, rig.verifier, rig.lifecycle, rig.clock);
+            again->load();
+            lock = &*again;
+            QCOMPARE(lock->failedPinAttempts(), wrong);
+        }
+        rig.clock.advance(lock->pinWaitLeftMs());
+        PinLockViewModel vm(lock, nullptr, 1ms);
+        QVERIFY(unlocksAtItsLastDigit(vm, *lock, pin));
+        QVERIFY(!rig.secrets.stored(QStringLiteral("lock_pin_failures")));
+        QVERIFY(!rig.secrets.stored(QStringLiteral("lock_pin_wait_until")));
+    }
+
+    // Five wrong entries of any length start the wait (however many checks
+    // each made): the keypad takes nothing, also after a restart, until it
+    // is over; a user the system verifies clears the count.
+    void fiveWrongEntriesStartTheWait_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("4 digits, wiped") << 4;
+        QTest::newRow("5 digits, wiped") << 5;
+        QTest::newRow("6 digits") << 6;
+    }
+    void fiveWrongEntriesStartTheWait()
+    {
+        QFETCH(int, length);
+        LockFixture rig;
+        rig.lockedWith(QStringLiteral("258013"));
+        {
+            PinLockViewModel vm(&rig.lock, nullptr, 1ms);
+            typeWrongEntries(vm, rig.lock, rig.clock, 4, length);
+            QVERIFY(!vm.waiting());
+            // The fifth: the wait begins as it ends, not while it is typed.
+            type(vm, QString(length, QChar(u'7')));
+            QCOMPARE(vm.waiting(), length == 6);
+            for (int d = 0; d < length && length < 6; ++d)
+                vm.backspace();
+            QVERIFY(vm.waiting());
+            QCOMPARE(vm.digitCount(), 0);
+            QCOMPARE(rig.lock.failedPinAttempts(), 5);
+            QCOMPARE(rig.lock.pinWaitLeftMs(), qint64(30'000));
+            type(vm, QStringLiteral("258013"));
+            QCOMPARE(vm.digitCount(), 0);
+            QVERIFY(rig.lock.locked());
+        }
+        rig.clock.advance(10'000);
+        LockProvider again(rig.prefs, rig.secrets, rig.verifier, rig.lifecycle, rig.clock);
+        again.load();
+        QCOMPARE(again.pinWaitLeftMs(), qint64(20'000));
+        PinLockViewModel vm(&again, nullptr, 1ms);
+        QVERIFY(vm.waiting());
+        type(vm, QStringLiteral("258013"));
+        QVERIFY(again.locked());
+
+        again.setBiometricEnabled(true);
+        rig.verifier.verified = true;
+        vm.biometric();
+        QTRY_VERIFY(!again.locked());
+        QCOMPARE(again.failedPinAttempts(), 0);
+        QVERIFY(!again.pinWaiting());
+    }
+
+    // An entry left unfinished (the screen goes, or the app is quit) has
+    // counted: its wait runs after a restart.
+    void anEntryLeftCounts()
+    {
+        LockFixture rig;
+        rig.lockedWith(QStringLiteral("258013"));
+        {
+            PinLockViewModel vm(&rig.lock, nullptr, 1ms);
+            typeWrongEntries(vm, rig.lock, rig.clock, 4, 6);
+            type(vm, QStringLiteral("77777"));
+            QVERIFY(!vm.waiting());
+        }
+        QVERIFY(rig.lock.pinWaiting());
+        // Quit with the entry open: what was stored at its first check holds.
+        PinLockViewModel vm(&rig.lock, nullptr, 1ms);
+        rig.clock.advance(rig.lock.pinWaitLeftMs());
+        type(vm, QStringLiteral("7777"));
+        LockProvider again(rig.prefs, rig.secrets, rig.verifier, rig.lifecycle, rig.clock);
+        again.load();
+        QCOMPARE(again.failedPinAttempts(), 6);
+        QCOMPARE(again.pinWaitLeftMs(), qint64(60'000));
     }
 
     void wrongPinShakesThenSettles()

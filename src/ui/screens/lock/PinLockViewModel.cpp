@@ -59,6 +59,12 @@ PinLockViewModel::PinLockViewModel(LockProvider* lock, SessionActions* session,
         connect(l10n, &L10n::changed, this, &PinLockViewModel::changed);
 }
 
+PinLockViewModel::~PinLockViewModel()
+{
+    if (lock_)
+        lock_->endPinEntry();
+}
+
 QString PinLockViewModel::errorText() const
 {
     if (waiting())
@@ -98,8 +104,16 @@ void PinLockViewModel::backspace()
 {
     if (!lockui::acceptsBackspace(keypad_))
         return;
+    const bool checked = lockui::checksAt(int(keypad_.digits.size()));
     keypad_.digits.chop(1);
     wrong_ = false;
+    if (checked && lock_) {
+        // What was checked is no longer being typed on: the entry ends, and
+        // a wait it earned empties the dots.
+        lock_->endPinEntry();
+        if (waiting())
+            keypad_.digits.clear();
+    }
     Q_EMIT changed();
 }
 
@@ -113,7 +127,7 @@ void PinLockViewModel::submit()
     // `verifying` holds for as long as the check runs, so a digit that
     // reaches the screen meanwhile is dropped rather than queued.
     QPointer<PinLockViewModel> self(this);
-    const bool matched = lock_->tryUnlockWithPin(candidate);
+    const bool matched = lock_->checkPinEntry(candidate);
     if (!self)
         return;
     keypad_.verifying = false;
@@ -122,11 +136,13 @@ void PinLockViewModel::submit()
         keypad_.digits.clear();
         break;
     case lockui::Attempt::KeepTyping:
-        // A wait that this wrong PIN began ends the entry.
+        // Refused unchecked: a wait runs.
         if (waiting())
             keypad_.digits.clear();
         break;
     case lockui::Attempt::Wrong:
+        if (lock_)
+            lock_->endPinEntry();
         keypad_.digits.clear();
         wrong_ = true;
         shake_ = true;

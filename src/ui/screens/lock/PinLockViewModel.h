@@ -3,6 +3,11 @@
 // keyboard, the check from the fourth digit on, the shake and "Wrong PIN"
 // after a wrong sixth digit, the biometric key, and the forgotten-PIN road
 // (sign out and remove the PIN). A new one is made for each showing.
+//
+// The digits from the first to the last are one entry for the lock's count
+// of wrong PINs. It ends without unlocking at a wrong sixth digit, when a
+// checked entry is shortened or emptied with Backspace, and when the screen
+// goes.
 
 #include "ui/screens/lock/LockRules.h"
 
@@ -41,6 +46,8 @@ public:
     // For tests: given lock, session sequences and shake time.
     PinLockViewModel(LockProvider* lock, SessionActions* session,
                      std::chrono::milliseconds shakeDuration = kShakeDuration, QObject* parent = nullptr);
+    // Leaving the screen ends the entry being typed.
+    ~PinLockViewModel() override;
     Q_DISABLE_COPY_MOVE(PinLockViewModel)
 
     int digitCount() const { return int(keypad_.digits.size()); }
