@@ -23,11 +23,8 @@ FocusScope {
 
     Keys.onEscapePressed: close()
 
-    Rectangle {
-        anchors.fill: parent
-        color: AppTheme.shadow
-        opacity: 0.5
-    }
+    // The dialogs' own dim.
+    DialogScrim { anchors.fill: parent }
     // Presses outside the card close it, as a dialog's would.
     MouseArea {
         anchors.fill: parent
