@@ -102,7 +102,9 @@ Rectangle {
                 id: buttonSlot
                 width: parent.width
                 height: strip.beside ? 0 : buttonRow.height
-                visible: buttonRow.visible
+                // By the children, not by the row's own visibility, which
+                // follows this item's.
+                visible: buttonRow.children.length > 0
                 Row {
                     id: buttonRow
                     // Leading edge, mirrored right to left; the first label

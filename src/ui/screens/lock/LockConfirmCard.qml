@@ -64,8 +64,10 @@ FocusScope {
                     id: cancelButton
                     objectName: card.namePrefix + "-cancel"
                     flat: true
-                    // As written, as in every dialog's button row.
+                    // As written and in the accent, as in every dialog's
+                    // button row.
                     font.capitalization: Font.MixedCase
+                    Material.foreground: AppTheme.primary
                     text: card.cancelText
                     onClicked: card.close()
                 }
