@@ -64,7 +64,8 @@ Theme tarvexDarkTheme()
     // Light enough to draw a field's or a button's edge at 3:1 on the cards
     // and the window.
     s.outline = argb(0xFF74748C);
-    s.outlineVariant = argb(0xFF2A2A3E);
+    // Dividers and a card's edge still show on the cards.
+    s.outlineVariant = argb(0xFF40405A);
     s.shadow = argb(kBlack);
     s.inverseSurface = argb(0xFFF5F5F7);
     s.onInverseSurface = argb(0xFF1A1A2E);

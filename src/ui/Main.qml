@@ -80,10 +80,13 @@ ApplicationWindow {
     }
 
     // Over a tab of the wide layout a notice stands under the tab's page,
-    // not under the rail; over a stacked screen, under the window's middle.
+    // not under the rail; over a stacked screen, under the window's middle;
+    // over a tab of the narrow layout, above its bottom bar.
     NoticeHost {
         id: noticeHost
-        area: screens.depth === 0 && gatePage.item && gatePage.item.noticeArea !== undefined ? gatePage.item.noticeArea : null
+        readonly property bool onTab: screens.depth === 0 && gatePage.item !== null
+        area: onTab && gatePage.item.noticeArea !== undefined ? gatePage.item.noticeArea : null
+        bottomInset: onTab && gatePage.item.noticeBottom !== undefined ? gatePage.item.noticeBottom : 0
     }
     LocalAuthGateHost { id: localAuthGateHost }
     // A passphrase just linked, wherever the user is when the link ends.

@@ -59,6 +59,27 @@ void Notices::post(const QString& text, int durationMs)
         notices->show(text, durationMs);
 }
 
+void Notices::post(Text text, const QObject* about, int durationMs)
+{
+    auto* notices = instance();
+    if (!notices || !text || !about)
+        return;
+    Notice notice{std::move(text), {}, durationMs, true, about};
+    connect(about, &QObject::destroyed, notices, &Notices::withdrawGone, Qt::UniqueConnection);
+    notices->enqueue(std::move(notice));
+}
+
+void Notices::withdrawGone()
+{
+    // Called from the object's destruction: its QPointer reads null already.
+    std::erase_if(waiting_, [this](const Notice& n) { return gone(n); });
+    if (current_ && gone(*current_)) {
+        current_.reset();
+        Q_EMIT textChanged();
+        Q_EMIT withdrawn();
+    }
+}
+
 void Notices::show(Text text, int durationMs)
 {
     if (text)
@@ -80,8 +101,11 @@ bool Notices::takeNext()
 void Notices::clear()
 {
     waiting_.clear();
+    const bool showing = current_.has_value();
     current_.reset();
     Q_EMIT textChanged();
+    if (showing)
+        Q_EMIT withdrawn();
 }
 
 QString Notices::text() const { return current_ ? textOf(*current_) : QString(); }

@@ -44,6 +44,10 @@ public:
     // A text that is no message (the tunnel's or the backend's own words)
     // stays as it is.
     static void post(const QString& text, int durationMs = kDefaultDurationMs);
+    // A notice about what a screen did, `about` being its view-model: it
+    // goes with the screen (and so with the session the screen belonged
+    // to), whether it still waits or shows by then.
+    static void post(Text text, const QObject* about, int durationMs = kDefaultDurationMs);
 
     // The host takes the next waiting notice; false when none waits.
     Q_INVOKABLE bool takeNext();
@@ -57,6 +61,8 @@ Q_SIGNALS:
     // A notice waits; `text` reads as it does now.
     void posted(const QString& text, int durationMs);
     void textChanged();
+    // The notice shown went with what it was about: the host takes it away.
+    void withdrawn();
 
 private:
     Notices() = default;
@@ -66,7 +72,11 @@ private:
         Text make;      // empty for a fixed text
         QString fixed;
         int durationMs;
+        bool scoped = false;
+        QPointer<const QObject> about; // null once it went, when scoped
     };
+    bool gone(const Notice& notice) const { return notice.scoped && !notice.about; }
+    void withdrawGone();
     QString textOf(const Notice& notice) const;
     void enqueue(Notice notice);
 

@@ -41,9 +41,6 @@ inline constexpr AllowedPair kAllowedPairs[] = {
     {"-tap", "*"},
     // The count badge sits on the corner of its tab's icon.
     {"Badge", "*"},
-    // The connection strip lies over the top of the tab's page while the
-    // tunnel is busy or failed.
-    {"ConnectionStatusBar", "*"},
     // The lock screen's confirmation card covers its keypad.
     {"LockConfirmCard", "*"},
 };

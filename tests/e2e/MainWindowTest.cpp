@@ -1,6 +1,6 @@
 // The main window as a user resizes it: the page shown and the tab marked
 // stay in step in both layouts and across every resize, and the status strip
-// lies over the other tabs, never over the connect screen. With
+// stands above the other tabs' pages, never on the connect screen. With
 // TARVEX_SCREENSHOT_DIR set it also saves the sign-in and connected screens
 // in every language, light and dark.
 
@@ -192,6 +192,16 @@ private Q_SLOTS:
         locale->setLocaleCode(QStringLiteral("fa"));
         QVERIFY(AppFixture::waitUntil([&] { return bidi::withoutMarks(said()) == makeAppLocalizationsFa()->connectionErrorStopFailed(detail); }));
         locale->setLocaleCode(QStringLiteral("en"));
+        // The strip stands above the page, never over its title, in both layouts.
+        const auto sceneRect = [](QQuickItem* i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
+        for (const QSize size : {kWide, kNarrow}) {
+            QVERIFY(layout::resizeTo(*app, size));
+            QVERIFY(app->waitForItem(QStringLiteral("statusBar-label")) && app->waitForItem(QStringLiteral("settings-list")));
+            const QRectF bar = sceneRect(app->find(QStringLiteral("statusBar-label"))->parentItem()->parentItem());
+            const QRectF page = sceneRect(app->find(QStringLiteral("settings-list")));
+            QVERIFY2(bar.bottom() <= page.top() + 0.5, qPrintable(layout::rectText(bar) + QStringLiteral(" over ") + layout::rectText(page)));
+        }
+        QVERIFY(layout::resizeTo(*app, kWide));
         photograph(*app, QStringLiteral("strip-stop-failed"));
         EngineStandin::unscript("TarvexStopTunnel");
         tunnel()->disconnectTunnel();
@@ -260,6 +270,53 @@ private Q_SLOTS:
         const std::optional<qreal> over = showAndMeasure(QStringLiteral("over a screen"));
         QVERIFY(over);
         QVERIFY2(std::abs(*over - app->window()->width() / 2.0) <= 2, qPrintable(QString::number(*over)));
+    }
+
+    // Connected, the connect screen shows its state, uptime and traffic and
+    // both chips without scrolling, in every language at both sizes; a
+    // notice then stands above the bottom bar and clear of the state.
+    void theConnectScreenShowsItsStateChipsAndNoticeWhole()
+    {
+        QVERIFY(resize(kWide));
+        QVERIFY(signInAsDemo(*app));
+        QVERIFY(pressOn(*app, QStringLiteral("connect-power")));
+        QVERIFY(AppFixture::waitUntil([&] { return tunnel()->state() == TunnelState::Connected; }));
+        const QStringList state{QStringLiteral("connect-status"), QStringLiteral("connect-uptime"),
+                                QStringLiteral("connect-traffic")};
+        const QStringList whole = state + QStringList{QStringLiteral("connect-invite"), QStringLiteral("connect-location")};
+        const auto sceneRect = [](QQuickItem* i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
+        LocaleProvider* locale = SingletonSlot<LocaleProvider>::get();
+        for (const QSize size : {kWide, kNarrow}) {
+            QVERIFY(layout::resizeTo(*app, size));
+            for (const char* code : {"en", "ru", "zh", "fa", "kk"}) {
+                locale->setLocaleCode(QString::fromLatin1(code));
+                QVERIFY(app->settle());
+                const QStringList faults = layout::notWhollyInView(*app, whole);
+                QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 %2x%3:\n").arg(QLatin1String(code)).arg(size.width()).arg(size.height())
+                                                      + faults.join(QLatin1Char('\n'))));
+            }
+            locale->setLocaleCode(QStringLiteral("en"));
+            const QString text = QStringLiteral("A notice at ") + QString::number(size.width());
+            Notices::post(text, 2000);
+            QVERIFY(AppFixture::waitUntil([&] {
+                QQuickItem* host = app->find(QStringLiteral("noticeHost"));
+                return noticeText(*app) == text && host && host->property("showing").toBool();
+            }));
+            QVERIFY(app->settle());
+            QQuickItem* label = app->find(QStringLiteral("noticeText"));
+            QVERIFY(label && label->parentItem());
+            const QRectF notice = sceneRect(label->parentItem());
+            QStringList under;
+            for (const QString& name : state + QStringList{QStringLiteral("bottomNavBar")}) {
+                if (QQuickItem* i = app->find(name); i && i->isVisible() && sceneRect(i).intersects(notice))
+                    under << name;
+            }
+            QVERIFY2(under.isEmpty(), qPrintable(QStringLiteral("the notice at %1 covers %2")
+                                                     .arg(layout::rectText(notice), under.join(QStringLiteral(", ")))));
+            app->screenshot(QStringLiteral("notice-connect-") + (size == kWide ? QStringLiteral("wide") : QStringLiteral("narrow")));
+            Notices::instance()->clear();
+            QVERIFY(AppFixture::waitUntil([&] { return !app->find(QStringLiteral("noticeHost"))->property("showing").toBool(); }));
+        }
     }
 
     // The layout check's rule for elision, on rows made for it: a text is

@@ -140,12 +140,35 @@ private Q_SLOTS:
         QCOMPARE(strip.rgb(), QColor(0xFF, 0xC1, 0x07).rgb());
         QCOMPARE(qRound(strip.alphaF() * 100), 14);
         TARVEX_VERIFY_ALL_NAMED(*app, "connect screen with every banner");
+        // Each strip whole, with its buttons, and the connection's state,
+        // uptime and traffic beside them without scrolling.
+        const QStringList whole{QStringLiteral("announcementBanner"), QStringLiteral("announcement-cta"),
+                                QStringLiteral("trialBanner"), QStringLiteral("trial-pay"),
+                                QStringLiteral("subscriptionBanner"), QStringLiteral("subscription-renew"), QStringLiteral("updateBanner"),
+                                QStringLiteral("connect-status"), QStringLiteral("connect-uptime"),
+                                QStringLiteral("connect-traffic")};
+        const auto bannersWhole = [&](const char* where) {
+            for (const char* code : {"en", "fa"}) {
+                setLanguage(code);
+                QVERIFY(app->settle());
+                const QStringList faults = layout::notWhollyInView(*app, whole);
+                QVERIFY2(faults.isEmpty(), qPrintable(QString::fromLatin1(where) + QLatin1Char(' ') + QLatin1String(code)
+                                                      + QStringLiteral(":\n") + faults.join(QLatin1Char('\n'))));
+            }
+            setLanguage("en");
+        };
+        bannersWhole("1024x720");
+        if (QTest::currentTestFailed())
+            return;
         photograph(*app, QStringLiteral("banners"));
         // Narrow, with every banner: the screen still fits or scrolls.
         QVERIFY(app->resize(QSize(480, 800)));
         QVERIFY(app->waitForItem(QStringLiteral("bottomNavBar")));
         QVERIFY(waitText(QStringLiteral("updateBanner-title"), QStringLiteral("Version v0.2.0 available")));
         TARVEX_VERIFY_ALL_NAMED(*app, "narrow connect screen with every banner");
+        bannersWhole("480x800");
+        if (QTest::currentTestFailed())
+            return;
         photograph(*app, QStringLiteral("banners-narrow"));
         QVERIFY(app->resize(QSize(1024, 720)));
         QVERIFY(app->waitForItem(QStringLiteral("navRail")));

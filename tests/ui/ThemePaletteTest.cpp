@@ -108,6 +108,23 @@ QList<Pair> pairsOf(const Theme& t)
     add("onSurface on selectedBackground", t.onSurface, t.selectedBackground, kBody);
     // A disabled button is inert, yet its label still reads.
     add("disabled label on disabledContainer", t.onSurfaceVariant, t.disabledContainer, kEdge);
+    // The filled strips and banners that draw their own fill, each with
+    // what stands on it: the status strip over the tabs (failed: the error
+    // fill; busy: the amber tint), the kill switch's warning and its two
+    // buttons, a form's error banner. The connect screen's banner strips
+    // are the tones' containers below.
+    // The strip and the warning stand on the window alone.
+    const QColor amberTint = over(ThemePalette::faded(t.warn, 0.12), t.windowBackground);
+    add("status strip, failed: its label and dot", t.onError, t.error, kBody);
+    add("status strip, busy: its label", t.onSurface, amberTint, kBody);
+    add("kill-switch warning: its text", t.onSurface, amberTint, kBody);
+    add("kill-switch warning: its icon", t.onSecondaryContainer, amberTint, kEdge);
+    add("kill-switch warning: what it means", t.primary, amberTint, kBody);
+    add("kill-switch warning: disable", t.error, amberTint, kBody);
+    add("error banner: its text", t.error, ThemePalette::faded(t.error, 0.12), kBody);
+    // Dividers, a card's edge and the outlined choices show on every ground.
+    for (const auto& [name, ground] : grounds)
+        add("divider on " + name, t.outlineVariant, ground, 1.3);
     for (int tone = Tone::Muted; tone <= Tone::Settled; ++tone) {
         const ThemePalette::ToneColours c = ThemePalette::toneColours(t, tone);
         const QString name = QStringLiteral("tone ") + QString::number(tone);

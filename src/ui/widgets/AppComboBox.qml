@@ -10,6 +10,14 @@ import Tarvex
 ComboBox {
     id: control
     Accessible.onPressAction: if (enabled) popup.open()
+    // The list on the theme's card with an edge: the style's shadow, which
+    // some renderers leave out, would leave it edgeless on a dark window.
+    popup.background: Rectangle {
+        color: AppTheme.card
+        radius: AppTheme.controlRadius
+        border.width: AppTheme.borderWidth
+        border.color: AppTheme.outline
+    }
     delegate: MenuItem {
         objectName: control.objectName + "-item-" + index
         width: ListView.view.width

@@ -14,6 +14,9 @@ Item {
     // The part of the window a notice is centred on (the page beside the
     // rail); the whole window when null.
     property Item area: null
+    // The height at the window's bottom that a notice stays above (a
+    // bottom bar).
+    property real bottomInset: 0
 
     // A notice still sliding in or out counts as shown: the next waits
     // until it has closed.
@@ -29,6 +32,12 @@ Item {
     Connections {
         target: Notices
         function onPosted() { host.next() }
+        // What it was about went (its screen closed, the session ended).
+        function onWithdrawn() {
+            timer.stop()
+            if (popup.item)
+                popup.item.close()
+        }
     }
     Component.onCompleted: host.next()
 
@@ -53,7 +62,7 @@ Item {
             x: areaLeft + (areaWidth - width) / 2
             // By the content's height: the popup's own height gives way to a
             // window too short for it, and that would depend on this y.
-            y: parent.height - implicitHeight - 24
+            y: parent.height - host.bottomInset - implicitHeight - 24
             width: Math.min(areaWidth - 32, 560)
             padding: 14
             closePolicy: Popup.NoAutoClose

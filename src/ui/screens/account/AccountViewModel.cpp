@@ -103,7 +103,7 @@ void AccountViewModel::copyAccountId()
         return;
     if (clipboard_)
         clipboard_->copy(number);
-    Notices::post(&AppLocalizations::copied);
+    Notices::post(&AppLocalizations::copied, this);
 }
 
 void AccountViewModel::lockNow()
@@ -145,9 +145,9 @@ QCoro::Task<void> AccountViewModel::runSync()
     if (!self)
         co_return;
     if (fetched)
-        Notices::post(&AppLocalizations::syncedJustNow, kSyncedNoticeMs);
+        Notices::post(&AppLocalizations::syncedJustNow, this, kSyncedNoticeMs);
     else
-        Notices::post(&AppLocalizations::syncFailed, kSyncFailedNoticeMs);
+        Notices::post(&AppLocalizations::syncFailed, this, kSyncFailedNoticeMs);
     syncing_ = false;
     Q_EMIT changed();
 }

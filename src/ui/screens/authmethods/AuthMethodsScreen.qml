@@ -148,9 +148,9 @@ Page {
             }
             Label { textFormat: Text.PlainText; objectName: "am-password-error"; visible: text.length > 0; text: vm.passwordError; color: AppTheme.error; font.pixelSize: 12 }
         }
-        footer: DialogButtonBox {
-            AppButton { objectName: "am-email-cancel"; flat: true; text: L10n.tr.cancel; onClicked: emailDialog.close() }
-            AppButton { objectName: "am-email-link"; highlighted: true; text: L10n.tr.amLink; onClicked: emailDialog.submit() }
+        footer: DialogButtonRow {
+            AppButton { objectName: "am-email-cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole; flat: true; text: L10n.tr.cancel; onClicked: emailDialog.close() }
+            AppButton { objectName: "am-email-link"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole; highlighted: true; text: L10n.tr.amLink; onClicked: emailDialog.submit() }
         }
     }
 }

@@ -70,7 +70,7 @@ AppDialog {
             onClicked: NewCredentials.copyLinkedPassphrase()
         }
     }
-    footer: DialogButtonBox {
-        AppButton { objectName: "am-disclosure-saved"; highlighted: true; text: L10n.tr.amIveSaved; onClicked: NewCredentials.closePassphrase() }
+    footer: DialogButtonRow {
+        AppButton { objectName: "am-disclosure-saved"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole; highlighted: true; text: L10n.tr.amIveSaved; onClicked: NewCredentials.closePassphrase() }
     }
 }

@@ -24,6 +24,9 @@ Rectangle {
     signal closeClicked()
 
     readonly property color foreground: AppTheme.onToneContainers[tone]
+    // A wide strip stands its buttons at the end of its texts, beside them,
+    // rather than on a row of their own.
+    readonly property bool beside: width >= 560 && buttonRow.implicitWidth > 0
 
     radius: 14
     color: AppTheme.toneContainers[tone]
@@ -52,7 +55,7 @@ Rectangle {
         anchors.leftMargin: 14
         anchors.rightMargin: strip.closable ? 4 : 14
         anchors.topMargin: 10
-        height: Math.max(texts.height, strip.closable ? close.height : 0, 24)
+        height: Math.max(texts.height, strip.closable ? close.height : 0, strip.beside ? buttonRow.height : 0, 24)
 
         Icon {
             id: mark
@@ -68,7 +71,7 @@ Rectangle {
             anchors.left: mark.right
             anchors.leftMargin: 12
             anchors.right: strip.closable ? close.left : parent.right
-            anchors.rightMargin: strip.closable ? 4 : 0
+            anchors.rightMargin: (strip.closable ? 4 : 0) + (strip.beside ? buttonRow.width + 8 : 0)
             spacing: 2
             Label {
                 textFormat: Text.PlainText
@@ -93,15 +96,27 @@ Rectangle {
                 elide: strip.bodyOneLine ? Text.ElideRight : Text.ElideNone
                 horizontalAlignment: Text.AlignLeft
             }
-            Row {
-                id: buttonRow
-                // Leading edge, mirrored right to left; the first label
-                // (inside its button's 8-pixel padding) lines up with the
-                // title above it on every strip.
-                anchors.left: parent.left
-                anchors.leftMargin: -8
-                visible: children.length > 0
-                spacing: 4
+            // The buttons' place under the texts, empty while they stand
+            // beside them.
+            Item {
+                id: buttonSlot
+                width: parent.width
+                height: strip.beside ? 0 : buttonRow.height
+                // By the children, not by the row's own visibility, which
+                // follows this item's.
+                visible: buttonRow.children.length > 0
+                Row {
+                    id: buttonRow
+                    // Leading edge, mirrored right to left; the first label
+                    // (inside its button's 8-pixel padding) lines up with the
+                    // title above it on every strip. Beside the texts: past
+                    // their end, centred on the strip's row.
+                    anchors.left: strip.beside ? parent.right : parent.left
+                    anchors.leftMargin: strip.beside ? 8 : -8
+                    y: strip.beside ? (row.height - height) / 2 - buttonSlot.y : 0
+                    visible: children.length > 0
+                    spacing: 4
+                }
             }
         }
         AppIconButton {

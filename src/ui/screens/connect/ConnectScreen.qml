@@ -84,66 +84,64 @@ Page {
                 height: flick.contentHeight - 16
                 spacing: 12
 
-                // The kill switch's warning and the banners take the height
-                // the connection's own block (its card, the button, the
-                // state, uptime and traffic) leaves, at least about one
-                // strip; more of them scroll in their own pane, the warning
-                // first, so that the state never leaves the screen.
-                Flickable {
+                // The kill switch's warning first, then the banners, each
+                // whole: when they leave the connection's block too little
+                // height, the page scrolls.
+                ColumnLayout {
                     id: bannerPane
                     objectName: "connect-banners-pane"
                     visible: banners.anyShown || killSwitchWarning.visible
                     Layout.fillWidth: true
                     Layout.maximumWidth: 720
                     Layout.alignment: Qt.AlignHCenter
-                    readonly property real room: flick.height - 16 - content.spacing - connection.reserved
-                    Layout.preferredHeight: Math.min(strips.implicitHeight, Math.max(96, room))
-                    contentWidth: width
-                    contentHeight: strips.implicitHeight
-                    interactive: contentHeight > height + 1
-                    boundsBehavior: Flickable.StopAtBounds
-                    clip: interactive
-                    ScrollBar.vertical: ScrollBar { policy: bannerPane.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
-                    // Clear of the scroll bar, which stands at the trailing edge.
-                    ColumnLayout {
-                        id: strips
-                        readonly property real gutter: bannerPane.interactive ? 12 : 0
-                        width: bannerPane.width - gutter
-                        x: L10n.rightToLeft ? gutter : 0
-                        spacing: 8
-                        ShownOnce {
-                            id: killSwitchWarning
-                            shown: vm.killSwitchWarning
-                            Layout.fillWidth: true
-                            sourceComponent: Component { KillSwitchWarningBanner { viewModel: vm } }
-                        }
-                        ConnectBanners {
-                            id: banners
-                            Layout.fillWidth: true
-                        }
+                    spacing: 8
+                    ShownOnce {
+                        id: killSwitchWarning
+                        shown: vm.killSwitchWarning
+                        Layout.fillWidth: true
+                        sourceComponent: Component { KillSwitchWarningBanner { viewModel: vm } }
+                    }
+                    ConnectBanners {
+                        id: banners
+                        Layout.fillWidth: true
                     }
                 }
 
-                ColumnLayout {
+                // One column whose rows are numbered: the trust card stands
+                // above the button, or last when the banners leave too
+                // little height for it there, so that the state, the uptime,
+                // the traffic and the chips stay in view.
+                GridLayout {
                     id: connection
-                    // What must stay in view: the card, the button with its
-                    // halo's room, the state, and the uptime and traffic.
-                    readonly property real reserved: (trustCard.visible ? trustCard.height + spacing : 0)
-                                                     + power.height + power.Layout.topMargin + power.Layout.bottomMargin
-                                                     + spacing + statusLabel.height + spacing + sessionStats.height
                     Layout.fillWidth: true
                     // A nested layout grows no wider than its children ask
                     // unless told: the card, the button and the chips centre
                     // in the whole width.
                     Layout.maximumWidth: content.width
                     Layout.fillHeight: true
-                    spacing: 16
+                    columns: 1
+                    // Each row's own gap above it: an empty or hidden row
+                    // (the spacers) adds none.
+                    rowSpacing: 0
+                    // The card, the button with its halo's room, the state,
+                    // the uptime, the traffic and the chips, one under the
+                    // other.
+                    readonly property real block: trustCard.implicitHeight + 8
+                                                  + power.implicitHeight + power.Layout.topMargin + power.Layout.bottomMargin
+                                                  + statusLabel.implicitHeight + statusLabel.Layout.topMargin
+                                                  + sessionStats.implicitHeight + sessionStats.Layout.topMargin
+                                                  + 16 + (vm.signedIn ? invite.implicitHeight : 0)
+                                                  + location.implicitHeight + location.Layout.topMargin
+                    readonly property bool cardBelow: vm.hasActive && bannerPane.visible
+                                                      && bannerPane.implicitHeight + content.spacing + block > flick.height - 16
 
                     // Trust card
                     Rectangle {
                         id: trustCard
                         objectName: "connect-trust-card"
                         visible: vm.hasActive
+                        Layout.row: connection.cardBelow ? 9 : 0
+                        Layout.topMargin: connection.cardBelow ? 16 : 0
                         Layout.alignment: Qt.AlignHCenter
                         Layout.preferredWidth: Math.min(360, content.width)
                         implicitHeight: trust.implicitHeight + 24
@@ -177,12 +175,13 @@ Page {
                         }
                     }
 
-                    Item { Layout.fillHeight: true }
+                    Item { Layout.row: 1; Layout.fillHeight: true; Layout.minimumHeight: 8 }
 
                     // Power button
                     AbstractButton {
                         id: power
                         objectName: "connect-power"
+                        Layout.row: 2
                         Layout.alignment: Qt.AlignHCenter
                         // Room for the halo drawn around the button while connected.
                         Layout.topMargin: 21
@@ -234,6 +233,8 @@ Page {
 
                     Label {
                         id: statusLabel
+                        Layout.row: 3
+                        Layout.topMargin: 4
                         textFormat: Text.PlainText
                         objectName: "connect-status"
                         Layout.alignment: Qt.AlignHCenter
@@ -247,6 +248,8 @@ Page {
                     // Session statistics
                     ColumnLayout {
                         id: sessionStats
+                        Layout.row: 4
+                        Layout.topMargin: 8
                         Layout.alignment: Qt.AlignHCenter
                         spacing: 4
                         RowLayout {
@@ -271,11 +274,13 @@ Page {
                         }
                     }
 
-                    Item { Layout.fillHeight: true }
+                    Item { Layout.row: 6; Layout.fillHeight: true; Layout.minimumHeight: 16 }
 
                     // Invite chip
                     Chip {
+                        id: invite
                         objectName: "connect-invite"
+                        Layout.row: 7
                         visible: vm.signedIn
                         Layout.alignment: Qt.AlignHCenter
                         Layout.preferredWidth: Math.min(340, content.width)
@@ -289,7 +294,10 @@ Page {
                     }
                     // Location chip
                     Chip {
+                        id: location
                         objectName: "connect-location"
+                        Layout.row: 8
+                        Layout.topMargin: 8
                         Layout.alignment: Qt.AlignHCenter
                         Layout.preferredWidth: Math.min(340, content.width)
                         fill: AppTheme.card

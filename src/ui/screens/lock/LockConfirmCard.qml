@@ -23,11 +23,8 @@ FocusScope {
 
     Keys.onEscapePressed: close()
 
-    Rectangle {
-        anchors.fill: parent
-        color: AppTheme.shadow
-        opacity: 0.5
-    }
+    // The dialogs' own dim.
+    DialogScrim { anchors.fill: parent }
     // Presses outside the card close it, as a dialog's would.
     MouseArea {
         anchors.fill: parent
@@ -67,8 +64,10 @@ FocusScope {
                     id: cancelButton
                     objectName: card.namePrefix + "-cancel"
                     flat: true
-                    // As written, as in every dialog's button row.
+                    // As written and in the accent, as in every dialog's
+                    // button row.
                     font.capitalization: Font.MixedCase
+                    Material.foreground: AppTheme.primary
                     text: card.cancelText
                     onClicked: card.close()
                 }

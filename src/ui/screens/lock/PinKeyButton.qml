@@ -18,6 +18,8 @@ AppButton {
     flat: true
     font.pixelSize: 24
     Accessible.name: iconName.length > 0 ? label : text
+    // A key that takes no press (the wait after wrong PINs) looks so.
+    opacity: enabled ? 1 : 0.38
     background: Rectangle {
         radius: Math.min(width, height) / 2
         color: key.down ? AppTheme.selectedBackground : AppTheme.windowBackground

@@ -107,7 +107,8 @@ Page {
         id: disableDialog
         objectName: "security-disableDialog"
         names: "security-disable"
-        // Two text buttons.
+        // It takes the lock away: a red filled answer, as every such question.
+        destructive: true
         title: L10n.tr.lockDisableTitle
         text: L10n.tr.lockDisableBody
         confirmText: L10n.tr.lockDisableConfirm

@@ -14,6 +14,10 @@ Page {
     // The window clears to the window background: no second fill to draw.
     background: null
 
+    // A window as short as the wide layout's takes a smaller mark and
+    // tighter gaps, so that the card with an error in it stays whole.
+    readonly property bool compact: height < 760
+
     ScrollView {
         anchors.fill: parent
         contentWidth: availableWidth
@@ -21,14 +25,14 @@ Page {
         ColumnLayout {
             width: Math.min(400, parent.width - 32)
             x: (parent.width - width) / 2
-            spacing: 16
+            spacing: screen.compact ? 12 : 16
 
-            Item { Layout.preferredHeight: 32 }
+            Item { Layout.preferredHeight: screen.compact ? 16 : 32 }
 
             // Hero
             Rectangle {
                 Layout.alignment: Qt.AlignHCenter
-                width: 88; height: 88; radius: 22
+                width: screen.compact ? 64 : 88; height: width; radius: width / 4
                 // The mark's own dark square, in both themes.
                 color: AppTheme.dark ? AppTheme.surface : AppTheme.inverseSurface
                 clip: true
@@ -163,7 +167,7 @@ Page {
                     }
                 }
             }
-            Item { Layout.preferredHeight: 32 }
+            Item { Layout.preferredHeight: screen.compact ? 16 : 32 }
         }
     }
 }

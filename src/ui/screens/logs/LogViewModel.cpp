@@ -104,7 +104,7 @@ void LogViewModel::copy()
     if (text_.isEmpty())
         return;
     Clipboard::instance()->copy(text_);
-    Notices::post(&AppLocalizations::logsCopySuccess, noticeMs_);
+    Notices::post(&AppLocalizations::logsCopySuccess, this, noticeMs_);
 }
 
 void LogViewModel::clear() { detach(clearLogs(), lcLogScreen, "log clear"); }
@@ -128,7 +128,7 @@ QCoro::Task<void> LogViewModel::clearLogs()
         self->land(*shown);
     // The file is empty even when a newer request decides what shows.
     if (wipe.isFinished() && wipe.result())
-        Notices::post(&AppLocalizations::logsClearSuccess, self->noticeMs_);
+        Notices::post(&AppLocalizations::logsClearSuccess, self, self->noticeMs_);
 }
 
 } // namespace tarvex

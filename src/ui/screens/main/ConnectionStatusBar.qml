@@ -38,9 +38,9 @@ Rectangle {
         spacing: 10
         Rectangle {
             implicitWidth: 8; implicitHeight: 8; radius: 4
-            color: AppTheme.tones[vm.tone]
-            border.width: bar.failed ? 1 : 0
-            border.color: AppTheme.onError
+            // On the error fill a dot of the error colour would be a mere
+            // ring: it takes the strip's ink.
+            color: bar.failed ? bar.textColor : AppTheme.tones[vm.tone]
         }
         Label {
             textFormat: Text.PlainText

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Tarvex
 
 // The main window: four tabs in a rail (wide) or swipeable pages with a
-// bottom bar (narrow), and the status strip over every tab but the first.
+// bottom bar (narrow), and the status strip above every tab but the first.
 Page {
     id: main
     objectName: "mainScreen"
@@ -20,6 +20,8 @@ Page {
     // Where the window's notices are centred: the page beside the rail in
     // the wide layout, the whole window otherwise (null).
     property Item noticeArea: null
+    // What a notice stands above: the bottom bar of the narrow layout.
+    readonly property real noticeBottom: narrowLayout.item ? narrowLayout.item.barHeight : 0
 
     MainViewModel { id: vm }
     // What the status strip over the other tabs says, in either layout.
@@ -113,12 +115,16 @@ Page {
                 Component.onCompleted: main.noticeArea = widePage
                 Component.onDestruction: if (main.noticeArea === widePage) main.noticeArea = null
                 Loader {
+                    // Below the status strip, so that it never covers the
+                    // page's title.
+                    y: wideStrip.visible ? wideStrip.height : 0
                     width: Math.min(860, parent.width)
-                    height: parent.height
+                    height: parent.height - y
                     anchors.horizontalCenter: parent.horizontalCenter
                     sourceComponent: main.page(main.currentTab)
                 }
                 ShownOnce {
+                    id: wideStrip
                     shown: main.currentTab !== 0 && strip.shown
                     anchors { left: parent.left; right: parent.right; top: parent.top }
                     sourceComponent: Component { ConnectionStatusBar { vm: strip; onTapped: main.selectTab(0) } }
@@ -134,6 +140,7 @@ Page {
         active: main.narrow
         sourceComponent: ColumnLayout {
             readonly property alias pages: pageView
+            readonly property real barHeight: navBar.height
             spacing: 0
             Item {
                 Layout.fillWidth: true
@@ -142,6 +149,9 @@ Page {
                     id: pageView
                     objectName: "mainPages"
                     anchors.fill: parent
+                    // Below the status strip, so that it never covers the
+                    // page's title.
+                    anchors.topMargin: narrowStrip.visible ? narrowStrip.height : 0
                     onCurrentIndexChanged: {
                         if (main.followingLayout || main.wide)
                             return
@@ -169,6 +179,7 @@ Page {
                     }
                 }
                 ShownOnce {
+                    id: narrowStrip
                     objectName: "connectionStatusBar"
                     // Over the page the view shows, never over the connect screen.
                     shown: main.currentTab !== 0 && pageView.currentIndex !== 0 && strip.shown
@@ -177,6 +188,7 @@ Page {
                 }
             }
             BottomNavBar {
+                id: navBar
                 Layout.fillWidth: true
                 model: main.tabs
                 currentIndex: main.currentTab

@@ -31,7 +31,7 @@ struct PassphraseSignupFlows {
             co_return;
         Notices::post([error, path](const AppLocalizations& m) {
             return error ? m.passphraseFileSaveFailed(*error) : m.passphraseFileSaved(QDir::toNativeSeparators(path));
-        });
+        }, self);
         Q_EMIT self->fileSaveFinished(!error);
     }
 };
@@ -103,7 +103,7 @@ void PassphraseSignupViewModel::copy(const QString& text, Kind kind, Notices::Te
             clipboard_->copy(text);
     }
     if (noticeText)
-        Notices::post(std::move(noticeText));
+        Notices::post(std::move(noticeText), this);
 }
 
 void PassphraseSignupViewModel::copySelectedAccountNumber(const QString& selected)
@@ -153,7 +153,7 @@ void PassphraseSignupViewModel::saveFile()
         return;
     const auto path = filePath();
     if (!path) {
-        Notices::post([](const AppLocalizations& m) { return m.passphraseFileSaveFailed(m.passphraseNoFolder()); });
+        Notices::post([](const AppLocalizations& m) { return m.passphraseFileSaveFailed(m.passphraseNoFolder()); }, this);
         Q_EMIT fileSaveFinished(false);
         return;
     }

@@ -141,10 +141,12 @@ Page {
                 }
                 onClicked: vm.approve()
             }
-            AppButton {
+            // Under the filled answer, an outlined one of the same width, at
+            // every size.
+            OutlinedButton {
                 objectName: "qrApprove-cancel"
                 Layout.fillWidth: true
-                flat: true
+                implicitHeight: approveButton.implicitHeight
                 text: L10n.tr.cancel
                 enabled: !vm.busy
                 onClicked: vm.cancel()

@@ -46,7 +46,7 @@ void ReferralViewModel::copy(const QString& text)
         return;
     if (clipboard_)
         clipboard_->copy(text);
-    Notices::post(&AppLocalizations::referralCopied);
+    Notices::post(&AppLocalizations::referralCopied, this);
 }
 
 } // namespace tarvex

@@ -29,6 +29,9 @@ Page {
             Layout.fillWidth: true
             currentIndex: pages.currentIndex
             background: Rectangle { color: AppTheme.windowBackground }
+            // As written, as on the window's other tabs (the style sets
+            // tabs in capitals).
+            font.capitalization: Font.MixedCase
             TabButton {
                 objectName: "speedTest-tab-run"
                 text: L10n.tr.speedTestRun

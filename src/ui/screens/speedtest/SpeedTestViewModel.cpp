@@ -216,7 +216,7 @@ QCoro::Task<void> SpeedTestViewModel::runTest(bool all)
     if (running_ || restoring_ || !tunnel)
         co_return;
     if (tunnel->state() != TunnelState::Connected) {
-        Notices::post(&AppLocalizations::speedTestNotConnected);
+        Notices::post(&AppLocalizations::speedTestNotConnected, this);
         co_return;
     }
     QStringList servers;
@@ -227,7 +227,7 @@ QCoro::Task<void> SpeedTestViewModel::runTest(bool all)
         servers.push_back(active->server);
     }
     if (servers.isEmpty()) {
-        Notices::post(&AppLocalizations::speedTestNoServer);
+        Notices::post(&AppLocalizations::speedTestNoServer, this);
         co_return;
     }
 
