@@ -17,6 +17,7 @@
 #include "tunnel/TunnelProvider.h"
 #include "appearance/ThemeProvider.h"
 #include "core/Clock.h"
+#include "engine/TarvexFFI.h"
 #include "l10n/L10n.h"
 #include "lock/LockProvider.h"
 #include "platform/AppLifecycle.h"
@@ -42,6 +43,7 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
+#include <QWindow>
 
 #include <utility>
 
@@ -338,6 +340,14 @@ void Root::show(QQmlApplicationEngine& engine, std::optional<AppFonts> fonts)
     installSecretFieldCopy();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tarvex/Main.qml")));
+    // A folder made to try the client out carries the stand-in engine, which
+    // tunnels nothing: the window says so.
+    if (TarvexFFI::isStandin()) {
+        for (QObject* object : engine.rootObjects()) {
+            if (auto* window = qobject_cast<QWindow*>(object))
+                window->setTitle(window->title() + QStringLiteral(" — stand-in engine"));
+        }
+    }
 }
 
 } // namespace tarvex

@@ -237,6 +237,15 @@ QString TarvexFFI::libraryPath()
     return openLibrary().fileName();
 }
 
+bool TarvexFFI::isStandin()
+{
+    try {
+        return openLibrary().resolve("TarvexStandinControl") != nullptr;
+    } catch (const TarvexFFIError&) {
+        return false;
+    }
+}
+
 QString TarvexFFI::startTunnel(const QString& configJson)
 {
     const QByteArray config = configJson.toUtf8();

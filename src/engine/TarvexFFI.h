@@ -43,6 +43,9 @@ public:
     static void init();
     // The file of the library this thread has open (opening it if needed).
     static QString libraryPath();
+    // Whether the open library is the project's stand-in engine, which
+    // tunnels nothing (it exports TarvexStandinControl); false when none opens.
+    static bool isStandin();
 
     static QString startTunnel(const QString& configJson);
     static QString startDesktopVPN(const QString& configJson);

@@ -8,6 +8,7 @@
 #include "e2e/ScreenSteps.h"
 
 #include "appearance/LocaleProvider.h"
+#include "engine/TarvexFFI.h"
 #include "appearance/ThemeProvider.h"
 #include "l10n/AppLocalizations.h"
 #include "l10n/Bidi.h"
@@ -16,6 +17,8 @@
 #include "ui/SingletonSlot.h"
 
 #include <QQmlComponent>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
@@ -120,6 +123,34 @@ private Q_SLOTS:
             AppFixture::waitUntil([&] { return tunnel()->state() != TunnelState::Connecting; }, 5000);
         EngineStandin::unscript();
         app.reset();
+    }
+
+    // The stand-in engine tunnels nothing: a window that runs on it says so
+    // in its title. Without it (the service's engine, or none) the title is plain.
+    void theTitleSaysWhenTheEngineIsTheStandin()
+    {
+        QCOMPARE(app->window()->title(), QStringLiteral("Tarvex — stand-in engine"));
+        app.reset();
+        QTemporaryDir noEngine;
+        const TarvexFFI::Location before = TarvexFFI::location();
+        const auto restore = qScopeGuard([&] { TarvexFFI::setLocation(before); });
+        // The engine goes once the fixture has set the stand-in up, before the root is made.
+        app = std::make_unique<AppFixture>(std::function<void(BackendFixture&)>(), [&](Root::Options&) {
+            TarvexFFI::setLocation({noEngine.path(), TarvexFFI::platformFileName(), QString()});
+        });
+        QVERIFY(app->ready());
+        QCOMPARE(app->window()->title(), QStringLiteral("Tarvex"));
+        // Without an engine the window works, and a connect fails saying
+        // that the engine's library could not be loaded.
+        QVERIFY(resize(kWide));
+        QVERIFY(signInAsDemo(*app));
+        QVERIFY(pressOn(*app, QStringLiteral("connect-power")));
+        QVERIFY(AppFixture::waitUntil([&] { return tunnel()->state() == TunnelState::Error; }));
+        QVERIFY(pressOn(*app, QStringLiteral("navRail-3")));
+        QVERIFY(app->waitForItem(QStringLiteral("statusBar-label")));
+        const QString said = textOf(*app, QStringLiteral("statusBar-label"));
+        QVERIFY2(said.contains(TarvexFFI::platformFileName()), qPrintable(said));
+        photograph(*app, QStringLiteral("strip-no-engine"));
     }
 
     // Each tab chosen in one layout is the page and the mark of the other.

@@ -57,6 +57,7 @@ private Q_SLOTS:
         // The copy beside this program, not one found elsewhere.
         QCOMPARE(QFileInfo(path).absolutePath(), QCoreApplication::applicationDirPath());
         QVERIFY(log.lines().contains("[tarvex-ffi] dylib loaded: " + path));
+        QVERIFY(TarvexFFI::isStandin());
     }
 
     void missingLibraryFailsEachCallUntilItAppears()
@@ -78,6 +79,7 @@ private Q_SLOTS:
         };
         for (const auto& call : calls)
             QVERIFY_THROWS_EXCEPTION(TarvexFFIError, call());
+        QVERIFY(!TarvexFFI::isStandin());
 
         // The next use tries again: once the file is there, the call goes through.
         QVERIFY(QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(TarvexFFI::platformFileName()),
@@ -107,6 +109,7 @@ private Q_SLOTS:
             QVERIFY2(QString(e.what()).contains("TarvexFreeString"), e.what());
         }
         QVERIFY(!TarvexBridge::getStats());
+        QVERIFY(!TarvexFFI::isStandin());
     }
 
     void textsCrossAsUtf8()

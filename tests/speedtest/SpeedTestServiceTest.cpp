@@ -262,10 +262,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("minMs");
         QTest::addColumn<int>("maxMs");
         QTest::addColumn<bool>("bytes");
-        // The endpoint sends for its header's whole second: the first chunk after 200 ms ends the phase.
-        QTest::newRow("sends past the deadline") << int(B::Download::send) << 190 << 700 << true;
-        // Open but silent: the phase ends at its 400 ms limit with nothing received.
-        QTest::newRow("stays open, silent") << int(B::Download::silent) << 390 << 900 << false;
+        // The endpoint sends for 5 s: the first chunk after 200 ms ends the
+        // phase, long before the endpoint would. (The upper bounds tell the
+        // client's end from the endpoint's with seconds to spare, which a
+        // loaded machine keeps.)
+        QTest::newRow("sends past the deadline") << int(B::Download::send) << 190 << 3000 << true;
+        // Open but silent for good: the phase ends at its 400 ms limit with nothing received.
+        QTest::newRow("stays open, silent") << int(B::Download::silent) << 390 << 3000 << false;
     }
 
     void downloadEndsAtTheDeadlineOrTheLimit()
@@ -275,6 +278,7 @@ private Q_SLOTS:
         QFETCH(int, maxMs);
         QFETCH(bool, bytes);
         endpoint->behaviour.download = B::Download(behaviour);
+        endpoint->behaviour.downloadFor = 5000ms;
         const Outcome out = runToEnd(directService(), QString());
         QCOMPARE(out.results.size(), 1);
         QVERIFY(!out.sample().error);
@@ -286,10 +290,15 @@ private Q_SLOTS:
 
     void downloadEndingEarlyCountsWhatCame()
     {
+        // The endpoint stops after 60 ms, far short of the phase's deadline
+        // and limit: the phase ends with the data, seconds before either.
         endpoint->behaviour.downloadFor = 60ms;
-        const Outcome out = runToEnd(directService(), QString());
+        SpeedTestTimings t = fastTimings();
+        t.downloadDeadline = 6000ms;
+        t.downloadLimit = 8000ms;
+        const Outcome out = runToEnd(SpeedTestService(*prefs, SpeedTestSettings{endpoint->endpoint(), t}), QString());
         QVERIFY(!out.sample().error);
-        QVERIFY2(out.phaseMs(Phase::download) < 190, qPrintable(QString::number(out.phaseMs(Phase::download))));
+        QVERIFY2(out.phaseMs(Phase::download) < 4000, qPrintable(QString::number(out.phaseMs(Phase::download))));
         QVERIFY(out.sample().downloadMbps > 0);
     }
 

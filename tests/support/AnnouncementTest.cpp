@@ -127,13 +127,16 @@ private Q_SLOTS:
     {
         AnnouncementFixture rig;
         QVERIFY(rig.adoptDemoSession());
-        AnnouncementService service(rig.account.get(), std::chrono::milliseconds(300));
+        // A short limit only where the answer must not come: an answer that
+        // must come takes the service's own limit, which a loaded machine keeps.
+        AnnouncementService service(rig.account.get());
+        AnnouncementService impatient(rig.account.get(), std::chrono::milliseconds(300));
         rig.backend().setFault(kList, Fault::reply(503).once());
         const auto http = run(service.fetch(QStringLiteral("en")));
         QCOMPARE(http.failure<ApiException>().value().message(), QStringLiteral("http_503"));
         QCOMPARE(http.failure<ApiException>()->status(), 503);
         rig.backend().setFault(kList, Fault::silent().once());
-        QCOMPARE(run(service.fetch(QStringLiteral("en"))).failure<HttpFailure>().value().kind(), HttpFailure::Kind::Timeout);
+        QCOMPARE(run(impatient.fetch(QStringLiteral("en"))).failure<HttpFailure>().value().kind(), HttpFailure::Kind::Timeout);
         const auto empty = run(service.fetch(QStringLiteral("en")));
         QVERIFY(empty.ok());
         rig.backend().setFault(kList, Fault::reply(200, "{}").once());
@@ -170,10 +173,12 @@ private Q_SLOTS:
         }
         QCOMPARE(rig.backend().hits(route), 8);
         rig.backend().clearFaults();
+        // The answer that must come, within the service's own limit.
+        AnnouncementService patient(rig.account.get());
         if (dismissal)
-            QVERIFY(run(service.dismiss(QStringLiteral("a1"))).ok());
+            QVERIFY(run(patient.dismiss(QStringLiteral("a1"))).ok());
         else
-            QCOMPARE(run(service.fetch(QStringLiteral("en"))).value->size(), 2);
+            QCOMPARE(run(patient.fetch(QStringLiteral("en"))).value->size(), 2);
     }
 
     void unauthorizedRefreshesOnce()

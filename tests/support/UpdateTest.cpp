@@ -61,6 +61,19 @@ struct UpdateFixture : test::AccountFixture {
 
 class UpdateTest : public QObject {
     Q_OBJECT
+
+    // A request that is due is waited for, however slowly it arrives; one
+    // that is not due is given a moment to show up wrongly.
+    static void expectHits(UpdateFixture& rig, int hits)
+    {
+        if (hits > 0) {
+            QTRY_COMPARE(rig.hits(), hits);
+        } else {
+            QTest::qWait(150);
+            QCOMPARE(rig.hits(), 0);
+        }
+    }
+
 private Q_SLOTS:
     void firstServerUrlChecks()
     {
@@ -106,8 +119,7 @@ private Q_SLOTS:
             UpdateFixture rig;
             rig.storeLastCheck(rig.clock.wallMs() - age);
             rig.provider->attachAccount(rig.account.get());
-            QTest::qWait(150);
-            QCOMPARE(rig.hits(), sends ? 1 : 0);
+            expectHits(rig, sends ? 1 : 0);
         }
         {
             // The time of this run's check, at a return to the foreground
@@ -117,8 +129,7 @@ private Q_SLOTS:
             rig.clock.advanceWall(age);
             rig.lifecycle.moveTo(State::Hidden);
             rig.lifecycle.moveTo(State::Resumed);
-            QTest::qWait(150);
-            QCOMPARE(rig.hits(), sends ? 1 : 0);
+            expectHits(rig, sends ? 1 : 0);
         }
     }
 

@@ -276,6 +276,9 @@ private Q_SLOTS:
         EngineStandin::script("TarvexStartTunnel", {{"reply", "server gone"}});
         channel->deliver("wake");
         QTRY_COMPARE(tunnel().state(), TunnelState::Error);
+        // The failed start ends the recovery a turn of the event loop later;
+        // a wake that comes while it still runs is dropped on purpose.
+        QTRY_VERIFY(!tunnel().recoveringFromWake());
         EngineStandin::unscript("TarvexStartTunnel");
         // Not up before this wake: only the repair.
         channel->deliver("wake");

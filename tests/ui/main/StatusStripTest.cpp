@@ -217,7 +217,8 @@ private Q_SLOTS:
     {
         StatusStripViewModel vm(t->tunnel.get(), &l10n);
         t->wait(t->tunnel->connect());
-        EngineStandin::script("TarvexStopTunnel", {{"delay_ms", 200}});
+        // The stop's end comes through the event loop, which nothing below
+        // runs before the last check: the state stays Disconnecting meanwhile.
         t->tunnel->disconnectTunnel();
         QCOMPARE(vm.text(), "Disconnecting...");
         QCOMPARE(vm.action(), StatusStripViewModel::NoAction);

@@ -388,16 +388,20 @@ private Q_SLOTS:
         // Under the usual mask a new file would be readable by everyone.
         const mode_t previousMask = ::umask(022);
         const auto restoreMask = qScopeGuard([&] { ::umask(previousMask); });
-#endif
         const auto othersMay = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
             | QFileDevice::WriteOther;
+#endif
         vm->saveFile();
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
         QCOMPARE(finished.last()[0].toBool(), true);
         const QString inDocuments = *paths().documents + QLatin1Char('/') + name;
         QCOMPARE(readFile(inDocuments), expectedBody);
-        // The passphrase is in the clear: the file is the user's alone.
+#ifndef _WIN32
+        // The passphrase is in the clear: the file is the user's alone. (On
+        // Windows the profile's folders are, and Qt's permissions there are
+        // no Unix modes but the read-only flag.)
         QCOMPARE(QFile::permissions(inDocuments) & othersMay, QFileDevice::Permissions());
+#endif
         QCOMPARE(notices.last()[0].toString(), QStringLiteral("Saved to ") + QDir::toNativeSeparators(inDocuments));
 
         // With a downloads folder it goes there; saving again replaces the file.
@@ -411,7 +415,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 5000);
         QCOMPARE(readFile(inDownloads), expectedBody);
         QCOMPARE(QFile(inDownloads).size(), expectedBody.toUtf8().size()); // no BOM, nothing of the old file
+#ifndef _WIN32
         QCOMPARE(QFile::permissions(inDownloads) & othersMay, QFileDevice::Permissions()); // the old one was 0644
+#endif
     }
 
     void aFailedSaveSaysWhy()
