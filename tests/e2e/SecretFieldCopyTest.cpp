@@ -59,7 +59,7 @@ class SecretFieldCopyTest : public QObject {
         case Road::LinkEmail:
             if (!signInAsDemo(*app) || !run(app->root->account()->detachEmail()).ok())
                 return false;
-            app->root->navigator()->open(Navigator::LoginMethods);
+            app->root->navigator()->open(Navigator::AuthMethods);
             if (!waitSettled(*app, QStringLiteral("am-email-action"))
                 || !AppFixture::waitUntil([&] { return textOf(*app, QStringLiteral("am-email-action")) == "Link"; })
                 || !press(QStringLiteral("am-email-action")))
