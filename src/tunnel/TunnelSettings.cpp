@@ -292,9 +292,13 @@ QCoro::Task<void> TunnelSettings::send(Setting setting, bool always, quint64 dow
         detach(answeredLate(setting, value, before, call), lcTunnel, "[tunnel_provider] late setting answer");
         co_return;
     }
-    if (always && *within) {
-        // The start's own kill switch: the tunnel keeps the one it was started with.
-        qCInfo(lcTunnel).noquote() << "[tunnel_provider] " + QString::fromLatin1(r.name) + " after the start: " + **within;
+    if (always) {
+        // The start's own kill switch: the value was the setting already, and
+        // a refusal leaves the tunnel with the one it was started with.
+        if (!*within && given_)
+            (*given_)[i] = value;
+        else if (*within)
+            qCInfo(lcTunnel).noquote() << "[tunnel_provider] " + QString::fromLatin1(r.name) + " after the start: " + **within;
         co_return;
     }
     *answer = answered(setting, value, before, *within);
