@@ -80,6 +80,7 @@ bool StandinBackend::start(quint16 port, Mount mount)
 void StandinBackend::stop()
 {
     held_.clear();
+    heldCalls_.clear();
     streams_.clear();
     listener_.reset();
 }
@@ -172,6 +173,34 @@ std::optional<Fault> StandinBackend::takeFault(const QString& route, const QByte
         return fault;
     }
     return std::nullopt;
+}
+
+int StandinBackend::heldCalls(const QString& route) const
+{
+    int n = 0;
+    for (const auto& pending : heldCalls_)
+        if (pending->exchange->alive() && (route.isEmpty() || pending->request.route == route))
+            ++n;
+    return n;
+}
+
+int StandinBackend::release(const QString& route)
+{
+    QList<std::shared_ptr<Pending>> now;
+    heldCalls_.removeIf([&](const std::shared_ptr<Pending>& pending) {
+        if (!route.isEmpty() && pending->request.route != route)
+            return false;
+        now.append(pending);
+        return true;
+    });
+    int answered = 0;
+    for (const auto& pending : now) {
+        if (!pending->exchange->alive())
+            continue;
+        proceed(pending);
+        ++answered;
+    }
+    return answered;
 }
 
 IssuedTokens StandinBackend::signIn(const QString& email, const QString& deviceLabel)
@@ -325,6 +354,11 @@ void StandinBackend::proceed(const std::shared_ptr<Pending>& pending)
 {
     if (!pending->exchange->alive())
         return;
+    if (pending->fault && pending->fault->hold) {
+        pending->fault->hold = false; // answered as usual once released
+        heldCalls_.append(pending);
+        return;
+    }
     if (pending->fault && pending->fault->silence) {
         held_.append(pending->exchange);
         return;

@@ -74,6 +74,11 @@ public:
     void setFault(const QString& route, Fault fault);
     void clearFault(const QString& route);
     void clearFaults() { faults_.clear(); }
+    // Requests kept by a held() fault, of one route or ("") of all, waiting
+    // for release(); release() answers them now, in their order of arrival,
+    // from the state at that moment, and says how many it answered.
+    int heldCalls(const QString& route = {}) const;
+    int release(const QString& route = {});
 
     // Tokens and the stand-in's clock.
     void advanceClock(qint64 ms) { state_.advanceClock(ms); }
@@ -138,6 +143,7 @@ private:
     quint64 serial_ = 0;
     QList<FaultEntry> faults_;
     QList<std::shared_ptr<HttpExchange>> held_;  // silent answers, kept until the peer goes
+    QList<std::shared_ptr<Pending>> heldCalls_;  // held() requests, until released
     QList<std::pair<QString, std::shared_ptr<HttpExchange>>> streams_;  // account id, stream
 
     friend void addTestRoutes(Router& router, StandinBackend& backend);

@@ -112,6 +112,7 @@ Fault Fault::fromJson(const Json& json)
     f.bodyChunks = std::max(1, json.value("body_chunks", 1));
     f.bodyChunkDelayMs = json.value("body_chunk_delay_ms", 0);
     f.stallBody = json.value("stall_body", false);
+    f.hold = json.value("hold", false);
     return f;
 }
 
@@ -129,6 +130,7 @@ Json Fault::toJson() const
     out["body_chunks"] = bodyChunks;
     out["body_chunk_delay_ms"] = bodyChunkDelayMs;
     out["stall_body"] = stallBody;
+    out["hold"] = hold;
     return out;
 }
 

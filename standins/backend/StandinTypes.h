@@ -64,6 +64,7 @@ struct Fault {
     int bodyChunks = 1;         // send the body in this many pieces ...
     int bodyChunkDelayMs = 0;   // ... this far apart, the head at once
     bool stallBody = false;     // the head and half the body at once, then nothing more (the connection stays open)
+    bool hold = false;          // kept unanswered until StandinBackend::release(), then answered as usual
 
     static Fault reply(int status, QByteArray body = {}, QByteArray contentType = "application/json")
     {
@@ -76,6 +77,7 @@ struct Fault {
     static Fault noEtag() { return {.dropEtag = true}; }
     static Fault slowBody(int chunks, int chunkDelayMs) { return {.bodyChunks = chunks, .bodyChunkDelayMs = chunkDelayMs}; }
     static Fault stalledBody() { return {.stallBody = true}; }
+    static Fault held() { return {.hold = true}; }
 
     Fault& once() { times = 1; return *this; }
     Fault& count(int n) { times = n; return *this; }
