@@ -8,6 +8,7 @@
 #include "appearance/LocaleProvider.h"
 #include "backend/BuildSettings.h"
 #include "platform/DeviceInfo.h"
+#include "platform/HostLanguages.h"
 #include "routing/PolicyProvider.h"
 #include "routing/SplitTunnelProvider.h"
 #include "speedtest/SpeedTestHistory.h"
@@ -69,6 +70,8 @@ Root::Root(Paths paths, Options options, QObject* parent)
       verifier_(makePlatformUserVerifier()),
       appsTheme_(makePlatformAppsThemeReader()),
       window_(makePlatformWindowChannel()),
+      hostLanguages_(options_.hostLanguages ? options_.hostLanguages
+                                            : std::shared_ptr<HostLanguages>(makePlatformHostLanguages())),
       // The server list carries pre-shared keys and is written from workers: a store of its own.
       // It holds megabytes that the list already holds: it keeps nothing in memory.
       serverStore_(std::make_unique<FileSecretStore>(QDir(paths_.applicationSupport).filePath("servers.bin"),
@@ -92,8 +95,13 @@ Root::Root(Paths paths, Options options, QObject* parent)
     tunnel_->setLock(lock_);
     tunnel_->bindSystemEvents();
 
-    l10n_ = new L10n(QLocale::system().uiLanguages(), this);
+    l10n_ = new L10n(hostLanguages_->languages(), this);
     L10n::setInstance(l10n_);
+    // While no language is chosen, the host's decide, also when they change.
+    connect(hostLanguages_.get(), &HostLanguages::changed, this, [this] {
+        l10n_->setHostLanguages(hostLanguages_->languages());
+        applyLanguage();
+    });
 
     gate_ = new AuthGate(
         [this] {

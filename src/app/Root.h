@@ -37,6 +37,7 @@ class LockProvider;
 class NewCredentials;
 class Navigator;
 class SessionActions;
+class HostLanguages;
 class PreferenceStore;
 class SecretStore;
 class ThemeProvider;
@@ -52,6 +53,8 @@ public:
         AccountProvider::Options account;
         // Opens web pages; the desktop's default browser when not set.
         std::shared_ptr<UrlOpener> urlOpener;
+        // The host's preferred languages; the system's when not set.
+        std::shared_ptr<HostLanguages> hostLanguages;
         // How long a copied secret stays on the clipboard.
         std::chrono::milliseconds clipboardSecretLifetime = Clipboard::kSecretLifetime;
         // How long a client error report is given (ClientErrorReporter::kLimit).
@@ -111,6 +114,7 @@ private:
     std::unique_ptr<UserVerifier> verifier_;
     std::unique_ptr<AppsThemeReader> appsTheme_;
     std::unique_ptr<WindowChannel> window_;
+    std::shared_ptr<HostLanguages> hostLanguages_;
     std::unique_ptr<SecretStore> serverStore_;
     std::unique_ptr<SecretStore> configStore_;
     std::unique_ptr<DeviceIdService> deviceIds_;

@@ -67,11 +67,13 @@ QCoro::Task<void> AnnouncementProvider::refreshList()
     QPointer<AnnouncementProvider> self(this);
     const quint64 generation = poll_.generation();
     const auto service = service_;
+    const QString language = languageCode_;
+    const LatestWins<void>::Turn turn = reads_.take();
     const quint64 startedAt = ++clock_;
     readsInFlight_.insert(startedAt);
     std::optional<QList<Announcement>> list;
     try {
-        auto pending = service->fetch(languageCode_);
+        auto pending = service->fetch(language);
         list = co_await std::move(pending);
     } catch (const std::exception& e) {
         qCDebug(lcSupport) << "announcements: list not refreshed:" << e.what();
@@ -79,7 +81,7 @@ QCoro::Task<void> AnnouncementProvider::refreshList()
     if (!self)
         co_return;
     self->readsInFlight_.erase(self->readsInFlight_.find(startedAt));
-    if (list && self->poll_.generation() == generation) {
+    if (list && self->poll_.generation() == generation && turn.current() && self->languageCode_ == language) {
         list->removeIf([&](const Announcement& a) {
             const auto closing = self->closings_.constFind(a.id);
             return closing != self->closings_.cend() && (!*closing || **closing > startedAt);

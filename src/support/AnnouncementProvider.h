@@ -8,6 +8,7 @@
 #include "support/Announcement.h"
 #include "support/AnnouncementService.h"
 
+#include "core/Async.h"
 #include "support/SessionPoll.h"
 
 #include <QCoroTask>
@@ -54,7 +55,9 @@ public:
 
     // Replaces the list (and notifies, even when it is the same); a failure
     // keeps the previous list, and a list that arrives after a sign-out is
-    // dropped.
+    // dropped. Reads may overlap (a tick, a return to the foreground, a
+    // change of language): the answer of the latest read asked wins, and an
+    // answer in another language than the one now asked for is dropped.
     QCoro::Task<void> refreshList();
     // Removes the announcement at once and tells the backend; a failure of
     // the request is ignored. A list read before the backend took the closing
@@ -91,6 +94,8 @@ private:
     void forgetSettledClosings();
     // A list read before the last stop of polling is dropped.
     SessionPoll poll_;
+    // The latest read asked; an earlier one's answer is dropped.
+    LatestWins<void> reads_;
 };
 
 } // namespace tarvex

@@ -146,6 +146,7 @@ QCoro::Task<void> UpdateProvider::checkNowAsync()
     if (!self)
         co_return;
     state_ = failed ? CheckState::Error : (available_ ? CheckState::Available : CheckState::UpToDate);
+    offerAtCheckEnd_ = available_ ? available_->version : QString();
     Q_EMIT changed();
 }
 

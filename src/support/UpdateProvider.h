@@ -60,6 +60,8 @@ public:
     Q_DISABLE_COPY_MOVE(UpdateProvider)
 
     CheckState state() const { return state_; }
+    // The version on offer when the last manual check ended (empty: none).
+    const QString& offerAtCheckEnd() const { return offerAtCheckEnd_; }
     const std::optional<UpdateInfo>& available() const { return available_; }
     std::optional<UpdateInfo> bannerInfo() const;
     const std::optional<QString>& snoozedVersion() const { return snoozedVersion_; }
@@ -110,6 +112,7 @@ private:
     std::optional<UpdateInfo> available_;
     std::optional<QString> snoozedVersion_;
     CheckState state_ = CheckState::Idle;
+    QString offerAtCheckEnd_;
     std::optional<qint64> lastCheckMs_;
     bool prefsLoaded_ = false;
     SingleFlight<void> checks_;

@@ -60,6 +60,10 @@ void addTestRoutes(Router& router, StandinBackend& backend)
         backend.clearFaults();
         return done();
     });
+    // Body: {"route": ...} or {} for every route: answers the held requests.
+    router.add("POST", "/__test/release", Access::Public, [&backend](Call& call) {
+        return Reply::ok(Json{{"released", backend.release(call.text("route"))}});
+    });
 
     router.add("POST", "/__test/seed", Access::Public, [&backend](Call& call) {
         backend.seed(call.body());
@@ -138,9 +142,6 @@ void addTestRoutes(Router& router, StandinBackend& backend)
     router.add("POST", "/__test/streams/close", Access::Public, [&backend](Call&) {
         backend.closeStreams();
         return done();
-    });
-    router.add("POST", "/__test/release", Access::Public, [&backend](Call& call) {
-        return Reply::ok(Json{{"released", backend.release(call.text("route"))}});
     });
     router.add("GET", "/__test/open", Access::Public, [&backend](Call&) {
         return Reply::ok(Json{{"open", backend.openRequests()}, {"held", backend.held()}});

@@ -8,6 +8,8 @@
 #include "account/AccountProvider.h"
 #include "engine/TarvexFFI.h"
 #include "fakes/EngineStandin.h"
+#include "fakes/FakeHostLanguages.h"
+#include "l10n/L10n.h"
 #include "fakes/TaskRunner.h"
 #include "appearance/LocaleProvider.h"
 #include "lock/LockProvider.h"
@@ -52,11 +54,14 @@ class RootTest : public QObject {
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<BackendFixture> backend;
 
+    std::shared_ptr<FakeHostLanguages> hostLanguages;
+
     std::unique_ptr<Root> makeRoot()
     {
         Root::Options options;
         options.fallbackFronts = {};
         options.account.builtInBaseUrl = backend->backend.apiBaseUrl();
+        options.hostLanguages = hostLanguages;
         return std::make_unique<Root>(Paths::under(dir->path()), options);
     }
 
@@ -92,6 +97,7 @@ private Q_SLOTS:
         QVERIFY(dir->isValid());
         backend = std::make_unique<BackendFixture>();
         QVERIFY(backend->ready());
+        hostLanguages = std::make_shared<FakeHostLanguages>();
     }
     void cleanup()
     {
@@ -386,6 +392,34 @@ private Q_SLOTS:
         const auto reads = backend->backend.requestsTo(route);
         QCOMPARE(reads.size(), 1);
         QCOMPARE(reads.first().queryValue(QStringLiteral("lang")), language);
+    }
+
+    // While no language is chosen, a change of the host's languages chooses
+    // again at once, the layout's direction with it; a chosen language
+    // stays whatever the host says, and clearing it returns to the host's.
+    void theHostsLanguagesDecideWhileNoneIsChosen()
+    {
+        hostLanguages->set({QStringLiteral("de-DE")});
+        auto root = makeRoot();
+        QVERIFY(waitForPage(*root, AuthGate::Page::Login));
+        L10n* l10n = root->l10n();
+        QCOMPARE(l10n->language(), QStringLiteral("en"));
+        QSignalSpy changed(l10n, &L10n::changed);
+        hostLanguages->set({QStringLiteral("de-DE"), QStringLiteral("fa-IR")});
+        QCOMPARE(l10n->language(), QStringLiteral("fa"));
+        QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+        QCOMPARE(changed.size(), 1);
+        hostLanguages->set({QStringLiteral("ru-KZ")});
+        QCOMPARE(l10n->language(), QStringLiteral("ru"));
+        QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+
+        LocaleProvider* locale = SingletonSlot<LocaleProvider>::get();
+        QVERIFY(locale->setLocaleCode(QStringLiteral("zh")));
+        QCOMPARE(l10n->language(), QStringLiteral("zh"));
+        hostLanguages->set({QStringLiteral("kk-KZ")});
+        QCOMPARE(l10n->language(), QStringLiteral("zh"));
+        locale->setLocale(std::nullopt);
+        QCOMPARE(l10n->language(), QStringLiteral("kk"));
     }
 
     // The start registers the typefaces on a worker while it prepares: they

@@ -251,8 +251,9 @@ private Q_SLOTS:
         QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("passphraseLoginScreen")); }));
     }
 
-    // The sign-in form's field errors speak the form's language.
-    void signInFieldErrorsFollowTheLanguage()
+    // The sign-in form's labels "Email", "Password" and "QR" and its field
+    // errors "invalid" and "required" read the same in Persian as in English.
+    void signInFormKeepsItsFixedTexts()
     {
         QVERIFY(waitSettled(*app, QStringLiteral("login-submit")));
         QVERIFY(press(QStringLiteral("login-submit")));
@@ -263,9 +264,18 @@ private Q_SLOTS:
         QVERIFY(AppFixture::waitUntil([&] { return errorOf("login-email") == QStringLiteral("invalid"); }));
         QCOMPARE(errorOf("login-password"), QStringLiteral("required"));
         setLanguage("fa");
-        QCOMPARE(errorOf("login-email"), L10n::instance()->messages().formFieldInvalid());
-        QCOMPARE(errorOf("login-password"), L10n::instance()->messages().formFieldRequired());
-        QVERIFY(errorOf("login-email") != QStringLiteral("invalid"));
+        QCOMPARE(errorOf("login-email"), QStringLiteral("invalid"));
+        QCOMPARE(errorOf("login-password"), QStringLiteral("required"));
+        QCOMPARE(accessibleName(app->find(QStringLiteral("login-email-input"))), QStringLiteral("Email"));
+        QCOMPARE(accessibleName(app->find(QStringLiteral("login-password-input"))), QStringLiteral("Password"));
+        QStringList labels;
+        for (QQuickItem* item : app->shownItems()) {
+            if (item->inherits("QQuickText"))
+                labels << item->property("text").toString();
+        }
+        for (const char* fixed : {"Email", "Password", "QR"})
+            QVERIFY2(labels.contains(QString::fromLatin1(fixed)), fixed);
+        photograph(*app, QStringLiteral("signin-field-errors-fa"));
         setLanguage("en");
         photograph(*app, QStringLiteral("signin-field-errors"));
     }

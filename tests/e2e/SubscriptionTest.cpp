@@ -278,7 +278,7 @@ private Q_SLOTS:
         QVERIFY(pressOn(*app, QStringLiteral("subscription-retry")));
 
         QVERIFY(waitText(QStringLiteral("subscription-status"), QStringLiteral("ACTIVE")));
-        QCOMPARE(textOf(*app, QStringLiteral("subscription-plan")), QStringLiteral("PRO · MONTHLY"));
+        QCOMPARE(textOf(*app, QStringLiteral("subscription-plan")), QStringLiteral("PRO_MONTHLY"));
         QVERIFY(AppFixture::waitUntil([&] {
             int rows = 0;
             for (QQuickItem* item : app->shownItems())

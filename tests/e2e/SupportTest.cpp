@@ -149,8 +149,8 @@ private Q_SLOTS:
         app->backend.backend.setFault(QStringLiteral("/v1/support/tickets/:id"), standin::Fault{.method = "GET", .status = 500, .body = "{}"});
         QVERIFY(pressWhenShown(*app, QStringLiteral("ticket-row-0")));
         QVERIFY(app->waitForItem(QStringLiteral("thread-state-text")));
-        // The thread's own failure, with a Retry that loads it again.
-        QCOMPARE(textOf(*app, QStringLiteral("thread-state-text")), QStringLiteral("Couldn't load this conversation."));
+        // The list's failure text, with a Retry that loads it again.
+        QCOMPARE(textOf(*app, QStringLiteral("thread-state-text")), QStringLiteral("Couldn't load your tickets. Pull to retry."));
         QVERIFY(app->find(QStringLiteral("thread-state-retry")));
         QVERIFY(!app->find(QStringLiteral("thread-reply")));
         TARVEX_VERIFY_ALL_NAMED(*app, "ticket thread, failed");

@@ -198,9 +198,8 @@ private Q_SLOTS:
                    t.subject = "[Billing] Charged twice";
                    return support::threadHeading(t, m);
                })
-            << "#7 — " + e.supportTypeBilling() + " · Charged twice"
-            << QStringList{"#7", e.supportTypeBilling(), "Charged twice"}
-            << QStringList{"Charged twice", plain(f.supportTypeBilling()), "#7"} << QStringList{"#7", "Charged twice"};
+            << "#7 — [Billing] Charged twice" << QStringList{"#7", "[Billing] Charged twice"}
+            << QStringList{"[Billing] Charged twice", "#7"} << QStringList{"#7", "[Billing] Charged twice"};
         QTest::newRow("sign-in methods")
             << Build([](const AppLocalizations& m, bool) {
                    MeResponse me;

@@ -14,12 +14,14 @@
 #include "ui/screens/banners/BannersViewModel.h"
 #include "ui/screens/banners/PromoDialogViewModel.h"
 #include "ui/screens/banners/UpdateBannerViewModel.h"
+#include "ui/screens/settings/SettingsViewModel.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace tarvex;
 using tarvex::test::run;
+using CheckState = UpdateProvider::CheckState;
 
 namespace {
 
@@ -178,6 +180,40 @@ private Q_SLOTS:
         QTRY_COMPARE(vm.title(), QStringLiteral("عنوان"));
     }
 
+    // An English read still on its way when the language becomes Persian
+    // answers after the Persian one: the banner stays Persian.
+    void aLateReadInTheOldLanguageIsDropped()
+    {
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
+        rig.backend().state().announcements =
+            standin::Json::array({announcement("a1", "info"), announcement("a1", "info", "fa")});
+        rig.backend().state().announcements[1]["title"] = "عنوان";
+        QVERIFY(rig.adoptDemoSession());
+        test::FakeAppLifecycle lifecycle;
+        AnnouncementProvider provider(lifecycle);
+        provider.attachAccount(rig.account.get());
+        AnnouncementBannerViewModel vm(&provider, &rig.links, &rig.l10n);
+        QTRY_COMPARE(vm.title(), QStringLiteral("Title a1"));
+
+        // A poll's read in English, held by the backend.
+        rig.backend().clearRequests();
+        rig.backend().setFault(QString::fromLatin1(kAnnouncements), standin::Fault::held().once());
+        QCoro::Task<void> englishRead = provider.refreshList();
+        QTRY_COMPARE(rig.backend().held(QString::fromLatin1(kAnnouncements)), 1);
+        QCOMPARE(rig.last(kAnnouncements).queryValue(QStringLiteral("lang")), std::optional(QStringLiteral("en")));
+
+        rig.l10n.setChosenLanguage(QStringLiteral("fa"));
+        QTRY_COMPARE(vm.title(), QStringLiteral("عنوان"));
+        QSignalSpy changed(&provider, &AnnouncementProvider::changed);
+        QCOMPARE(rig.backend().release(QString::fromLatin1(kAnnouncements)), 1);
+        // The English answer arrives and changes nothing.
+        QVERIFY(run(std::move(englishRead)).ok());
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(vm.title(), QStringLiteral("عنوان"));
+        QCOMPARE(provider.languageCode(), QStringLiteral("fa"));
+    }
+
     // A double click on the close button closes one announcement: the next
     // one, come under the pointer, is closed only by a press made once it
     // has been shown for the double-click interval.
@@ -285,6 +321,48 @@ private Q_SLOTS:
         QVERIFY(run(updates->checkNowAsync()).ok());
         QVERIFY(vm->shown());
         QCOMPARE(vm->title(), QStringLiteral("Version v0.2.1 available"));
+    }
+
+    // A manual check says "latest version"; an automatic check at the next
+    // return to the foreground then finds a newer one: the settings tile
+    // offers it as the strip does, and a tap on it opens its page.
+    void theSettingsTileFollowsTheOfferAsTheStripDoes()
+    {
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
+        constexpr auto kUpdates = "/v1/public/updates/:platform";
+        rig.backend().state().updates = standin::Json{{"windows", standin::Json{{"version", "0.1.19"}, {"url", ""}}}};
+        test::FakeAppLifecycle lifecycle;
+        PreferenceStore store(rig.dir.filePath(QStringLiteral("update-prefs.json")));
+        UpdateProvider updates(store, lifecycle, rig.clock, QStringLiteral("0.1.19"));
+        updates.attachAccount(rig.account.get());
+        QTRY_COMPARE(rig.backend().hits(kUpdates), 1);
+        UpdateBannerViewModel strip(&updates, &rig.links, &rig.l10n);
+        QList<QUrl> opened;
+        SettingsViewModel tile(SettingsViewModel::Providers{.update = &updates},
+                               [&opened](const QUrl& url) { opened << url; });
+
+        tile.updateTapped();
+        QTRY_COMPARE(updates.state(), CheckState::UpToDate);
+        QCOMPARE(tile.updateSubtitle(), QStringLiteral("You're on the latest version"));
+        QCOMPARE(tile.updateMark(), int(SettingsViewModel::NoMark));
+
+        rig.backend().state().updates = standin::Json{{"windows", standin::Json{{"version", "0.2.0"}, {"url", ""}}}};
+        rig.clock.advance(7 * 3600 * 1000);
+        QSignalSpy changed(&tile, &SettingsViewModel::changed);
+        lifecycle.moveTo(AppLifecycle::State::Hidden);
+        lifecycle.moveTo(AppLifecycle::State::Resumed);
+        QTRY_VERIFY(strip.shown());
+        QVERIFY(changed.size() > 0);
+        QCOMPARE(updates.state(), CheckState::UpToDate); // the automatic check leaves the state alone
+        QCOMPARE(tile.updateSubtitle(), strip.title());
+        QCOMPARE(tile.updateSubtitle(), QStringLiteral("Version v0.2.0 available"));
+        QCOMPARE(tile.updateMark(), int(SettingsViewModel::Download));
+
+        const int checks = rig.backend().hits(kUpdates);
+        tile.updateTapped();
+        QCOMPARE(opened, QList<QUrl>{QUrl(rig.backend().rootBaseUrl() + QStringLiteral("/en/download"))});
+        QCOMPARE(rig.backend().hits(kUpdates), checks); // a tap opens the offer, it does not check again
     }
 };
 

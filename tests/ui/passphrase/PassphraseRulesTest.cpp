@@ -44,9 +44,9 @@ private Q_SLOTS:
 
     void requiredFields()
     {
-        QCOMPARE(requiredError(QString()), TARVEX_MESSAGE(formFieldRequired));
-        QCOMPARE(requiredError(QStringLiteral("   ")), TARVEX_MESSAGE(formFieldRequired));
-        QVERIFY(requiredError(QStringLiteral(" x ")).isNull());
+        QCOMPARE(requiredError(QString()), QStringLiteral("required"));
+        QCOMPARE(requiredError(QStringLiteral("   ")), QStringLiteral("required"));
+        QVERIFY(requiredError(QStringLiteral(" x ")).isEmpty());
     }
 
     void fileNameKeepsOnlySafeCharacters_data()

@@ -134,36 +134,32 @@ private Q_SLOTS:
         QCOMPARE(fx->backend().hits(QStringLiteral("/v1/auth/passphrase/login")), 0);
     }
 
-    // The sign-in forms speak one language: their field errors come from
-    // the catalogue like their labels, and follow a change of language.
-    void formErrorsFollowTheLanguage_data()
+    // The sign-in forms' field errors "invalid" and "required" are fixed
+    // English texts: the same in every interface language, in the e-mail
+    // forms and the passphrase form alike; only the weak password is a
+    // message of the language shown.
+    void formErrorsAreTheSameInEveryLanguage_data()
     {
         QTest::addColumn<QString>("language");
-        for (const char* code : {"fa", "ru", "zh", "kk"})
-            QTest::newRow(code) << QString::fromLatin1(code);
+        QTest::newRow("ru") << "ru";
+        QTest::newRow("fa") << "fa";
     }
-    void formErrorsFollowTheLanguage()
+    void formErrorsAreTheSameInEveryLanguage()
     {
         QFETCH(QString, language);
         l10n->setChosenLanguage(language);
-        const AppLocalizations& m = l10n->messages();
-        QVERIFY(m.formFieldInvalid() != QStringLiteral("invalid"));
-        QVERIFY(m.formFieldRequired() != QStringLiteral("required"));
-
         LoginViewModel login(fx->account.get());
         QVERIFY(!login.submitSignIn(QStringLiteral("no-at-sign"), QString()));
-        QVERIFY(!login.submitSignUp(QString(), QString()));
+        QVERIFY(!login.submitSignUp(QString(), QStringLiteral("short")));
         PassphraseLoginViewModel passphrase(fx->account.get());
         QVERIFY(!passphrase.submit(QString(), QStringLiteral("   ")));
         const QStringList shown = {login.signInEmailError(), login.signInPasswordError(), login.signUpEmailError(),
-                                   login.signUpPasswordError(), passphrase.accountNumberError(),
-                                   passphrase.passphraseError()};
-        QCOMPARE(shown, (QStringList{m.formFieldInvalid(), m.formFieldRequired(), m.formFieldInvalid(),
-                                     m.formFieldRequired(), m.formFieldRequired(), m.formFieldRequired()}));
-
+                                   passphrase.accountNumberError(), passphrase.passphraseError()};
+        QCOMPARE(shown, (QStringList{"invalid", "required", "invalid", "required", "required"}));
+        QCOMPARE(login.signUpPasswordError(), l10n->messages().passwordTooWeak());
+        QVERIFY(login.signUpPasswordError() != makeAppLocalizationsEn()->passwordTooWeak());
         l10n->setChosenLanguage(std::nullopt);
         QCOMPARE(login.signInEmailError(), QStringLiteral("invalid"));
-        QCOMPARE(passphrase.passphraseError(), QStringLiteral("required"));
     }
 
     // The number goes as shown, the passphrase exactly as typed (spaces kept).

@@ -211,7 +211,13 @@ private Q_SLOTS:
         QTest::newRow("octet too big") << "1.2.3.256" << "";
         QTest::newRow("three octets") << "1.2.3" << "";
         QTest::newRow("name") << "dns.example.com" << "";
-        QTest::newRow("ipv6 without brackets") << "2606:4700::1111" << "";
+        QTest::newRow("ipv6 without brackets") << " 2606:4700:4700::1111 " << "[2606:4700:4700::1111]:53";
+        QTest::newRow("ipv6 without brackets, full") << "2001:0db8:0000:0000:0000:0000:0000:0001"
+                                                     << "[2001:0db8:0000:0000:0000:0000:0000:0001]:53";
+        QTest::newRow("ipv6 loopback") << "::1" << "[::1]:53";
+        QTest::newRow("ipv6 with a zone") << "fe80::1%eth0" << "";
+        QTest::newRow("ipv6 without brackets, port tacked on") << "2606:4700::1111:99999" << "";
+        QTest::newRow("ipv6 not hex") << "2606:4700::zz" << "";
         QTest::newRow("ipv4 in brackets") << "[1.2.3.4]" << "";
         QTest::newRow("junk after bracket") << "[::1]x53" << "";
         QTest::newRow("unclosed bracket") << "[::1" << "";

@@ -477,6 +477,39 @@ private Q_SLOTS:
         vm.setDisableIPv6(!before);
         QCOMPARE(tunnel.disableIPv6(), !before);
     }
+
+    // An IPv6 resolver typed as it is usually written, without brackets, is
+    // stored in the form the engine reads and reaches the running engine,
+    // which takes it; one in brackets with a port is taken as typed.
+    void customIpv6DnsReachesTheEngine_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("upstream");
+        QTest::addColumn<QString>("tile");
+        QTest::newRow("cloudflare") << "2606:4700:4700::1111" << "[2606:4700:4700::1111]:53" << "[2606:4700:4700::1111]";
+        QTest::newRow("google") << " 2001:4860:4860::8888 " << "[2001:4860:4860::8888]:53" << "[2001:4860:4860::8888]";
+        QTest::newRow("bracketed, port") << "[2606:4700:4700::1111]:853" << "[2606:4700:4700::1111]:853"
+                                          << "[2606:4700:4700::1111]:853";
+    }
+    void customIpv6DnsReachesTheEngine()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, upstream);
+        QFETCH(QString, tile);
+        TunnelProvider& tunnel = *tunnelFx->tunnel;
+        tunnel.addConfig(localServer(QStringLiteral("127.0.0.1:1")));
+        tunnelFx->wait(tunnel.connect());
+        QCOMPARE(tunnel.state(), TunnelState::Connected);
+        NetworkSettingsViewModel vm(&tunnel);
+        QSignalSpy notices(Notices::instance(), &Notices::posted);
+        const int sent = count("TarvexSetDNSUpstream");
+        QVERIFY(vm.submitCustomDns(typed));
+        QTRY_COMPARE(count("TarvexSetDNSUpstream"), sent + 1);
+        QTRY_COMPARE(QString::fromStdString(EngineStandin::state()["dns_upstream"].get<std::string>()), upstream);
+        QCOMPARE(tunnel.dnsUpstream(), upstream);
+        QCOMPARE(vm.dnsValue(), tile);
+        QCOMPARE(notices.size(), 0); // the engine did not refuse it
+    }
 };
 
 QTEST_MAIN(RoutesViewModelTest)

@@ -49,22 +49,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<CheckState>("state");
         QTest::addColumn<QString>("offered");
+        QTest::addColumn<QString>("checked"); // on offer when the manual check ended
         QTest::addColumn<QString>("subtitle");
         QTest::addColumn<settings::UpdateMark>("mark");
-        QTest::newRow("idle") << CheckState::Idle << "" << "" << settings::UpdateMark::None;
-        QTest::newRow("idle, snoozed offer") << CheckState::Idle << "0.2.0" << en->updateAvailableTitle("v0.2.0")
-                                            << settings::UpdateMark::Download;
-        QTest::newRow("checking") << CheckState::Checking << "0.2.0" << "" << settings::UpdateMark::Progress;
-        QTest::newRow("up to date") << CheckState::UpToDate << "" << "You're on the latest version" << settings::UpdateMark::None;
-        QTest::newRow("available") << CheckState::Available << "0.2.0" << en->updateAvailableTitle("v0.2.0")
-                                   << settings::UpdateMark::Download;
-        QTest::newRow("failed") << CheckState::Error << "" << "Couldn't check for updates" << settings::UpdateMark::None;
+        const QString offer = en->updateAvailableTitle("v0.2.0");
+        const auto download = settings::UpdateMark::Download;
+        const auto none = settings::UpdateMark::None;
+        QTest::newRow("idle") << CheckState::Idle << "" << "" << "" << none;
+        QTest::newRow("idle, snoozed offer") << CheckState::Idle << "0.2.0" << "" << offer << download;
+        QTest::newRow("checking") << CheckState::Checking << "0.2.0" << "" << "" << settings::UpdateMark::Progress;
+        QTest::newRow("up to date") << CheckState::UpToDate << "" << "" << "You're on the latest version" << none;
+        QTest::newRow("available") << CheckState::Available << "0.2.0" << "0.2.0" << offer << download;
+        QTest::newRow("failed") << CheckState::Error << "" << "" << "Couldn't check for updates" << none;
+        QTest::newRow("failed, the earlier offer stays") << CheckState::Error << "0.2.0" << "0.2.0"
+                                                         << "Couldn't check for updates" << none;
+        // An automatic check found an offer after the manual one ended.
+        QTest::newRow("up to date, then an offer") << CheckState::UpToDate << "0.2.0" << "" << offer << download;
+        QTest::newRow("failed, then an offer") << CheckState::Error << "0.2.0" << "" << offer << download;
+        QTest::newRow("failed, then a newer offer")
+            << CheckState::Error << "0.2.1" << "0.2.0" << en->updateAvailableTitle("v0.2.1") << download;
     }
     void updateTile()
     {
         QFETCH(CheckState, state);
         QFETCH(QString, offered);
-        const settings::UpdateLook look = settings::updateLook(state, offered, *en);
+        QFETCH(QString, checked);
+        const settings::UpdateLook look = settings::updateLook(state, offered, checked, *en);
         QTEST(look.subtitle, "subtitle");
         QTEST(look.mark, "mark");
     }

@@ -224,7 +224,7 @@ private Q_SLOTS:
         QVERIFY(SpeedTestHistory(f->prefs).load().isEmpty());
     }
 
-    void allServersCountsThroughAndComesBack()
+    void allServersCountsThrough()
     {
         addServers(3);
         f->wait(tunnel().selectConfig(1));
@@ -264,43 +264,98 @@ private Q_SLOTS:
         }
         QCOMPARE(tested, (QStringList{server(1), server(2), server(3)}));
         QCOMPARE(vm->leaderboard()->rowCount(), 3);
-
-        // The server that was active before is active and connected again:
-        // the first start, a switch to each server in list order (the second
-        // one too, since the first was switched to), and the way back.
-        QCOMPARE(tunnel().activeIndex(), 1);
+        // The first start and a switch to each server in list order (the
+        // second one too, since the first was switched to); no way back.
+        QCOMPARE(tunnel().activeIndex(), 2);
         QCOMPARE(tunnel().state(), TunnelState::Connected);
-        QCOMPARE(count("TarvexStartTunnel"), 1 + 3 + 1);
-        const Json last = calls("TarvexStartTunnel").back();
-        QVERIFY2(json::writeQ(last).contains(server(2)), qPrintable(json::writeQ(last)));
-        QVERIFY(!vm->restoring());
+        QCOMPARE(count("TarvexStartTunnel"), 1 + 3);
         QVERIFY(vm->canStart());
     }
 
-    void stopDuringASwitchStartsNothingMore()
+    // However a test over all servers ends (at its end, by Stop during the
+    // second server's measurement, or with the screen left then), the tunnel
+    // stays connected to the last server switched to and nothing more starts.
+    void allServersLeavesTheTunnelOnTheLastServerTested_data()
     {
+        QTest::addColumn<int>("servers");
+        QTest::addColumn<QString>("end");
+        for (const int n : {2, 3}) {
+            for (const char* end : {"end", "stop", "leave"})
+                QTest::addRow("%d servers, %s", n, end) << n << QString::fromLatin1(end);
+        }
+    }
+    void allServersLeavesTheTunnelOnTheLastServerTested()
+    {
+        QFETCH(int, servers);
+        QFETCH(QString, end);
+        addServers(servers); // the first one active
+        QVERIFY(connectTunnel());
+        makeViewModel();
+        vm->runAll();
+        int last = servers - 1;
+        if (end == QLatin1String("end")) {
+            QVERIFY(waitForEnd(30'000));
+            QCOMPARE(vm->results().size(), servers);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(vm->serverIndex() == 2 && vm->phase() == Phase::download, 10'000);
+            last = 1;
+            if (end == QLatin1String("stop")) {
+                QSignalSpy ended(vm.get(), &SpeedTestViewModel::testEnded);
+                vm->stop();
+                QVERIFY(ended.size() == 1 || ended.wait(10'000));
+                QVERIFY(!vm->running());
+            } else {
+                vm.reset();
+            }
+            QTest::qWait(300); // nothing more is started meanwhile
+        }
+        QCOMPARE(tunnel().activeIndex(), last);
+        QCOMPARE(tunnel().state(), TunnelState::Connected);
+        QCOMPARE(count("TarvexStartTunnel"), 1 + last);
+        const Json lastStart = calls("TarvexStartTunnel").back();
+        QVERIFY2(json::writeQ(lastStart).contains(server(last + 1)), qPrintable(json::writeQ(lastStart)));
+    }
+
+    // Stop, or leaving the screen, while the tunnel is switched to the second
+    // server: the switch completes and the tunnel stays up there; no run on
+    // it and no switch to the third.
+    void aSwitchUnderWayCompletes_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QByteArray>("slowCall");
+        for (const char* end : {"stop", "leave"}) {
+            QTest::addRow("%s while the old server goes down", end) << QString::fromLatin1(end) << QByteArray("TarvexStopTunnel");
+            QTest::addRow("%s while the new server comes up", end) << QString::fromLatin1(end) << QByteArray("TarvexStartTunnel");
+        }
+    }
+    void aSwitchUnderWayCompletes()
+    {
+        QFETCH(QString, end);
+        QFETCH(QByteArray, slowCall);
         addServers(3);
         QVERIFY(connectTunnel());
         makeViewModel();
-        // Every later start of the engine takes a while, so Stop lands during the switch.
-        EngineStandin::script("TarvexStartTunnel", {{"delay_ms", 300}});
+        // Every later call of that kind takes a while, so the end lands during the switch.
+        EngineStandin::script(slowCall.constData(), {{"delay_ms", 300}});
         vm->runAll();
-        QTRY_VERIFY_WITH_TIMEOUT(vm->serverIndex() == 2 && tunnel().state() == TunnelState::Connecting, 10'000);
+        const TunnelState during = slowCall == "TarvexStopTunnel" ? TunnelState::Disconnecting : TunnelState::Connecting;
+        QTRY_VERIFY_WITH_TIMEOUT(vm->serverIndex() == 2 && tunnel().state() == during, 10'000);
         QCOMPARE(vm->results().size(), 1);
-        vm->stop();
-        QVERIFY(!vm->running());
-        QCOMPARE(vm->phaseLabel(), QStringLiteral("Ready"));
-        QVERIFY(waitForEnd(10'000));
-
-        // No run on the second server, no switch to the third, the first one back.
-        QTest::qWait(300);
-        QCOMPARE(vm->results().size(), 1);
-        QCOMPARE(tunnel().activeIndex(), 0);
-        QCOMPARE(tunnel().state(), TunnelState::Connected);
-        QCOMPARE(count("TarvexStartTunnel"), 1 + 1 + 1);
+        if (end == QLatin1String("stop")) {
+            QSignalSpy ended(vm.get(), &SpeedTestViewModel::testEnded);
+            vm->stop();
+            QVERIFY(!vm->running());
+            QCOMPARE(vm->phaseLabel(), QStringLiteral("Ready"));
+            QVERIFY(ended.size() == 1 || ended.wait(10'000));
+            QCOMPARE(vm->results().size(), 1);
+        } else {
+            vm.reset();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(tunnel().activeIndex() == 1 && tunnel().state() == TunnelState::Connected, 10'000);
+        QTest::qWait(300); // nothing more is started meanwhile
+        QCOMPARE(count("TarvexStartTunnel"), 1 + 1);
         for (const Json& call : calls("TarvexStartTunnel"))
             QVERIFY(!json::writeQ(call).contains(server(3)));
-        QVERIFY(!vm->running());
     }
 
     // The power button during "All servers": the run ends there, and neither
@@ -336,21 +391,6 @@ private Q_SLOTS:
         QCOMPARE(tunnel().state(), TunnelState::Disconnected);
         for (const Json& call : calls("TarvexStartTunnel"))
             QVERIFY(!json::writeQ(call).contains(server(3)));
-    }
-
-    void leavingDuringATestStillPutsTheEarlierServerBack()
-    {
-        addServers(3);
-        QVERIFY(connectTunnel());
-        makeViewModel();
-        vm->runAll();
-        QTRY_VERIFY_WITH_TIMEOUT(vm->serverIndex() == 2 && tunnel().activeIndex() == 1, 10'000);
-        vm.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(tunnel().activeIndex() == 0 && tunnel().state() == TunnelState::Connected
-                                     && count("TarvexStartTunnel") == 3,
-                                 10'000);
-        QTest::qWait(300);
-        QCOMPARE(count("TarvexStartTunnel"), 3);
     }
 
     void aServerChosenMeanwhileIsLeftAlone()

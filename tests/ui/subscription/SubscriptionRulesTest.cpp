@@ -165,24 +165,14 @@ private Q_SLOTS:
         QCOMPARE(paymentLook(QStringLiteral("pending")).icon, QStringLiteral("hourglass_empty"));
     }
 
-    // The backend's codes read in the interface language; a code the client
-    // does not know is shown as sent (statuses and plans upper-cased).
-    void codesByTheirMessages()
+    // The backend's codes are shown as the backend sends them, upper-cased,
+    // whatever the interface language.
+    void codesAsSent()
     {
-        const std::unique_ptr<AppLocalizations> fa = makeAppLocalizationsFa();
-        const AppLocalizations& m = *fa;
-        QCOMPARE(paymentStatusText(QStringLiteral("succeeded"), m), m.paymentStatusSucceeded());
-        QCOMPARE(paymentStatusText(QStringLiteral("refunded"), m), m.paymentStatusRefunded());
-        QCOMPARE(paymentStatusText(QStringLiteral("failed"), m), m.paymentStatusFailed());
-        QCOMPARE(paymentStatusText(QStringLiteral("pending"), m), m.paymentStatusPending());
-        QCOMPARE(paymentStatusText(QStringLiteral("disputed"), m), QStringLiteral("DISPUTED"));
-        QCOMPARE(paymentProviderText(QStringLiteral("card"), m), m.paymentMethodCard());
-        QCOMPARE(paymentProviderText(QStringLiteral("paypal"), m), QStringLiteral("paypal"));
-        QCOMPARE(planText(QStringLiteral("pro_monthly"), m), m.planProMonthly());
-        QCOMPARE(planText(QStringLiteral("pro_yearly"), m), m.planProYearly());
-        QCOMPARE(planText(QStringLiteral("team_monthly"), m), QStringLiteral("TEAM_MONTHLY"));
-        for (const QString& text : {m.paymentStatusSucceeded(), m.paymentMethodCard()})
-            QVERIFY2(text.isRightToLeft(), qPrintable(text)); // Persian words, not the codes
+        QCOMPARE(paymentStatusText(QStringLiteral("succeeded")), QStringLiteral("SUCCEEDED"));
+        QCOMPARE(paymentStatusText(QStringLiteral("disputed")), QStringLiteral("DISPUTED"));
+        QCOMPARE(planText(QStringLiteral("pro_monthly")), QStringLiteral("PRO_MONTHLY"));
+        QCOMPARE(planText(QStringLiteral("team_monthly")), QStringLiteral("TEAM_MONTHLY"));
     }
 
     void promoErrors()

@@ -54,7 +54,7 @@ private Q_SLOTS:
         Screen s{rig};
         QVERIFY(s.load());
         QCOMPARE(s.vm.card(), Card::Subscription);
-        QCOMPARE(s.vm.planTitle(), QStringLiteral("PRO · MONTHLY")); // the plan's message, not its code
+        QCOMPARE(s.vm.planTitle(), QStringLiteral("PRO_MONTHLY"));
         QCOMPARE(s.vm.statusLabel(), QStringLiteral("ACTIVE"));
         QCOMPARE(s.vm.expiringSoon(), warns);
         QCOMPARE(s.vm.warningText(), warning);
@@ -99,6 +99,34 @@ private Q_SLOTS:
         QCOMPARE(s.vm.accountTone(), Tone::Bad);
     }
 
+    // The plan and a payment's status are the backend's codes upper-cased,
+    // the provider as sent, in every interface language.
+    void theBackendsCodesReadAlikeInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("ru") << "ru";
+        QTest::newRow("fa") << "fa";
+    }
+    void theBackendsCodesReadAlikeInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        test::SubscriptionFixture rig;
+        QVERIFY(rig.server.ready());
+        rig.l10n.setChosenLanguage(language);
+        rig.setSubscription("active", 20 * kDay);
+        rig.setPayments(1);
+        rig.demo().payments[0]["provider"] = "PayPal";
+        rig.demo().payments[0]["status"] = "refunded";
+        QVERIFY(rig.adoptDemoSession());
+        Screen s{rig};
+        QVERIFY(s.load());
+        QCOMPARE(s.vm.planTitle(), QStringLiteral("PRO_MONTHLY"));
+        const auto& rows = s.vm.paymentRows().rows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().status, QStringLiteral("REFUNDED"));
+        QVERIFY2(rows.first().detail.startsWith(QStringLiteral("PayPal · ")), qPrintable(rows.first().detail));
+    }
+
     void theFirstTenPaymentsShow()
     {
         test::SubscriptionFixture rig;
@@ -111,9 +139,9 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 10);
         QCOMPARE(rows.first().amount, QStringLiteral("12.99 USD"));
         QCOMPARE(rows.at(9).amount, QStringLiteral("13.08 USD"));  // in the order received
-        QCOMPARE(rows.first().status, QStringLiteral("PAID"));
+        QCOMPARE(rows.first().status, QStringLiteral("SUCCEEDED"));
         QCOMPARE(rows.first().detail,
-                 QStringLiteral("Card · ") + subscription::dayText(QDateTime::fromMSecsSinceEpoch(rig.clock.wallMs())));
+                 QStringLiteral("card · ") + subscription::dayText(QDateTime::fromMSecsSinceEpoch(rig.clock.wallMs())));
         QCOMPARE(s.vm.paymentsState()->phase(), LoadState::Loaded);
 
         // A reload with fewer payments changes the rows in place.

@@ -71,15 +71,13 @@ private Q_SLOTS:
         const std::unique_ptr<AppLocalizations> en = makeAppLocalizationsEn();
         const std::unique_ptr<AppLocalizations> ru = makeAppLocalizationsRu();
         QCOMPARE(ticketTitle(t, *en), QStringLiteral("#7"));
-        // The form's type tag reads as the form names the type, in the
-        // interface language; the rest of the subject stays as sent.
+        // The title is the subject as sent, in every language, the form's
+        // type tag included.
         t.subject = QStringLiteral("[Billing] Charged twice");
-        QCOMPARE(ticketTitle(t, *en), en->supportTypeBilling() + QStringLiteral(" · Charged twice"));
-        QCOMPARE(threadHeading(t, *ru), QStringLiteral("#7 — ") + ru->supportTypeBilling() + QStringLiteral(" · Charged twice"));
-        QCOMPARE(subjectText(QStringLiteral("[Connection] support request"), *ru), ru->supportTypeConnection());
-        QCOMPARE(subjectText(QStringLiteral("[Other]"), *ru), ru->supportTypeOther());
-        // A subject that the form did not tag is the backend's prose.
-        QCOMPARE(subjectText(QStringLiteral("[Urgent] Refund"), *ru), QStringLiteral("[Urgent] Refund"));
+        QCOMPARE(ticketTitle(t, *en), t.subject);
+        QCOMPARE(ticketTitle(t, *ru), t.subject);
+        QCOMPARE(threadHeading(t, *en), QStringLiteral("#7 — [Billing] Charged twice"));
+        QCOMPARE(threadHeading(t, *ru), QStringLiteral("#7 — [Billing] Charged twice"));
     }
 
     // Who wrote a message decides its name and its bubble's tone; an author

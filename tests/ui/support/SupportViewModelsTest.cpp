@@ -5,6 +5,7 @@
 
 #include "fakes/FakeAppLifecycle.h"
 #include "fakes/FakeClock.h"
+#include "l10n/Bidi.h"
 #include "l10n/L10n.h"
 #include "support/SupportProvider.h"
 #include "support/SupportService.h"
@@ -225,6 +226,37 @@ private Q_SLOTS:
         l10n->setChosenLanguage(std::nullopt);
     }
 
+    // A ticket's title is its subject as sent, in the list and over the
+    // thread, whatever the interface language; a thread that cannot be read
+    // says what the list says.
+    void aTicketIsTitledByItsSubjectInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("ru") << "ru";
+        QTest::newRow("fa") << "fa";
+    }
+    void aTicketIsTitledByItsSubjectInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        l10n->setChosenLanguage(language);
+        const QString subject = QStringLiteral("[Billing] Charged twice");
+        demo().tickets = {ticket(QStringLiteral("tk_s"), 12, subject, QStringLiteral("open"))};
+        SupportTicketsViewModel list(service, clock);
+        QTRY_COMPARE(list.loadState()->phase(), LoadState::Loaded);
+        QCOMPARE(bidi::withoutMarks(rowValue(list.tickets(), 0, "title")), subject);
+        TicketThreadViewModel thread(service, nullptr, clock);
+        thread.setTicketId(QStringLiteral("tk_s"));
+        QTRY_VERIFY(!thread.loadState()->busy());
+        QCOMPARE(bidi::withoutMarks(thread.heading()), QStringLiteral("#12 — ") + subject);
+
+        rig->backend().setFault(QStringLiteral("/v1/support/tickets/:id"), Fault::reply(500, "{}").onMethod("GET"));
+        thread.reload();
+        QTRY_VERIFY(!thread.loadState()->busy());
+        QCOMPARE(thread.loadState()->phase(), LoadState::Failed);
+        QCOMPARE(thread.loadState()->text(), m().ticketsListError());
+        l10n->setChosenLanguage(std::nullopt);
+    }
+
     void aReplyIsSentTrimmedAndTheBadgeFollows()
     {
         standin::Ticket t = ticket(QStringLiteral("tk_d"), 10, QStringLiteral("Help"), QStringLiteral("open"));
@@ -361,7 +393,7 @@ private Q_SLOTS:
         vm.setTicketId(QString());
         QTRY_VERIFY(!vm.loadState()->busy());
         QCOMPARE(vm.loadState()->phase(), LoadState::Failed);
-        QCOMPARE(vm.loadState()->text(), m().ticketThreadError());
+        QCOMPARE(vm.loadState()->text(), m().ticketsListError());
         vm.reload();
         QTRY_VERIFY(!vm.loadState()->busy());
         QCOMPARE(vm.loadState()->phase(), LoadState::Failed);

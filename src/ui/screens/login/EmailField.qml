@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tarvex
 
-// The e-mail field of the sign-in forms, with its error under it.
+// The e-mail field of the sign-in forms, with its error under it. Its label
+// "Email" is a fixed English text, the same in every interface language.
 ColumnLayout {
     id: field
     property alias text: input.text
@@ -12,13 +13,13 @@ ColumnLayout {
     spacing: 2
     function forceActiveFocus() { input.forceActiveFocus() }
 
-    Label { text: L10n.tr.amEmailLabel; font.pixelSize: 12; color: AppTheme.onSurfaceVariant; Accessible.ignored: true }
+    Label { text: "Email"; font.pixelSize: 12; color: AppTheme.onSurfaceVariant; Accessible.ignored: true }
     ThemedTextField {
         id: input
         objectName: field.objectName + "-input"
         Layout.fillWidth: true
         inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-        Accessible.name: L10n.tr.amEmailLabel
+        Accessible.name: "Email"
         Accessible.description: field.errorText
         error: field.errorText.length > 0
         onAccepted: field.accepted()

@@ -21,6 +21,21 @@ FieldError validateSignUpPassword(const QString& text)
     return text.size() < 8 ? FieldError::PasswordTooWeak : FieldError::None;
 }
 
+QString fieldErrorText(FieldError error, const AppLocalizations& messages)
+{
+    switch (error) {
+    case FieldError::None:
+        return {};
+    case FieldError::Invalid:
+        return QString::fromLatin1(kInvalidText);
+    case FieldError::Required:
+        return QString::fromLatin1(kRequiredText);
+    case FieldError::PasswordTooWeak:
+        return messages.passwordTooWeak();
+    }
+    return {};
+}
+
 QString signInLanguageCode(const QString& localeName)
 {
     const QString lang = localeName.section(u'_', 0, 0).section(u'-', 0, 0).toLower();

@@ -9,9 +9,14 @@
 
 namespace tarvex::login {
 
-// Field errors; each is shown with a message of the catalogue
-// (formFieldInvalid, formFieldRequired, passwordTooWeak).
+// Field errors. "invalid" and "required" are fixed English texts, the same
+// in every interface language, like the fields' labels "Email" and
+// "Password"; the weak-password error is a message of the catalogue.
 enum class FieldError { None, Invalid, Required, PasswordTooWeak };
+inline constexpr char kInvalidText[] = "invalid";
+inline constexpr char kRequiredText[] = "required";
+// The text shown under the field; passwordTooWeak in the language of `messages`.
+QString fieldErrorText(FieldError error, const AppLocalizations& messages);
 
 // An absent value or one without "@" is invalid (the text is not trimmed first).
 FieldError validateEmail(const QString& text);

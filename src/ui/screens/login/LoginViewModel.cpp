@@ -12,26 +12,6 @@
 
 namespace tarvex {
 
-namespace {
-
-// The form's errors come from the catalogue, like its labels.
-QString fieldErrorText(login::FieldError e)
-{
-    switch (e) {
-    case login::FieldError::None:
-        return {};
-    case login::FieldError::Invalid:
-        return currentMessages().formFieldInvalid();
-    case login::FieldError::Required:
-        return currentMessages().formFieldRequired();
-    case login::FieldError::PasswordTooWeak:
-        return currentMessages().passwordTooWeak();
-    }
-    return {};
-}
-
-} // namespace
-
 LoginViewModel::LoginViewModel(QObject* parent) : LoginViewModel(SingletonSlot<AccountProvider>::get(), parent) {}
 
 LoginViewModel::LoginViewModel(AccountProvider* account, QObject* parent) : QObject(parent), account_(account)
@@ -42,10 +22,10 @@ LoginViewModel::LoginViewModel(AccountProvider* account, QObject* parent) : QObj
         connect(l10n, &L10n::changed, this, &LoginViewModel::changed);
 }
 
-QString LoginViewModel::signInEmailError() const { return fieldErrorText(signInEmailError_); }
-QString LoginViewModel::signInPasswordError() const { return fieldErrorText(signInPasswordError_); }
-QString LoginViewModel::signUpEmailError() const { return fieldErrorText(signUpEmailError_); }
-QString LoginViewModel::signUpPasswordError() const { return fieldErrorText(signUpPasswordError_); }
+QString LoginViewModel::signInEmailError() const { return login::fieldErrorText(signInEmailError_, currentMessages()); }
+QString LoginViewModel::signInPasswordError() const { return login::fieldErrorText(signInPasswordError_, currentMessages()); }
+QString LoginViewModel::signUpEmailError() const { return login::fieldErrorText(signUpEmailError_, currentMessages()); }
+QString LoginViewModel::signUpPasswordError() const { return login::fieldErrorText(signUpPasswordError_, currentMessages()); }
 
 bool LoginViewModel::busy() const { return account_ && account_->busy(); }
 

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tarvex
 
-// A password field, hidden unless shown, with its error under it.
+// A password field, hidden unless shown, with its error under it. Its label
+// "Password" is a fixed English text, the same in every interface language.
 ColumnLayout {
     id: field
     property alias text: input.text
@@ -12,7 +13,7 @@ ColumnLayout {
     signal accepted()
     spacing: 2
 
-    Label { text: L10n.tr.amPasswordLabel; font.pixelSize: 12; color: AppTheme.onSurfaceVariant; Accessible.ignored: true }
+    Label { text: "Password"; font.pixelSize: 12; color: AppTheme.onSurfaceVariant; Accessible.ignored: true }
     RowLayout {
         Layout.fillWidth: true
         ThemedTextField {
@@ -21,7 +22,7 @@ ColumnLayout {
             Layout.fillWidth: true
             echoMode: field.shown ? TextInput.Normal : TextInput.Password
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
-            Accessible.name: L10n.tr.amPasswordLabel
+            Accessible.name: "Password"
             Accessible.description: field.errorText
             error: field.errorText.length > 0
             onAccepted: field.accepted()

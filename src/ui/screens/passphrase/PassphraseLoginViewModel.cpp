@@ -57,7 +57,7 @@ bool PassphraseLoginViewModel::submit(const QString& accountNumber, const QStrin
     accountNumberError_ = passphrase::requiredError(accountNumber);
     passphraseError_ = passphrase::requiredError(passphrase);
     Q_EMIT changed();
-    if (!accountNumberError_.isNull() || !passphraseError_.isNull() || busy() || !account_)
+    if (!accountNumberError_.isEmpty() || !passphraseError_.isEmpty() || busy() || !account_)
         return false;
     auto* l10n = L10n::instance();
     const QString language = l10n ? login::signInLanguageCode(l10n->language()) : QString();

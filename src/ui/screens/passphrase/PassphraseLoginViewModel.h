@@ -27,8 +27,8 @@ public:
 
     bool busy() const;
     QString errorText() const;
-    QString accountNumberError() const { return accountNumberError_.text(); }
-    QString passphraseError() const { return passphraseError_.text(); }
+    QString accountNumberError() const { return accountNumberError_; }
+    QString passphraseError() const { return passphraseError_; }
 
     // The account-number field's text after an edit (the caret goes to its end).
     Q_INVOKABLE QString formatAccountNumber(const QString& text) const;
@@ -44,9 +44,8 @@ Q_SIGNALS:
 
 private:
     QPointer<AccountProvider> account_;
-    // Kept as messages, so a change of language re-words them.
-    Message accountNumberError_;
-    Message passphraseError_;
+    QString accountNumberError_;
+    QString passphraseError_;
 };
 
 } // namespace tarvex

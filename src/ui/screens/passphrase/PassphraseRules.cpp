@@ -1,6 +1,7 @@
 #include "ui/screens/passphrase/PassphraseRules.h"
 
 #include "platform/PrivateFiles.h"
+#include "ui/screens/login/LoginRules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,9 +31,9 @@ QString formatAccountNumber(const QString& text)
     return kept;
 }
 
-Message requiredError(const QString& text)
+QString requiredError(const QString& text)
 {
-    return text.trimmed().isEmpty() ? TARVEX_MESSAGE(formFieldRequired) : Message();
+    return text.trimmed().isEmpty() ? QString::fromLatin1(login::kRequiredText) : QString();
 }
 
 QString credentialsFileName(const QString& accountNumber)

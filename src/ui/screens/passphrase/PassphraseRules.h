@@ -16,9 +16,10 @@ namespace tarvex::passphrase {
 // "7" kept, at most eight characters, a dash after the fourth when more follow.
 QString formatAccountNumber(const QString& text);
 
-// formFieldRequired when the text is empty after removing surrounding white
-// space, else none; shown in the interface language, like the form's labels.
-Message requiredError(const QString& text);
+// "required" when the text is empty after removing surrounding white space,
+// else the empty text: the sign-in forms' fixed English error, the same in
+// every interface language.
+QString requiredError(const QString& text);
 
 // "tarvex-account-" + the account number reduced to A-Z, a-z, 0-9 and "-" + ".txt".
 QString credentialsFileName(const QString& accountNumber);

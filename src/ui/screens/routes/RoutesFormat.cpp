@@ -162,6 +162,14 @@ bool validPort(const QString& text)
     return port >= 1 && port <= 65535;
 }
 
+// A plain IPv6 address, without brackets, port or zone.
+bool validIpv6(const QString& text)
+{
+    QHostAddress parsed;
+    return !text.contains(QLatin1Char('%')) && parsed.setAddress(text)
+        && parsed.protocol() == QAbstractSocket::IPv6Protocol;
+}
+
 bool validIpv4(const QString& text)
 {
     static const QRegularExpression quad(QStringLiteral("^([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})$"));
@@ -187,10 +195,7 @@ std::optional<QString> customDnsUpstream(const QString& text)
         const qsizetype close = t.indexOf(QLatin1Char(']'));
         if (close < 0)
             return std::nullopt;
-        const QString inner = t.mid(1, close - 1);
-        QHostAddress parsed;
-        if (inner.contains(QLatin1Char('%')) || !parsed.setAddress(inner)
-            || parsed.protocol() != QAbstractSocket::IPv6Protocol)
+        if (!validIpv6(t.mid(1, close - 1)))
             return std::nullopt;
         address = t.left(close + 1);
         const QString rest = t.mid(close + 1);
@@ -199,6 +204,12 @@ std::optional<QString> customDnsUpstream(const QString& text)
                 return std::nullopt;
             port = rest.mid(1);
         }
+    } else if (t.count(QLatin1Char(':')) > 1) {
+        // An IPv6 address as typed, without brackets: its colons leave no
+        // room for a port. The engine reads it in brackets, on port 53.
+        if (!validIpv6(t))
+            return std::nullopt;
+        address = QLatin1Char('[') + t + QLatin1Char(']');
     } else {
         const qsizetype colon = t.indexOf(QLatin1Char(':'));
         address = colon < 0 ? t : t.left(colon);

@@ -62,9 +62,11 @@ const QList<DnsPreset>& dnsPresets();
 QString dnsTileValue(const QString& upstream);
 // The label of a picker row.
 QString dnsLabel(const AppLocalizations& messages, const QString& upstream);
-// What the custom DNS field gives: an IPv4 address or a bracketed IPv6
-// address, with an optional port 1 to 65535 (":53" when absent). Surrounding
-// white space is dropped. None for anything else, the empty text included.
+// What the custom DNS field gives, in the form the engine reads (address,
+// colon, port): an IPv4 address or a bracketed IPv6 address, with an
+// optional port 1 to 65535 (":53" when absent), or an IPv6 address without
+// brackets, which is bracketed and takes port 53. Surrounding white space is
+// dropped. None for anything else, the empty text included.
 std::optional<QString> customDnsUpstream(const QString& text);
 
 // A bypass domain as the dialog accepts it: trimmed, not empty, without

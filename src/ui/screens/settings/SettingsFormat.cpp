@@ -41,21 +41,25 @@ QString themeName(ThemeProvider::Mode mode, const AppLocalizations& messages)
     return messages.themeAuto();
 }
 
-UpdateLook updateLook(UpdateProvider::CheckState state, const QString& offered, const AppLocalizations& messages)
+UpdateLook updateLook(UpdateProvider::CheckState state, const QString& offered, const QString& checked,
+                      const AppLocalizations& messages)
 {
     const QString offerText = offered.isEmpty() ? QString() : messages.updateAvailableTitle(QStringLiteral("v") + offered);
+    const bool offeredSince = !offered.isEmpty() && offered != checked;
     switch (state) {
     case UpdateProvider::CheckState::Idle:
         return offered.isEmpty() ? UpdateLook{} : UpdateLook{offerText, UpdateMark::Download};
     case UpdateProvider::CheckState::Checking:
         return UpdateLook{QString(), UpdateMark::Progress};
     case UpdateProvider::CheckState::UpToDate:
-        return UpdateLook{messages.updateUpToDate(), UpdateMark::None};
+        return offeredSince ? UpdateLook{offerText, UpdateMark::Download}
+                            : UpdateLook{messages.updateUpToDate(), UpdateMark::None};
     case UpdateProvider::CheckState::Available:
         // A later automatic check may have withdrawn the offer; then there is nothing to name.
         return offered.isEmpty() ? UpdateLook{} : UpdateLook{offerText, UpdateMark::Download};
     case UpdateProvider::CheckState::Error:
-        return UpdateLook{messages.updateCheckFailed(), UpdateMark::None};
+        return offeredSince ? UpdateLook{offerText, UpdateMark::Download}
+                            : UpdateLook{messages.updateCheckFailed(), UpdateMark::None};
     }
     return {};
 }

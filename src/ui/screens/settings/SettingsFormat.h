@@ -29,7 +29,11 @@ struct UpdateLook {
     QString subtitle;
     UpdateMark mark = UpdateMark::None;
 };
-// `offered` is the version on offer, empty when there is none.
-UpdateLook updateLook(UpdateProvider::CheckState state, const QString& offered, const AppLocalizations& messages);
+// `offered` is the version on offer, empty when there is none; `checked`
+// the one on offer when the manual check ended. The tile follows the offer
+// as the banner does: an offer that an automatic check found after a manual
+// one said "latest version" or failed shows as an offer.
+UpdateLook updateLook(UpdateProvider::CheckState state, const QString& offered, const QString& checked,
+                      const AppLocalizations& messages);
 
 } // namespace tarvex::settings

@@ -163,7 +163,7 @@ QString SettingsViewModel::updateSubtitle() const
     if (!update_)
         return {};
     const QString offered = update_->available() ? update_->available()->version : QString();
-    return settings::updateLook(update_->state(), offered, currentMessages()).subtitle;
+    return settings::updateLook(update_->state(), offered, update_->offerAtCheckEnd(), currentMessages()).subtitle;
 }
 
 int SettingsViewModel::updateMark() const
@@ -171,7 +171,7 @@ int SettingsViewModel::updateMark() const
     if (!update_)
         return NoMark;
     const QString offered = update_->available() ? update_->available()->version : QString();
-    return int(settings::updateLook(update_->state(), offered, currentMessages()).mark);
+    return int(settings::updateLook(update_->state(), offered, update_->offerAtCheckEnd(), currentMessages()).mark);
 }
 
 void SettingsViewModel::setDesktopVpn(bool on)

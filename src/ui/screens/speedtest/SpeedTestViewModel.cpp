@@ -30,12 +30,6 @@ int indexOfServer(const TunnelProvider& tunnel, const QString& key)
     return -1;
 }
 
-QString activeKey(const TunnelProvider* tunnel)
-{
-    const TunnelConfig* active = tunnel ? tunnel->activeConfig() : nullptr;
-    return active ? active->server : QString();
-}
-
 } // namespace
 
 SpeedTestViewModel::SpeedTestViewModel(QObject* parent)
@@ -88,18 +82,18 @@ SpeedTestViewModel::SpeedTestViewModel(TunnelProvider* tunnel, PreferenceStore& 
 
 SpeedTestViewModel::~SpeedTestViewModel()
 {
-    // The test goes on without the screen only to put the earlier server back.
+    // The test ends with the screen; a switch under way still completes.
     if (wake_)
         wake_->wake();
 }
 
 bool SpeedTestViewModel::connected() const { return tunnel_ && tunnel_->state() == TunnelState::Connected; }
 
-bool SpeedTestViewModel::canStart() const { return running_ || (connected() && !restoring_); }
+bool SpeedTestViewModel::canStart() const { return running_ || connected(); }
 
 bool SpeedTestViewModel::canRunAll() const
 {
-    return !running_ && !restoring_ && tunnel_ && tunnel_->configs().size() >= 2;
+    return !running_ && tunnel_ && tunnel_->configs().size() >= 2;
 }
 
 QString SpeedTestViewModel::badgeText() const
@@ -213,7 +207,7 @@ QCoro::Task<void> SpeedTestViewModel::runTest(bool all)
 {
     QPointer<SpeedTestViewModel> self(this);
     QPointer<TunnelProvider> tunnel = tunnel_;
-    if (running_ || restoring_ || !tunnel)
+    if (running_ || !tunnel)
         co_return;
     if (tunnel->state() != TunnelState::Connected) {
         Notices::post(&AppLocalizations::speedTestNotConnected, this);
@@ -233,11 +227,9 @@ QCoro::Task<void> SpeedTestViewModel::runTest(bool all)
 
     const Run run = runs_.take();
     const SpeedTestScreenTimings timings = timings_;
-    const QString earlier = activeKey(tunnel);
     // What the user wanted when the test began: a stop of theirs (or a
     // sign-out) meanwhile ends the run, and no server is started after it.
     const TunnelProvider::Wish begun = tunnel->wish();
-    std::optional<QString> switchedTo;
     auto wake = std::make_shared<Waker>();
     wake_ = wake;
     running_ = true;
@@ -266,14 +258,15 @@ QCoro::Task<void> SpeedTestViewModel::runTest(bool all)
             const int position = indexOfServer(*tunnel, server);
             if (position >= 0 && position != tunnel->activeIndex()) {
                 QPointer<TunnelProvider> t = tunnel;
-                std::function<QCoro::Task<void>()> choose = [t, position, &switchedTo, server]() -> QCoro::Task<void> {
-                    if (t) {
+                std::function<QCoro::Task<void>()> choose = [t, position]() -> QCoro::Task<void> {
+                    if (t)
                         co_await t->selectConfig(position);
-                        switchedTo = server;
-                    }
                 };
-                std::function<bool()> wanted = [&goOn] { return goOn(); };
-                QCoro::Task<bool> switching = tunnel->restart(begun, std::move(choose), std::move(wanted));
+                // Once begun, the switch runs to its end even when Stop or
+                // leaving the screen comes meanwhile: the tunnel stays up on
+                // the server switched to. Only the user's own stop (or the
+                // session's end) drops it.
+                QCoro::Task<bool> switching = tunnel->restart(begun, std::move(choose));
                 const bool switched = co_await switching;
                 if (!goOn())
                     break;
@@ -330,30 +323,6 @@ QCoro::Task<void> SpeedTestViewModel::runTest(bool all)
             stream->cancel();
         if (!goOn())
             break;
-    }
-
-    // Back to the server that was active before, unless the user chose
-    // another meanwhile, or turned the tunnel off (or the session ended).
-    if (all && switchedTo && tunnel && activeKey(tunnel) == *switchedTo && earlier != *switchedTo
-        && tunnel->stillWished(begun)) {
-        const int position = indexOfServer(*tunnel, earlier);
-        if (position >= 0) {
-            if (self) {
-                self->restoring_ = true;
-                Q_EMIT self->changed();
-            }
-            QPointer<TunnelProvider> t = tunnel;
-            std::function<QCoro::Task<void>()> choose = [t, position]() -> QCoro::Task<void> {
-                if (t)
-                    co_await t->selectConfig(position);
-            };
-            QCoro::Task<bool> restoring = tunnel->restart(begun, std::move(choose));
-            co_await restoring;
-            if (self) {
-                self->restoring_ = false;
-                Q_EMIT self->changed();
-            }
-        }
     }
 
     if (!self)

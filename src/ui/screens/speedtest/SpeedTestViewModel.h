@@ -4,10 +4,10 @@
 // this visit and the stored history.
 //
 // A test over all servers switches the tunnel from server to server and
-// goes back to the server that was active before it began, also when Stop
-// ends it early or the screen is left (unless the user chose another server
-// meanwhile). Stop is honoured after every awaited step: nothing further
-// starts once it was pressed.
+// leaves it on the last one switched to, however the test ends: at its end,
+// by Stop, or with the screen left. A switch under way when the test ends
+// still completes, so the tunnel is never left down by it. Stop is honoured
+// after every awaited step: nothing further starts once it was pressed.
 
 #include "core/Async.h"
 #include "speedtest/SpeedTestService.h"
@@ -91,7 +91,6 @@ public:
     SpeedTestPhase phase() const { return phase_; }
     int serverIndex() const { return serverIndex_; }
     int serverCount() const { return serverCount_; }
-    bool restoring() const { return restoring_; }
     const QList<SpeedTestResult>& results() const { return results_; }
     const QList<SpeedTestResult>& historyResults() const { return historyList_; }
 
@@ -107,7 +106,7 @@ Q_SIGNALS:
     void changed();
     // Each progress event of a run.
     void progressChanged();
-    // A test over every server has ended and the earlier server is back.
+    // A test has ended (also one stopped); nothing more of it runs.
     void testEnded();
 
 private:
@@ -125,7 +124,6 @@ private:
     SpeedTestScreenTimings timings_;
 
     bool running_ = false;
-    bool restoring_ = false;
     // Numbers the tests started from this screen; results of an earlier one are dropped.
     LatestWins<void> runs_;
     SpeedTestPhase phase_ = SpeedTestPhase::idle;

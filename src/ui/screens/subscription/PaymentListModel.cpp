@@ -12,19 +12,18 @@ PaymentListModel::PaymentListModel(QObject* parent)
                     {ToneRole, "tone", [](const Row& row) { return QVariant(int(row.tone)); }}},
                    parent)
 {
-    // The statuses and methods are read in the language shown.
+    // The rows are made again in the language shown.
     if (auto* l10n = L10n::instance())
         connect(l10n, &L10n::changed, this, [this] { setPayments(payments_); });
 }
 
 PaymentListModel::Row PaymentListModel::rowOf(const PaymentRecord& payment)
 {
-    const AppLocalizations& m = currentMessages();
     const subscription::PaymentLook look = subscription::paymentLook(payment.status);
     Row row;
     row.amount = subscription::amountText(payment.amountCents, payment.currency);
-    row.detail = subscription::paymentProviderText(payment.provider, m) + QStringLiteral(" · ") + subscription::dayText(payment.createdAt);
-    row.status = subscription::paymentStatusText(payment.status, m);
+    row.detail = payment.provider + QStringLiteral(" · ") + subscription::dayText(payment.createdAt);
+    row.status = subscription::paymentStatusText(payment.status);
     row.icon = look.icon;
     row.tone = look.tone;
     return row;

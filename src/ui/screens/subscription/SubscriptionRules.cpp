@@ -96,34 +96,9 @@ PaymentLook paymentLook(const QString& status)
     return {QStringLiteral("hourglass_empty"), Tone::Muted};
 }
 
-QString paymentStatusText(const QString& status, const AppLocalizations& m)
-{
-    if (status == QLatin1String("succeeded"))
-        return m.paymentStatusSucceeded();
-    if (status == QLatin1String("refunded"))
-        return m.paymentStatusRefunded();
-    if (status == QLatin1String("failed"))
-        return m.paymentStatusFailed();
-    if (status == QLatin1String("pending"))
-        return m.paymentStatusPending();
-    return status.toUpper();
-}
+QString paymentStatusText(const QString& status) { return status.toUpper(); }
 
-QString paymentProviderText(const QString& provider, const AppLocalizations& m)
-{
-    if (provider == QLatin1String("card"))
-        return m.paymentMethodCard();
-    return provider;
-}
-
-QString planText(const QString& planCode, const AppLocalizations& m)
-{
-    if (planCode == QLatin1String("pro_monthly"))
-        return m.planProMonthly();
-    if (planCode == QLatin1String("pro_yearly"))
-        return m.planProYearly();
-    return planCode.toUpper();
-}
+QString planText(const QString& planCode) { return planCode.toUpper(); }
 
 QString promoCodeToSend(const QString& typed)
 {

@@ -52,12 +52,11 @@ struct PaymentLook {
 };
 PaymentLook paymentLook(const QString& status);
 
-// What the screen shows for the backend's codes, in the interface language:
-// a known code by its message, any other as received (a status and a plan
-// upper-cased, as the screen writes them).
-QString paymentStatusText(const QString& status, const AppLocalizations& m);
-QString paymentProviderText(const QString& provider, const AppLocalizations& m);
-QString planText(const QString& planCode, const AppLocalizations& m);
+// The backend's codes as the screen writes them, the same in every
+// language: a payment's status and the plan upper-cased ("SUCCEEDED",
+// "PRO_MONTHLY"); a payment's provider is shown as sent.
+QString paymentStatusText(const QString& status);
+QString planText(const QString& planCode);
 
 // The code as the promo field draws it, which is what is sent: without
 // surrounding blanks, each character in its upper case one for one, as the

@@ -148,7 +148,7 @@ QString SubscriptionViewModel::cardErrorText() const
 
 QString SubscriptionViewModel::planTitle() const
 {
-    return subscription_ ? subscription::planText(subscription_->planCode, currentMessages()) : QString();
+    return subscription_ ? subscription::planText(subscription_->planCode) : QString();
 }
 
 QString SubscriptionViewModel::statusLabel() const

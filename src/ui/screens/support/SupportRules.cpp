@@ -51,35 +51,15 @@ StatusLook statusLook(const QString& status)
     return {{}, status, Tone::Muted};
 }
 
-QString subjectText(const QString& subject, const AppLocalizations& m)
-{
-    static const std::pair<SupportType, QString (AppLocalizations::*)() const> kTypes[] = {
-        {SupportType::Connection, &AppLocalizations::supportTypeConnection},
-        {SupportType::Billing, &AppLocalizations::supportTypeBilling},
-        {SupportType::Other, &AppLocalizations::supportTypeOther},
-    };
-    for (const auto& [type, name] : kTypes) {
-        const QString tag = supportSubjectTag(type);
-        if (!subject.startsWith(tag))
-            continue;
-        const QString rest = subject.mid(tag.size()).trimmed();
-        // The form's own filler for an empty description says no more than the type.
-        if (rest.isEmpty() || rest == supportSubjectFor(type, QString()).mid(tag.size()).trimmed())
-            return (m.*name)();
-        return bidi::joined({(m.*name)(), rest}, QStringLiteral(" · "), m);
-    }
-    return subject;
-}
-
 QString ticketTitle(const SupportTicketSummary& ticket, const AppLocalizations& m)
 {
     return ticket.subject.isEmpty() ? bidi::value(QStringLiteral("#") + QString::number(ticket.number), m)
-                                    : subjectText(ticket.subject, m);
+                                    : ticket.subject;
 }
 
 QString threadHeading(const SupportTicketSummary& ticket, const AppLocalizations& m)
 {
-    return bidi::joined({QStringLiteral("#") + QString::number(ticket.number), subjectText(ticket.subject, m)},
+    return bidi::joined({QStringLiteral("#") + QString::number(ticket.number), ticket.subject},
                         QStringLiteral(" — "), m);
 }
 

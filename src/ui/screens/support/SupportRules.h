@@ -38,13 +38,9 @@ struct StatusLook {
 };
 StatusLook statusLook(const QString& status);
 
-// A subject as the lists show it: the problem type's tag that the form put
-// in front ("[Billing]") reads as the form names the type, in the language
-// of `m` ("Billing / subscription · Charged twice"); the rest stays as sent.
-QString subjectText(const QString& subject, const AppLocalizations& m);
-// The subject, or "#" and the number when it is empty.
+// The subject as sent, or "#" and the number when it is empty.
 QString ticketTitle(const SupportTicketSummary& ticket, const AppLocalizations& m);
-// "#7 — Subject" in the thread's heading.
+// "#7 — Subject" in the thread's heading, the subject as sent.
 QString threadHeading(const SupportTicketSummary& ticket, const AppLocalizations& m);
 // ticketAuthorSystem, ticketAuthorYou or ticketAuthorSupport.
 Message authorMessage(const SupportTicketMessage& message);

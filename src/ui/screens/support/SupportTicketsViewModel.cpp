@@ -127,7 +127,7 @@ TicketThreadViewModel::TicketThreadViewModel(std::shared_ptr<SupportService> ser
              })
 {
     state_.setEmptyText(TARVEX_MESSAGE(ticketsEmpty));
-    state_.setFailureText(TARVEX_MESSAGE(ticketThreadError));
+    state_.setFailureText(TARVEX_MESSAGE(ticketsListError));
     if (auto* l10n = L10n::instance())
         connect(l10n, &L10n::changed, this, [this] {
             rebuild();
