@@ -122,6 +122,9 @@ QList<Pair> pairsOf(const Theme& t)
     add("kill-switch warning: what it means", t.primary, amberTint, kBody);
     add("kill-switch warning: disable", t.error, amberTint, kBody);
     add("error banner: its text", t.error, ThemePalette::faded(t.error, 0.12), kBody);
+    const QColor greenTint = over(ThemePalette::faded(t.good, 0.10), t.windowBackground);
+    add("invite chip: its text", t.onSurface, greenTint, kBody);
+    add("invite chip: its icons", t.goodText, greenTint, kEdge);
     // Dividers, a card's edge and the outlined choices show on every ground.
     for (const auto& [name, ground] : grounds)
         add("divider on " + name, t.outlineVariant, ground, 1.3);

@@ -23,14 +23,18 @@ GroupCard {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
-            Label { textFormat: Text.PlainText; text: card.label; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
+            // Filling, so that the column takes the row's width (a nested
+            // layout grows no wider than its children ask).
+            Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: card.label; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
             TextEdit {
                 textFormat: TextEdit.PlainText
                 objectName: card.objectName + "-value"
-                Layout.fillWidth: true
+                // As wide as its text and placed by the layout, under its
+                // label at the start side in either direction: a full-width
+                // edit placed its Latin text by its own rule, at the end.
+                Layout.maximumWidth: parent.width
+                Layout.alignment: Qt.AlignLeft
                 text: card.value
-                // Set, so that it mirrors: the Latin value stands under its
-                // label, at the start side, in Persian too.
                 horizontalAlignment: TextEdit.AlignLeft
                 readOnly: true
                 selectByMouse: true
