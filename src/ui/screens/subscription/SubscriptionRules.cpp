@@ -1,5 +1,7 @@
 #include "ui/screens/subscription/SubscriptionRules.h"
 
+#include "l10n/Bidi.h"
+
 
 #include <algorithm>
 
@@ -114,6 +116,11 @@ QString paymentProviderText(const QString& provider, const AppLocalizations& m)
     if (provider == QLatin1String("card"))
         return m.paymentMethodCard();
     return provider;
+}
+
+QString paymentDetail(const QString& provider, const QDateTime& createdAt, const AppLocalizations& m)
+{
+    return bidi::joined({paymentProviderText(provider, m), dayText(createdAt)}, QStringLiteral(" · "), m);
 }
 
 QString planText(const QString& planCode, const AppLocalizations& m)

@@ -57,6 +57,10 @@ PaymentLook paymentLook(const QString& status);
 // upper-cased, as the screen writes them).
 QString paymentStatusText(const QString& status, const AppLocalizations& m);
 QString paymentProviderText(const QString& provider, const AppLocalizations& m);
+// A payment's second line: its provider, " · " and its day, each a value of
+// its own (l10n/Bidi.h), so that in Persian the day after a Persian word
+// still reads "2026-12-17".
+QString paymentDetail(const QString& provider, const QDateTime& createdAt, const AppLocalizations& m);
 QString planText(const QString& planCode, const AppLocalizations& m);
 
 // The code as the promo field draws it, which is what is sent: without
