@@ -217,11 +217,10 @@ private Q_SLOTS:
         QVERIFY(AppFixture::waitUntil([&] { return tunnel()->state() == TunnelState::Error; }));
         QVERIFY(app->waitForItem(QStringLiteral("statusBar-label")));
         const auto said = [&] { return textOf(*app, QStringLiteral("statusBar-label")); };
-        const QString detail = QStringLiteral("TarvexStopTunnel returned no reply");
-        QCOMPARE(said(), makeAppLocalizationsEn()->connectionErrorStopFailed(detail));
+        QCOMPARE(said(), makeAppLocalizationsEn()->connectionErrorStopFailed());
         LocaleProvider* locale = SingletonSlot<LocaleProvider>::get();
         locale->setLocaleCode(QStringLiteral("fa"));
-        QVERIFY(AppFixture::waitUntil([&] { return bidi::withoutMarks(said()) == makeAppLocalizationsFa()->connectionErrorStopFailed(detail); }));
+        QVERIFY(AppFixture::waitUntil([&] { return bidi::withoutMarks(said()) == makeAppLocalizationsFa()->connectionErrorStopFailed(); }));
         locale->setLocaleCode(QStringLiteral("en"));
         // The strip stands above the page, never over its title, in both layouts.
         const auto sceneRect = [](QQuickItem* i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };

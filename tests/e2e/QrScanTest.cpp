@@ -157,7 +157,10 @@ private Q_SLOTS:
     {
         QVERIFY(openScanner());
         QVERIFY(scanPicture(writeQrPicture(app->dir.path(), QStringLiteral("web.png"), QStringLiteral("https://example.com/"))));
-        QVERIFY(AppFixture::waitUntil([&] { return noticeText(*app) == QStringLiteral("No Tarvex QR code found in this picture"); }));
+        QVERIFY(AppFixture::waitUntil([&] {
+            return shown(QStringLiteral("qrScanner-picture-note"))
+                && textOf(*app, QStringLiteral("qrScanner-picture-note")) == QStringLiteral("No Tarvex QR code found in this picture");
+        }));
         QVERIFY(shown(QStringLiteral("qrScannerScreen")));
         photograph(*app, QStringLiteral("qr-scanner-no-code"));
     }

@@ -119,7 +119,8 @@ private Q_SLOTS:
         QVERIFY(waitText(QStringLiteral("referralStats-invited-value"), QStringLiteral("6")));
         QVERIFY(!shown(QStringLiteral("referralStats-list")));
         QVERIFY(!shown(QStringLiteral("referralStats-empty")));
-        app->screenshot(QStringLiteral("referral-stats-counted-en"));
+        QVERIFY(shown(QStringLiteral("referralStats-unlisted-text")));
+        photograph(*app, QStringLiteral("referral-stats-counted"));
         QVERIFY(pressOn(*app, QStringLiteral("referralStats-back")));
         QVERIFY(AppFixture::waitUntil([&] { return !app->find(QStringLiteral("referralStatsScreen")); }));
         QVERIFY(waitSettled(*app, QStringLiteral("account-referral-stats")));

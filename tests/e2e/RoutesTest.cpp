@@ -207,7 +207,12 @@ private Q_SLOTS:
         TARVEX_VERIFY_ALL_NAMED_BOTH_SIZES(*app, "domain dialog", reopenDomain);
         app->type(item(QStringLiteral("domain-dialog-input")), QStringLiteral("bad domain"));
         QVERIFY(!item(QStringLiteral("domain-dialog-save"))->isEnabled());
-        shoot(QStringLiteral("domain-refused"));
+        // The refusal says what is wrong; the note on what a domain does stays.
+        QVERIFY(waitShown(QStringLiteral("domain-dialog-error")));
+        QCOMPARE(item(QStringLiteral("domain-dialog-error"))->property("text").toString(),
+                 QStringLiteral("Enter a domain name such as example.com, without spaces, “/” or “:”."));
+        QVERIFY(shown(QStringLiteral("domain-dialog-note")));
+        photograph(*app, QStringLiteral("routes-domain-refused"));
         item(QStringLiteral("domain-dialog-input"))->setProperty("text", QStringLiteral("example.com"));
         const int before = starts();
         QVERIFY(press(QStringLiteral("domain-dialog-save")));

@@ -246,6 +246,12 @@ private Q_SLOTS:
         QCOMPARE(textOf(*app, QStringLiteral("pli-number-error")), QStringLiteral("required"));
         QCOMPARE(textOf(*app, QStringLiteral("pli-passphrase-error")), QStringLiteral("required"));
         QCOMPARE(app->backend.backend.hits(QStringLiteral("/v1/auth/passphrase/login")), 0);
+        // Shown as typed, the field holds blanks alone: "required" under it
+        // is what it says, where three dots would read as three letters.
+        QVERIFY(press(QStringLiteral("pli-passphrase-toggle")));
+        QVERIFY(AppFixture::waitUntil([&] {
+            return app->find(QStringLiteral("pli-passphrase-input"))->property("echoMode").toInt() == 0;
+        }));
         photograph(*app, QStringLiteral("passphrase-required"));
         QVERIFY(press(QStringLiteral("pli-appbar-back")));
         QVERIFY(AppFixture::waitUntil([&] { return !shown(QStringLiteral("passphraseLoginScreen")); }));

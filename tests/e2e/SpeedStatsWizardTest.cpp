@@ -91,7 +91,7 @@ private Q_SLOTS:
         QVERIFY(pressWhenShown(*app, QStringLiteral("wizard-finish")));
         QVERIFY(app->waitForItem(QStringLiteral("wizard-error")));
         QCOMPARE(app->find(QStringLiteral("wizard-error"))->property("message").toString(),
-                 QStringLiteral("kill switch unavailable"));
+                 QStringLiteral("The VPN refused the change: kill switch unavailable"));
         QVERIFY(app->find(QStringLiteral("setupWizard")));
         QVERIFY(!app->root->tunnel()->killSwitch());
         QVERIFY(!app->root->tunnel()->autoConnect());

@@ -14,6 +14,7 @@
 #include "ui/screens/routes/RoutesFormat.h"
 #include "ui/screens/speedtest/SpeedTestFormat.h"
 #include "ui/screens/stats/StatsFormat.h"
+#include "ui/screens/subscription/SubscriptionRules.h"
 #include "ui/screens/support/SupportRules.h"
 
 #include <QGuiApplication>
@@ -161,8 +162,16 @@ private Q_SLOTS:
             << QStringList{"DE", "Frankfurt"};
         QTest::newRow("exit row")
             << Build([](const AppLocalizations&, bool r) { return connect::exitValue("de", "10.0.0.1", r); })
-            << "de · 10.0.0.1" << QStringList{"de", "10.0.0.1"} << QStringList{"10.0.0.1", "de"}
-            << QStringList{"de", "10.0.0.1"};
+            << "de · 10.0.0.1" << QStringList{"de", "10.0.0.1"} << QStringList{"de", "10.0.0.1"}
+            << QStringList{"de · 10.0.0.1"};
+        // The day after a Persian word: its digits in their own order, not
+        // "17-12-2026".
+        QTest::newRow("payment row: the provider as sent")
+            << Build([](const AppLocalizations& m, bool) {
+                   return subscription::paymentDetail("paypal", QDateTime(QDate(2026, 3, 7), QTime(12, 0)), m);
+               })
+            << "paypal · 2026-03-07" << QStringList{"paypal", "2026", "03", "07"}
+            << QStringList{"2026", "03", "07", "paypal"} << QStringList{"paypal", "2026-03-07"};
         QTest::newRow("status strip while connecting")
             << Build([](const AppLocalizations& m, bool) {
                    return strip::lookOf(TunnelState::Connecting, std::nullopt, "de-1.example", m).text;

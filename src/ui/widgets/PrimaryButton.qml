@@ -4,10 +4,11 @@ import QtQuick.Controls.Material
 import Tarvex
 
 // A full-width filled button in the primary colour; while loading it shows
-// a small ring and is inert.
+// a small ring and is inert. `iconName` puts an icon before the label.
 AppButton {
     id: button
     property bool loading: false
+    property string iconName: ""
     implicitHeight: 54
     enabled: !loading
     background: Rectangle {
@@ -22,13 +23,25 @@ AppButton {
     }
     contentItem: Item {
         implicitHeight: 24
-        Label {
-            textFormat: Text.PlainText
+        Row {
             anchors.centerIn: parent
             visible: !button.loading
-            text: button.text
-            color: button.enabled ? AppTheme.onPrimary : AppTheme.onSurfaceVariant
-            font.weight: Font.DemiBold
+            spacing: 6
+            Icon {
+                visible: button.iconName.length > 0
+                anchors.verticalCenter: parent.verticalCenter
+                name: button.iconName
+                size: 20
+                color: label.color
+            }
+            Label {
+                id: label
+                textFormat: Text.PlainText
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.text
+                color: button.enabled ? AppTheme.onPrimary : AppTheme.onSurfaceVariant
+                font.weight: Font.DemiBold
+            }
         }
         BusyIndicator {
             anchors.centerIn: parent

@@ -81,9 +81,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("logged");
         const Said noServer = [](const AppLocalizations& m) { return m.connectionErrorNoServer(); };
         const Said timedOut = [](const AppLocalizations& m) { return m.connectionErrorStartTimeout(); };
-        const Said stopFailed = [](const AppLocalizations& m) {
-            return m.connectionErrorStopFailed(QStringLiteral("TarvexStopTunnel returned no reply"));
-        };
+        const Said stopFailed = [](const AppLocalizations& m) { return m.connectionErrorStopFailed(); };
         const Said engine = [](const AppLocalizations&) { return QStringLiteral("listen refused"); };
         for (const char* language : {"fa", "ru", "zh", "kk"}) {
             const QString lang = QString::fromLatin1(language);
@@ -121,8 +119,12 @@ private Q_SLOTS:
         QCOMPARE(t->tunnel->state(), TunnelState::Error);
         QVERIFY(vm.shown());
         QCOMPARE(vm.text(), said(l10n.messages()));
-        if (fault != "engine refuses")
+        if (fault != "engine refuses") {
             QVERIFY2(vm.text() != said(*makeAppLocalizationsEn()), qPrintable(vm.text()));
+            // The English detail of the log never reaches the strip.
+            QVERIFY2(!vm.text().contains(QStringLiteral("Tarvex")) && !vm.text().contains(QStringLiteral("TIMEOUT")),
+                     qPrintable(vm.text()));
+        }
         QCOMPARE(t->tunnel->lastErrorText(), logged);
         // A change of language says it again in the new one.
         l10n.setChosenLanguage(QStringLiteral("en"));

@@ -4,6 +4,8 @@
 
 #include "fixtures/LockFixture.h"
 
+#include "l10n/Bidi.h"
+#include "l10n/L10n.h"
 #include "ui/Notices.h"
 #include "ui/screens/qrscan/QrDecoder.h"
 #include "ui/screens/qrscan/QrScannerViewModel.h"
@@ -345,12 +347,25 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("tarvex-login://?n=abc");
         }
+        QCOMPARE(vm.pictureNote(), QString());
         for (const QString& path : {foreign, blank, notAPicture}) {
-            notices.clear();
+            nothing.clear();
             vm.scanImageFile(QUrl::fromLocalFile(path));
-            QTRY_COMPARE(notices.count(), 1);
-            QCOMPARE(notices[0][0].toString(), QStringLiteral("No Tarvex QR code found in this picture"));
+            QTRY_COMPARE(nothing.count(), 1);
+            // Said on the screen, where it stays: not a notice that is gone
+            // before the user looks.
+            QCOMPARE(vm.pictureNote(), QStringLiteral("No Tarvex QR code found in this picture"));
         }
+        QCOMPARE(notices.count(), 0);
+        {
+            L10n persian(QStringList{QStringLiteral("fa")});
+            L10n::setInstance(&persian);
+            QCOMPARE(bidi::withoutMarks(vm.pictureNote()), QStringLiteral("در این تصویر کد QR برنامه Tarvex پیدا نشد"));
+            L10n::setInstance(nullptr);
+        }
+        // A file that is no picture at all says the same.
+        vm.scanImageFile(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.png"))));
+        QCOMPARE(vm.pictureNote(), QStringLiteral("No Tarvex QR code found in this picture"));
     }
 };
 

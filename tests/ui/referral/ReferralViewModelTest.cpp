@@ -4,6 +4,7 @@
 // reload that replaces a pending one, and a change of language.
 
 #include "fixtures/SignInFixture.h"
+#include "l10n/Bidi.h"
 #include "l10n/L10n.h"
 #include "platform/Clipboard.h"
 #include "ui/Notices.h"
@@ -230,6 +231,13 @@ private Q_SLOTS:
         QCOMPARE(phase(*stats), LoadState::Empty);
         QCOMPARE(stats->invitedCount(), QStringLiteral("5"));
         QVERIFY(!stats->listShown());
+        // In the list's place: the friends are counted but not listed.
+        QCOMPARE(stats->unlistedText(),
+                 QStringLiteral("Your invited friends are counted above; their list is not available yet."));
+        l10n->setChosenLanguage(QStringLiteral("fa"));
+        QCOMPARE(bidi::withoutMarks(stats->unlistedText()),
+                 QStringLiteral("دوستان دعوت\u200cشده در شمارنده\u200cهای بالا حساب شده\u200cاند؛ فهرست آن\u200cها هنوز در دسترس نیست."));
+        l10n->setChosenLanguage(QStringLiteral("en"));
         // With nothing counted either, the empty list says so.
         seeded["invited_count"] = 0;
         seeded["pending_rewards"] = 0;
@@ -238,6 +246,7 @@ private Q_SLOTS:
         QCoro::waitFor(stats->load());
         QCOMPARE(stats->loadState()->text(), QStringLiteral("No invitees yet. Share your link to start earning."));
         QVERIFY(stats->listShown());
+        QCOMPARE(stats->unlistedText(), QString());
         // Rows always show.
         demo().referrals = seededReferrals("R1");
         QCoro::waitFor(stats->load());

@@ -41,6 +41,9 @@ private Q_SLOTS:
         QTest::addColumn<Chips>("chips");
         const auto I = ChipState::Idle, A = ChipState::Active, D = ChipState::Done;
         QTest::newRow("not running, any phase") << false << Phase::download << Chips{I, I, I};
+        QTest::newRow("stopped") << false << Phase::idle << Chips{I, I, I};
+        // The test ran to its end: "Done" stands over three done phases.
+        QTest::newRow("test over") << false << Phase::done << Chips{D, D, D};
         QTest::newRow("idle") << true << Phase::idle << Chips{I, I, I};
         QTest::newRow("latency") << true << Phase::latency << Chips{A, I, I};
         QTest::newRow("download") << true << Phase::download << Chips{D, A, I};
@@ -80,6 +83,50 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(double, expected);
         QVERIFY(qFuzzyCompare(globalProgress(phase, fraction, index, count) + 1, expected + 1));
+    }
+
+    // The bar as it stands: full under "Done", empty under "Ready".
+    void barAsShown_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<Phase>("phase");
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("never run") << false << Phase::idle << 0.0 << 0.0;
+        QTest::newRow("test over") << false << Phase::done << 0.0 << 1.0;
+        QTest::newRow("stopped during the upload") << false << Phase::idle << 0.5 << 0.0;
+        QTest::newRow("running, half the download") << true << Phase::download << 0.5 << 0.4;
+    }
+    void barAsShown()
+    {
+        QFETCH(bool, running);
+        QFETCH(Phase, phase);
+        QFETCH(double, fraction);
+        QFETCH(double, expected);
+        QVERIFY(qFuzzyCompare(barProgress(running, phase, fraction, 1, 1) + 1, expected + 1));
+    }
+
+    // The live rate shows once the phase has sampled one; before that the
+    // number is the last result's, or "—", never "0.0".
+    void liveRate_data()
+    {
+        QTest::addColumn<Phase>("phase");
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<bool>("measured");
+        QTest::newRow("latency") << Phase::latency << 0.0 << false;
+        QTest::newRow("download starts") << Phase::download << 0.0 << false;
+        QTest::newRow("download sampled") << Phase::download << 0.03 << true;
+        QTest::newRow("upload starts") << Phase::upload << 0.0 << false;
+        QTest::newRow("upload sampled") << Phase::upload << 0.5 << true;
+        QTest::newRow("done between servers") << Phase::done << 0.0 << false;
+        QTest::newRow("error") << Phase::error << 0.0 << false;
+    }
+    void liveRate()
+    {
+        QFETCH(Phase, phase);
+        QFETCH(double, fraction);
+        QFETCH(bool, measured);
+        QCOMPARE(rateMeasured(phase, fraction), measured);
     }
 
     void texts()

@@ -121,9 +121,12 @@ private Q_SLOTS:
         makeViewModel();
         QVERIFY(vm->canStart());
         QList<Phase> phases;
+        QStringList duringLatency;
         connect(vm.get(), &SpeedTestViewModel::progressChanged, this, [&] {
             if (phases.isEmpty() || phases.last() != vm->phase())
                 phases.push_back(vm->phase());
+            if (vm->running() && vm->phase() == Phase::latency)
+                duringLatency.push_back(vm->bigNumber());
         });
         vm->start();
         QVERIFY(vm->running());
@@ -141,8 +144,15 @@ private Q_SLOTS:
         QVERIFY(phases.contains(Phase::latency) && phases.contains(Phase::download) && phases.contains(Phase::upload));
         QCOMPARE(vm->phase(), Phase::done);
         QCOMPARE(vm->phaseLabel(), m().speedTestDone());
-        QCOMPARE(vm->progress(), 0.0);
+        // "Done" over a full bar and three done phases.
+        QCOMPARE(vm->progress(), 1.0);
+        QCOMPARE(vm->chipStates(), QVariantList({int(SpeedTestChipQml::Done), int(SpeedTestChipQml::Done),
+                                                 int(SpeedTestChipQml::Done)}));
         QVERIFY(!vm->running());
+        // No rate is known while the latency is measured: no "0.0 Mbps".
+        QVERIFY(!duringLatency.isEmpty());
+        for (const QString& shown : duringLatency)
+            QCOMPARE(shown, QStringLiteral("— Mbps"));
         QCOMPARE(vm->bigNumber(), QString::number(s.downloadMbps, 'f', 1) + QStringLiteral(" Mbps"));
 
         QCOMPARE(vm->leaderboard()->rowCount(), 1);

@@ -6,6 +6,7 @@
 #include "fakes/MemorySecretStore.h"
 
 #include "engine/TarvexFFI.h"
+#include "l10n/Bidi.h"
 #include "l10n/L10n.h"
 #include "platform/PreferenceStore.h"
 #include "tunnel/TunnelProvider.h"
@@ -241,7 +242,14 @@ private Q_SLOTS:
         QCOMPARE(closed.size(), 0);
         QVERIFY(!vm->finishing());
         QVERIFY(vm->onSummary());
-        QCOMPARE(vm->errorText(), refusal);
+        // The engine's words stand as it wrote them, in a sentence of the
+        // interface language that says whose they are.
+        QCOMPARE(vm->errorText(), QStringLiteral("The VPN refused the change: ") + refusal);
+        l10n->setChosenLanguage(QStringLiteral("fa"));
+        QCOMPARE(bidi::withoutMarks(vm->errorText()), QStringLiteral("VPN این تغییر را نپذیرفت: ") + refusal);
+        l10n->setChosenLanguage(QStringLiteral("ru"));
+        QCOMPARE(vm->errorText(), QStringLiteral("VPN не принял изменение: ") + refusal);
+        l10n->setChosenLanguage(std::nullopt);
         // The summary says which answer did not stand, not "All set".
         QFETCH(int, refusedRow);
         QVERIFY(vm->refused());
@@ -288,7 +296,7 @@ private Q_SLOTS:
         vm->close();
         vm.reset();
         QTRY_COMPARE(notices.size(), 1);
-        QCOMPARE(notices.first().first().toString(), QStringLiteral("kill switch unavailable"));
+        QCOMPARE(notices.first().first().toString(), QStringLiteral("The VPN refused the change: kill switch unavailable"));
         QVERIFY(!tunnel->killSwitch());
         QVERIFY(!stored().contains(SetupWizardViewModel::kSeenKey));
     }

@@ -86,7 +86,9 @@ QString regionDetail(const QString& countryCode, const QString& cityName, const 
 
 QString exitValue(const QString& countryCode, const QString& host, bool rightToLeft)
 {
-    return bidi::joined({countryCode, host}, QStringLiteral(" · "), rightToLeft);
+    // One value, not two: a code and an address hold no word to read them
+    // by, so in Persian too the row reads "DE · 10.0.0.1".
+    return bidi::value(bidi::joined({countryCode, host}, QStringLiteral(" · "), false), rightToLeft);
 }
 
 } // namespace tarvex::connect

@@ -37,7 +37,8 @@ bool warnsOfKillSwitch(bool killSwitch, TunnelState state);
 QString regionDetail(const QString& countryCode, const QString& cityName, const QString& sni, bool rightToLeft);
 
 // The Exit row: the country code (as given) and " · " before the server's
-// host (its label in the server list) when there is a code.
+// host (its label in the server list) when there is a code; the two as one
+// value, in their own order in every language.
 QString exitValue(const QString& countryCode, const QString& host, bool rightToLeft);
 
 } // namespace tarvex::connect

@@ -14,10 +14,12 @@ QString errorText(const TunnelError& error, const AppLocalizations& m)
         return m.connectionErrorNoServer();
     case TunnelError::Kind::StartTimedOut:
         return m.connectionErrorStartTimeout();
+    // A call the client could not make: its own words in the language
+    // shown; the failure's English detail goes to the log alone.
     case TunnelError::Kind::StartFailed:
-        return m.connectionErrorStartFailed(error.detail);
+        return m.connectionErrorStartFailed();
     case TunnelError::Kind::StopFailed:
-        return m.connectionErrorStopFailed(error.detail);
+        return m.connectionErrorStopFailed();
     case TunnelError::Kind::EngineText:
         break;
     }

@@ -106,6 +106,19 @@ Page {
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text
         }
+        // The picture chosen last held no code.
+        Label {
+            textFormat: Text.PlainText
+            objectName: "qrScanner-picture-note"
+            visible: vm.pictureNote.length > 0
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: vm.pictureNote
+            color: AppTheme.error
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+        }
         PrimaryButton {
             objectName: "qrScanner-choose-image"
             Layout.fillWidth: true

@@ -6,7 +6,7 @@
 #include "l10n/L10n.h"
 #include "lock/LockProvider.h"
 #include "platform/AppLifecycle.h"
-#include "ui/Notices.h"
+#include "ui/Messages.h"
 #include "ui/SingletonSlot.h"
 #include "ui/screens/qrscan/QrDecoder.h"
 
@@ -65,6 +65,11 @@ void QrScannerViewModel::setModeValue(int mode)
 }
 
 bool QrScannerViewModel::running() const { return source_->status() == QrFrameSource::Status::Running; }
+
+QString QrScannerViewModel::pictureNote() const
+{
+    return pictureHeldNoCode_ ? currentMessages().scanQrNoCodeInPicture() : QString();
+}
 
 QString QrScannerViewModel::problem() const
 {
@@ -127,6 +132,10 @@ void QrScannerViewModel::stop()
 bool QrScannerViewModel::scanImageFile(const QUrl& file)
 {
     const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
+    if (pictureHeldNoCode_) {
+        pictureHeldNoCode_ = false;
+        Q_EMIT changed();
+    }
     QImage image(path);
     if (image.isNull()) {
         pictureRejected();
@@ -176,8 +185,9 @@ void QrScannerViewModel::onDecoded(const QStringList& texts, bool picture)
 void QrScannerViewModel::pictureRejected()
 {
     // The camera's frames without a code pass in silence; a picture the
-    // user chose says that it held none.
-    Notices::post(&AppLocalizations::scanQrNoCodeInPicture);
+    // user chose says that it held none, on the screen, until the next one.
+    pictureHeldNoCode_ = true;
+    Q_EMIT changed();
     Q_EMIT nothingAccepted();
 }
 

@@ -42,6 +42,9 @@ class QrScannerViewModel : public QObject {
     Q_PROPERTY(bool running READ running NOTIFY changed)
     // Why no picture arrives (no camera, the camera refused); empty while scanning.
     Q_PROPERTY(QString problem READ problem NOTIFY changed)
+    // The last picture the user chose held no usable code: said under the
+    // problem until another picture is chosen. Empty otherwise.
+    Q_PROPERTY(QString pictureNote READ pictureNote NOTIFY changed)
     Q_PROPERTY(bool torchSupported READ torchSupported NOTIFY changed)
     Q_PROPERTY(bool torchOn READ torchOn NOTIFY changed)
     Q_PROPERTY(bool canSwitchCamera READ canSwitchCamera NOTIFY changed)
@@ -60,6 +63,7 @@ public:
     QrScanMode mode() const { return mode_; }
     bool running() const;
     QString problem() const;
+    QString pictureNote() const;
     bool torchSupported() const { return source_->torchSupported(); }
     bool torchOn() const { return source_->torchOn(); }
     bool canSwitchCamera() const { return source_->cameraCount() > 1; }
@@ -81,7 +85,7 @@ Q_SIGNALS:
     // The first accepted text; emitted once.
     void scanned(const QString& text);
     // A decoded frame held no accepted code (for tests); a chosen picture
-    // without one also gives a notice.
+    // without one also sets pictureNote.
     void nothingAccepted();
 
 private:
@@ -104,6 +108,7 @@ private:
     bool cameraOn_ = false; // the camera source was started and not stopped since
     bool handled_ = false;
     bool decoding_ = false; // a camera frame is being decoded
+    bool pictureHeldNoCode_ = false;
     // Accepted while covered: handed back once the window is usable.
     std::optional<QString> held_;
 };

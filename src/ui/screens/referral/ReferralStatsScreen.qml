@@ -109,6 +109,26 @@ Page {
                 Accessible.name: text
             }
 
+            // Counters of friends the reply does not list: said in the
+            // list's place, never "No invitees yet." under them.
+            GroupCard {
+                objectName: "referralStats-unlisted"
+                padding: 0
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                visible: vm.unlistedText.length > 0
+                Label {
+                    textFormat: Text.PlainText
+                    objectName: "referralStats-unlisted-text"
+                    Layout.fillWidth: true
+                    Layout.margins: 20
+                    text: vm.unlistedText
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    color: AppTheme.onSurfaceVariant
+                }
+            }
+
             GroupCard {
                 objectName: "referralStats-list"
                 padding: 0

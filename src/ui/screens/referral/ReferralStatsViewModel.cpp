@@ -1,5 +1,6 @@
 #include "ui/screens/referral/ReferralStatsViewModel.h"
 
+#include "l10n/AppLocalizations.h"
 #include "l10n/L10n.h"
 #include "ui/SingletonSlot.h"
 #include "account/AccountProvider.h"
@@ -24,6 +25,11 @@ bool ReferralStatsViewModel::listShown() const
         return false;
     const ReferralsInfo& i = *info();
     return invitees_.rowCount() > 0 || (i.invitedCount == 0 && i.pendingRewards == 0 && i.grantedRewards == 0);
+}
+
+QString ReferralStatsViewModel::unlistedText() const
+{
+    return info() && !listShown() ? messages().referralInvitedNotListed() : QString();
 }
 
 QString ReferralStatsViewModel::invitedCount() const

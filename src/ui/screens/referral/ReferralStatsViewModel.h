@@ -18,6 +18,7 @@ class ReferralStatsViewModel : public tarvex::ReferralLoad {
     Q_PROPERTY(QString grantedRewards READ grantedRewards NOTIFY changed)
     Q_PROPERTY(QAbstractItemModel* invitees READ invitees CONSTANT)
     Q_PROPERTY(bool listShown READ listShown NOTIFY changed)
+    Q_PROPERTY(QString unlistedText READ unlistedText NOTIFY changed)
 
 public:
     // Loads at once.
@@ -33,6 +34,9 @@ public:
     // that say friends were invited never stand above a text that says none
     // were, so an empty list under non-zero counters is left out.
     bool listShown() const;
+    // In the list's place when it is left out: the counters count friends
+    // the reply does not list. Empty otherwise.
+    QString unlistedText() const;
     const InviteeListModel& inviteeRows() const { return invitees_; }
 
 protected:

@@ -39,12 +39,23 @@ AppDialog {
             Accessible.name: dialog.title
             onAccepted: dialog.save()
         }
+        // What a text that is no domain lacks, in the error colour; the note
+        // below says what a saved domain does and keeps its own colour.
+        Label {
+            objectName: "domain-dialog-error"
+            visible: field.error
+            Layout.fillWidth: true
+            text: L10n.tr.rtDomainInvalid
+            font.pixelSize: 12
+            color: AppTheme.error
+            wrapMode: Text.Wrap
+        }
         Label {
             objectName: "domain-dialog-note"
             Layout.fillWidth: true
             text: L10n.tr.rtDirectDomainHint
             font.pixelSize: 12
-            color: dialog.acceptable ? AppTheme.onSurfaceVariant : AppTheme.error
+            color: AppTheme.onSurfaceVariant
             wrapMode: Text.Wrap
         }
     }

@@ -32,7 +32,7 @@ QString twoDigits(int n) { return n < 10 ? QStringLiteral("0") + QString::number
 std::array<ChipState, 3> chipStates(bool running, SpeedTestPhase phase)
 {
     std::array<ChipState, 3> out{ChipState::Idle, ChipState::Idle, ChipState::Idle};
-    if (!running)
+    if (!running && phase != SpeedTestPhase::done)
         return out;
     if (phase == SpeedTestPhase::done)
         return {ChipState::Done, ChipState::Done, ChipState::Done};
@@ -69,6 +69,18 @@ double globalProgress(SpeedTestPhase phase, double progress, int serverIndex, in
         return x;
     const int before = std::min(std::max(serverIndex - 1, 0), serverCount);
     return (before + x) / serverCount;
+}
+
+double barProgress(bool running, SpeedTestPhase phase, double progress, int serverIndex, int serverCount)
+{
+    if (!running)
+        return phase == SpeedTestPhase::done ? 1 : 0;
+    return globalProgress(phase, progress, serverIndex, serverCount);
+}
+
+bool rateMeasured(SpeedTestPhase phase, double progress)
+{
+    return (phase == SpeedTestPhase::download || phase == SpeedTestPhase::upload) && progress > 0;
 }
 
 Message phaseLabelMessage(SpeedTestPhase phase)

@@ -142,27 +142,24 @@ Page {
                         RowLayout {
                             Layout.fillWidth: true
                             spacing: 12
-                            AppButton {
+                            // Filled, and while it cannot start a neutral fill
+                            // with a readable label, never a hole beside
+                            // "All servers".
+                            PrimaryButton {
                                 objectName: "speedTest-start"
                                 Layout.fillWidth: true
                                 Layout.preferredWidth: 1
-                                highlighted: true
+                                Layout.preferredHeight: 54
                                 enabled: vm.canStart
-                                icon.source: ""
+                                iconName: vm.running ? "stop" : "play_arrow"
                                 text: vm.running ? L10n.tr.speedTestStop : L10n.tr.speedTestStart
-                                contentItem: RowLayout {
-                                    spacing: 6
-                                    Item { Layout.fillWidth: true }
-                                    Icon { name: vm.running ? "stop" : "play_arrow"; size: 20; color: AppTheme.onPrimary; opacity: parent.parent.enabled ? 1 : 0.5 }
-                                    Label { textFormat: Text.PlainText; text: parent.parent.text; color: AppTheme.onPrimary; font.weight: Font.DemiBold; opacity: parent.parent.enabled ? 1 : 0.5 }
-                                    Item { Layout.fillWidth: true }
-                                }
                                 onClicked: vm.running ? vm.stop() : vm.start()
                             }
                             AppButton {
                                 objectName: "speedTest-run-all"
                                 Layout.fillWidth: true
                                 Layout.preferredWidth: 1
+                                Layout.preferredHeight: 54
                                 flat: true
                                 enabled: vm.canRunAll
                                 text: L10n.tr.speedTestRunAll

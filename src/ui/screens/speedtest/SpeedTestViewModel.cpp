@@ -110,7 +110,8 @@ QString SpeedTestViewModel::bigNumber() const
     std::optional<double> last;
     if (!results_.isEmpty())
         last = results_.last().sample.downloadMbps;
-    return speedtestui::bigNumber(running_, value_, last, unit, l10n && l10n->rightToLeft());
+    return speedtestui::bigNumber(running_ && speedtestui::rateMeasured(phase_, progress_), value_, last, unit,
+                                  l10n && l10n->rightToLeft());
 }
 
 QString SpeedTestViewModel::phaseLabel() const
@@ -120,7 +121,7 @@ QString SpeedTestViewModel::phaseLabel() const
 
 double SpeedTestViewModel::progress() const
 {
-    return running_ ? speedtestui::globalProgress(phase_, progress_, serverIndex_, serverCount_) : 0;
+    return speedtestui::barProgress(running_, phase_, progress_, serverIndex_, serverCount_);
 }
 
 QVariantList SpeedTestViewModel::chipStates() const

@@ -1,5 +1,6 @@
 #include "ui/screens/subscription/PaymentListModel.h"
 
+#include "l10n/Bidi.h"
 #include "l10n/L10n.h"
 #include "ui/Messages.h"
 #include "ui/screens/subscription/SubscriptionRules.h"
@@ -21,8 +22,8 @@ PaymentListModel::Row PaymentListModel::rowOf(const PaymentRecord& payment)
 {
     const subscription::PaymentLook look = subscription::paymentLook(payment.status);
     Row row;
-    row.amount = subscription::amountText(payment.amountCents, payment.currency);
-    row.detail = payment.provider + QStringLiteral(" · ") + subscription::dayText(payment.createdAt);
+    row.amount = bidi::value(subscription::amountText(payment.amountCents, payment.currency), m);
+    row.detail = subscription::paymentDetail(payment.provider, payment.createdAt, m);
     row.status = subscription::paymentStatusText(payment.status);
     row.icon = look.icon;
     row.tone = look.tone;

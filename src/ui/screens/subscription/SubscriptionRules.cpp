@@ -1,5 +1,7 @@
 #include "ui/screens/subscription/SubscriptionRules.h"
 
+#include "l10n/Bidi.h"
+
 
 #include <algorithm>
 
@@ -99,6 +101,11 @@ PaymentLook paymentLook(const QString& status)
 QString paymentStatusText(const QString& status) { return status.toUpper(); }
 
 QString planText(const QString& planCode) { return planCode.toUpper(); }
+
+QString paymentDetail(const QString& provider, const QDateTime& createdAt, const AppLocalizations& m)
+{
+    return bidi::joined({provider, dayText(createdAt)}, QStringLiteral(" · "), m);
+}
 
 QString promoCodeToSend(const QString& typed)
 {

@@ -57,6 +57,10 @@ PaymentLook paymentLook(const QString& status);
 // "PRO_MONTHLY"); a payment's provider is shown as sent.
 QString paymentStatusText(const QString& status);
 QString planText(const QString& planCode);
+// A payment's second line: its provider as sent, " · " and its day, each a
+// value of its own (l10n/Bidi.h), so that in Persian the day after a Persian
+// word still reads "2026-12-17".
+QString paymentDetail(const QString& provider, const QDateTime& createdAt, const AppLocalizations& m);
 
 // The code as the promo field draws it, which is what is sent: without
 // surrounding blanks, each character in its upper case one for one, as the

@@ -12,6 +12,8 @@ Page {
     signal closed()
     // One column for the counter, the page and the buttons.
     readonly property real columnWidth: Math.min(width - 48, AppTheme.contentWidth)
+    // Too narrow a column for a question and its answer side by side.
+    readonly property bool stackedSummary: columnWidth < 560
 
     SetupWizardViewModel { id: vm; onClosed: wizard.closed() }
 
@@ -141,14 +143,47 @@ Page {
                                 Layout.fillWidth: true
                                 spacing: 0
                                 Divider { visible: index > 0 }
-                                RowLayout {
+                                // Question and answer side by side; on a narrow
+                                // window the answer takes a line of its own under
+                                // the question, at the row's end, so that neither
+                                // is squeezed into a column of a few words. Placed
+                                // by anchors and widths of the row: wrapped texts
+                                // in nested layouts kept a stale width after a
+                                // resize.
+                                Item {
+                                    id: line
                                     objectName: "wizard-summary-row-" + index
+                                    readonly property real textStart: 30
                                     Layout.fillWidth: true
                                     Layout.margins: 8
-                                    spacing: 10
-                                    Icon { name: modelData.refused ? "error_outline" : modelData.icon; size: 20; color: modelData.refused ? AppTheme.error : AppTheme.onSurfaceVariant }
-                                    Label { textFormat: Text.PlainText; text: modelData.title; wrapMode: Text.Wrap; Layout.fillWidth: true; font.pixelSize: 13; horizontalAlignment: Text.AlignLeft }
-                                    Label { textFormat: Text.PlainText; text: modelData.answer; font.bold: true; color: modelData.refused ? AppTheme.error : AppTheme.primary; font.pixelSize: 13; wrapMode: Text.Wrap; Layout.maximumWidth: rows.width * 0.45; horizontalAlignment: Text.AlignRight }
+                                    implicitHeight: Math.max(20, wizard.stackedSummary
+                                        ? question.implicitHeight + 2 + answer.implicitHeight
+                                        : Math.max(question.implicitHeight, answer.implicitHeight))
+                                    Icon { anchors.left: parent.left; anchors.top: parent.top; name: modelData.refused ? "error_outline" : modelData.icon; size: 20; color: modelData.refused ? AppTheme.error : AppTheme.onSurfaceVariant }
+                                    Label {
+                                        id: question
+                                        anchors.left: parent.left
+                                        anchors.leftMargin: line.textStart
+                                        width: wizard.stackedSummary ? line.width - line.textStart : line.width - line.textStart - answer.width - 10
+                                        textFormat: Text.PlainText
+                                        text: modelData.title
+                                        wrapMode: Text.Wrap
+                                        font.pixelSize: 13
+                                        horizontalAlignment: Text.AlignLeft
+                                    }
+                                    Label {
+                                        id: answer
+                                        anchors.right: parent.right
+                                        y: wizard.stackedSummary ? question.implicitHeight + 2 : 0
+                                        width: wizard.stackedSummary ? line.width - line.textStart : Math.min(implicitWidth, line.width * 0.45)
+                                        textFormat: Text.PlainText
+                                        text: modelData.answer
+                                        font.bold: true
+                                        color: modelData.refused ? AppTheme.error : AppTheme.primary
+                                        font.pixelSize: 13
+                                        wrapMode: Text.Wrap
+                                        horizontalAlignment: Text.AlignRight
+                                    }
                                 }
                             }
                         }

@@ -125,7 +125,11 @@ void SetupWizardViewModel::finish()
 
 QString SetupWizardViewModel::errorText() const
 {
-    return error_.isNull() ? errorText_ : error_.text();
+    if (!error_.isNull())
+        return error_.text();
+    // The engine's words as it wrote them, said to be its refusal in the
+    // interface language.
+    return errorText_.isEmpty() ? QString() : currentMessages().wizardRefusedReason(errorText_);
 }
 
 QCoro::Task<void> SetupWizardViewModel::write(wizard::Answers answers)
@@ -190,7 +194,7 @@ QCoro::Task<void> SetupWizardViewModel::write(wizard::Answers answers)
             if (failure->isEmpty())
                 Notices::post(&AppLocalizations::errUnexpectedError);
             else
-                Notices::post(*failure);
+                Notices::post([reason = *failure](const AppLocalizations& m) { return m.wizardRefusedReason(reason); });
         }
         co_return;
     }

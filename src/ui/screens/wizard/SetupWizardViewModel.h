@@ -29,8 +29,8 @@ class SetupWizardViewModel : public QObject {
     Q_PROPERTY(QVariantList answers READ answers NOTIFY changed)
     Q_PROPERTY(QVariantList summaryRows READ summaryRows NOTIFY changed)
     Q_PROPERTY(bool finishing READ finishing NOTIFY changed)
-    // Why the last Finish stopped (the engine's refusal, or a setting that
-    // could not be stored); empty otherwise.
+    // Why the last Finish stopped (the engine's refusal with its own words,
+    // or a setting that could not be stored); empty otherwise.
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     // The last Done stopped at a refusal: the summary says which answer
     // did not stand (its row is `refused`) instead of "All set".
