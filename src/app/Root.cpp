@@ -41,7 +41,14 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
+#include <QQmlIncubationController>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
 
+#include <atomic>
+#include <memory>
 #include <utility>
 
 namespace tarvex {
@@ -132,6 +139,11 @@ Root::Root(Paths paths, Options options, QObject* parent)
     connect(gate_, &AuthGate::rebuiltWithSession, this, &Root::installErrorReporter);
     connect(gate_, &AuthGate::changed, this, &Root::onGateChanged);
     gate_->refresh();
+    // A root that shows no window (show() not called by then) has no page to wait for.
+    QTimer::singleShot(0, this, [this] {
+        if (!showing_)
+            firstPageShown();
+    });
 
     webLinks_ = new WebLinks(account(), *urlOpener_, options_.account.builtInBaseUrl, this);
     WebLinks::setInstance(webLinks_);
@@ -274,8 +286,13 @@ void Root::onGateChanged()
     // covers the window it rests, so nothing puts servers back into a list
     // that the forgotten-PIN road has just emptied.
     if (gate_->page() == AuthGate::Page::Main && !(session_ && session_->signingOut())) {
-        if (!binder_)
+        if (!binder_) {
             binder_ = new AccountConfigBinder(*account(), *tunnel_, *lifecycle_, this);
+            // Converting and merging thousands of servers on this thread
+            // would hold up the page the window is building.
+            if (!firstPageShown_)
+                binder_->holdStart();
+        }
         // The connect screen's banners read these; they start with the main
         // window (the first update check, the announcements of the account).
         announcements();
@@ -334,7 +351,61 @@ void Root::show(QQmlApplicationEngine& engine, std::optional<AppFonts> fonts)
     // Before any field exists: an item keeps the accessible interface it first gets.
     installTextFieldAccessibility();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    showing_ = true;
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tarvex/Main.qml")));
+    watchFirstPage(engine);
+}
+
+void Root::watchFirstPage(QQmlApplicationEngine& engine)
+{
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    auto* page = window ? window->findChild<QQuickItem*>(QStringLiteral("gatePage")) : nullptr;
+    if (!page) {
+        firstPageShown();
+        return;
+    }
+    firstPageWatch_ = new QObject(this);
+    const auto shown = [page = QPointer<QQuickItem>(page)] {
+        return page && page->isVisible() && page->property("item").value<QObject*>();
+    };
+    // The page is built a slice at a time while the renderer starts; once
+    // the first frame is under way nothing else waits for this thread, and
+    // the rest of the page is built in one go rather than between frames.
+    connect(window, &QQuickWindow::afterSynchronizing, firstPageWatch_, [window = QPointer<QQuickWindow>(window)] {
+        QQmlEngine* engine = window ? qmlEngine(window) : nullptr;
+        if (QQmlIncubationController* incubation = engine ? engine->incubationController() : nullptr)
+            incubation->incubateFor(500);
+    }, Qt::QueuedConnection);
+    // The first frame that holds the page: noted as the render thread takes
+    // the scene (this thread waits meanwhile), told once that frame is shown.
+    auto inFrame = std::make_shared<std::atomic<int>>(0); // 0 not yet, 1 in the frame, 2 shown
+    connect(window, &QQuickWindow::beforeSynchronizing, firstPageWatch_, [inFrame, shown] {
+        if (inFrame->load() == 0 && shown())
+            inFrame->store(1);
+    }, Qt::DirectConnection);
+    connect(window, &QQuickWindow::frameSwapped, firstPageWatch_, [this, inFrame] {
+        int held = 1;
+        if (inFrame->compare_exchange_strong(held, 2))
+            QMetaObject::invokeMethod(this, &Root::firstPageShown, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
+    // A window that is not on screen draws no frame: its page counts as shown once it is there.
+    connect(page, &QQuickItem::visibleChanged, firstPageWatch_, [this, window, shown] {
+        if (shown() && !window->isExposed())
+            firstPageShown();
+    });
+}
+
+void Root::firstPageShown()
+{
+    if (firstPageShown_)
+        return;
+    firstPageShown_ = true;
+    if (firstPageWatch_) {
+        firstPageWatch_->deleteLater();
+        firstPageWatch_ = nullptr;
+    }
+    if (binder_)
+        binder_->start();
 }
 
 } // namespace tarvex
