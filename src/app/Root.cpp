@@ -41,7 +41,6 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
-#include <QQmlIncubationController>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -368,14 +367,6 @@ void Root::watchFirstPage(QQmlApplicationEngine& engine)
     const auto shown = [page = QPointer<QQuickItem>(page)] {
         return page && page->isVisible() && page->property("item").value<QObject*>();
     };
-    // The page is built a slice at a time while the renderer starts; once
-    // the first frame is under way nothing else waits for this thread, and
-    // the rest of the page is built in one go rather than between frames.
-    connect(window, &QQuickWindow::afterSynchronizing, firstPageWatch_, [window = QPointer<QQuickWindow>(window)] {
-        QQmlEngine* engine = window ? qmlEngine(window) : nullptr;
-        if (QQmlIncubationController* incubation = engine ? engine->incubationController() : nullptr)
-            incubation->incubateFor(500);
-    }, Qt::QueuedConnection);
     // The first frame that holds the page: noted as the render thread takes
     // the scene (this thread waits meanwhile), told once that frame is shown.
     auto inFrame = std::make_shared<std::atomic<int>>(0); // 0 not yet, 1 in the frame, 2 shown

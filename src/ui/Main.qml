@@ -33,16 +33,14 @@ ApplicationWindow {
         // Covered by an open screen: it takes no focus and no input (Tab
         // would walk into its hidden fields).
         enabled: screens.depth === 0
-        // The window's first page is built while the window starts showing
-        // (its render thread sets itself up and draws the first frame
-        // meanwhile), and shows once it can show what it is for (a page
-        // with no `ready` always can): the connect screen with the active
-        // server, never a list still being read. Every later page replaces
-        // the shown one at once.
+        // The sign-in screen, when it is the window's first page, is built
+        // while the window starts showing (its render thread sets itself up
+        // and draws the first frame meanwhile). Every other page, and every
+        // later one, replaces the shown one at once: a returning user's
+        // connect screen, built a slice per frame, would come later.
         property bool builtOnce: false
-        asynchronous: !builtOnce
+        asynchronous: !builtOnce && AuthGate.beneath === AuthGate.Login
         onLoaded: builtOnce = true
-        visible: !item || item.ready === undefined || item.ready
         sourceComponent: {
             switch (AuthGate.beneath) {
             case AuthGate.Login: return loginPage

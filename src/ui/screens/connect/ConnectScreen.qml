@@ -11,8 +11,6 @@ Page {
     objectName: "connectScreen"
     signal openRoutes()
     property bool wide: false
-    // Shows the active server, or that there is none: no longer reading the list.
-    readonly property bool ready: !vm.loading
 
     ConnectViewModel {
         id: vm

@@ -66,17 +66,9 @@ Page {
 
     onWideChanged: followTab()
 
-    // Whether the window shows this page yet: once the connect screen has
-    // its server, or knows there is none (the gate's page waits for it).
-    property bool ready: false
     Component {
         id: connectPage
-        ConnectScreen {
-            wide: main.wide
-            onOpenRoutes: main.selectTab(1)
-            onReadyChanged: if (ready) main.ready = true
-            Component.onCompleted: if (ready) main.ready = true
-        }
+        ConnectScreen { wide: main.wide; onOpenRoutes: main.selectTab(1) }
     }
     // The other tabs' pages (MainTabs.qml), made the first time one of
     // them is chosen: a start shows the connect screen only.
