@@ -379,11 +379,17 @@ void Root::watchFirstPage(QQmlApplicationEngine& engine)
         if (inFrame->compare_exchange_strong(held, 2))
             QMetaObject::invokeMethod(this, &Root::firstPageShown, Qt::QueuedConnection);
     }, Qt::DirectConnection);
-    // A window that is not on screen draws no frame: its page counts as shown once it is there.
-    connect(page, &QQuickItem::visibleChanged, firstPageWatch_, [this, window, shown] {
-        if (shown() && !window->isExposed())
+    // A window that is not on screen (started hidden or minimised) draws no
+    // frame: its page counts as shown.
+    const auto offScreen = [window] {
+        return window->visibility() == QWindow::Hidden || window->visibility() == QWindow::Minimized;
+    };
+    connect(window, &QWindow::visibilityChanged, firstPageWatch_, [this, offScreen] {
+        if (offScreen())
             firstPageShown();
     });
+    if (offScreen())
+        firstPageShown();
 }
 
 void Root::firstPageShown()
