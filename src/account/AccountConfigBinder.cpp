@@ -32,6 +32,13 @@ AccountConfigBinder::~AccountConfigBinder()
 
 void AccountConfigBinder::afterFirstFrame()
 {
+    if (!held_)
+        start();
+}
+
+void AccountConfigBinder::start()
+{
+    held_ = false;
     if (started_)
         return;
     started_ = true;
@@ -51,7 +58,8 @@ void AccountConfigBinder::onTunnelChanged()
 
 void AccountConfigBinder::applyIfReady()
 {
-    if (applying_)
+    // Nothing is converted before the start: the first look comes with it.
+    if (applying_ || !started_)
         return;
     const std::optional<Json>& config = account_.config();
     if (!config) {

@@ -43,7 +43,7 @@ public:
 
     // The references must outlive the binder. Listening starts at once; the
     // first application, refresh and stream open follow on the next turn of
-    // the event loop, once the window is up.
+    // the event loop, once the window is up, or at start() after holdStart().
     AccountConfigBinder(AccountProvider& account, TunnelProvider& tunnel, AppLifecycle& lifecycle,
                         Timings timings, QObject* parent = nullptr);
     AccountConfigBinder(AccountProvider& account, TunnelProvider& tunnel, AppLifecycle& lifecycle,
@@ -52,6 +52,12 @@ public:
     // Stops the stream and the timer.
     ~AccountConfigBinder() override;
     Q_DISABLE_COPY_MOVE(AccountConfigBinder)
+
+    // The window is still building its first page: the first application,
+    // refresh and stream open wait for start() (call before the next turn of
+    // the event loop).
+    void holdStart() { held_ = true; }
+    void start();
 
     // The change key of the configuration applied last; none before the first.
     const std::optional<QString>& lastKey() const { return lastKey_; }
@@ -88,6 +94,7 @@ private:
     bool applying_ = false;
     bool refreshInFlight_ = false;
     bool started_ = false;
+    bool held_ = false;
 };
 
 } // namespace tarvex

@@ -7,6 +7,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdio>
@@ -33,31 +34,32 @@ inline void reportFirstFrame(QQmlApplicationEngine& engine)
     }, Qt::DirectConnection);
 }
 
-// The frame shown after the GUI thread first finds a visible item named
-// `objectName` (looked for before each frame until found; nothing is drawn
-// for the looking).
-inline void reportFirstFrameWith(QQmlApplicationEngine& engine, const QString& objectName, const char* tag)
+// The frame shown after the GUI thread first finds visible items of every
+// name in `objectNames` (looked for before each frame until found; nothing is
+// drawn for the looking).
+inline void reportFirstFrameWith(QQmlApplicationEngine& engine, const QStringList& objectNames, const char* tag)
 {
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (!window)
         return;
     auto armed = std::make_shared<std::atomic<int>>(0); // 0 looking, 1 found, 2 printed
-    QObject::connect(window, &QQuickWindow::afterAnimating, window, [window, objectName, armed] {
+    QObject::connect(window, &QQuickWindow::afterAnimating, window, [window, objectNames, armed] {
         if (armed->load() != 0)
             return;
-        std::function<bool(QQuickItem*)> shown = [&](QQuickItem* item) {
+        QStringList missing = objectNames;
+        std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
             if (!item->isVisible())
-                return false;
-            if (item->objectName() == objectName)
-                return true;
+                return;
+            missing.removeAll(item->objectName());
             for (QQuickItem* child : item->childItems()) {
-                if (shown(child))
-                    return true;
+                if (missing.isEmpty())
+                    return;
+                look(child);
             }
-            return false;
         };
+        look(window->contentItem());
         // A page that appears changes the scene, so a frame follows.
-        if (shown(window->contentItem()))
+        if (missing.isEmpty())
             armed->store(1);
     });
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [armed, tag] {

@@ -44,8 +44,14 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
 #include <QWindow>
 
+#include <atomic>
+#include <memory>
 #include <utility>
 
 namespace tarvex {
@@ -143,6 +149,11 @@ Root::Root(Paths paths, Options options, QObject* parent)
     connect(gate_, &AuthGate::rebuiltWithSession, this, &Root::installErrorReporter);
     connect(gate_, &AuthGate::changed, this, &Root::onGateChanged);
     gate_->refresh();
+    // A root that shows no window (show() not called by then) has no page to wait for.
+    QTimer::singleShot(0, this, [this] {
+        if (!showing_)
+            firstPageShown();
+    });
 
     webLinks_ = new WebLinks(account(), *urlOpener_, options_.account.builtInBaseUrl, this);
     WebLinks::setInstance(webLinks_);
@@ -286,8 +297,13 @@ void Root::onGateChanged()
     // covers the window it rests, so nothing puts servers back into a list
     // that the forgotten-PIN road has just emptied.
     if (gate_->page() == AuthGate::Page::Main && !(session_ && session_->signingOut())) {
-        if (!binder_)
+        if (!binder_) {
             binder_ = new AccountConfigBinder(*account(), *tunnel_, *lifecycle_, this);
+            // Converting and merging thousands of servers on this thread
+            // would hold up the page the window is building.
+            if (!firstPageShown_)
+                binder_->holdStart();
+        }
         // The connect screen's banners read these; they start with the main
         // window (the first update check, the announcements of the account).
         announcements();
@@ -347,6 +363,7 @@ void Root::show(QQmlApplicationEngine& engine, std::optional<AppFonts> fonts)
     installTextFieldAccessibility();
     installSecretFieldCopy();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    showing_ = true;
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tarvex/Main.qml")));
     // A folder made to try the client out carries the stand-in engine, which
     // tunnels nothing: the window says so.
@@ -356,6 +373,57 @@ void Root::show(QQmlApplicationEngine& engine, std::optional<AppFonts> fonts)
                 window->setTitle(window->title() + QStringLiteral(" — stand-in engine"));
         }
     }
+    watchFirstPage(engine);
+}
+
+void Root::watchFirstPage(QQmlApplicationEngine& engine)
+{
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    auto* page = window ? window->findChild<QQuickItem*>(QStringLiteral("gatePage")) : nullptr;
+    if (!page) {
+        firstPageShown();
+        return;
+    }
+    firstPageWatch_ = new QObject(this);
+    const auto shown = [page = QPointer<QQuickItem>(page)] {
+        return page && page->isVisible() && page->property("item").value<QObject*>();
+    };
+    // The first frame that holds the page: noted as the render thread takes
+    // the scene (this thread waits meanwhile), told once that frame is shown.
+    auto inFrame = std::make_shared<std::atomic<int>>(0); // 0 not yet, 1 in the frame, 2 shown
+    connect(window, &QQuickWindow::beforeSynchronizing, firstPageWatch_, [inFrame, shown] {
+        if (inFrame->load() == 0 && shown())
+            inFrame->store(1);
+    }, Qt::DirectConnection);
+    connect(window, &QQuickWindow::frameSwapped, firstPageWatch_, [this, inFrame] {
+        int held = 1;
+        if (inFrame->compare_exchange_strong(held, 2))
+            QMetaObject::invokeMethod(this, &Root::firstPageShown, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
+    // A window that is not on screen (started hidden or minimised) draws no
+    // frame: its page counts as shown.
+    const auto offScreen = [window] {
+        return window->visibility() == QWindow::Hidden || window->visibility() == QWindow::Minimized;
+    };
+    connect(window, &QWindow::visibilityChanged, firstPageWatch_, [this, offScreen] {
+        if (offScreen())
+            firstPageShown();
+    });
+    if (offScreen())
+        firstPageShown();
+}
+
+void Root::firstPageShown()
+{
+    if (firstPageShown_)
+        return;
+    firstPageShown_ = true;
+    if (firstPageWatch_) {
+        firstPageWatch_->deleteLater();
+        firstPageWatch_ = nullptr;
+    }
+    if (binder_)
+        binder_->start();
 }
 
 } // namespace tarvex

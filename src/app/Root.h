@@ -96,6 +96,10 @@ private:
     LocaleProvider* localeProvider();
     void applyLanguage();
     void onGateChanged();
+    // The window's first page is up (or no window is coming): the account's
+    // servers may be merged from now on.
+    void firstPageShown();
+    void watchFirstPage(QQmlApplicationEngine& engine);
     void installErrorReporter();
     // The end of a session (SessionActions): the account's work stops, then
     // what it left on this device goes.
@@ -139,6 +143,10 @@ private:
     NewCredentials* newCredentials_ = nullptr;
     Navigator* navigator_ = nullptr;
     SessionActions* session_ = nullptr;
+    bool showing_ = false;
+    bool firstPageShown_ = false;
+    // Lives while the window builds its first page.
+    QObject* firstPageWatch_ = nullptr;
 };
 
 } // namespace tarvex

@@ -53,8 +53,13 @@ QCoro::Task<void> start(Process& process, QFuture<tarvex::AppFonts> fonts)
     }
     if (qEnvironmentVariableIsSet("TARVEX_BENCH_FIRST_FRAME")) {
         tarvex::reportFirstFrame(*process.engine);
-        tarvex::reportFirstFrameWith(*process.engine, QStringLiteral("loginScreen"), "LOGIN_FRAME");
-        tarvex::reportFirstFrameWith(*process.engine, QStringLiteral("connectScreen"), "CONNECT_FRAME");
+        tarvex::reportFirstFrameWith(*process.engine, {QStringLiteral("loginScreen")}, "LOGIN_FRAME");
+        // The connect screen as it is used: its button, its location chip
+        // and the card of the active server.
+        tarvex::reportFirstFrameWith(*process.engine,
+                                     {QStringLiteral("connectScreen"), QStringLiteral("connect-power"),
+                                      QStringLiteral("connect-location"), QStringLiteral("connect-trust-card")},
+                                     "CONNECT_FRAME");
     }
 }
 

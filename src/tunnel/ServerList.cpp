@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 
 namespace tarvex {
 
@@ -36,6 +37,8 @@ ServerList::~ServerList() = default;
 
 const TunnelConfig* ServerList::active() const
 {
+    if (loading_ && ahead_)
+        return &*ahead_;
     if (activeIndex_ < 0 || activeIndex_ >= count())
         return nullptr;
     return &(*configs_)[static_cast<std::size_t>(activeIndex_)];
@@ -101,6 +104,7 @@ void ServerList::endLoad(bool quietly)
     if (!loading_)
         return;
     loading_.reset();
+    ahead_.reset();
     // The changes waiting for the load resume from the event loop, after
     // whatever the caller still does now.
     if (const std::shared_ptr<QPromise<void>> end = std::move(loadEnd_))
@@ -123,12 +127,26 @@ QCoro::Task<bool> ServerList::read()
     // Read and parsed on a worker. An older client kept the list in the
     // preference store: it moves to the secret store once.
     const std::optional<QString> olderCopy = prefs_.getString(prefKey(kSavedConfigsKey));
-    QFuture<ServerListStore::Loaded> reading = store_->load(olderCopy);
-    co_await reading;
+    // The stored active entry comes first, for the screens to show at once.
+    const std::optional<qint64> aheadIndex = prefs_.getInt(prefKey(kActiveIndexKey));
+    ServerListStore::Loading reading =
+        store_->load(olderCopy, aheadIndex ? int(std::clamp<qint64>(*aheadIndex, -1, INT_MAX)) : 0);
+    QFuture<std::optional<TunnelConfig>> ahead = reading.ahead;
+    co_await ahead;
+    if (!self)
+        co_return false;
+    if (loading_ && ahead.resultCount() > 0) {
+        if (std::optional<TunnelConfig> found = ahead.takeResult()) {
+            ahead_ = std::move(found);
+            Q_EMIT changed();
+        }
+    }
+    QFuture<ServerListStore::Loaded> all = reading.all;
+    co_await all;
     if (!self)
         co_return false;
     // Taken, not copied: thousands of servers.
-    ServerListStore::Loaded stored = reading.takeResult();
+    ServerListStore::Loaded stored = all.takeResult();
     if (stored.olderCopyMoved)
         prefs_.remove(prefKey(kSavedConfigsKey));
     if (stored.unreadable) {
@@ -183,6 +201,8 @@ QCoro::Task<bool> ServerList::read()
 
     sortByFavorites();
     ++revision_;
+    // The list itself names the active server from here.
+    ahead_.reset();
     co_return true;
 }
 

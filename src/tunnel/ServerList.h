@@ -9,8 +9,9 @@
 // favourites and the account's keys live in the preference store.
 //
 // While the stored list is read, the list is empty and every change asked for
-// waits for the read to end; otherwise each change is made (and shown) by the
-// time its task is first suspended.
+// waits for the read to end; the active server is known (active()) as soon as
+// its entry has been found, before thousands of others are parsed. Otherwise
+// each change is made (and shown) by the time its task is first suspended.
 //
 // UI thread only.
 
@@ -57,7 +58,8 @@ public:
     const std::vector<TunnelConfig>& configs() const { return *configs_; }
     int count() const { return static_cast<int>(configs_->size()); }
     int activeIndex() const { return activeIndex_; }
-    // The active configuration, when the index names one.
+    // The active configuration, when the index names one; while the stored
+    // list is read, the stored active entry once it has been found.
     const TunnelConfig* active() const;
     // Position to latency in milliseconds; -1 for a failed probe.
     const QMap<int, int>& latencies() const { return latencies_; }
@@ -137,6 +139,8 @@ private:
     // Set while the load runs; what changes asked for meanwhile wait for.
     std::optional<QFuture<void>> loading_;
     std::shared_ptr<QPromise<void>> loadEnd_;
+    // While loading: the stored active entry, read ahead of the list.
+    std::optional<TunnelConfig> ahead_;
 
     LatestWins<void> sweeps_;
     // Sweeps started so far, and the list revision the newest one began on.

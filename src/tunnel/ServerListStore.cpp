@@ -1,6 +1,10 @@
 #include "tunnel/ServerListStore.h"
 
 #include "platform/SecretStore.h"
+
+#include <QPromise>
+
+#include <memory>
 #include "tunnel/Log.h"
 
 namespace tarvex {
@@ -66,18 +70,90 @@ ServerListStore::Loaded ServerListStore::parse(const QString& text)
     return out;
 }
 
-QFuture<ServerListStore::Loaded> ServerListStore::load(std::optional<QString> olderCopy)
+std::optional<TunnelConfig> ServerListStore::peek(const QString& text, int position)
 {
-    return value_.run([olderCopy = std::move(olderCopy)](SecretStore& store, const QString& key) {
+    // Steps over the list's elements by their brackets, outside strings,
+    // and parses only the one asked for: a fraction of the time that
+    // parsing thousands of configurations takes.
+    if (position < 0)
+        return std::nullopt;
+    qsizetype start = -1;
+    qsizetype firstStart = -1;
+    qsizetype firstEnd = -1;
+    int depth = 0;
+    int index = 0;
+    bool inString = false;
+    bool escaped = false;
+    const QChar* chars = text.constData();
+    const auto element = [&](qsizetype from, qsizetype to) -> std::optional<TunnelConfig> {
+        try {
+            return TunnelConfig::fromMap(json::parse(QStringView(chars + from, to - from).toString()));
+        } catch (const std::exception&) {
+            // Not a configuration: the full read says what is wrong with it.
+            return std::nullopt;
+        }
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = chars[i].unicode();
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == u'\\')
+                escaped = true;
+            else if (c == u'"')
+                inString = false;
+            continue;
+        }
+        if (c == u' ' || c == u'\n' || c == u'\r' || c == u'\t')
+            continue;
+        if (depth == 0 && c != u'[')
+            return std::nullopt; // not a list
+        if (depth == 1 && start < 0 && c != u',' && c != u']')
+            start = i;
+        if (c == u'"') {
+            inString = true;
+        } else if (c == u'[' || c == u'{') {
+            ++depth;
+        } else if ((c == u',' && depth == 1) || ((c == u']' || c == u'}') && --depth == 0)) {
+            if (start >= 0) {
+                if (index == position)
+                    return element(start, i);
+                if (index == 0) {
+                    firstStart = start;
+                    firstEnd = i;
+                }
+                ++index;
+                start = -1;
+            }
+            if (depth == 0)
+                break;
+        }
+    }
+    if (firstStart >= 0)
+        return element(firstStart, firstEnd);
+    return std::nullopt;
+}
+
+ServerListStore::Loading ServerListStore::load(std::optional<QString> olderCopy, int aheadPosition)
+{
+    auto ahead = std::make_shared<QPromise<std::optional<TunnelConfig>>>();
+    ahead->start();
+    Loading out;
+    out.ahead = ahead->future();
+    out.all = value_.run([olderCopy = std::move(olderCopy), ahead, aheadPosition](SecretStore& store,
+                                                                                 const QString& key) {
         const StoredText stored = readTakingOver(store, key, olderCopy);
         if (olderCopy && !stored.olderCopyMoved)
             qCInfo(lcTunnel).noquote() << "[tunnel_provider] could not move the saved servers to the secret store";
+        ahead->addResult(stored.text ? peek(*stored.text, aheadPosition) : std::nullopt);
+        ahead->finish();
         Loaded out;
         if (stored.text)
             out = parse(*stored.text);
         out.olderCopyMoved = stored.olderCopyMoved;
         return out;
     });
+    return out;
 }
 
 QFuture<bool> ServerListStore::save(std::shared_ptr<const std::vector<TunnelConfig>> configs)

@@ -40,9 +40,18 @@ public:
         bool olderCopyMoved = false;
     };
 
+    struct Loading {
+        // The configuration at the position asked for (else the first one),
+        // found before the rest is parsed; none when nothing usable is there.
+        // Resolves before `all`.
+        QFuture<std::optional<TunnelConfig>> ahead;
+        QFuture<Loaded> all;
+    };
     // Reads the list. An older copy (from the preference store) is moved
-    // into the store first when the store holds none.
-    QFuture<Loaded> load(std::optional<QString> olderCopy);
+    // into the store first when the store holds none. The element at
+    // `aheadPosition` (none when negative) comes first, so that a screen can show the active
+    // server while thousands of others are still being parsed.
+    Loading load(std::optional<QString> olderCopy, int aheadPosition);
     // Stores the list; true once written. The worker reads `configs` while
     // the caller goes on, so nobody may change it; the worker lets go of it
     // as soon as it is serialised.
@@ -55,6 +64,10 @@ public:
     // The stored text of a list, and back (used by the workers).
     static QString serialise(const std::vector<TunnelConfig>& configs);
     static Loaded parse(const QString& text);
+    // The configuration at `position` of a stored list's text (its first
+    // when the list is shorter, none for a negative position), read alone: the other elements are only
+    // stepped over.
+    static std::optional<TunnelConfig> peek(const QString& text, int position);
 
 private:
     StoredValue value_;

@@ -2,6 +2,7 @@
 // account sync, the automatic connect, latency probes and the setters.
 
 #include "fixtures/TunnelFixture.h"
+#include "tunnel/ServerListStore.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -281,6 +282,62 @@ private Q_SLOTS:
             f->prefs.setInt("active_config_index", stored);
         f->wait(tunnel().loadConfig());
         QCOMPARE(tunnel().activeIndex(), expected);
+    }
+
+    // The stored active entry is found without parsing the rest of the list.
+    void activeEntryIsReadAhead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("expected"); // empty: none
+        const QString three = listText(servers({"127.0.0.1:1", "127.0.0.1:2", "127.0.0.1:3"}));
+        QTest::newRow("first") << three << 0 << "127.0.0.1:1";
+        QTest::newRow("last") << three << 2 << "127.0.0.1:3";
+        QTest::newRow("past the end: the first") << three << 7 << "127.0.0.1:1";
+        QTest::newRow("none active") << three << -1 << "";
+        // Brackets, commas and quotes inside texts are no structure.
+        TunnelConfig tricky = server("127.0.0.1:5", QStringLiteral("k\"],{[,\\"));
+        tricky.sni = QStringLiteral("a,b]}");
+        QTest::newRow("texts holding brackets") << listText({tricky, server("127.0.0.1:6")}) << 1 << "127.0.0.1:6";
+        QTest::newRow("spaces between") << "[\n  " + json::writeQ(server("127.0.0.1:7").toMap()) + " ,\n "
+                + json::writeQ(server("127.0.0.1:8").toMap()) + "\n]" << 1 << "127.0.0.1:8";
+        QTest::newRow("empty list") << "[]" << 0 << "";
+        QTest::newRow("not a list") << R"({"server":"127.0.0.1:1"})" << 0 << "";
+        QTest::newRow("damaged element") << R"([{"server":1}])" << 0 << "";
+        QTest::newRow("not JSON") << "[{not json" << 0 << "";
+    }
+    void activeEntryIsReadAhead()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, position);
+        QFETCH(QString, expected);
+        const std::optional<TunnelConfig> found = ServerListStore::peek(text, position);
+        QCOMPARE(found ? found->server : QString(), expected);
+    }
+
+    // While thousands of servers are parsed, the screens already have the
+    // stored active one; the list then names the same server.
+    void activeServerIsKnownWhileTheListIsRead()
+    {
+        QStringList ks;
+        for (int i = 0; i < 300; ++i)
+            ks << QStringLiteral("127.0.0.1:%1").arg(1000 + i);
+        f->secrets.values["saved_configs"] = listText(servers(ks));
+        f->prefs.setInt("active_config_index", 200);
+        QString whileLoading;
+        int listedWhileLoading = -1;
+        connect(&tunnel(), &TunnelProvider::serversChanged, this, [&] {
+            if (tunnel().serversLoading() && tunnel().activeConfig() && whileLoading.isEmpty()) {
+                whileLoading = tunnel().activeConfig()->server;
+                listedWhileLoading = int(tunnel().configs().size());
+            }
+        });
+        f->wait(tunnel().loadConfig());
+        QCOMPARE(whileLoading, ks[200]);
+        QCOMPARE(listedWhileLoading, 0);
+        QVERIFY(!tunnel().serversLoading());
+        QCOMPARE(tunnel().activeIndex(), 200);
+        QCOMPARE(tunnel().activeConfig()->server, ks[200]);
     }
 
     void dnsMigration_data()
