@@ -20,6 +20,7 @@ PaymentListModel::PaymentListModel(QObject* parent)
 
 PaymentListModel::Row PaymentListModel::rowOf(const PaymentRecord& payment)
 {
+    const AppLocalizations& m = currentMessages();
     const subscription::PaymentLook look = subscription::paymentLook(payment.status);
     Row row;
     row.amount = bidi::value(subscription::amountText(payment.amountCents, payment.currency), m);
