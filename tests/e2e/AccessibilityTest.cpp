@@ -582,6 +582,46 @@ private Q_SLOTS:
 
     // A control that a click cannot reach while a sign-in runs ignores the
     // press too: no second sign-in, no other way in.
+    // The check mark of the chosen location is drawn only: a screen reader
+    // hears the chosen one, the "Auto" card or a country's row, as a checked
+    // radio button, the others unchecked; the expand button names the
+    // country whose servers it opens.
+    void theChosenLocationIsSaid()
+    {
+        QVERIFY(reach(Stage::MainWide));
+        QVERIFY(press(QStringLiteral("navRail-1")));
+        QVERIFY(waitShown(QStringLiteral("routes-auto-card")));
+        QVERIFY(waitShown(QStringLiteral("routes-country-DE")));
+        const auto stateOf = [&](const char* name) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item(QString::fromLatin1(name)));
+            return iface ? iface->state() : QAccessible::State();
+        };
+        const auto roleOf = [&](const char* name) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item(QString::fromLatin1(name)));
+            return iface ? iface->role() : QAccessible::NoRole;
+        };
+        QCOMPARE(roleOf("routes-auto-card"), QAccessible::RadioButton);
+        QCOMPARE(roleOf("routes-country-DE"), QAccessible::RadioButton);
+        QVERIFY(stateOf("routes-auto-card").checked);
+        QVERIFY(!stateOf("routes-country-DE").checked);
+
+        QVERIFY(press(QStringLiteral("routes-country-DE")));
+        QVERIFY(AppFixture::waitUntil([&] { return stateOf("routes-country-DE").checked; }));
+        QVERIFY(!stateOf("routes-auto-card").checked);
+        QVERIFY(!stateOf("routes-country-NL").checked);
+
+        const QString country = item(QStringLiteral("routes-country-DE"))->property("title").toString();
+        const QString expand = accessibleName(item(QStringLiteral("routes-expand-DE")));
+        QVERIFY2(expand.contains(country) && expand.contains(item(QStringLiteral("routes-country-DE"))->property("nodeText").toString()),
+                 qPrintable(expand));
+        QVERIFY(press(QStringLiteral("routes-expand-DE")));
+        QVERIFY(waitShown(QStringLiteral("routes-server-2")));
+        QVERIFY(press(QStringLiteral("routes-server-2")));
+        QVERIFY(AppFixture::waitUntil([&] { return stateOf("routes-server-2").checked; }));
+        QVERIFY(!stateOf("routes-auto-card").checked);
+        verifyAllNamed("routes, a server chosen");
+    }
+
     void disabledControlsIgnoreThePress()
     {
         QVERIFY(reach(Stage::SignIn));

@@ -136,7 +136,7 @@ private Q_SLOTS:
 
         // A failed load: its message and Retry, never "No devices yet". The
         // removal's notice has gone first: it was about the row, not the list.
-        QVERIFY(AppFixture::waitUntil([&] { return !app->find(QStringLiteral("noticeHost"))->property("showing").toBool(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return app->popupItems().isEmpty(); }));
         backend().setFault(QStringLiteral("/v1/me/devices"), standin::Fault::reply(500, R"({"error":"db shard 7 exploded"})"));
         QVERIFY(pullToReload(QStringLiteral("devices-list")));
         QVERIFY(AppFixture::waitUntil([&] { return shown(QStringLiteral("devices-state-retry")); }));
@@ -193,7 +193,7 @@ private Q_SLOTS:
 
         // A failed load: its message and Retry, never "No active sessions yet",
         // once the notice of the ended session has gone.
-        QVERIFY(AppFixture::waitUntil([&] { return !app->find(QStringLiteral("noticeHost"))->property("showing").toBool(); }));
+        QVERIFY(AppFixture::waitUntil([&] { return app->popupItems().isEmpty(); }));
         backend().setFault(QStringLiteral("/v1/me/sessions"), standin::Fault::reply(503, R"({"error":"maintenance"})"));
         QVERIFY(pullToReload(QStringLiteral("sessions-list")));
         QVERIFY(AppFixture::waitUntil([&] { return shown(QStringLiteral("sessions-state-retry")); }));

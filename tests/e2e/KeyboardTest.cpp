@@ -5,7 +5,10 @@
 #include "e2e/AccessibilityWalk.h"
 #include "e2e/ScreenSteps.h"
 
+#include "appearance/LocaleProvider.h"
+#include "appearance/ThemeProvider.h"
 #include "tunnel/TunnelProvider.h"
+#include "ui/SingletonSlot.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -214,6 +217,121 @@ private Q_SLOTS:
             for (QQuickItem* item = focused(); item; item = item->parentItem())
                 QVERIFY2(item != gate, qPrintable(QStringLiteral("Tab reached the covered page: ") + stops.join(", ")));
         }
+    }
+
+    // Every settings sheet by the keyboard alone: Space on its tile opens it
+    // on the row in effect, an arrow key or Tab reaches the second row,
+    // Space or Enter chooses it, and the focus is back on the tile.
+    // Whether the second row of the sheet opened from `tile` is in effect.
+    bool secondChoiceInEffect(const QString& tile) const
+    {
+        if (tile == QLatin1String("settings-language"))
+            return SingletonSlot<LocaleProvider>::get()->locale() == std::optional(QStringLiteral("en"));
+        if (tile == QLatin1String("settings-theme"))
+            return SingletonSlot<ThemeProvider>::get()->mode() == ThemeProvider::Mode::Light;
+        if (tile == QLatin1String("settings-fingerprint"))
+            return tunnel()->tlsFingerprintOverride() == QStringLiteral("chrome_auto");
+        return tunnel()->dnsUpstream() == QStringLiteral("8.8.8.8:53");
+    }
+
+    void settingsSheetsByKeyboard_data()
+    {
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QString>("firstRow");
+        QTest::addColumn<QString>("secondRow");
+        QTest::addColumn<int>("move");
+        QTest::addColumn<int>("choose");
+        QTest::newRow("language, Down and Space") << "settings-language" << "language-sheet-0" << "language-sheet-1"
+                                                  << int(Qt::Key_Down) << int(Qt::Key_Space);
+        QTest::newRow("theme, Tab and Enter") << "settings-theme" << "theme-sheet-0" << "theme-sheet-1"
+                                              << int(Qt::Key_Tab) << int(Qt::Key_Return);
+        QTest::newRow("fingerprint, Down and keypad Enter") << "settings-fingerprint" << "fingerprint-sheet-0"
+                                                            << "fingerprint-sheet-1" << int(Qt::Key_Down)
+                                                            << int(Qt::Key_Enter);
+        QTest::newRow("DNS preset, Tab and Space") << "settings-dns" << "dns-preset-0" << "dns-preset-1"
+                                                   << int(Qt::Key_Tab) << int(Qt::Key_Space);
+    }
+    void settingsSheetsByKeyboard()
+    {
+        QFETCH(QString, tile);
+        QFETCH(QString, firstRow);
+        QFETCH(QString, secondRow);
+        QFETCH(int, move);
+        QFETCH(int, choose);
+        const auto chosen = [&](KeyboardTest& t) { return t.secondChoiceInEffect(tile); };
+        QVERIFY(signInAsDemo(*app));
+        QQuickItem* main = app->find(QStringLiteral("mainScreen"));
+        QVERIFY(main);
+        QVERIFY(QMetaObject::invokeMethod(main, "selectTab", Q_ARG(QVariant, QVariant(3))));
+        QVERIFY(app->waitForItem(QStringLiteral("settingsScreen")));
+        QVERIFY(!chosen(*this));
+
+        QVERIFY(tabTo(tile));
+        press();
+        // The row in effect (the first) has the focus, drawn.
+        QVERIFY2(AppFixture::waitUntil([&] { return focusIsOn(firstRow); }), qPrintable(describe(focused())));
+        QVERIFY2(hiddenReason(focused()).isEmpty(), qPrintable(describe(focused()) + ": " + hiddenReason(focused())));
+        QTest::keyClick(app->window(), Qt::Key(move));
+        QVERIFY2(focusIsOn(secondRow), qPrintable(describe(focused())));
+        QVERIFY2(hiddenReason(focused()).isEmpty(), qPrintable(describe(focused()) + ": " + hiddenReason(focused())));
+        // Up goes back, Down forth again.
+        QTest::keyClick(app->window(), Qt::Key_Up);
+        QVERIFY2(focusIsOn(firstRow), qPrintable(describe(focused())));
+        QTest::keyClick(app->window(), Qt::Key_Down);
+        QVERIFY2(focusIsOn(secondRow), qPrintable(describe(focused())));
+        press(Qt::Key(choose));
+        QVERIFY(AppFixture::waitUntil([&] { return chosen(*this); }));
+        // Back on the tile, its focus drawn.
+        QVERIFY2(AppFixture::waitUntil([&] {
+                     return focusIsOn(tile) && !app->find(secondRow) && hiddenReason(focused()).isEmpty();
+                 }),
+                 qPrintable(describe(focused()) + ": " + hiddenReason(focused())));
+        // Escape closes a sheet without choosing; the tile has the focus again.
+        press();
+        QVERIFY(AppFixture::waitUntil([&] { return focusIsOn(firstRow) || focusIsOn(secondRow); }));
+        press(Qt::Key_Escape);
+        QVERIFY2(AppFixture::waitUntil([&] {
+                     return focusIsOn(tile) && !app->find(secondRow) && hiddenReason(focused()).isEmpty();
+                 }),
+                 qPrintable(describe(focused()) + ": " + hiddenReason(focused())));
+        QVERIFY(chosen(*this));
+        // The sheet as a keyboard user sees it, the row in effect ringed.
+        press();
+        QVERIFY(AppFixture::waitUntil([&] { return focusIsOn(secondRow); }));
+        photograph(*app, QStringLiteral("keyboard-") + tile);
+    }
+
+    // Tab and Shift+Tab leave the support form's description and a ticket's
+    // reply for the next and the previous control; no tab is typed.
+    void tabLeavesTheTextAreas()
+    {
+        QVERIFY(signInAsDemo(*app));
+        QVERIFY(openScreen(*app, Navigator::SupportForm, QStringLiteral("supportScreen")));
+        QVERIFY(waitSettled(*app, QStringLiteral("supportScreen")));
+        QVERIFY(tabTo(QStringLiteral("support-description")));
+        typeKeys(QStringLiteral("slow"));
+        QTest::keyClick(app->window(), Qt::Key_Tab);
+        QVERIFY2(focusIsOn(QStringLiteral("support-attach-logs")), qPrintable(describe(focused())));
+        QTest::keyClick(app->window(), Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY2(focusIsOn(QStringLiteral("support-description")), qPrintable(describe(focused())));
+        QTest::keyClick(app->window(), Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY2(focusIsOn(QStringLiteral("support-type")), qPrintable(describe(focused())));
+        QCOMPARE(textOf(*app, QStringLiteral("support-description")), QStringLiteral("slow"));
+        press(Qt::Key_Escape);
+        QVERIFY(AppFixture::waitUntil([&] { return !app->find(QStringLiteral("supportScreen")); }));
+
+        app->root->navigator()->open(Navigator::TicketThread, {{QStringLiteral("ticketId"), QStringLiteral("tk-1042")}});
+        QVERIFY(waitSettled(*app, QStringLiteral("ticketThreadScreen")));
+        QVERIFY(app->waitForItem(QStringLiteral("thread-reply")));
+        QVERIFY(tabTo(QStringLiteral("thread-reply")));
+        typeKeys(QStringLiteral("hi"));
+        QTest::keyClick(app->window(), Qt::Key_Tab);
+        QVERIFY2(focusIsOn(QStringLiteral("thread-send")), qPrintable(describe(focused())));
+        QTest::keyClick(app->window(), Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY2(focusIsOn(QStringLiteral("thread-reply")), qPrintable(describe(focused())));
+        QTest::keyClick(app->window(), Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY2(!focusIsOn(QStringLiteral("thread-reply")), qPrintable(describe(focused())));
+        QCOMPARE(textOf(*app, QStringLiteral("thread-reply")), QStringLiteral("hi"));
     }
 };
 

@@ -7,9 +7,53 @@ import Tarvex
 // the theme's sheet width, centred, so its rows stay together. Its content
 // (the children of a sheet) lies in a column that scrolls once it is taller
 // than the window allows, so the last row is never cut by the window's edge.
+// The sheet takes the keyboard's focus while open and gives it back, once
+// closed, to what held it before (the tile that opened it).
 Drawer {
     id: sheet
     default property alias sheetContent: sheetColumn.data
+    // What held the focus before the sheet opened, and whether its focus was
+    // drawn (reached by the keyboard): it gets the focus back the same way.
+    // Followed while the focus is outside the sheet, since the sheet takes
+    // it as it opens.
+    property Item focusBefore: null
+    property bool openedByKeyboard: false
+    // From closing until the focus is handed back: the popup's own hand-back
+    // is not a new focus to follow.
+    property bool handingBack: false
+    focus: true
+    readonly property Item windowFocus: parent ? parent.Window.activeFocusItem : null
+    onWindowFocusChanged: {
+        if (!windowFocus || sheet.visible || handingBack || holds(windowFocus))
+            return
+        focusBefore = windowFocus
+        openedByKeyboard = windowFocus.visualFocus === true
+    }
+    function holds(item) {
+        for (let i = item; i; i = i.parent) {
+            if (i === sheet.contentItem || i === sheet.contentItem.parent)
+                return true
+        }
+        return false
+    }
+    // After the popup's own hand-back of the focus, which draws no focus.
+    onAboutToHide: handingBack = true
+    onAboutToShow: handingBack = false
+    onClosed: Qt.callLater(() => {
+        if (!sheet.visible && focusBefore && focusBefore.visible)
+            focusOn(focusBefore)
+        handingBack = false
+    })
+    // Focuses `item`, its focus drawn when the keyboard opened the sheet
+    // (also when the popup's close already gave it the focus back undrawn).
+    function focusOn(item) {
+        if (!item)
+            return
+        const reason = openedByKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason
+        item.forceActiveFocus(reason)
+        if (item.focusReason !== undefined)
+            item.focusReason = reason
+    }
     edge: Qt.BottomEdge
     width: parent ? Math.min(parent.width, AppTheme.sheetWidth) : 0
     x: parent ? (parent.width - width) / 2 : 0
@@ -49,6 +93,15 @@ Drawer {
         contentHeight: sheetColumn.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        // The popup's own Escape is a window shortcut, which a key sent to
+        // the window without its being the focus window misses; an Escape
+        // that no row took closes the sheet all the same.
+        Keys.onEscapePressed: (event) => {
+            if (sheet.closePolicy & Popup.CloseOnEscape) {
+                sheet.close()
+                event.accepted = true
+            }
+        }
         // In the sheet's side padding, beside the rows rather than over them.
         ScrollBar.vertical: ScrollBar {
             parent: sheetFlick.parent

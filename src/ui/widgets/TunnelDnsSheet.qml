@@ -23,6 +23,18 @@ BottomSheet {
         customRefused = false
     }
 
+    // The keyboard starts on the preset in effect, else on the first one.
+    onOpened: {
+        for (let i = 0; i < presetRows.count; ++i) {
+            const row = presetRows.itemAt(i)
+            if (row && row.marked) {
+                focusOn(row)
+                return
+            }
+        }
+        focusOn(presetRows.itemAt(0))
+    }
+
     function submitCustom() {
         if (sheet.model.submitCustomDns(custom.text))
             sheet.close()
@@ -49,24 +61,17 @@ BottomSheet {
             font.weight: Font.DemiBold
         }
         Repeater {
+            id: presetRows
             model: sheet.model ? sheet.model.presets : null
-            delegate: RadioDelegate {
+            delegate: SheetChoiceRow {
                 required property int index
                 required property string upstream
                 required property string label
                 required property string glyph
                 objectName: "dns-preset-" + index
-                Layout.fillWidth: true
-                checkable: false
-                checked: upstream === sheet.openedWith
+                marked: upstream === sheet.openedWith
                 text: label
-                Accessible.name: label
-                Accessible.onPressAction: clicked()
-                contentItem: RowLayout {
-                    spacing: 12
-                    Icon { name: glyph; size: 20; color: AppTheme.onSurfaceVariant }
-                    Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: label; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignLeft }
-                }
+                iconName: glyph
                 onClicked: {
                     sheet.model.chooseDns(upstream)
                     sheet.close()

@@ -62,20 +62,7 @@ Page {
             ScrollBar.vertical: ScrollBar { }
 
             // A control reached by Tab below or above the fold scrolls into view.
-            function reveal(item) {
-                for (let i = item; i; i = i.parent) {
-                    if (i === content) {
-                        const top = item.mapToItem(content, 0, 0).y
-                        if (top < contentY)
-                            contentY = top
-                        else if (top + item.height > contentY + height)
-                            contentY = Math.min(top + item.height - height, contentHeight - height)
-                        return
-                    }
-                }
-            }
-            readonly property Item focusItem: Window.activeFocusItem
-            onFocusItemChanged: reveal(focusItem)
+            RevealFocus { scroller: flick; scrolled: content }
 
             ColumnLayout {
                 id: content

@@ -5,8 +5,10 @@ import QtQuick.Layouts
 import Tarvex
 
 // One row of the locations list: a country card, or a server under an open
-// country.
-AbstractButton {
+// country. A radio button to assistive technology (one of the exclusive
+// choices of where the tunnel exits), checked while it is the one chosen:
+// the check mark is drawn only.
+RadioButton {
     id: row
     required property int index
     required property bool isServer
@@ -40,10 +42,18 @@ AbstractButton {
     rightPadding: mirrored ? leadingPadding : 8
     topPadding: isServer ? 4 : 10
     bottomPadding: 4
-    Accessible.role: Accessible.Button
+    // The chosen state is the view-model's; a click asks for it.
+    autoExclusive: false
+    checked: picked
+    onToggled: checked = Qt.binding(() => row.picked)
+    indicator: null
+    spacing: 0
+    Accessible.role: Accessible.RadioButton
     Accessible.name: isServer ? title + ", " + subtitle + (hasPing ? ", " + pingText : "")
                               : title + ", " + nodeText + (hasPing ? ", " + pingText : "")
+    Accessible.checked: picked
     Accessible.onPressAction: clicked()
+    Accessible.onToggleAction: clicked()
     onClicked: row.chosen(row.index)
     // A row reached by Tab scrolls into view.
     onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.positionViewAtIndex(index, ListView.Contain)
@@ -166,7 +176,8 @@ AbstractButton {
             objectName: "routes-expand-" + row.code
             visible: row.expandable
             iconName: row.expanded ? "expand_less" : "expand_more"
-            tip: row.nodeText
+            // Says what it opens: the country's servers.
+            tip: row.title + ", " + row.nodeText
             onClicked: row.toggledOpen(row.index)
         }
     }

@@ -33,14 +33,22 @@ Item {
             width: list.width
             spacing: 10
 
-            AbstractButton {
+            // A radio button to assistive technology, like the rows below.
+            RadioButton {
                 id: autoCard
                 objectName: "routes-auto-card"
                 Layout.fillWidth: true
                 padding: 14
-                Accessible.role: Accessible.Button
+                autoExclusive: false
+                checked: vm.autoSelected
+                onToggled: checked = Qt.binding(() => vm.autoSelected)
+                indicator: null
+                spacing: 0
+                Accessible.role: Accessible.RadioButton
                 Accessible.name: L10n.tr.rtAuto + " " + L10n.tr.rtRecommended + ", " + L10n.tr.rtWePickFastest
+                Accessible.checked: vm.autoSelected
                 Accessible.onPressAction: clicked()
+                Accessible.onToggleAction: clicked()
                 onClicked: vm.chooseAuto()
                 background: GroupCard {
                     color: vm.autoSelected ? AppTheme.alpha(view.good, 0.06) : AppTheme.card

@@ -18,6 +18,17 @@ BottomSheet {
     interactive: opened
     dragMargin: 0
     onAboutToShow: marked = current
+    // The keyboard starts on the row in effect.
+    onOpened: {
+        for (let i = 0; i < rows.count; ++i) {
+            const row = rows.itemAt(i)
+            if (row && row.marked) {
+                focusOn(row)
+                return
+            }
+        }
+        focusOn(rows.itemAt(0))
+    }
 
     ColumnLayout {
         id: choiceColumn
@@ -39,25 +50,17 @@ BottomSheet {
             font.weight: Font.DemiBold
         }
         Repeater {
+            id: rows
             model: sheet.model
-            delegate: RadioDelegate {
+            delegate: SheetChoiceRow {
                 required property int index
                 required property string value
                 required property string label
-                required property string flag
+                required flag
                 objectName: sheet.objectName + "-" + index
-                Layout.fillWidth: true
-                checkable: false
-                checked: value === sheet.marked
+                marked: value === sheet.marked
                 text: label
-                Accessible.name: label
-                Accessible.onPressAction: clicked()
-                contentItem: RowLayout {
-                    spacing: 12
-                    LocaleFlag { visible: flag.length > 0; code: flag; implicitWidth: 28; implicitHeight: 19.6 }
-                    Icon { visible: flag.length === 0 && sheet.objectName === "language-sheet"; name: "language"; size: 20; color: AppTheme.onSurfaceVariant }
-                    Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: label; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignLeft }
-                }
+                iconName: sheet.objectName === "language-sheet" ? "language" : ""
                 onClicked: {
                     sheet.chosen(value)
                     sheet.close()

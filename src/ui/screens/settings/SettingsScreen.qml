@@ -52,6 +52,8 @@ Page {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+        // A tile reached by Tab below or above the fold scrolls into view.
+        RevealFocus { scroller: flick; scrolled: column }
 
         ColumnLayout {
             id: column

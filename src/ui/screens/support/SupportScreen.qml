@@ -58,7 +58,7 @@ Page {
             ScrollView {
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(Math.max(description.implicitHeight, 5 * 22 + 16), 10 * 22 + 16)
-                TextArea {
+                FormTextArea {
                     id: description
                     objectName: "support-description"
                     placeholderText: L10n.tr.supportDescriptionHint

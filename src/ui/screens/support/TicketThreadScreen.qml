@@ -127,7 +127,7 @@ Page {
             ScrollView {
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(reply.implicitHeight, 5 * 22 + 16)
-                TextArea {
+                FormTextArea {
                     id: reply
                     objectName: "thread-reply"
                     placeholderText: L10n.tr.ticketReplyHint
