@@ -45,7 +45,7 @@ private Q_SLOTS:
         QTest::newRow("connecting, no server") << TunnelState::Connecting << none << "" << true << "Connecting..." << int(Tone::Warn) << A::Cancel;
         QTest::newRow("disconnecting") << TunnelState::Disconnecting << none << "h" << true << "Disconnecting..." << int(Tone::Warn) << A::None;
         QTest::newRow("error, stop failed") << TunnelState::Error << std::optional<TunnelError>(TunnelError::stopFailed("x"))
-                                            << "h" << true << l10n.messages().connectionErrorStopFailed("x") << int(Tone::Bad) << A::RetryStop;
+                                            << "h" << true << l10n.messages().connectionErrorStopFailed() << int(Tone::Bad) << A::RetryStop;
         QTest::newRow("error, none") << TunnelState::Error << none << "h" << true << "Error" << int(Tone::Bad) << A::Retry;
         QTest::newRow("error, engine text") << TunnelState::Error << std::optional<TunnelError>(QStringLiteral("dial failed: refused")) << "h"
                                             << true << "dial failed: refused" << int(Tone::Bad) << A::Retry;
