@@ -60,14 +60,11 @@ private Q_SLOTS:
         // 533 of the interface, the QR scanner's three camera texts, and the
         // names of the busy page and the scanner's two buttons, a save
         // failure's reason, the tunnel's own four failures in the status
-        // strip, the sign-in forms' two field errors, the bypass rules' load
-        // and save failures and the refused domain, the texts for the
-        // backend's codes (payment statuses and method, plans, usage
-        // regions), a thread's failure, the wizard's summary after a refusal
-        // and the referral counters without their list; with parameters,
-        // also the wait after wrong PINs and the engine's refusal in the
-        // wizard.
-        QCOMPARE(plain, 567);
+        // strip, the bypass rules' load and save failures and the refused
+        // domain, the usage regions, the wizard's summary after a refusal and
+        // the referral counters without their list; with parameters, also
+        // the wait after wrong PINs and the engine's refusal in the wizard.
+        QCOMPARE(plain, 557);
         QCOMPARE(withParams, 34);
         QCOMPARE(counted, 2);
     }

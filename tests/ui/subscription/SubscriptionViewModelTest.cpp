@@ -3,6 +3,7 @@
 // promo codes, and failed loads shown as failures.
 
 #include "fixtures/SubscriptionFixture.h"
+#include "l10n/Bidi.h"
 
 #include "ui/screens/subscription/SubscriptionViewModel.h"
 
@@ -124,7 +125,8 @@ private Q_SLOTS:
         const auto& rows = s.vm.paymentRows().rows();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().status, QStringLiteral("REFUNDED"));
-        QVERIFY2(rows.first().detail.startsWith(QStringLiteral("PayPal · ")), qPrintable(rows.first().detail));
+        // Persian isolates each value with direction marks; the text itself is alike.
+        QVERIFY2(bidi::withoutMarks(rows.first().detail).startsWith(QStringLiteral("PayPal · ")), qPrintable(rows.first().detail));
     }
 
     void theFirstTenPaymentsShow()
