@@ -25,7 +25,9 @@ namespace {
 TunnelTimings tunnelTimings()
 {
     TunnelTimings t = fastTimings();
+    // Far above the engine calls the tests slow down on purpose.
     t.startLimit = 5s;
+    t.stopLimit = 5s;
     return t;
 }
 
