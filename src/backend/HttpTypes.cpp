@@ -229,7 +229,7 @@ QCoro::Task<std::optional<QByteArray>> HttpResponse::readSome()
                               st->aborted ? QStringLiteral("request aborted") : QStringLiteral("the response was dropped"),
                               st->url);
         if (reply->bytesAvailable() > 0)
-            co_return reply->readAll();
+            co_return reply->read(kReadBufferBytes);
         if (reply->isFinished()) {
             if (const auto kind = detail::transportFailureKind(*reply))
                 throw HttpFailure(*kind, detail::failureText(*reply, st->url), st->url);

@@ -28,6 +28,9 @@ namespace detail {
 struct ReplyState;
 }
 
+// The most of a body kept unread at a time, and the most one read hands on.
+inline constexpr qint64 kReadBufferBytes = 256 * 1024;
+
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 // The value of the first header of that name (case-insensitive); null when absent.

@@ -38,6 +38,10 @@ QCoro::Task<QNetworkReply*> sendHop(std::shared_ptr<QNetworkAccessManager> nam, 
     // no default Content-Type.
     QNetworkReply* reply = request.body.isEmpty() ? nam->sendCustomRequest(nr, request.method)
                                                   : nam->sendCustomRequest(nr, request.method, request.body);
+    // The network thread stops reading once this much waits unread, so a
+    // body arriving faster than it is read (an event stream's endless line)
+    // is held back by the peer instead of piling up in memory.
+    reply->setReadBufferSize(kReadBufferBytes);
 
     detail::ReplyLatch latch;
     QTimer limitTimer;
