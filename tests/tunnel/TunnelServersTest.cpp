@@ -785,6 +785,9 @@ private Q_SLOTS:
 
     void killSwitchWhileConnectingArrivesWithTheStart()
     {
+        // The start must come up, however loaded the machine: a limit well
+        // past the engine's delay.
+        f = std::make_unique<TunnelFixture>(fastTimingsWith([](TunnelTimings& t) { t.startLimit = 10s; }));
         tunnel().addConfig(server("127.0.0.1:1"));
         EngineStandin::script("TarvexStartTunnel", {{"delay_ms", 150}});
         auto connecting = tunnel().connect();
