@@ -69,27 +69,11 @@ QFuture<bool> raceLimit(QFuture<T> future, std::chrono::milliseconds limit)
 } // namespace detail
 
 // Awaits `future` for at most `limit`; nullopt when the limit passed first.
-template<typename T>
-QCoro::Task<std::optional<T>> awaitWithin(QFuture<T> future, std::chrono::milliseconds limit)
-{
-    const bool finished = co_await detail::raceLimit(future, limit);
-    if (!finished)
-        co_return std::nullopt;
-    co_return future.result();
-}
-
-// Void flavour: true when finished within the limit.
-inline QCoro::Task<bool> awaitWithin(QFuture<void> future, std::chrono::milliseconds limit)
-{
-    const bool finished = co_await detail::raceLimit(future, limit);
-    co_return finished;
-}
-
-// As above, and `abort` is asked for when the limit passes first: the
-// request it stops ends at the limit, not at a later one of its own.
+// `abort`, when given, is asked for when the limit passes first: the request
+// it stops ends at the limit, not at a later one of its own.
 template<typename T>
 QCoro::Task<std::optional<T>> awaitWithin(QFuture<T> future, std::chrono::milliseconds limit,
-                                          std::shared_ptr<Abort> abort)
+                                          std::shared_ptr<Abort> abort = {})
 {
     const bool finished = co_await detail::raceLimit(future, limit);
     if (!finished) {
@@ -100,8 +84,9 @@ QCoro::Task<std::optional<T>> awaitWithin(QFuture<T> future, std::chrono::millis
     co_return future.result();
 }
 
+// Void flavour: true when finished within the limit.
 inline QCoro::Task<bool> awaitWithin(QFuture<void> future, std::chrono::milliseconds limit,
-                                     std::shared_ptr<Abort> abort)
+                                     std::shared_ptr<Abort> abort = {})
 {
     const bool finished = co_await detail::raceLimit(future, limit);
     if (!finished && abort)
@@ -135,19 +120,12 @@ QFuture<T> toFuture(QCoro::Task<T> task)
     return future;
 }
 
-// Awaits a task for at most `limit`. The task keeps running when the limit
-// passes; its result is then dropped.
-template<typename T>
-QCoro::Task<std::optional<T>> awaitWithin(QCoro::Task<T> task, std::chrono::milliseconds limit)
-{
-    co_return co_await awaitWithin(toFuture(std::move(task)), limit);
-}
-
-// Awaits a task for at most `limit`; at the limit `abort` stops the request
-// the task runs, and its result is dropped.
+// Awaits a task for at most `limit`; its result is dropped when the limit
+// passes first. Without `abort` the task keeps running; with one, the
+// request it runs is stopped.
 template<typename T>
 QCoro::Task<std::optional<T>> awaitWithin(QCoro::Task<T> task, std::chrono::milliseconds limit,
-                                          std::shared_ptr<Abort> abort)
+                                          std::shared_ptr<Abort> abort = {})
 {
     co_return co_await awaitWithin(toFuture(std::move(task)), limit, std::move(abort));
 }
