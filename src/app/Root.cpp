@@ -18,6 +18,7 @@
 #include "tunnel/TunnelProvider.h"
 #include "appearance/ThemeProvider.h"
 #include "core/Clock.h"
+#include "core/TimeLimit.h"
 #include "engine/TarvexFFI.h"
 #include "l10n/L10n.h"
 #include "lock/LockProvider.h"
@@ -83,6 +84,10 @@ Root::Root(Paths paths, Options options, QObject* parent)
       serverStore_(std::make_unique<FileSecretStore>(QDir(paths_.applicationSupport).filePath("servers.bin"),
                                                      makePlatformCipher(paths_.config),
                                                      FileSecretStore::Writes::Uncached)),
+      // The active server's copy, a few hundred bytes the connect screen's first frame shows.
+      activeServerStore_(std::make_unique<FileSecretStore>(QDir(paths_.applicationSupport).filePath("active_server.bin"),
+                                                           makePlatformCipher(paths_.config),
+                                                           FileSecretStore::Writes::Uncached)),
       // The account's configuration, as large as the server list and written from workers too.
       configStore_(std::make_unique<FileSecretStore>(QDir(paths_.applicationSupport).filePath("account.bin"),
                                                      makePlatformCipher(paths_.config),
@@ -92,6 +97,7 @@ Root::Root(Paths paths, Options options, QObject* parent)
 {
     // The objects that live as long as the process; their loads run without waiting.
     tunnel_ = new TunnelProvider(*prefs_, *serverStore_, SystemClock::instance(), nullptr, {}, this);
+    tunnel_->setActiveServerStore(activeServerStore_.get());
     detach(tunnel_->loadConfig(), lcApp, "the tunnel's load of its servers and settings");
     split_ = new SplitTunnelProvider(*prefs_, this);
     split_->loadRules();
@@ -354,6 +360,18 @@ void Root::publish()
     // Screens that keep small things of their own (speed-test history, the wizard).
     SingletonSlot<PreferenceStore>::set(prefs_.get());
     SingletonSlot<Paths>::set(&paths_);
+}
+
+QCoro::Task<void> Root::firstPageReady(std::chrono::milliseconds limit)
+{
+    // The window is coming: its first page, not the end of this turn of the
+    // event loop, lets the account's servers be merged.
+    showing_ = true;
+    if (gate_->page() != AuthGate::Page::Main)
+        co_return;
+    QCoro::Task<bool> reading = awaitWithin(tunnel_->activeEntryRead(), limit);
+    if (!co_await reading)
+        qCInfo(lcApp) << "the stored active server was not read within" << limit.count() << "ms; the window shows without it";
 }
 
 void Root::show(QQmlApplicationEngine& engine, std::optional<AppFonts> fonts)

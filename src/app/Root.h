@@ -7,7 +7,10 @@
 #include "platform/Paths.h"
 #include "ui/AppFonts.h"
 
+#include <QCoroTask>
 #include <QObject>
+
+#include <chrono>
 
 #include <memory>
 #include <optional>
@@ -89,6 +92,11 @@ public:
     // Loads Main.qml into `engine` with the typefaces registered: `fonts`
     // when the start registered them meanwhile (registerAppFonts), else here.
     void show(QQmlApplicationEngine& engine, std::optional<AppFonts> fonts = std::nullopt);
+    // Resolves when the first page has what its first frame shows: for a
+    // returning user's connect screen, the stored active server (looked for
+    // at most `limit`; a store slower than that leaves the card to a later
+    // frame); at once for any other page.
+    QCoro::Task<void> firstPageReady(std::chrono::milliseconds limit = std::chrono::seconds(1));
 
 private:
     void publish();
@@ -120,6 +128,7 @@ private:
     std::unique_ptr<WindowChannel> window_;
     std::shared_ptr<HostLanguages> hostLanguages_;
     std::unique_ptr<SecretStore> serverStore_;
+    std::unique_ptr<SecretStore> activeServerStore_;
     std::unique_ptr<SecretStore> configStore_;
     std::unique_ptr<DeviceIdService> deviceIds_;
     std::shared_ptr<UrlOpener> urlOpener_;

@@ -46,6 +46,8 @@ QCoro::Task<void> start(Process& process, QFuture<tarvex::AppFonts> fonts)
     process.root = std::make_unique<tarvex::Root>(tarvex::Paths::system());
 #endif
     co_await fonts;
+    // A returning user's connect screen comes with its server in the first frame.
+    co_await process.root->firstPageReady();
     process.root->show(*process.engine, fonts.result());
     if (process.engine->rootObjects().isEmpty()) {
         QCoreApplication::exit(1);

@@ -111,6 +111,182 @@ Json parse(const QString& text)
     return parse(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }
 
+namespace {
+
+// Reads a JSON string at `at` (just past its opening quote) into `out`, and
+// leaves `at` past its closing quote; false when it is not a valid string.
+bool readString(std::string_view text, std::size_t& at, std::string& out)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    const auto hex4 = [&](std::size_t from, unsigned& value) {
+        if (from + 4 > size)
+            return false;
+        value = 0;
+        for (std::size_t i = from; i < from + 4; ++i) {
+            const unsigned char c = bytes[i];
+            value <<= 4;
+            if (c >= '0' && c <= '9')
+                value |= unsigned(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                value |= unsigned(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                value |= unsigned(c - 'A' + 10);
+            else
+                return false;
+        }
+        return true;
+    };
+    const auto appendUtf8 = [&](unsigned cp) {
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    };
+    std::size_t run = at; // start of the plain run not yet copied
+    std::size_t i = at;
+    while (i < size) {
+        const unsigned char c = bytes[i];
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+            ++i;
+            continue;
+        }
+        out.append(text.data() + run, i - run);
+        if (c == '"') {
+            at = i + 1;
+            return true;
+        }
+        if (c < 0x20)
+            return false;
+        if (c == '\\') {
+            if (i + 1 >= size)
+                return false;
+            const unsigned char e = bytes[i + 1];
+            i += 2;
+            switch (e) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '/': out += '/'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                unsigned cp = 0;
+                if (!hex4(i, cp))
+                    return false;
+                i += 4;
+                if (cp >= 0xDC00 && cp <= 0xDFFF)
+                    return false;
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    unsigned low = 0;
+                    if (i + 2 > size || bytes[i] != '\\' || bytes[i + 1] != 'u' || !hex4(i + 2, low)
+                        || low < 0xDC00 || low > 0xDFFF)
+                        return false;
+                    i += 6;
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                }
+                appendUtf8(cp);
+                break;
+            }
+            default:
+                return false;
+            }
+            run = i;
+            continue;
+        }
+        // A multi-byte UTF-8 sequence: shortest form, no surrogates, at most U+10FFFF.
+        std::size_t length = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + length > size)
+            return false;
+        if (bytes[i + 1] < lo || bytes[i + 1] > hi)
+            return false;
+        for (std::size_t k = 2; k < length; ++k) {
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
+                return false;
+        }
+        out.append(text.data() + i, length);
+        i += length;
+        run = i;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<std::vector<std::pair<std::string, std::string>>> parseStringMap(std::string_view text)
+{
+    std::size_t at = 0;
+    const auto skipSpace = [&] {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
+            ++at;
+    };
+    const auto take = [&](char c) {
+        skipSpace();
+        if (at >= text.size() || text[at] != c)
+            return false;
+        ++at;
+        return true;
+    };
+    // The general parser steps over a byte-order mark too.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        at = 3;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    if (!take('{'))
+        return std::nullopt;
+    skipSpace();
+    if (at < text.size() && text[at] == '}') {
+        ++at;
+    } else {
+        for (;;) {
+            std::pair<std::string, std::string> pair;
+            if (!take('"') || !readString(text, at, pair.first) || !take(':') || !take('"')
+                || !readString(text, at, pair.second))
+                return std::nullopt;
+            pairs.push_back(std::move(pair));
+            if (take(','))
+                continue;
+            if (!take('}'))
+                return std::nullopt;
+            break;
+        }
+    }
+    skipSpace();
+    if (at != text.size())
+        return std::nullopt;
+    return pairs;
+}
+
 Json parseObject(std::string_view text)
 {
     Json v = parse(text);

@@ -55,6 +55,12 @@ inline Json parseObject(const char* text) { return parseObject(std::string_view(
 // The same without a message: nullopt for malformed input (the parser's
 // message quotes the text, which may be a secret or a reply body).
 std::optional<Json> tryParse(std::string_view text);
+// A flat object of strings ({"key": "value", ...}) read straight into its
+// pairs, in the text's order, a repeated key once for each time: the stores'
+// files, megabytes of escaped text, in a small part of the general parser's
+// time. Nullopt when the text is anything else (malformed, invalid UTF-8, a
+// value that is not a string); what it takes, the general parser takes too.
+std::optional<std::vector<std::pair<std::string, std::string>>> parseStringMap(std::string_view text);
 // Parses with nlohmann's parser callback (which sees every element as it
 // ends and may drop it), under the same bound; throws JsonError.
 Json parse(std::string_view text, const Json::parser_callback_t& callback);

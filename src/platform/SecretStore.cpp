@@ -75,18 +75,12 @@ bool FileSecretStore::ensureLoaded()
     std::map<QString, QString> values;
     bool ok = false;
     if (auto plain = cipher_->open(sealed)) {
-        try {
-            const Json map = json::parseObject(std::string_view(plain->constData(), static_cast<size_t>(plain->size())));
+        // The server list alone runs to megabytes of escaped text: read
+        // straight into its pairs, not through a JSON tree.
+        if (auto pairs = json::parseStringMap(std::string_view(plain->constData(), static_cast<size_t>(plain->size())))) {
             ok = true;
-            for (const auto& [k, v] : map.items()) {
-                if (!v.is_string()) {
-                    ok = false;
-                    break;
-                }
-                values[QString::fromStdString(k)] = QString::fromStdString(v.get<std::string>());
-            }
-        } catch (const JsonError&) {
-            ok = false;
+            for (auto& [k, v] : *pairs)
+                values[QString::fromStdString(k)] = QString::fromStdString(v);
         }
     }
     if (!ok) {

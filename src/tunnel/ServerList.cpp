@@ -85,7 +85,7 @@ QFuture<bool> ServerList::persist()
     prefs_.setInt(prefKey(kActiveIndexKey), activeIndex_);
     // The worker serialises the list as it is now; this thread hands it over
     // without copying it (see edit()).
-    return store_->save(configs_);
+    return store_->save(configs_, activeIndex_);
 }
 
 // ---- loading ----
@@ -95,6 +95,8 @@ void ServerList::beginLoad()
     loadEnd_ = std::make_shared<QPromise<void>>();
     loadEnd_->start();
     loading_ = loadEnd_->future();
+    aheadRead_ = std::make_shared<QPromise<void>>();
+    aheadRead_->start();
     // The screens show the list as loading until it is read.
     Q_EMIT changed();
 }
@@ -109,6 +111,8 @@ void ServerList::endLoad(bool quietly)
     // whatever the caller still does now.
     if (const std::shared_ptr<QPromise<void>> end = std::move(loadEnd_))
         end->finish();
+    if (const std::shared_ptr<QPromise<void>> read = std::move(aheadRead_))
+        read->finish();
     if (!quietly)
         Q_EMIT changed();
 }
@@ -119,6 +123,18 @@ QCoro::Task<void> ServerList::loaded()
         QFuture<void> done = *loading_;
         co_await done;
     }
+}
+
+void ServerList::setActiveStore(SecretStore* store)
+{
+    store_->setActiveStore(store);
+}
+
+QFuture<void> ServerList::activeRead() const
+{
+    if (aheadRead_)
+        return aheadRead_->future();
+    return QtFuture::makeReadyFuture();
 }
 
 QCoro::Task<bool> ServerList::read()
@@ -132,7 +148,7 @@ QCoro::Task<bool> ServerList::read()
     ServerListStore::Loading reading =
         store_->load(olderCopy, aheadIndex ? int(std::clamp<qint64>(*aheadIndex, -1, INT_MAX)) : 0);
     QFuture<std::optional<TunnelConfig>> ahead = reading.ahead;
-    co_await ahead;
+    co_await QFuture<void>(ahead);
     if (!self)
         co_return false;
     if (loading_ && ahead.resultCount() > 0) {
@@ -141,8 +157,11 @@ QCoro::Task<bool> ServerList::read()
             Q_EMIT changed();
         }
     }
+    if (const std::shared_ptr<QPromise<void>> read = std::move(aheadRead_))
+        read->finish();
+    // Awaited without its result: a copy of thousands of servers, thrown away.
     QFuture<ServerListStore::Loaded> all = reading.all;
-    co_await all;
+    co_await QFuture<void>(all);
     if (!self)
         co_return false;
     // Taken, not copied: thousands of servers.
@@ -257,6 +276,8 @@ QCoro::Task<void> ServerList::select(int index)
         co_return;
     activeIndex_ = index;
     prefs_.setInt(prefKey(kActiveIndexKey), index);
+    // The list stays as stored; the next start's first frame shows this one.
+    store_->saveActive((*configs_)[static_cast<std::size_t>(index)], index);
     Q_EMIT changed();
 }
 

@@ -69,6 +69,9 @@ public:
     // The server text up to its first colon.
     static QString labelOf(const QString& server);
 
+    // Where the active server's copy is kept (see ServerListStore::setActiveStore).
+    void setActiveStore(SecretStore* store);
+
     // ---- loading ----
     bool loading() const { return loading_.has_value(); }
     // From here the list reads as loading, and changes of it wait.
@@ -83,6 +86,10 @@ public:
     void endLoad(bool quietly = false);
     // Resolves once the load under way, if any, has ended.
     QCoro::Task<void> loaded();
+    // Resolves once the load under way, if any, has looked for the stored
+    // active entry (active() then has it when it was found): what a
+    // screen's first frame needs, long before the whole list is read.
+    QFuture<void> activeRead() const;
     // A sweep of the latencies after `delay`, unless one over the list as it
     // is then has started meanwhile.
     void sweepAfter(std::chrono::milliseconds delay);
@@ -139,8 +146,10 @@ private:
     // Set while the load runs; what changes asked for meanwhile wait for.
     std::optional<QFuture<void>> loading_;
     std::shared_ptr<QPromise<void>> loadEnd_;
-    // While loading: the stored active entry, read ahead of the list.
+    // While loading: the stored active entry, read ahead of the list, and
+    // the promise of activeRead().
     std::optional<TunnelConfig> ahead_;
+    std::shared_ptr<QPromise<void>> aheadRead_;
 
     LatestWins<void> sweeps_;
     // Sweeps started so far, and the list revision the newest one began on.

@@ -134,19 +134,52 @@ std::optional<TunnelConfig> ServerListStore::peek(const QString& text, int posit
     return std::nullopt;
 }
 
+QString ServerListStore::activeEntry(const TunnelConfig& config, int position)
+{
+    Json entry = Json::object();
+    entry["position"] = position;
+    entry["config"] = config.toMap();
+    return json::writeQ(entry);
+}
+
+std::optional<TunnelConfig> ServerListStore::readActiveEntry(const QString& text, int position)
+{
+    try {
+        const Json entry = json::parseObject(text);
+        if (json::getInt(entry, "position") != position)
+            return std::nullopt;
+        return TunnelConfig::fromMap(json::getObject(entry, "config"));
+    } catch (const std::exception&) {
+        // Damaged or from another list: the list's own entry is read instead.
+        return std::nullopt;
+    }
+}
+
 ServerListStore::Loading ServerListStore::load(std::optional<QString> olderCopy, int aheadPosition)
 {
     auto ahead = std::make_shared<QPromise<std::optional<TunnelConfig>>>();
     ahead->start();
     Loading out;
     out.ahead = ahead->future();
-    out.all = value_.run([olderCopy = std::move(olderCopy), ahead, aheadPosition](SecretStore& store,
-                                                                                 const QString& key) {
+    out.all = value_.run([olderCopy = std::move(olderCopy), ahead, aheadPosition,
+                          activeStore = activeStore_](SecretStore& store, const QString& key) {
+        bool told = false;
+        if (activeStore && aheadPosition >= 0) {
+            if (const std::optional<QString> copy = activeStore->read(QString::fromLatin1(kActiveKey))) {
+                if (std::optional<TunnelConfig> found = readActiveEntry(*copy, aheadPosition)) {
+                    ahead->addResult(std::move(found));
+                    ahead->finish();
+                    told = true;
+                }
+            }
+        }
         const StoredText stored = readTakingOver(store, key, olderCopy);
         if (olderCopy && !stored.olderCopyMoved)
             qCInfo(lcTunnel).noquote() << "[tunnel_provider] could not move the saved servers to the secret store";
-        ahead->addResult(stored.text ? peek(*stored.text, aheadPosition) : std::nullopt);
-        ahead->finish();
+        if (!told) {
+            ahead->addResult(stored.text ? peek(*stored.text, aheadPosition) : std::nullopt);
+            ahead->finish();
+        }
         Loaded out;
         if (stored.text)
             out = parse(*stored.text);
@@ -156,25 +189,53 @@ ServerListStore::Loading ServerListStore::load(std::optional<QString> olderCopy,
     return out;
 }
 
-QFuture<bool> ServerListStore::save(std::shared_ptr<const std::vector<TunnelConfig>> configs)
+QFuture<bool> ServerListStore::save(std::shared_ptr<const std::vector<TunnelConfig>> configs, int activePosition)
 {
-    return value_.run([configs = std::move(configs)](SecretStore& store, const QString& key) mutable {
+    return value_.run([configs = std::move(configs), activePosition,
+                       activeStore = activeStore_](SecretStore& store, const QString& key) mutable {
         bool ok = false;
+        std::optional<QString> active;
         {
             const QString text = serialise(*configs);
+            if (activePosition >= 0 && activePosition < static_cast<int>(configs->size()))
+                active = activeEntry((*configs)[static_cast<std::size_t>(activePosition)], activePosition);
             // Let go before the slow part, so the owner can change its list in place.
             configs.reset();
             ok = store.write(key, text);
         }
-        if (!ok)
+        if (!ok) {
             qCInfo(lcTunnel).noquote() << "[tunnel_provider] could not store the server list";
+            // The copy stays the one of the list still stored.
+            return ok;
+        }
+        if (activeStore) {
+            const QString activeKey = QString::fromLatin1(kActiveKey);
+            if (active ? !activeStore->write(activeKey, *active) : !activeStore->remove(activeKey))
+                qCInfo(lcTunnel).noquote() << "[tunnel_provider] could not store the active server's copy";
+        }
+        return ok;
+    });
+}
+
+QFuture<bool> ServerListStore::saveActive(TunnelConfig config, int position)
+{
+    return value_.run([config = std::move(config), position, activeStore = activeStore_](SecretStore&, const QString&) {
+        if (!activeStore)
+            return true;
+        const bool ok = activeStore->write(QString::fromLatin1(kActiveKey), activeEntry(config, position));
+        if (!ok)
+            qCInfo(lcTunnel).noquote() << "[tunnel_provider] could not store the active server's copy";
         return ok;
     });
 }
 
 QFuture<bool> ServerListStore::clear()
 {
-    return value_.clear();
+    return value_.run([activeStore = activeStore_](SecretStore& store, const QString& key) {
+        if (activeStore)
+            activeStore->remove(QString::fromLatin1(kActiveKey));
+        return store.remove(key);
+    });
 }
 
 QFuture<void> ServerListStore::idle() const

@@ -24,6 +24,9 @@ class ServerListStore final {
 public:
     static constexpr const char* kKey = "saved_configs";
 
+    // The active configuration's copy, beside the list (see setActiveStore).
+    static constexpr const char* kActiveKey = "saved_active_config";
+
     explicit ServerListStore(SecretStore& store);
     // Waits for the operations still running.
     ~ServerListStore();
@@ -52,11 +55,20 @@ public:
     // `aheadPosition` (none when negative) comes first, so that a screen can show the active
     // server while thousands of others are still being parsed.
     Loading load(std::optional<QString> olderCopy, int aheadPosition);
-    // Stores the list; true once written. The worker reads `configs` while
-    // the caller goes on, so nobody may change it; the worker lets go of it
-    // as soon as it is serialised.
-    QFuture<bool> save(std::shared_ptr<const std::vector<TunnelConfig>> configs);
-    // Removes the list; true once gone.
+    // A small store of its own (used by nothing else) that keeps a copy of
+    // the active configuration with its position, written with each list:
+    // a start then reads a few hundred bytes for the screen, not megabytes.
+    // Without one, or when its copy names another position, the active
+    // entry is found in the list's text. Set before the first call.
+    void setActiveStore(SecretStore* store) { activeStore_ = store; }
+    // Stores the list (and the copy of the entry at `activePosition`); true
+    // once the list is written. The worker reads `configs` while the caller
+    // goes on, so nobody may change it; the worker lets go of it as soon as
+    // it is serialised.
+    QFuture<bool> save(std::shared_ptr<const std::vector<TunnelConfig>> configs, int activePosition = -1);
+    // Stores the copy alone, for another active entry of the same list.
+    QFuture<bool> saveActive(TunnelConfig config, int position);
+    // Removes the list and the copy; true once the list is gone.
     QFuture<bool> clear();
     // Resolves when every operation asked for so far has ended.
     QFuture<void> idle() const;
@@ -69,8 +81,13 @@ public:
     // stepped over.
     static std::optional<TunnelConfig> peek(const QString& text, int position);
 
+    // The copy's text (position and configuration) and back.
+    static QString activeEntry(const TunnelConfig& config, int position);
+    static std::optional<TunnelConfig> readActiveEntry(const QString& text, int position);
+
 private:
     StoredValue value_;
+    SecretStore* activeStore_ = nullptr;
 };
 
 } // namespace tarvex

@@ -107,6 +107,9 @@ public:
     Q_DISABLE_COPY_MOVE(TunnelProvider)
 
     // ---- wiring (the root) ----
+    // A small secret store of its own for the active server's copy, so that
+    // a start shows that server before the list is read; before loadConfig().
+    void setActiveServerStore(SecretStore* store) { servers_->setActiveStore(store); }
     // Whose current rules every connect lays over the configuration.
     void setSplitTunnel(SplitTunnelProvider* splitTunnel);
     // Whose check of the user comes before each connect when it asks for one.
@@ -177,6 +180,8 @@ public:
     int activeIndex() const { return servers_->activeIndex(); }
     // The active configuration, when the index names one.
     const TunnelConfig* activeConfig() const { return servers_->active(); }
+    // Resolves once the start's load has looked for the stored active entry.
+    QFuture<void> activeEntryRead() const { return servers_->activeRead(); }
     // configLabel of the active configuration; empty without one.
     QString activeLabel() const;
     // The configuration the tunnel runs on: the one its start was made

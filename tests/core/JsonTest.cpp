@@ -1,5 +1,7 @@
 #include "core/Json.h"
 
+#include <map>
+
 #include <QTest>
 
 using namespace tarvex;
@@ -119,6 +121,69 @@ private Q_SLOTS:
         }
         QVERIFY_THROWS_EXCEPTION(JsonError, json::parse(view, count));
         QVERIFY_THROWS_EXCEPTION(JsonError, json::parseObject(view));
+    }
+
+    // The stores' flat reader takes exactly what the general parser takes as
+    // an object of strings, and reads the same pairs from it.
+    void flatStringMapsReadAsTheGeneralParserDoes_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray("{}");
+        QTest::newRow("spaces everywhere") << QByteArray(" \t\r\n{ \"a\" : \"1\" ,\n\"b\":\"\"\t} \n");
+        QTest::newRow("every escape") << QByteArray("{\"k\":\"q\\\" b\\\\ s\\/ \\b\\f\\n\\r\\t end\"}");
+        QTest::newRow("unicode escapes") << QByteArray(R"({"\u00e9":"\u0000 \u4e2d \ud83d\ude00 \uFFFF"})");
+        QTest::newRow("raw UTF-8") << QByteArray("{\"fa\":\"سلام\",\"zh\":\"中文\",\"emoji\":\"\xF0\x9F\x98\x80\"}");
+        // The server list as its store keeps it: JSON text inside a string.
+        Json inner = Json::array({Json::object({{"server", "1.2.3.4:443"}, {"psk", "k\"],{\\"}})});
+        QTest::newRow("escaped JSON inside")
+            << QByteArray::fromStdString(json::write(Json::object({{"saved_configs", json::write(inner)}})));
+        QTest::newRow("a key twice") << QByteArray(R"({"a":"1","a":"2"})");
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{\"a\":\"1\"}");
+        QTest::newRow("lone low surrogate") << QByteArray(R"({"a":"\udc00"})");
+        QTest::newRow("high surrogate alone") << QByteArray(R"({"a":"\ud83d x"})");
+        QTest::newRow("high then no low") << QByteArray(R"({"a":"\ud83d\u0041"})");
+        QTest::newRow("short escape") << QByteArray(R"({"a":"\u12"})");
+        QTest::newRow("unknown escape") << QByteArray(R"({"a":"\x41"})");
+        QTest::newRow("overlong UTF-8") << QByteArray("{\"a\":\"\xC0\x80\"}");
+        QTest::newRow("UTF-8 surrogate") << QByteArray("{\"a\":\"\xED\xA0\x80\"}");
+        QTest::newRow("past U+10FFFF") << QByteArray("{\"a\":\"\xF4\x90\x80\x80\"}");
+        QTest::newRow("cut UTF-8") << QByteArray("{\"a\":\"\xE4\xB8\"}");
+        QTest::newRow("raw control") << QByteArray("{\"a\":\"x\ny\"}");
+        QTest::newRow("number value") << QByteArray(R"({"a":1})");
+        QTest::newRow("object value") << QByteArray(R"({"a":{"b":"c"}})");
+        QTest::newRow("list") << QByteArray(R"(["a","b"])");
+        QTest::newRow("trailing comma") << QByteArray(R"({"a":"1",})");
+        QTest::newRow("no colon") << QByteArray(R"({"a" "1"})");
+        QTest::newRow("unterminated") << QByteArray("{\"a\":\"1");
+        QTest::newRow("text after") << QByteArray(R"({"a":"1"} x)");
+        QTest::newRow("two objects") << QByteArray(R"({}{})");
+        QTest::newRow("nothing") << QByteArray("");
+    }
+    void flatStringMapsReadAsTheGeneralParserDoes()
+    {
+        QFETCH(QByteArray, text);
+        const std::string_view view(text.constData(), size_t(text.size()));
+        // What the stores read before: the general parser, then every value a string.
+        std::optional<std::map<std::string, std::string>> expected;
+        if (const std::optional<Json> parsed = json::tryParse(view); parsed && parsed->is_object()) {
+            expected.emplace();
+            for (const auto& [k, v] : parsed->items()) {
+                if (!v.is_string()) {
+                    expected.reset();
+                    break;
+                }
+                (*expected)[k] = v.get<std::string>();
+            }
+        }
+        std::optional<std::map<std::string, std::string>> got;
+        if (const auto pairs = json::parseStringMap(view)) {
+            got.emplace();
+            for (const auto& [k, v] : *pairs)
+                (*got)[k] = v; // a later key replaces an earlier one, as in the tree
+        }
+        QCOMPARE(got.has_value(), expected.has_value());
+        if (got)
+            QVERIFY(*got == *expected);
     }
 
     void writerKeepsOrderAndUnicode()

@@ -134,13 +134,13 @@ private Q_SLOTS:
 
         app->restart(size);
         tunnel = nullptr; // went with the first run's root
-        // The first frame that shows the server's card, as drawn.
+        // The first frame that shows the connect screen, as drawn: its card is there.
         auto first = std::make_shared<std::optional<Look>>();
         auto guard = std::make_shared<std::mutex>();
         AppFixture* fixture = app.get();
         QObject::connect(app->window(), &QQuickWindow::beforeSynchronizing, app->window(), [fixture, first, guard] {
             std::lock_guard lock(*guard);
-            if (!*first && fixture->find(QStringLiteral("connect-trust-card")))
+            if (!*first && fixture->find(QStringLiteral("connect-power")))
                 *first = lookAt(*fixture);
         }, Qt::DirectConnection);
         QVERIFY(app->onDisplay());
@@ -153,6 +153,7 @@ private Q_SLOTS:
             std::lock_guard lock(*guard);
             return **first;
         }();
+        QVERIFY2(shown.card, "the connect screen's first frame came without the active server's card");
         QVERIFY2(shown.power && shown.location, "the card came before the button and the chip");
         // The stored active server, however much of the list was read by then.
         QCOMPARE(shown.exit, expected);

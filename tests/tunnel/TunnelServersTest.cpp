@@ -340,6 +340,98 @@ private Q_SLOTS:
         QCOMPARE(tunnel().activeConfig()->server, ks[200]);
     }
 
+    // A start shows the active server from its small copy while the list's
+    // megabytes are still being read; a copy of another position, or a
+    // damaged one, is passed over for the list's own entry.
+    void theActiveServerComesFromItsCopyBeforeTheList_data()
+    {
+        QTest::addColumn<QString>("copy"); // empty: none stored
+        QTest::addColumn<bool>("beforeTheList");
+        const TunnelConfig active = server("127.0.0.1:1200");
+        QTest::newRow("its copy") << ServerListStore::activeEntry(active, 200) << true;
+        QTest::newRow("a copy of another position") << ServerListStore::activeEntry(server("127.0.0.1:9"), 3) << false;
+        QTest::newRow("a damaged copy") << QStringLiteral("{\"position\":200,\"config\":{\"server\":7}}") << false;
+        QTest::newRow("no copy (an older version's list)") << QString() << false;
+    }
+    void theActiveServerComesFromItsCopyBeforeTheList()
+    {
+        QFETCH(QString, copy);
+        QFETCH(bool, beforeTheList);
+        QStringList ks;
+        for (int i = 0; i < 300; ++i)
+            ks << QStringLiteral("127.0.0.1:%1").arg(1000 + i);
+        f->secrets.values["saved_configs"] = listText(servers(ks));
+        f->prefs.setInt("active_config_index", 200);
+        if (!copy.isEmpty())
+            f->activeCopy.values[ServerListStore::kActiveKey] = copy;
+        // The list's read is held on its worker until the test lets it go.
+        std::mutex m;
+        std::condition_variable cv;
+        bool inside = false, released = false;
+        f->secrets.beforeCall = [&](const QString&) {
+            std::unique_lock lock(m);
+            inside = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return released; });
+        };
+        const auto release = [&] {
+            std::lock_guard lock(m);
+            released = true;
+            cv.notify_all();
+        };
+        struct Release {
+            std::function<void()> go;
+            ~Release() { go(); }
+        } atEnd{release};
+
+        QCoro::Task<void> loading = tunnel().loadConfig();
+        {
+            std::unique_lock lock(m);
+            QVERIFY(cv.wait_for(lock, 5s, [&] { return inside; }));
+        }
+        if (beforeTheList) {
+            QTRY_VERIFY(tunnel().activeConfig() != nullptr);
+            QCOMPARE(tunnel().activeConfig()->server, ks[200]);
+            QVERIFY(tunnel().serversLoading());
+            QVERIFY(tunnel().activeEntryRead().isFinished());
+        } else {
+            // Only the list holds it: nothing to show while the list is held.
+            QTest::qWait(50);
+            QVERIFY(tunnel().activeConfig() == nullptr);
+            QVERIFY(!tunnel().activeEntryRead().isFinished());
+        }
+        release();
+        f->wait(std::move(loading));
+        QCOMPARE(tunnel().activeIndex(), 200);
+        QCOMPARE(tunnel().activeConfig()->server, ks[200]);
+    }
+
+    // The copy is written with every list and names the active entry; the
+    // end of the account's state takes it with the list.
+    void theActiveServersCopyFollowsTheListAndGoesWithIt()
+    {
+        const QStringList ks{"127.0.0.1:1", "127.0.0.1:2", "127.0.0.1:3"};
+        f->secrets.values["saved_configs"] = listText(servers(ks));
+        f->prefs.setInt("active_config_index", 0);
+        f->wait(tunnel().loadConfig());
+        const auto copy = [&]() -> std::pair<qint64, QString> {
+            const std::optional<QString> text = f->activeCopy.stored(ServerListStore::kActiveKey);
+            if (!text)
+                return {-1, QString()};
+            const Json entry = json::parseObject(*text);
+            return {json::getInt(entry, "position"), json::getQString(json::getObject(entry, "config"), "server")};
+        };
+        f->wait(tunnel().selectConfig(2));
+        f->stored();
+        QCOMPARE(copy(), std::make_pair(qint64(2), ks[2]));
+        // The copy holds the server's secrets as the list does: only in the secret store.
+        QVERIFY(f->activeCopy.stored(ServerListStore::kActiveKey)->contains(QStringLiteral("\"psk\"")));
+        f->wait(tunnel().resetAccountState());
+        f->stored();
+        QCOMPARE(copy(), std::make_pair(qint64(-1), QString()));
+        QVERIFY(!f->secrets.stored("saved_configs"));
+    }
+
     void dnsMigration_data()
     {
         QTest::addColumn<QString>("storedSetting"); // empty: absent
