@@ -30,7 +30,7 @@ AccountConfigCache::~AccountConfigCache()
     }
 }
 
-void AccountConfigCache::load()
+void AccountConfigCache::load(std::optional<QFuture<void>> after)
 {
     const QString cacheKey = QString::fromLatin1(kCacheKey);
     etag_ = prefs_.getString(QString::fromLatin1(kEtagKey));
@@ -43,13 +43,19 @@ void AccountConfigCache::load()
     readDone_ = QPromise<void>();
     readDone_.start();
     readFinished_ = readDone_.future();
-    detach(readStored(std::move(older), olderInSecrets), lcAccount, "[account] stored configuration");
+    detach(readStored(std::move(older), olderInSecrets, std::move(after)), lcAccount, "[account] stored configuration");
 }
 
-QCoro::Task<void> AccountConfigCache::readStored(std::optional<QString> olderCopy, bool olderInSecrets)
+QCoro::Task<void> AccountConfigCache::readStored(std::optional<QString> olderCopy, bool olderInSecrets,
+                                                 std::optional<QFuture<void>> after)
 {
     QPointer<AccountConfigCache> self(this);
     const quint64 resets = resets_;
+    if (after) {
+        co_await *after;
+        if (!self)
+            co_return;
+    }
     QFuture<AccountConfigStore::Loaded> reading = store_.load(std::move(olderCopy));
     co_await reading;
     if (!self)

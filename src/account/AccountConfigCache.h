@@ -49,7 +49,9 @@ public:
 
     // Starts reading the stored configuration (start-up); the tag is read at
     // once. Notifies through the host when a configuration arrives.
-    void load();
+    // Reads the stored configuration on a worker; with `after`, once that
+    // has resolved (the window's first page: nothing on it needs this).
+    void load(std::optional<QFuture<void>> after = std::nullopt);
     // True from load() until the stored configuration has been read.
     bool reading() const { return readFinished_.isRunning(); }
 
@@ -72,7 +74,8 @@ public:
     void clear();
 
 private:
-    QCoro::Task<void> readStored(std::optional<QString> olderCopy, bool olderInSecrets);
+    QCoro::Task<void> readStored(std::optional<QString> olderCopy, bool olderInSecrets,
+                                 std::optional<QFuture<void>> after);
     struct Write {
         quint64 number = 0;
         quint64 epoch = 0;

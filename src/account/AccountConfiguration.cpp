@@ -51,9 +51,9 @@ bool AccountConfiguration::readingStoredConfig() const
     return configCache_->reading();
 }
 
-void AccountConfiguration::loadConfigCache()
+void AccountConfiguration::loadConfigCache(std::optional<QFuture<void>> after)
 {
-    configCache_->load();
+    configCache_->load(std::move(after));
 }
 
 void AccountConfiguration::resetConfigCache()

@@ -11,6 +11,8 @@
 #include <QString>
 
 #include <memory>
+#include <QFuture>
+
 #include <optional>
 
 namespace tarvex {
@@ -47,7 +49,7 @@ protected:
     // the stream ask it for the session.
     void makeConfigParts(AccountConfigHost& host, PreferenceStore& prefs, SecretStore& secrets,
                          SecretStore& configStore, ConfigStreamTimings timings);
-    void loadConfigCache();
+    void loadConfigCache(std::optional<QFuture<void>> after = std::nullopt);
     // Drops the cache of the last session before a new one loads its own.
     void resetConfigCache();
     // Forgets the configuration in memory and in its stores.

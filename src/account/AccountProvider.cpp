@@ -20,7 +20,8 @@ AccountProvider::AccountProvider(QStringList fallbacks, Environment env, Options
       AccountOperations(static_cast<AccountSession&>(*this)),
       LocationCatalogue(static_cast<AccountSession&>(*this), env.prefs),
       prefs_(env.prefs),
-      options_(std::move(options))
+      options_(std::move(options)),
+      storedConfigAfter_(std::move(env.storedConfigAfter))
 {
     ConfigStreamTimings timings;
     timings.firstDelay = options_.streamBackoffStart;
@@ -52,7 +53,7 @@ void AccountProvider::load()
     if (auto stored = storage_.readAtStart())
         setStoredSession(std::move(*stored));
     me_ = readProfileCache(prefs_);
-    loadConfigCache();
+    loadConfigCache(storedConfigAfter_);
     loadLocationSelection();
 
     loaded_ = true;

@@ -27,6 +27,7 @@
 #include "account/LocationCatalogue.h"
 #include "routing/PolicyAccount.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 
@@ -73,6 +74,9 @@ public:
         QString appSupportDir;  // holds the older session.json
         DeviceIdService& deviceIds;
         Clock& clock = SystemClock::instance();
+        // When given, the stored configuration is read once it resolves
+        // (the window's first page), not at load().
+        std::optional<QFuture<void>> storedConfigAfter = std::nullopt;
     };
 
     struct Options {
@@ -170,6 +174,7 @@ private:
 
     PreferenceStore& prefs_;
     Options options_;
+    std::optional<QFuture<void>> storedConfigAfter_;
 
     std::optional<MeResponse> me_;
     std::optional<SubscriptionInfo> subscription_;

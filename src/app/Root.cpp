@@ -98,7 +98,9 @@ Root::Root(Paths paths, Options options, QObject* parent)
     // The objects that live as long as the process; their loads run without waiting.
     tunnel_ = new TunnelProvider(*prefs_, *serverStore_, SystemClock::instance(), nullptr, {}, this);
     tunnel_->setActiveServerStore(activeServerStore_.get());
-    detach(tunnel_->loadConfig(), lcApp, "the tunnel's load of its servers and settings");
+    // The first page's frame lets the loads go on that it does not show.
+    firstPage_.start();
+    detach(tunnel_->loadConfig(firstPage_.future()), lcApp, "the tunnel's load of its servers and settings");
     split_ = new SplitTunnelProvider(*prefs_, this);
     split_->loadRules();
     lock_ = new LockProvider(*prefs_, *secrets_, *verifier_, *lifecycle_, SystemClock::instance(), this);
@@ -190,7 +192,7 @@ AccountProvider* Root::account()
 {
     if (!account_) {
         AccountProvider::Environment env{*prefs_, *secrets_, *configStore_, paths_.applicationSupport, *deviceIds_,
-                                         SystemClock::instance()};
+                                         SystemClock::instance(), firstPage_.future()};
         account_ = new AccountProvider(options_.fallbackFronts, env, options_.account, this);
         account_->load();
     }
@@ -436,6 +438,7 @@ void Root::firstPageShown()
     if (firstPageShown_)
         return;
     firstPageShown_ = true;
+    firstPage_.finish();
     if (firstPageWatch_) {
         firstPageWatch_->deleteLater();
         firstPageWatch_ = nullptr;

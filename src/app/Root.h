@@ -8,6 +8,8 @@
 #include "ui/AppFonts.h"
 
 #include <QCoroTask>
+#include <QFuture>
+#include <QPromise>
 #include <QObject>
 
 #include <chrono>
@@ -154,6 +156,8 @@ private:
     SessionActions* session_ = nullptr;
     bool showing_ = false;
     bool firstPageShown_ = false;
+    // Finished with firstPageShown(): what the first page does not show is read after it.
+    QPromise<void> firstPage_;
     // Lives while the window builds its first page.
     QObject* firstPageWatch_ = nullptr;
 };

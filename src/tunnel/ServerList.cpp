@@ -137,23 +137,44 @@ QFuture<void> ServerList::activeRead() const
     return QtFuture::makeReadyFuture();
 }
 
-QCoro::Task<bool> ServerList::read()
+QCoro::Task<bool> ServerList::read(std::optional<QFuture<void>> listAfter)
 {
     QPointer<ServerList> self(this);
     // Read and parsed on a worker. An older client kept the list in the
     // preference store: it moves to the secret store once.
     const std::optional<QString> olderCopy = prefs_.getString(prefKey(kSavedConfigsKey));
-    // The stored active entry comes first, for the screens to show at once.
-    const std::optional<qint64> aheadIndex = prefs_.getInt(prefKey(kActiveIndexKey));
-    ServerListStore::Loading reading =
-        store_->load(olderCopy, aheadIndex ? int(std::clamp<qint64>(*aheadIndex, -1, INT_MAX)) : 0);
+    // The stored active entry comes first, for the screens to show at once:
+    // from its small copy, else from the list's text before the rest is parsed.
+    const std::optional<qint64> activeStored = prefs_.getInt(prefKey(kActiveIndexKey));
+    const int aheadIndex = activeStored ? int(std::clamp<qint64>(*activeStored, -1, INT_MAX)) : 0;
+    QFuture<std::optional<TunnelConfig>> early = store_->readActive(aheadIndex);
+    co_await QFuture<void>(early);
+    if (!self)
+        co_return false;
+    bool found = false;
+    if (loading_ && early.resultCount() > 0) {
+        if (std::optional<TunnelConfig> copy = early.takeResult()) {
+            ahead_ = std::move(copy);
+            found = true;
+            if (const std::shared_ptr<QPromise<void>> read = std::move(aheadRead_))
+                read->finish();
+            Q_EMIT changed();
+        }
+    }
+    // Nothing the first frame shows needs the rest.
+    if (found && listAfter) {
+        co_await *listAfter;
+        if (!self)
+            co_return false;
+    }
+    ServerListStore::Loading reading = store_->load(olderCopy, found ? -1 : aheadIndex);
     QFuture<std::optional<TunnelConfig>> ahead = reading.ahead;
     co_await QFuture<void>(ahead);
     if (!self)
         co_return false;
     if (loading_ && ahead.resultCount() > 0) {
-        if (std::optional<TunnelConfig> found = ahead.takeResult()) {
-            ahead_ = std::move(found);
+        if (std::optional<TunnelConfig> inList = ahead.takeResult()) {
+            ahead_ = std::move(inList);
             Q_EMIT changed();
         }
     }

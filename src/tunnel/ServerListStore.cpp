@@ -161,25 +161,13 @@ ServerListStore::Loading ServerListStore::load(std::optional<QString> olderCopy,
     ahead->start();
     Loading out;
     out.ahead = ahead->future();
-    out.all = value_.run([olderCopy = std::move(olderCopy), ahead, aheadPosition,
-                          activeStore = activeStore_](SecretStore& store, const QString& key) {
-        bool told = false;
-        if (activeStore && aheadPosition >= 0) {
-            if (const std::optional<QString> copy = activeStore->read(QString::fromLatin1(kActiveKey))) {
-                if (std::optional<TunnelConfig> found = readActiveEntry(*copy, aheadPosition)) {
-                    ahead->addResult(std::move(found));
-                    ahead->finish();
-                    told = true;
-                }
-            }
-        }
+    out.all = value_.run([olderCopy = std::move(olderCopy), ahead, aheadPosition](SecretStore& store,
+                                                                                 const QString& key) {
         const StoredText stored = readTakingOver(store, key, olderCopy);
         if (olderCopy && !stored.olderCopyMoved)
             qCInfo(lcTunnel).noquote() << "[tunnel_provider] could not move the saved servers to the secret store";
-        if (!told) {
-            ahead->addResult(stored.text ? peek(*stored.text, aheadPosition) : std::nullopt);
-            ahead->finish();
-        }
+        ahead->addResult(stored.text ? peek(*stored.text, aheadPosition) : std::nullopt);
+        ahead->finish();
         Loaded out;
         if (stored.text)
             out = parse(*stored.text);
@@ -187,6 +175,16 @@ ServerListStore::Loading ServerListStore::load(std::optional<QString> olderCopy,
         return out;
     });
     return out;
+}
+
+QFuture<std::optional<TunnelConfig>> ServerListStore::readActive(int position)
+{
+    return value_.run([position, activeStore = activeStore_](SecretStore&, const QString&) -> std::optional<TunnelConfig> {
+        if (!activeStore || position < 0)
+            return std::nullopt;
+        const std::optional<QString> copy = activeStore->read(QString::fromLatin1(kActiveKey));
+        return copy ? readActiveEntry(*copy, position) : std::nullopt;
+    });
 }
 
 QFuture<bool> ServerListStore::save(std::shared_ptr<const std::vector<TunnelConfig>> configs, int activePosition)

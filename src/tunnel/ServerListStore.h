@@ -50,6 +50,9 @@ public:
         QFuture<std::optional<TunnelConfig>> ahead;
         QFuture<Loaded> all;
     };
+    // The copy of the active configuration when it names `position`; none
+    // without a copy, for another position, or a damaged one.
+    QFuture<std::optional<TunnelConfig>> readActive(int position);
     // Reads the list. An older copy (from the preference store) is moved
     // into the store first when the store holds none. The element at
     // `aheadPosition` (none when negative) comes first, so that a screen can show the active

@@ -12,7 +12,7 @@
 
 namespace tarvex {
 
-QCoro::Task<void> TunnelProvider::loadConfig()
+QCoro::Task<void> TunnelProvider::loadConfig(std::optional<QFuture<void>> listAfter)
 {
     QPointer<TunnelProvider> self(this);
     servers_->beginLoad();
@@ -30,7 +30,7 @@ QCoro::Task<void> TunnelProvider::loadConfig()
     // What the engine says about autostart.
     settings_->refreshFromSystem();
 
-    QCoro::Task<bool> reading = servers_->read();
+    QCoro::Task<bool> reading = servers_->read(std::move(listAfter));
     const bool read = co_await reading;
     // An unreadable list stops the load here: the later settings keep their
     // defaults and the next account sync fills the list again.

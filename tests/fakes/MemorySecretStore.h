@@ -60,6 +60,13 @@ public:
         return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
     }
 
+    // The calls so far, as "read:key", "write:key", "remove:key".
+    QStringList calls()
+    {
+        std::lock_guard lock(mutex);
+        return log;
+    }
+
     std::map<QString, QString> values;
     bool failReads = false;
     bool failWrites = false;

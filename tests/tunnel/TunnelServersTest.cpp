@@ -5,8 +5,10 @@
 #include "tunnel/ServerListStore.h"
 
 #include <QElapsedTimer>
+#include <QPromise>
 #include <QTcpServer>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -367,11 +369,11 @@ private Q_SLOTS:
         // The list's read is held on its worker until the test lets it go.
         std::mutex m;
         std::condition_variable cv;
-        bool inside = false, released = false;
+        std::atomic<bool> inside = false;
+        bool released = false;
         f->secrets.beforeCall = [&](const QString&) {
             std::unique_lock lock(m);
             inside = true;
-            cv.notify_all();
             cv.wait(lock, [&] { return released; });
         };
         const auto release = [&] {
@@ -385,10 +387,8 @@ private Q_SLOTS:
         } atEnd{release};
 
         QCoro::Task<void> loading = tunnel().loadConfig();
-        {
-            std::unique_lock lock(m);
-            QVERIFY(cv.wait_for(lock, 5s, [&] { return inside; }));
-        }
+        // The UI thread's loop runs meanwhile: the load asks for the list from it.
+        QTRY_VERIFY_WITH_TIMEOUT(inside.load(), 5000);
         if (beforeTheList) {
             QTRY_VERIFY(tunnel().activeConfig() != nullptr);
             QCOMPARE(tunnel().activeConfig()->server, ks[200]);
@@ -404,6 +404,43 @@ private Q_SLOTS:
         f->wait(std::move(loading));
         QCOMPARE(tunnel().activeIndex(), 200);
         QCOMPARE(tunnel().activeConfig()->server, ks[200]);
+    }
+
+    // The list itself is read after the window's first page when the page
+    // has its server from the copy; without a copy the list is read at once,
+    // as the page's server is in it.
+    void theListWaitsForTheFirstPageWhenItsServerIsKnown_data()
+    {
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("a copy") << true;
+        QTest::newRow("no copy") << false;
+    }
+    void theListWaitsForTheFirstPageWhenItsServerIsKnown()
+    {
+        QFETCH(bool, copy);
+        const QStringList ks{"127.0.0.1:1", "127.0.0.1:2", "127.0.0.1:3"};
+        f->secrets.values["saved_configs"] = listText(servers(ks));
+        f->prefs.setInt("active_config_index", 1);
+        if (copy)
+            f->activeCopy.values[ServerListStore::kActiveKey] = ServerListStore::activeEntry(server(ks[1]), 1);
+        QPromise<void> firstPage;
+        firstPage.start();
+        QCoro::Task<void> loading = tunnel().loadConfig(firstPage.future());
+        QTRY_VERIFY(tunnel().activeEntryRead().isFinished());
+        QCOMPARE(tunnel().activeConfig()->server, ks[1]);
+        const auto listRead = [&] { return f->secrets.calls().contains(QStringLiteral("read:saved_configs")); };
+        if (copy) {
+            QTest::qWait(50);
+            QVERIFY2(!listRead(), "the list was read before the first page");
+            QVERIFY(tunnel().serversLoading());
+        } else {
+            QTRY_VERIFY(!tunnel().serversLoading());
+            QVERIFY(listRead());
+        }
+        firstPage.finish();
+        f->wait(std::move(loading));
+        QCOMPARE(keys(tunnel()), ks);
+        QCOMPARE(tunnel().activeIndex(), 1);
     }
 
     // The copy is written with every list and names the active entry; the
