@@ -12,7 +12,9 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -25,6 +27,8 @@ namespace {
 struct Process {
     std::unique_ptr<tarvex::Root> root;
     std::unique_ptr<QQmlApplicationEngine> engine;
+    // The window's types, loaded ahead (a child of the engine).
+    QPointer<QQmlComponent> preload;
 };
 
 // Start-up in order; nothing else runs before the first frame. `fonts`:
@@ -49,6 +53,8 @@ QCoro::Task<void> start(Process& process, QFuture<tarvex::AppFonts> fonts)
     // A returning user's connect screen comes with its server in the first frame.
     co_await process.root->firstPageReady();
     process.root->show(*process.engine, fonts.result());
+    if (process.preload)
+        process.preload->deleteLater();
     if (process.engine->rootObjects().isEmpty()) {
         QCoreApplication::exit(1);
         co_return;
@@ -97,6 +103,12 @@ int main(int argc, char* argv[])
     // The QML engine (its script heap, its loader thread) is part of the UI
     // runtime too: made while the typefaces are read.
     process.engine = std::make_unique<QQmlApplicationEngine>();
+    // The window's QML types are compiled on the engine's loader thread
+    // while steps 2 to 4 run, so that step 5's load finds them ready.
+    // Nothing is made from them here.
+    process.engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    process.preload = new QQmlComponent(process.engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Tarvex/Main.qml")),
+                                        QQmlComponent::Asynchronous, process.engine.get());
     auto startup = start(process, std::move(fonts));
     const int code = app.exec();
     // The window host ends the process; nothing is stopped first.
