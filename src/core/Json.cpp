@@ -1,5 +1,7 @@
 #include "core/Json.h"
 
+#include <QUtf8StringView>
+
 namespace tarvex::json {
 
 namespace {
@@ -158,85 +160,55 @@ bool readString(std::string_view text, std::size_t& at, std::string& out)
     std::size_t i = at;
     while (i < size) {
         const unsigned char c = bytes[i];
-        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+        if (c >= 0x20 && c != '"' && c != '\\') {
             ++i;
             continue;
         }
         out.append(text.data() + run, i - run);
         if (c == '"') {
             at = i + 1;
-            return true;
+            // An escape only ever adds whole sequences, so the string read is
+            // valid exactly when its raw bytes were: shortest forms, no
+            // surrogates, nothing past U+10FFFF.
+            return QUtf8StringView(out).isValidUtf8();
         }
         if (c < 0x20)
             return false;
-        if (c == '\\') {
-            if (i + 1 >= size)
+        // An escape (c is the backslash).
+        if (i + 1 >= size)
+            return false;
+        const unsigned char e = bytes[i + 1];
+        i += 2;
+        switch (e) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+            unsigned cp = 0;
+            if (!hex4(i, cp))
                 return false;
-            const unsigned char e = bytes[i + 1];
-            i += 2;
-            switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
-                unsigned cp = 0;
-                if (!hex4(i, cp))
+            i += 4;
+            if (cp >= 0xDC00 && cp <= 0xDFFF)
+                return false;
+            if (cp >= 0xD800 && cp <= 0xDBFF) {
+                unsigned low = 0;
+                if (i + 2 > size || bytes[i] != '\\' || bytes[i + 1] != 'u' || !hex4(i + 2, low)
+                    || low < 0xDC00 || low > 0xDFFF)
                     return false;
-                i += 4;
-                if (cp >= 0xDC00 && cp <= 0xDFFF)
-                    return false;
-                if (cp >= 0xD800 && cp <= 0xDBFF) {
-                    unsigned low = 0;
-                    if (i + 2 > size || bytes[i] != '\\' || bytes[i + 1] != 'u' || !hex4(i + 2, low)
-                        || low < 0xDC00 || low > 0xDFFF)
-                        return false;
-                    i += 6;
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                }
-                appendUtf8(cp);
-                break;
+                i += 6;
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
             }
-            default:
-                return false;
-            }
-            run = i;
-            continue;
+            appendUtf8(cp);
+            break;
         }
-        // A multi-byte UTF-8 sequence: shortest form, no surrogates, at most U+10FFFF.
-        std::size_t length = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0)
-                lo = 0xA0;
-            else if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0)
-                lo = 0x90;
-            else if (c == 0xF4)
-                hi = 0x8F;
-        } else {
+        default:
             return false;
         }
-        if (i + length > size)
-            return false;
-        if (bytes[i + 1] < lo || bytes[i + 1] > hi)
-            return false;
-        for (std::size_t k = 2; k < length; ++k) {
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
-                return false;
-        }
-        out.append(text.data() + i, length);
-        i += length;
         run = i;
     }
     return false;
