@@ -134,6 +134,23 @@ std::optional<TunnelConfig> ServerListStore::peek(const QString& text, int posit
     return std::nullopt;
 }
 
+namespace {
+
+// Writes the copy of the active configuration, or removes it when there is
+// none; true once done. Without a store there is nothing to keep.
+bool keepActiveCopy(SecretStore* store, const std::optional<QString>& entry)
+{
+    if (!store)
+        return true;
+    const QString key = QString::fromLatin1(ServerListStore::kActiveKey);
+    const bool ok = entry ? store->write(key, *entry) : store->remove(key);
+    if (!ok)
+        qCInfo(lcTunnel).noquote() << "[tunnel_provider] could not store the active server's copy";
+    return ok;
+}
+
+} // namespace
+
 QString ServerListStore::activeEntry(const TunnelConfig& config, int position)
 {
     Json entry = Json::object();
@@ -206,11 +223,7 @@ QFuture<bool> ServerListStore::save(std::shared_ptr<const std::vector<TunnelConf
             // The copy stays the one of the list still stored.
             return ok;
         }
-        if (activeStore) {
-            const QString activeKey = QString::fromLatin1(kActiveKey);
-            if (active ? !activeStore->write(activeKey, *active) : !activeStore->remove(activeKey))
-                qCInfo(lcTunnel).noquote() << "[tunnel_provider] could not store the active server's copy";
-        }
+        keepActiveCopy(activeStore, active);
         return ok;
     });
 }
@@ -218,20 +231,14 @@ QFuture<bool> ServerListStore::save(std::shared_ptr<const std::vector<TunnelConf
 QFuture<bool> ServerListStore::saveActive(TunnelConfig config, int position)
 {
     return value_.run([config = std::move(config), position, activeStore = activeStore_](SecretStore&, const QString&) {
-        if (!activeStore)
-            return true;
-        const bool ok = activeStore->write(QString::fromLatin1(kActiveKey), activeEntry(config, position));
-        if (!ok)
-            qCInfo(lcTunnel).noquote() << "[tunnel_provider] could not store the active server's copy";
-        return ok;
+        return keepActiveCopy(activeStore, activeEntry(config, position));
     });
 }
 
 QFuture<bool> ServerListStore::clear()
 {
     return value_.run([activeStore = activeStore_](SecretStore& store, const QString& key) {
-        if (activeStore)
-            activeStore->remove(QString::fromLatin1(kActiveKey));
+        keepActiveCopy(activeStore, std::nullopt);
         return store.remove(key);
     });
 }
