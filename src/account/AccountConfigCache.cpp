@@ -30,7 +30,7 @@ AccountConfigCache::~AccountConfigCache()
     }
 }
 
-void AccountConfigCache::load(std::optional<QFuture<void>> after)
+void AccountConfigCache::load(QFuture<void> after)
 {
     const QString cacheKey = QString::fromLatin1(kCacheKey);
     etag_ = prefs_.getString(QString::fromLatin1(kEtagKey));
@@ -47,15 +47,13 @@ void AccountConfigCache::load(std::optional<QFuture<void>> after)
 }
 
 QCoro::Task<void> AccountConfigCache::readStored(std::optional<QString> olderCopy, bool olderInSecrets,
-                                                 std::optional<QFuture<void>> after)
+                                                 QFuture<void> after)
 {
     QPointer<AccountConfigCache> self(this);
     const quint64 resets = resets_;
-    if (after) {
-        co_await *after;
-        if (!self)
-            co_return;
-    }
+    co_await after;
+    if (!self)
+        co_return;
     QFuture<AccountConfigStore::Loaded> reading = store_.load(std::move(olderCopy));
     co_await reading;
     if (!self)

@@ -51,7 +51,7 @@ public:
     // once. Notifies through the host when a configuration arrives.
     // Reads the stored configuration on a worker; with `after`, once that
     // has resolved (the window's first page: nothing on it needs this).
-    void load(std::optional<QFuture<void>> after = std::nullopt);
+    void load(QFuture<void> after = QtFuture::makeReadyFuture());
     // True from load() until the stored configuration has been read.
     bool reading() const { return readFinished_.isRunning(); }
 
@@ -75,7 +75,7 @@ public:
 
 private:
     QCoro::Task<void> readStored(std::optional<QString> olderCopy, bool olderInSecrets,
-                                 std::optional<QFuture<void>> after);
+                                 QFuture<void> after);
     struct Write {
         quint64 number = 0;
         quint64 epoch = 0;

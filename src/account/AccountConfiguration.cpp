@@ -51,7 +51,7 @@ bool AccountConfiguration::readingStoredConfig() const
     return configCache_->reading();
 }
 
-void AccountConfiguration::loadConfigCache(std::optional<QFuture<void>> after)
+void AccountConfiguration::loadConfigCache(QFuture<void> after)
 {
     configCache_->load(std::move(after));
 }

@@ -49,7 +49,7 @@ protected:
     // the stream ask it for the session.
     void makeConfigParts(AccountConfigHost& host, PreferenceStore& prefs, SecretStore& secrets,
                          SecretStore& configStore, ConfigStreamTimings timings);
-    void loadConfigCache(std::optional<QFuture<void>> after = std::nullopt);
+    void loadConfigCache(QFuture<void> after = QtFuture::makeReadyFuture());
     // Drops the cache of the last session before a new one loads its own.
     void resetConfigCache();
     // Forgets the configuration in memory and in its stores.

@@ -74,9 +74,9 @@ public:
         QString appSupportDir;  // holds the older session.json
         DeviceIdService& deviceIds;
         Clock& clock = SystemClock::instance();
-        // When given, the stored configuration is read once it resolves
-        // (the window's first page), not at load().
-        std::optional<QFuture<void>> storedConfigAfter = std::nullopt;
+        // The stored configuration is read once this resolves (the window's
+        // first page); at load() by default.
+        QFuture<void> storedConfigAfter = QtFuture::makeReadyFuture();
     };
 
     struct Options {
@@ -174,7 +174,7 @@ private:
 
     PreferenceStore& prefs_;
     Options options_;
-    std::optional<QFuture<void>> storedConfigAfter_;
+    QFuture<void> storedConfigAfter_;
 
     std::optional<MeResponse> me_;
     std::optional<SubscriptionInfo> subscription_;

@@ -137,7 +137,7 @@ QFuture<void> ServerList::activeRead() const
     return QtFuture::makeReadyFuture();
 }
 
-QCoro::Task<bool> ServerList::read(std::optional<QFuture<void>> listAfter)
+QCoro::Task<bool> ServerList::read(QFuture<void> listAfter)
 {
     QPointer<ServerList> self(this);
     // Read and parsed on a worker. An older client kept the list in the
@@ -162,8 +162,8 @@ QCoro::Task<bool> ServerList::read(std::optional<QFuture<void>> listAfter)
         }
     }
     // Nothing the first frame shows needs the rest.
-    if (found && listAfter) {
-        co_await *listAfter;
+    if (found) {
+        co_await listAfter;
         if (!self)
             co_return false;
     }

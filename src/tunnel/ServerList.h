@@ -80,10 +80,10 @@ public:
     // active index, with the move of older clients' data; the list is then
     // in the favourites' order. False when the stored list is unreadable:
     // the load has ended then, with nothing read.
-    // With `listAfter`, the list itself is read once that has resolved (the
-    // window's first page), when the active entry's copy was found first;
-    // without a copy it is read at once, as the active entry is in it.
-    QCoro::Task<bool> read(std::optional<QFuture<void>> listAfter = std::nullopt);
+    // The list itself is read once `listAfter` has resolved (the window's
+    // first page) when the active entry's copy was found first; without a
+    // copy it is read at once, as the active entry is in it.
+    QCoro::Task<bool> read(QFuture<void> listAfter = QtFuture::makeReadyFuture());
     // The load is over: changes asked for meanwhile go ahead. Notifies
     // unless `quietly`.
     void endLoad(bool quietly = false);

@@ -204,8 +204,8 @@ public:
     // The stored list is read and parsed on a worker; changes of the list
     // asked for meanwhile wait for the load. Each of these changes is done
     // by the time its task is first suspended, unless a load is running.
-    // With `listAfter`, the server list is read once it resolves (see ServerList::read).
-    QCoro::Task<void> loadConfig(std::optional<QFuture<void>> listAfter = std::nullopt);
+    // The server list is read once `listAfter` resolves (see ServerList::read).
+    QCoro::Task<void> loadConfig(QFuture<void> listAfter = QtFuture::makeReadyFuture());
     QCoro::Task<void> selectConfig(int index) { return servers_->select(index); }
     // Appends a server; true once the list holding it is stored (see ServerList::add).
     QCoro::Task<bool> addConfig(TunnelConfig config) { return servers_->add(std::move(config)); }

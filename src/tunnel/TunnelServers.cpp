@@ -12,7 +12,7 @@
 
 namespace tarvex {
 
-QCoro::Task<void> TunnelProvider::loadConfig(std::optional<QFuture<void>> listAfter)
+QCoro::Task<void> TunnelProvider::loadConfig(QFuture<void> listAfter)
 {
     QPointer<TunnelProvider> self(this);
     servers_->beginLoad();
