@@ -34,21 +34,25 @@ inline void reportFirstFrame(QQmlApplicationEngine& engine)
     }, Qt::DirectConnection);
 }
 
-// The frame shown after the GUI thread first finds visible items of every
-// name in `objectNames` (looked for before each frame until found; nothing is
-// drawn for the looking).
-inline void reportFirstFrameWith(QQmlApplicationEngine& engine, const QStringList& objectNames, const char* tag)
+// Calls `shown` once, on the render thread as it shows the frame, for the
+// first frame whose scene held visible items of every name in `objectNames`,
+// none of them under a loader that is still making its item. The items are
+// looked for as the render thread takes each frame's scene, while the GUI
+// thread waits (looked at in the GUI thread's own turn, they could be found
+// while the frame before, made without them, is still being shown).
+inline void watchFirstFrameWith(QQuickWindow* window, const QStringList& objectNames, std::function<void()> shown)
 {
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
-    if (!window)
-        return;
-    auto armed = std::make_shared<std::atomic<int>>(0); // 0 looking, 1 found, 2 printed
-    QObject::connect(window, &QQuickWindow::afterAnimating, window, [window, objectNames, armed] {
+    auto armed = std::make_shared<std::atomic<int>>(0); // 0 looking, 1 in this frame, 2 told
+    QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [window, objectNames, armed] {
         if (armed->load() != 0)
             return;
         QStringList missing = objectNames;
         std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
             if (!item->isVisible())
+                return;
+            // A page a loader makes a slice per frame is in the scene before
+            // it draws: nothing under the loader counts until it is ready.
+            if (item->inherits("QQuickLoader") && item->property("status").toInt() != 1)
                 return;
             missing.removeAll(item->objectName());
             for (QQuickItem* child : item->childItems()) {
@@ -58,19 +62,28 @@ inline void reportFirstFrameWith(QQmlApplicationEngine& engine, const QStringLis
             }
         };
         look(window->contentItem());
-        // A page that appears changes the scene, so a frame follows.
         if (missing.isEmpty())
             armed->store(1);
-    });
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [armed, tag] {
+    }, Qt::DirectConnection);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [armed, shown = std::move(shown)] {
         int found = 1;
-        if (!armed->compare_exchange_strong(found, 2))
-            return;
+        if (armed->compare_exchange_strong(found, 2))
+            shown();
+    }, Qt::DirectConnection);
+}
+
+// Prints "<tag> <CLOCK_MONOTONIC ns>" for that frame of the engine's window.
+inline void reportFirstFrameWith(QQmlApplicationEngine& engine, const QStringList& objectNames, const char* tag)
+{
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    if (!window)
+        return;
+    watchFirstFrameWith(window, objectNames, [tag] {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
         std::printf("%s %lld\n", tag, static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
         std::fflush(stdout);
-    }, Qt::DirectConnection);
+    });
 }
 
 } // namespace tarvex

@@ -61,7 +61,11 @@ QCoro::Task<void> start(Process& process, QFuture<tarvex::AppFonts> fonts)
     }
     if (qEnvironmentVariableIsSet("TARVEX_BENCH_FIRST_FRAME")) {
         tarvex::reportFirstFrame(*process.engine);
-        tarvex::reportFirstFrameWith(*process.engine, {QStringLiteral("loginScreen")}, "LOGIN_FRAME");
+        // The sign-in screen as it is used: its fields and its button.
+        tarvex::reportFirstFrameWith(*process.engine,
+                                     {QStringLiteral("loginScreen"), QStringLiteral("login-email"),
+                                      QStringLiteral("login-password"), QStringLiteral("login-submit")},
+                                     "LOGIN_FRAME");
         // The connect screen as it is used: its button, its location chip
         // and the card of the active server.
         tarvex::reportFirstFrameWith(*process.engine,
