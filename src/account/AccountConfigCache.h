@@ -47,10 +47,10 @@ public:
     ~AccountConfigCache() override;
     Q_DISABLE_COPY_MOVE(AccountConfigCache)
 
-    // Starts reading the stored configuration (start-up); the tag is read at
-    // once. Notifies through the host when a configuration arrives.
-    // Reads the stored configuration on a worker; with `after`, once that
-    // has resolved (the window's first page: nothing on it needs this).
+    // Starts reading the stored configuration on a worker (start-up), once
+    // `after` has resolved (the window's first page: nothing on it needs
+    // this); the tag is read at once. Notifies through the host when a
+    // configuration arrives.
     void load(QFuture<void> after = QtFuture::makeReadyFuture());
     // True from load() until the stored configuration has been read.
     bool reading() const { return readFinished_.isRunning(); }

@@ -8,11 +8,10 @@
 #include "core/Json.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QString>
 
 #include <memory>
-#include <QFuture>
-
 #include <optional>
 
 namespace tarvex {

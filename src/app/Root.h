@@ -9,11 +9,10 @@
 
 #include <QCoroTask>
 #include <QFuture>
-#include <QPromise>
 #include <QObject>
+#include <QPromise>
 
 #include <chrono>
-
 #include <memory>
 #include <optional>
 

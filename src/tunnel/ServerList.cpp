@@ -25,6 +25,14 @@ QString prefKey(const char* name)
     return QString::fromLatin1(name);
 }
 
+// Finishes the promise once; it is let go of first, so that what waited for
+// it finds it gone.
+void finishOnce(std::shared_ptr<QPromise<void>>& promise)
+{
+    if (const std::shared_ptr<QPromise<void>> held = std::move(promise))
+        held->finish();
+}
+
 } // namespace
 
 ServerList::ServerList(PreferenceStore& prefs, SecretStore& store, std::chrono::milliseconds pingLimit,
@@ -109,10 +117,8 @@ void ServerList::endLoad(bool quietly)
     ahead_.reset();
     // The changes waiting for the load resume from the event loop, after
     // whatever the caller still does now.
-    if (const std::shared_ptr<QPromise<void>> end = std::move(loadEnd_))
-        end->finish();
-    if (const std::shared_ptr<QPromise<void>> read = std::move(aheadRead_))
-        read->finish();
+    finishOnce(loadEnd_);
+    finishOnce(aheadRead_);
     if (!quietly)
         Q_EMIT changed();
 }
@@ -156,8 +162,7 @@ QCoro::Task<bool> ServerList::read(QFuture<void> listAfter)
         if (std::optional<TunnelConfig> copy = early.takeResult()) {
             ahead_ = std::move(copy);
             found = true;
-            if (const std::shared_ptr<QPromise<void>> read = std::move(aheadRead_))
-                read->finish();
+            finishOnce(aheadRead_);
             Q_EMIT changed();
         }
     }
@@ -178,8 +183,7 @@ QCoro::Task<bool> ServerList::read(QFuture<void> listAfter)
             Q_EMIT changed();
         }
     }
-    if (const std::shared_ptr<QPromise<void>> read = std::move(aheadRead_))
-        read->finish();
+    finishOnce(aheadRead_);
     // Awaited without its result: a copy of thousands of servers, thrown away.
     QFuture<ServerListStore::Loaded> all = reading.all;
     co_await QFuture<void>(all);
